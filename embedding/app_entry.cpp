@@ -1,0 +1,7 @@
+#include "embedding/app_entry.h"
+
+namespace embedding {
+
+AppContext::~AppContext() = default;
+
+}  // namespace embedding

@@ -1,0 +1,60 @@
+#include "lib/app/base/app_state.h"
+
+namespace quillo {
+
+QString themeModeName(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::System: return QStringLiteral("system");
+    case ThemeMode::Light: return QStringLiteral("light");
+    case ThemeMode::Dark: return QStringLiteral("dark");
+    }
+    return QStringLiteral("light");
+}
+
+std::optional<ThemeMode> themeModeFromName(const QString& name)
+{
+    for (ThemeMode mode : {ThemeMode::System, ThemeMode::Light, ThemeMode::Dark}) {
+        if (themeModeName(mode) == name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+Observable<ThemeMode>& themeModeNotifier()
+{
+    static Observable<ThemeMode> notifier(ThemeMode::Light);
+    return notifier;
+}
+
+Observable<std::optional<AppLocale>>& appLocaleNotifier()
+{
+    static Observable<std::optional<AppLocale>> notifier(std::nullopt);
+    return notifier;
+}
+
+Observable<bool>& privacyConsentNotifier()
+{
+    static Observable<bool> notifier(false);
+    return notifier;
+}
+
+namespace {
+bool& chosenFlag()
+{
+    static bool chosen = false;
+    return chosen;
+}
+}  // namespace
+
+bool localeChosen()
+{
+    return chosenFlag();
+}
+
+void setLocaleChosen(bool chosen)
+{
+    chosenFlag() = chosen;
+}
+
+}  // namespace quillo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "embedding/app_entry.h"
+
+#include <QString>
+#include <qcorotask.h>
+
+#include <functional>
+
+namespace quillo {
+
+// What start-up needs from outside; the defaults are the real app's.
+struct BootstrapOptions {
+    std::function<QCoro::Task<void>()> configureDependencies;
+    std::function<QWidget*()> createRootView;
+    // Folder of the environment file's fallback copy; empty means none available.
+    std::function<QString()> fallbackFolder;
+};
+BootstrapOptions defaultBootstrapOptions();
+
+// The folder the fallback copy lives in: the app's private data folder.
+QString defaultEnvFallbackFolder();
+
+// Prepares the process step by step and hands the root view (or the failure
+// app) to the host. Media and time-zone failures are not caught.
+QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions options);
+
+// Step 5 on its own: the environment file from the assets, else its copy.
+QCoro::Task<void> loadEnvironment(QString fallbackFolder);
+
+}  // namespace quillo

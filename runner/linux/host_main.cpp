@@ -1,0 +1,33 @@
+#include "runner/linux/host_main.h"
+
+#include "runner/linux/main_window.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace quillo::runner {
+
+int hostMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillo"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    embedding::Project project(QStringLiteral("data"));
+    // Qt decodes argv with the locale's codec; the application gets UTF-8 texts
+    // without the program path.
+    project.setEntrypointArguments(QApplication::arguments().mid(1));
+
+    auto window = std::make_unique<MainWindow>(project);
+    if (!window->create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720))) {
+        std::fprintf(stderr, "quillo: cannot create the main window: %s\n",
+                     window->errorString().toUtf8().constData());
+        return 1;
+    }
+    const int code = application.exec();
+    window.reset();
+    return code;
+}
+
+}  // namespace quillo::runner

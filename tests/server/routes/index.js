@@ -1,0 +1,4 @@
+'use strict';
+
+// New route modules are added to this list.
+module.exports = [...require('./health'), ...require('./admin')];

@@ -1,0 +1,12 @@
+'use strict';
+
+// New socket handler modules are added to this list; each gets every connection.
+const handlers = [require('./ping')];
+
+function attachSockets(io, ctx) {
+    io.on('connection', (socket) => {
+        for (const register of handlers) register(socket, ctx);
+    });
+}
+
+module.exports = { attachSockets };

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace quillo::testing {
+
+// The address of the reference server that CTest started for this run
+// (written to $QUILLO_TEST_STATE/server.json). Empty when none runs.
+QUrl referenceServerUrl();
+
+}  // namespace quillo::testing
