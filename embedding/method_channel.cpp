@@ -79,7 +79,7 @@ MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
 QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const
 {
     const QString channel = name_;
-    // A named awaiter: GCC 12 mishandles temporaries inside co_await expressions.
+    // A named awaiter: GCC 12 destroys temporaries of a co_await expression twice.
     ReplyAwaiter awaiter{messenger_, channel, MethodCodec::encodeMethodCall({method, arguments}), {}};
     const QByteArray reply = co_await awaiter;
     if (reply.isNull())
@@ -174,13 +174,17 @@ QCoro::Task<void> EventChannel::listen(QObject* context, EventHandler onEvent, E
             onEvent(*envelope->result);
         }
     });
-    co_await MethodChannel(name_, messenger_).invokeMethod(QStringLiteral("listen"));
+    const MethodChannel channel(name_, messenger_);
+    const QString method = QStringLiteral("listen");
+    co_await channel.invokeMethod(method);
 }
 
 QCoro::Task<void> EventChannel::cancel() const
 {
     messenger_->setMessageHandler(eventsKey(name_), {});
-    co_await MethodChannel(name_, messenger_).invokeMethod(QStringLiteral("cancel"));
+    const MethodChannel channel(name_, messenger_);
+    const QString method = QStringLiteral("cancel");
+    co_await channel.invokeMethod(method);
 }
 
 void EventChannel::setStreamHandler(OnListen onListen, OnCancel onCancel) const

@@ -48,8 +48,10 @@ void loadTimeZoneDatabase()
 QCoro::Task<void> requestEdgeToEdge()
 {
     try {
-        co_await embedding::MethodChannel(QStringLiteral("quillo/platform"))
-            .invokeMethod(QStringLiteral("SystemChrome.setEnabledSystemUIMode"), QStringLiteral("edgeToEdge"));
+        const embedding::MethodChannel platform(QStringLiteral("quillo/platform"));
+        const QString method = QStringLiteral("SystemChrome.setEnabledSystemUIMode");
+        const QVariant mode = QStringLiteral("edgeToEdge");
+        co_await platform.invokeMethod(method, mode);
     } catch (...) {
         // No platform here draws system bars; the request is only a courtesy.
     }
@@ -77,7 +79,10 @@ QCoro::Task<void> loadEnvironmentFromFallback(QString folder)
         throw BootstrapError("Unable to get application documents directory");
     const QString path = folder + QStringLiteral("/.env");
     if (!QFileInfo::exists(path))
-        writeTextFile(path, co_await embedding::AssetBundle::loadString(kEnvAsset));
+    {
+        const QString text = co_await embedding::AssetBundle::loadString(kEnvAsset);
+        writeTextFile(path, text);
+    }
     EnvStore::instance().loadFromText(readTextFile(path));
 }
 
@@ -119,7 +124,10 @@ QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions optio
     initializeMediaRuntime();
     loadTimeZoneDatabase();
     co_await requestEdgeToEdge();
-    co_await loadEnvironment(options.fallbackFolder ? options.fallbackFolder() : QString());
+    QString fallbackFolder;
+    if (options.fallbackFolder)
+        fallbackFolder = options.fallbackFolder();
+    co_await loadEnvironment(fallbackFolder);
     co_await loadAppPreferences();
     bool configured = false;
     try {

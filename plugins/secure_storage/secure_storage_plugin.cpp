@@ -90,8 +90,9 @@ QCoro::Task<void> writeIndex(QStringList keys)
         co_await deleteValue(kIndexKey);
         co_return;
     }
-    co_await writeValue(kIndexKey,
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
+    const QString encoded =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    co_await writeValue(kIndexKey, encoded);
 }
 
 // One call at a time: writes and deletes read and rewrite the index, and two
@@ -143,7 +144,8 @@ QString requireKey(const QVariant& arguments)
 QCoro::Task<QVariant> perform(embedding::MethodCall call)
 {
     if (call.method == QLatin1String("read")) {
-        const auto value = co_await readValue(requireKey(call.arguments));
+        const QString key = requireKey(call.arguments);
+        const auto value = co_await readValue(key);
         co_return value ? QVariant(*value) : QVariant();
     }
     if (call.method == QLatin1String("write")) {

@@ -125,7 +125,8 @@ QString canonicalCodeOf(const AppLocale& locale)
 QCoro::Task<void> saveChosenLanguage(QString code)
 {
     setLocaleChosen(true);
-    co_await savePreference(QString::fromLatin1(prefkeys::kLocale), code);
+    const QString key = QString::fromLatin1(prefkeys::kLocale);
+    co_await savePreference(key, code);
     co_await incomingCallPlatformHook();
 }
 
@@ -253,14 +254,16 @@ QCoro::Task<bool> AppPreferences::put(QString key, QVariant value)
 {
     entries_.insert(key, value);
     auto storage = storage_;
-    co_return co_await storage->write(QString::fromLatin1(kKeyPrefix) + key, value);
+    const QString storedKey = QString::fromLatin1(kKeyPrefix) + key;
+    co_return co_await storage->write(storedKey, value);
 }
 
 QCoro::Task<bool> AppPreferences::remove(QString key)
 {
     entries_.remove(key);
     auto storage = storage_;
-    co_return co_await storage->remove(QString::fromLatin1(kKeyPrefix) + key);
+    const QString storedKey = QString::fromLatin1(kKeyPrefix) + key;
+    co_return co_await storage->remove(storedKey);
 }
 
 QCoro::Task<std::shared_ptr<AppPreferences>> loadPreferenceStore()
@@ -325,8 +328,9 @@ QCoro::Task<void> saveAppLocale()
     const auto locale = appLocaleNotifier().value();
     if (locale) {
         const QString code = canonicalCodeOf(*locale);
+        const QString key = QString::fromLatin1(prefkeys::kLocale);
         if (!code.isEmpty())
-            co_await savePreference(QString::fromLatin1(prefkeys::kLocale), code);
+            co_await savePreference(key, code);
     }
     setLocaleChosen(true);
 }
@@ -335,7 +339,8 @@ QCoro::Task<bool> savePrivacyConsent()
 {
     try {
         auto store = co_await loadPreferenceStore();
-        const bool written = co_await store->setBool(QString::fromLatin1(prefkeys::kPrivacyConsent), true);
+        const QString key = QString::fromLatin1(prefkeys::kPrivacyConsent);
+        const bool written = co_await store->setBool(key, true);
         if (!written)
             co_return false;
         privacyConsentNotifier().setValue(true);

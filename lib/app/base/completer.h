@@ -72,7 +72,9 @@ private:
 
     static QCoro::Task<T> wait(std::shared_ptr<detail::CompleterState<T>> state)
     {
-        co_await Awaiter{state};
+        // A named awaiter: GCC 12 destroys temporaries of a co_await expression twice.
+        Awaiter awaiter{state};
+        co_await awaiter;
         if (state->error)
             std::rethrow_exception(state->error);
         if constexpr (!std::is_void_v<T>)
