@@ -26,6 +26,12 @@ HttpError& HttpError::withCause(std::exception_ptr cause)
     return *this;
 }
 
+HttpError& HttpError::withRequestExtras(QVariantMap extras)
+{
+    requestExtras_ = std::move(extras);
+    return *this;
+}
+
 void HttpError::refreshWhat()
 {
     QString text = QStringLiteral("HttpError(%1").arg(httpFailureKindName(kind_));

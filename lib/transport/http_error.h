@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
+#include <QVariantMap>
 
 #include <exception>
 #include <optional>
@@ -45,9 +46,12 @@ public:
     const QHash<QByteArray, QByteArray>& headers() const { return headers_; }
 
     std::exception_ptr cause() const { return cause_; }
+    // The failed request's per-request options, as the pipeline left them.
+    const QVariantMap& requestExtras() const { return requestExtras_; }
 
     HttpError& withResponse(int statusCode, QByteArray body, QJsonValue data, QHash<QByteArray, QByteArray> headers);
     HttpError& withCause(std::exception_ptr cause);
+    HttpError& withRequestExtras(QVariantMap extras);
 
 private:
     void refreshWhat();
@@ -59,6 +63,7 @@ private:
     QJsonValue data_ = QJsonValue(QJsonValue::Undefined);
     QHash<QByteArray, QByteArray> headers_;
     std::exception_ptr cause_;
+    QVariantMap requestExtras_;
     std::string what_;
 };
 
