@@ -100,7 +100,7 @@ BootstrapOptions defaultBootstrapOptions()
     return BootstrapOptions{&configureDependencies, &createRootView, &defaultEnvFallbackFolder};
 }
 
-QCoro::Task<void> loadEnvironment(QString fallbackFolder)
+QCoro::Task<void> loadEnvironment(std::function<QString()> fallbackFolder)
 {
     try {
         const QString text = co_await embedding::AssetBundle::loadString(kEnvAsset);
@@ -112,7 +112,10 @@ QCoro::Task<void> loadEnvironment(QString fallbackFolder)
         debugLog(QStringLiteral("[Bootstrap] dotenv asset load failed: %1").arg(describeError(error)));
     }
     try {
-        co_await loadEnvironmentFromFallback(fallbackFolder);
+        QString folder;
+        if (fallbackFolder)
+            folder = fallbackFolder();
+        co_await loadEnvironmentFromFallback(folder);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[Bootstrap] dotenv fallback failed: %1").arg(describeError(error)));
     }
@@ -124,10 +127,7 @@ QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions optio
     initializeMediaRuntime();
     loadTimeZoneDatabase();
     co_await requestEdgeToEdge();
-    QString fallbackFolder;
-    if (options.fallbackFolder)
-        fallbackFolder = options.fallbackFolder();
-    co_await loadEnvironment(fallbackFolder);
+    co_await loadEnvironment(options.fallbackFolder);
     co_await loadAppPreferences();
     bool configured = false;
     try {

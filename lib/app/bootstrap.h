@@ -26,6 +26,7 @@ QString defaultEnvFallbackFolder();
 QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions options);
 
 // Step 5 on its own: the environment file from the assets, else its copy.
-QCoro::Task<void> loadEnvironment(QString fallbackFolder);
+// The folder is asked for only when the copy is needed.
+QCoro::Task<void> loadEnvironment(std::function<QString()> fallbackFolder);
 
 }  // namespace quillo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/base/logger.h"
+#include "tests/support/qt_printers.h"
 
 #include <QString>
 #include <QStringList>

@@ -166,16 +166,19 @@ SettingsFilePreferenceStorage::SettingsFilePreferenceStorage(QString filePath) :
 
 QCoro::Task<QVariantMap> SettingsFilePreferenceStorage::readAll()
 {
-    QFileInfo info(filePath_);
-    if (info.exists() && !info.isReadable())
+    // Parsed here rather than through QSettings: QSettings keeps a parsed copy
+    // per file and would not report a malformed file a second time.
+    QFile file(filePath_);
+    if (!file.exists())
+        co_return QVariantMap();
+    if (!file.open(QIODevice::ReadOnly))
         throw PreferenceStorageError(statusText(QSettings::AccessError).toStdString());
-    QSettings settings(filePath_, jsonFormat());
-    const QStringList keys = settings.allKeys();
-    if (settings.status() != QSettings::NoError)
-        throw PreferenceStorageError(statusText(settings.status()).toStdString());
+    QSettings::SettingsMap entries;
+    if (!readJsonSettings(file, entries))
+        throw PreferenceStorageError(statusText(QSettings::FormatError).toStdString());
     QVariantMap result;
-    for (const QString& key : keys)
-        result.insert(key, settings.value(key));
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        result.insert(it.key(), it.value());
     co_return result;
 }
 
@@ -269,13 +272,17 @@ QCoro::Task<bool> AppPreferences::remove(QString key)
 QCoro::Task<std::shared_ptr<AppPreferences>> loadPreferenceStore()
 {
     auto& state = prefsState();
-    if (state.pending)
-        co_return co_await state.pending->future();
+    if (state.pending) {
+        auto shared = state.pending->future();
+        auto store = co_await std::move(shared);
+        co_return store;
+    }
     state.pending.emplace();
     Completer<std::shared_ptr<AppPreferences>> completer = *state.pending;
     auto result = completer.future();
     co_await readStore(completer);
-    co_return co_await std::move(result);
+    auto store = co_await std::move(result);
+    co_return store;
 }
 
 void setPreferenceStorage(std::shared_ptr<PreferenceStorage> storage)

@@ -77,8 +77,12 @@ private:
         co_await awaiter;
         if (state->error)
             std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>)
-            co_return *state->value;
+        if constexpr (!std::is_void_v<T>) {
+            // Through a const reference: QCoro moves from a non-const lvalue
+            // given to co_return, which would empty the shared result.
+            const T& value = *state->value;
+            co_return value;
+        }
     }
 
     void resumeAll()
