@@ -47,7 +47,7 @@ void lateEntry(AppContext* context)
 {
     ++record.calls;
     // The root view arrives after start-up work, on a later turn of the loop.
-    QTimer::singleShot(30, [context] { context->setRootView(new PaintProbe()); });
+    QTimer::singleShot(30, context->messenger(), [context] { context->setRootView(new PaintProbe()); });
 }
 
 class EngineTest : public ::testing::Test {

@@ -32,3 +32,9 @@ inline void PrintTo(const QVariant& value, std::ostream* os)
 {
     *os << "QVariant(" << value.typeName() << ", " << value.toString().toStdString() << ')';
 }
+
+// Lets a QString follow `<<` in an assertion's message.
+inline std::ostream& operator<<(std::ostream& os, const QString& value)
+{
+    return os << value.toStdString();
+}

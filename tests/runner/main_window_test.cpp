@@ -1,0 +1,98 @@
+#include "runner/linux/main_window.h"
+#include "runner/linux/plugin_registrant.h"
+#include "tests/support/run_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using quillo::runner::MainWindow;
+using quillo::testing::waitUntil;
+
+namespace {
+
+void lateRootEntry(embedding::AppContext* context)
+{
+    // Start-up work runs first; the root view arrives a little later.
+    QTimer::singleShot(40, context->messenger(), [context] { context->setRootView(new QLabel(QStringLiteral("root"))); });
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(MainWindowTest, HiddenUntilTheFirstFrameThenShownAtItsGeometry)
+{
+    MainWindow window(embedding::Project(dir.path()), &lateRootEntry);
+    bool shown = false;
+    QObject::connect(&window, &MainWindow::firstFrameShown, [&] { shown = true; });
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_FALSE(window.isVisible());
+    quillo::testing::drainEvents(5);
+    EXPECT_FALSE(window.isVisible()) << "no root view yet, so no frame";
+    ASSERT_TRUE(waitUntil([&] { return shown; }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("quillo"));
+    EXPECT_EQ(window.pos(), QPoint(10, 10));
+    EXPECT_EQ(window.size(), QSize(1280, 720));
+    EXPECT_EQ(window.centralWidget(), window.viewController()->view());
+}
+
+TEST_F(MainWindowTest, PluginsAreRegisteredInTheFixedOrder)
+{
+    MainWindow window(embedding::Project(dir.path()), &lateRootEntry);
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
+    const QStringList registered = window.viewController()->engine()->registeredPlugins();
+    EXPECT_EQ(registered, quillo::runner::pluginRegistrationOrder());
+    // Whatever is built yet keeps its place in the full order.
+    const QStringList fullOrder = {
+        QStringLiteral("AudioPlayerPlugin"),  QStringLiteral("ConnectivityPlugin"),
+        QStringLiteral("FileSelectorPlugin"), QStringLiteral("SecureStoragePlugin"),
+        QStringLiteral("WebRtcPlugin"),       QStringLiteral("SfuClientPlugin"),
+        QStringLiteral("MediaPlayerPlugin"),  QStringLiteral("MediaPlayerVideoPlugin"),
+        QStringLiteral("PermissionsPlugin"),  QStringLiteral("AudioRecorderPlugin"),
+        QStringLiteral("SharePlugin"),        QStringLiteral("UrlLauncherPlugin"),
+    };
+    qsizetype last = -1;
+    for (const QString& name : registered) {
+        const qsizetype at = fullOrder.indexOf(name);
+        ASSERT_GE(at, 0) << name.toStdString();
+        EXPECT_GT(at, last) << name.toStdString();
+        last = at;
+    }
+}
+
+TEST_F(MainWindowTest, MissingApplicationLibraryFailsCreate)
+{
+    MainWindow window{embedding::Project(dir.path())};
+    EXPECT_FALSE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_TRUE(window.errorString().contains(QStringLiteral("app.so")));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, RealApplicationLibraryShowsItsRootView)
+{
+    MainWindow window{embedding::Project(QStringLiteral(QUILLO_DATA_DIR))};
+    bool shown = false;
+    QObject::connect(&window, &MainWindow::firstFrameShown, [&] { shown = true; });
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720))) << window.errorString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown; }, std::chrono::seconds(15)));
+    ASSERT_NE(window.viewController()->engine()->rootView(), nullptr);
+    EXPECT_TRUE(window.viewController()->engine()->rootView()->isVisible());
+}
+
+TEST_F(MainWindowTest, FontChangeReloadsTheSystemFonts)
+{
+    MainWindow window(embedding::Project(dir.path()), &lateRootEntry);
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
+    int reloads = 0;
+    QObject::connect(window.viewController()->engine(), &embedding::Engine::systemFontsReloaded, [&] { ++reloads; });
+    QEvent change(QEvent::FontChange);
+    QApplication::sendEvent(&window, &change);
+    EXPECT_GE(reloads, 1);
+}
+
+}  // namespace
