@@ -25,6 +25,12 @@ int hostMain(int argc, char** argv)
                      window->errorString().toUtf8().constData());
         return 1;
     }
+    // For start-up measurements and smoke tests: end the run normally as soon
+    // as the first frame is on screen.
+    if (qEnvironmentVariableIsSet("QUILLO_EXIT_AFTER_FIRST_FRAME")) {
+        QObject::connect(window.get(), &MainWindow::firstFrameShown, &application, &QApplication::quit,
+                         Qt::QueuedConnection);
+    }
     const int code = application.exec();
     window.reset();
     return code;

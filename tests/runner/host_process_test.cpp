@@ -34,4 +34,21 @@ TEST(HostProcessTest, MissingApplicationLibraryExitsWithOneAndSaysWhy)
     EXPECT_TRUE(errors.contains(QStringLiteral("app.so"))) << errors.toStdString();
 }
 
+TEST(HostProcessTest, NormalRunShowsTheWindowAndExitsWithZero)
+{
+    QTemporaryDir home;
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUILLO_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILLO_HOST_PATH), {QStringLiteral("两 个"), QStringLiteral("--x")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 }  // namespace
