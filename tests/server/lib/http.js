@@ -1,11 +1,26 @@
 'use strict';
 
-// Every answer, errors included, is JSON so that clients parse one shape.
+const { seal, httpResponseLabel } = require('./crypto');
+
+// Every answer, errors included, is JSON so that clients parse one shape. The
+// answer to a sealed request is sealed too, unless a test asks for plaintext.
 function sendJson(res, status, body) {
-    const text = JSON.stringify(body);
+    const text = Buffer.from(JSON.stringify(body), 'utf8');
+    const enc = res.quilloEnc;
+    if (enc && !res.quilloPlaintext) {
+        const labelText = httpResponseLabel(enc.session.kid, enc.method, enc.path, enc.requestId, status);
+        const sealed = seal(text, labelText, enc.session.serverToClient);
+        res.writeHead(status, {
+            'Content-Type': 'application/octet-stream',
+            'Content-Length': sealed.length,
+            'x-enc': '1',
+        });
+        res.end(sealed);
+        return;
+    }
     res.writeHead(status, {
         'Content-Type': 'application/json; charset=utf-8',
-        'Content-Length': Buffer.byteLength(text),
+        'Content-Length': text.length,
     });
     res.end(text);
 }
@@ -19,4 +34,14 @@ function sendEmpty(res, status = 204) {
     res.end();
 }
 
-module.exports = { sendJson, sendError, sendEmpty };
+// The request body parsed as JSON; undefined when empty, null when not JSON.
+function jsonBody(req) {
+    if (!req.body || req.body.length === 0) return undefined;
+    try {
+        return JSON.parse(req.body.toString('utf8'));
+    } catch {
+        return null;
+    }
+}
+
+module.exports = { sendJson, sendError, sendEmpty, jsonBody };

@@ -3,7 +3,16 @@
 // Everything a test can change lives in `data`, so that one reset between test
 // cases gives each case the same starting point. Start-up options stay put.
 function freshData() {
-    return {};
+    return {
+        // test scope → { rules, log } (lib/scopes.js)
+        scopes: new Map(),
+        // key id → encryption session (lib/crypto.js)
+        encSessions: new Map(),
+        users: new Map(),
+        userSeq: 0,
+        accessTokens: new Map(),
+        refreshTokens: new Map(),
+    };
 }
 
 function createState({ demo = false } = {}) {

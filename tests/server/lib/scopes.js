@@ -1,0 +1,70 @@
+'use strict';
+
+// Test scopes. Every client test run names its own scope in the header
+// x-test-scope, so that the canned answers it arranges and the requests it
+// inspects never mix with those of tests running at the same time.
+
+const SCOPE_HEADER = 'x-test-scope';
+const LOG_LIMIT = 2000;
+
+function scopeOf(req) {
+    const value = req.headers[SCOPE_HEADER];
+    return typeof value === 'string' ? value : '';
+}
+
+function scopeData(state, scope) {
+    let entry = state.data.scopes.get(scope);
+    if (!entry) {
+        entry = { rules: [], log: [] };
+        state.data.scopes.set(scope, entry);
+    }
+    return entry;
+}
+
+// A rule: { scope, method?, path? | pathPrefix?, times? (default 1, -1 for
+// always), delayMs?, respond?: { status, body, headers?, plaintext? },
+// fault?, ttlSeconds? }. Returns an error text for a malformed rule.
+function validateRule(rule) {
+    if (!rule || typeof rule !== 'object') return 'rule must be an object';
+    if (typeof rule.scope !== 'string' || rule.scope === '') return 'rule.scope must be a non-empty text';
+    if (typeof rule.path !== 'string' && typeof rule.pathPrefix !== 'string') return 'rule needs path or pathPrefix';
+    if (rule.respond !== undefined && (typeof rule.respond !== 'object' || !Number.isInteger(rule.respond.status))) {
+        return 'rule.respond needs an integer status';
+    }
+    return null;
+}
+
+function addRule(state, rule) {
+    scopeData(state, rule.scope).rules.push({ times: 1, ...rule, method: rule.method?.toUpperCase() });
+}
+
+// Takes the first rule of the request's scope that matches, counting it used.
+function takeRule(state, req) {
+    const scope = scopeOf(req);
+    if (!scope) return null;
+    const entry = state.data.scopes.get(scope);
+    if (!entry) return null;
+    const index = entry.rules.findIndex(
+        (rule) =>
+            (!rule.method || rule.method === req.method) &&
+            (rule.path === undefined || rule.path === req.pathname) &&
+            (rule.pathPrefix === undefined || req.pathname.startsWith(rule.pathPrefix)),
+    );
+    if (index < 0) return null;
+    const rule = entry.rules[index];
+    if (rule.times > 0 && --rule.times === 0) entry.rules.splice(index, 1);
+    return rule;
+}
+
+function record(state, req, fields) {
+    const scope = scopeOf(req);
+    if (!scope) return;
+    const { log } = scopeData(state, scope);
+    if (log.length < LOG_LIMIT) log.push(fields);
+}
+
+function requestsOf(state, scope) {
+    return state.data.scopes.get(scope)?.log ?? [];
+}
+
+module.exports = { SCOPE_HEADER, scopeOf, validateRule, addRule, takeRule, record, requestsOf };
