@@ -1,0 +1,243 @@
+#include "lib/models/chat_message.h"
+
+#include "lib/models/json_reader.h"
+
+namespace quillo {
+
+namespace {
+
+bool isPendingMediaType(const QString& type)
+{
+    return type == QLatin1String("VIDEO") || type == QLatin1String("IMAGE") ||
+           type == QLatin1String("FILE") || type == QLatin1String("VOICE");
+}
+
+template <typename T>
+void apply(T& field, const std::optional<T>& change)
+{
+    if (change)
+        field = *change;
+}
+
+// std::optional fields take a present override as their new value.
+template <typename T>
+void apply(std::optional<T>& field, const std::optional<T>& change)
+{
+    if (change)
+        field = *change;
+}
+
+}  // namespace
+
+QString messageSendStateName(MessageSendState state)
+{
+    switch (state) {
+    case MessageSendState::Sending:
+        return QStringLiteral("sending");
+    case MessageSendState::Sent:
+        return QStringLiteral("sent");
+    case MessageSendState::Delivered:
+        return QStringLiteral("delivered");
+    case MessageSendState::Seen:
+        return QStringLiteral("seen");
+    case MessageSendState::Failed:
+        return QStringLiteral("failed");
+    }
+    return QStringLiteral("sent");
+}
+
+ChatMessage::ChatMessage()
+{
+    static const QExplicitlySharedDataPointer<const Data> empty(new Data);
+    d_ = empty;
+}
+
+ChatMessage::ChatMessage(Fields fields)
+{
+    if (fields.senderDeleted) {
+        fields.senderName.reset();
+        fields.senderAvatarUrl.reset();
+    }
+    if (fields.replySenderDeleted)
+        fields.replySenderName.reset();
+    if (fields.createdAt.isValid())
+        fields.createdAt = fields.createdAt.toLocalTime();
+    if (fields.editedAt && fields.editedAt->isValid())
+        fields.editedAt = fields.editedAt->toLocalTime();
+
+    auto* data = new Data;
+    data->ownPendingMedia = fields.isMine && fields.sendState == MessageSendState::Sending &&
+                            isPendingMediaType(fields.type);
+    data->fields = std::move(fields);
+    d_ = QExplicitlySharedDataPointer<const Data>(data);
+}
+
+bool metadataHasForwardOrigin(const std::optional<QJsonObject>& metadata)
+{
+    if (!metadata)
+        return false;
+    const QJsonValue origin = metadata->value(QLatin1String("forwardedFrom"));
+    return !origin.isNull() && !origin.isUndefined();
+}
+
+bool ChatMessage::isForwarded() const
+{
+    return d_->fields.forwarded || metadataHasForwardOrigin(d_->fields.metadata);
+}
+
+ChatMessage ChatMessage::copyWith(const Changes& c) const
+{
+    Fields f = d_->fields;
+    apply(f.id, c.id);
+    apply(f.clientId, c.clientId);
+    apply(f.seq, c.seq);
+    apply(f.senderName, c.senderName);
+    apply(f.content, c.content);
+    apply(f.isMine, c.isMine);
+    apply(f.sendState, c.sendState);
+    apply(f.mentionedUserIds, c.mentionedUserIds);
+    apply(f.mentionsAll, c.mentionsAll);
+    apply(f.type, c.type);
+    apply(f.attachmentId, c.attachmentId);
+    apply(f.mediaUrl, c.mediaUrl);
+    apply(f.fileName, c.fileName);
+    apply(f.width, c.width);
+    apply(f.height, c.height);
+    apply(f.mimeType, c.mimeType);
+    apply(f.fileSize, c.fileSize);
+    apply(f.durationMs, c.durationMs);
+    apply(f.editedAt, c.editedAt);
+    apply(f.stickerUrl, c.stickerUrl);
+    apply(f.stickerPreviewUrl, c.stickerPreviewUrl);
+    apply(f.stickerTitle, c.stickerTitle);
+    apply(f.replySenderName, c.replySenderName);
+    apply(f.replyContent, c.replyContent);
+    apply(f.senderDeleted, c.senderDeleted);
+    apply(f.replySenderDeleted, c.replySenderDeleted);
+    apply(f.replyToId, c.replyToId);
+    apply(f.replyType, c.replyType);
+    apply(f.replyMediaUrl, c.replyMediaUrl);
+    apply(f.replyAttachmentId, c.replyAttachmentId);
+    apply(f.replyMimeType, c.replyMimeType);
+    apply(f.replyFileSize, c.replyFileSize);
+    apply(f.replyWidth, c.replyWidth);
+    apply(f.replyHeight, c.replyHeight);
+    apply(f.replyDurationMs, c.replyDurationMs);
+    apply(f.replyFileName, c.replyFileName);
+    apply(f.isDeleted, c.isDeleted);
+    apply(f.reactions, c.reactions);
+    apply(f.metadata, c.metadata);
+    // A forward origin in the metadata becomes the flag of the copy.
+    f.forwarded = c.forwarded.value_or(isForwarded());
+    return ChatMessage(std::move(f));
+}
+
+std::optional<QString> senderDisplayNameOrNull(const MessageDto& dto)
+{
+    if (!dto.sender)
+        return std::nullopt;
+    if (dto.sender->displayName) {
+        const QString name = dto.sender->displayName->trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    if (dto.sender->nickname) {
+        const QString name = dto.sender->nickname->trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return std::nullopt;
+}
+
+ChatMessage chatMessageFromDto(const MessageDto& dto, const QString& ownUserId,
+                               const std::optional<QString>& senderAvatarUrl)
+{
+    std::optional<QString> actorId;
+    if (dto.metadata)
+        actorId = jsonTextForm(dto.metadata->value(QLatin1String("actorId")));
+
+    QString senderId;
+    if (dto.senderId && !dto.senderId->isEmpty())
+        senderId = *dto.senderId;
+    else if (dto.sender && dto.sender->id)
+        senderId = *dto.sender->id;
+    else if (actorId && !actorId->isEmpty())
+        senderId = *actorId;
+
+    ChatMessage::Fields f;
+    f.id = dto.id.value_or(dto.clientId.value_or(QString()));
+    f.clientId = dto.clientId;
+    f.seq = dto.seq;
+    f.senderId = senderId;
+    f.senderName = senderDisplayNameOrNull(dto);
+    f.senderAvatarUrl = senderAvatarUrl;
+    f.content = dto.content.value_or(QString());
+    f.createdAt = dto.createdAt.value_or(QDateTime::currentDateTime());
+    f.isMine = !ownUserId.isEmpty() && ownUserId == senderId;
+    f.sendState = MessageSendState::Sent;
+    f.mentionedUserIds = dto.mentionedUserIds;
+    f.mentionsAll = dto.mentionsAll;
+    f.type = dto.type.value_or(QStringLiteral("TEXT"));
+
+    if (dto.attachment) {
+        f.attachmentId = dto.attachment->id;
+        f.fileName = dto.attachment->originalName;
+        f.width = dto.attachment->width;
+        f.height = dto.attachment->height;
+        f.mimeType = dto.attachment->mimeType;
+        f.fileSize = dto.attachment->size;
+    }
+    if (dto.externalMedia) {
+        f.mediaUrl = dto.externalMedia->url;
+        if (!f.width)
+            f.width = dto.externalMedia->width;
+        if (!f.height)
+            f.height = dto.externalMedia->height;
+        if (f.type == QLatin1String("STICKER") || f.type == QLatin1String("GIF")) {
+            f.stickerUrl = dto.externalMedia->url;
+            f.stickerPreviewUrl = dto.externalMedia->previewUrl;
+            f.stickerTitle = dto.externalMedia->title;
+        }
+    }
+    f.durationMs = dto.durationMs;
+    f.editedAt = dto.editedAt;
+
+    if (dto.replyTo) {
+        const ReplyPreviewDto& reply = *dto.replyTo;
+        f.replyToId = reply.id;
+        f.replyType = reply.type;
+        f.replyContent = reply.content;
+        f.replyDurationMs = reply.durationMs;
+        if (reply.externalMedia)
+            f.replyMediaUrl = reply.externalMedia->url;
+        if (reply.attachment) {
+            f.replyAttachmentId = reply.attachment->id;
+            f.replyMimeType = reply.attachment->mimeType;
+            f.replyFileSize = reply.attachment->size;
+            f.replyWidth = reply.attachment->width;
+            f.replyHeight = reply.attachment->height;
+            f.replyFileName = reply.attachment->originalName;
+        }
+        if (reply.sender) {
+            f.replySenderDeleted = reply.sender->deletedAt.has_value();
+            // Taken as the server wrote it: neither trimmed nor tested for
+            // emptiness.
+            f.replySenderName = reply.sender->displayName ? reply.sender->displayName
+                                                          : reply.sender->nickname;
+        }
+    }
+
+    f.isDeleted = dto.deletedAt.has_value();
+    f.senderDeleted = dto.sender && dto.sender->deletedAt.has_value();
+    for (const ReactionCountDto& reaction : dto.reactions) {
+        const qint64 count = reaction.count.value_or(0);
+        if (!reaction.emoji || count <= 0)
+            continue;
+        f.reactions.append({*reaction.emoji, count, reaction.mine.value_or(false)});
+    }
+    f.forwarded = metadataHasForwardOrigin(dto.metadata);
+    f.metadata = dto.metadata;
+    return ChatMessage(std::move(f));
+}
+
+}  // namespace quillo

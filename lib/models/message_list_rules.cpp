@@ -1,0 +1,319 @@
+#include "lib/models/message_list_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace quillo {
+
+namespace {
+
+bool hasClientId(const ChatMessage& message)
+{
+    return message->clientId && !message->clientId->isEmpty();
+}
+
+bool sameClientKey(const ChatMessage& a, const ChatMessage& b)
+{
+    return hasClientId(a) && hasClientId(b) && *a->clientId == *b->clientId &&
+           a->senderId == b->senderId;
+}
+
+// Batches up to this size are compared message by message; a larger batch is
+// indexed so that each listed message costs one lookup.
+constexpr qsizetype kLinearBatchLimit = 16;
+
+// For each batch message, whether the current list already holds it.
+std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current,
+                                          const QList<ChatMessage>& batch)
+{
+    std::vector<bool> listed(batch.size(), false);
+    qsizetype remaining = batch.size();
+
+    if (batch.size() <= kLinearBatchLimit) {
+        for (const ChatMessage& message : current) {
+            for (qsizetype j = 0; j < batch.size(); ++j) {
+                if (listed[j])
+                    continue;
+                if (batch[j]->id == message->id || sameClientKey(batch[j], message)) {
+                    listed[j] = true;
+                    if (--remaining == 0)
+                        return listed;
+                }
+            }
+        }
+        return listed;
+    }
+
+    QHash<QString, QList<qsizetype>> byId;
+    QHash<std::pair<QString, QString>, QList<qsizetype>> byClientKey;
+    for (qsizetype j = 0; j < batch.size(); ++j) {
+        byId[batch[j]->id].append(j);
+        if (hasClientId(batch[j]))
+            byClientKey[{batch[j]->senderId, *batch[j]->clientId}].append(j);
+    }
+    const auto mark = [&](const QList<qsizetype>& indexes) {
+        for (qsizetype j : indexes) {
+            if (!listed[j]) {
+                listed[j] = true;
+                --remaining;
+            }
+        }
+    };
+    for (const ChatMessage& message : current) {
+        if (auto it = byId.constFind(message->id); it != byId.constEnd())
+            mark(*it);
+        if (hasClientId(message) && !byClientKey.isEmpty()) {
+            if (auto it = byClientKey.constFind({message->senderId, *message->clientId});
+                it != byClientKey.constEnd())
+                mark(*it);
+        }
+        if (remaining == 0)
+            break;
+    }
+    return listed;
+}
+
+bool needsReorder(const QList<ChatMessage>& messages)
+{
+    qint64 lastSeq = 0;
+    bool passedPendingMedia = false;
+    for (const ChatMessage& message : messages) {
+        if (message.isOwnPendingMedia()) {
+            passedPendingMedia = true;
+            continue;
+        }
+        if (passedPendingMedia || !message->seq || *message->seq <= lastSeq)
+            return true;
+        lastSeq = *message->seq;
+    }
+    return false;
+}
+
+qint64 sortTime(const ChatMessage& message)
+{
+    return message->createdAt.isValid() ? message->createdAt.toMSecsSinceEpoch()
+                                        : std::numeric_limits<qint64>::min();
+}
+
+QJsonObject metadataWithoutLocalPaths(const ChatMessage& message)
+{
+    return message->metadata ? withoutLocalFilePaths(*message->metadata) : QJsonObject();
+}
+
+qsizetype findUploadMessage(const QList<ChatMessage>& messages, const AttachmentSendRequest& request)
+{
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages[i];
+        if (m->senderId != request.senderId)
+            continue;
+        if (m->id == request.clientId || (m->clientId && *m->clientId == request.clientId))
+            return i;
+    }
+    return -1;
+}
+
+bool otherMessageHasId(const QList<ChatMessage>& messages, qsizetype except, const QString& id)
+{
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (i != except && messages[i]->id == id)
+            return true;
+    }
+    return false;
+}
+
+bool differsFromRequest(const std::optional<qint64>& own, const std::optional<qint64>& requested)
+{
+    // A request that lacks a value would leave the message's own in place,
+    // so only a value it does carry counts as a difference.
+    return requested && own != requested;
+}
+
+ChatMessage missingVideoMessage(const AttachmentUploadJob& job)
+{
+    const AttachmentSendRequest& request = job.request;
+    ChatMessage::Fields f;
+    f.id = request.clientId;
+    f.clientId = request.clientId;
+    f.isMine = true;
+    f.senderId = request.senderId;
+    f.createdAt = request.createdAt;
+    f.content = request.text.value_or(QString());
+    f.type = request.type;
+    f.fileName = request.fileName;
+    f.mimeType = request.mimeType;
+    f.width = request.width;
+    f.height = request.height;
+    f.durationMs = request.durationMs;
+    f.fileSize = request.byteSize();
+    f.sendState = job.state.status == AttachmentUploadStatus::Failed ? MessageSendState::Failed
+                                                                     : MessageSendState::Sending;
+    QJsonObject metadata;
+    if (request.localPath)
+        metadata.insert(QLatin1String(kLocalMediaPathKey), *request.localPath);
+    f.metadata = metadata;
+    return ChatMessage(std::move(f));
+}
+
+}  // namespace
+
+QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current,
+                                                  const QList<ChatMessage>& batch)
+{
+    if (batch.isEmpty())
+        return current;
+    const std::vector<bool> listed = findListedBatchMessages(current, batch);
+    for (qsizetype j = 0; j < batch.size(); ++j) {
+        if (!listed[j])
+            current.append(batch[j]);
+    }
+    orderMessagesBySeq(current);
+    return current;
+}
+
+void orderMessagesBySeq(QList<ChatMessage>& messages)
+{
+    if (messages.size() <= 1 || !needsReorder(messages))
+        return;
+
+    // Sort keys are taken once: comparing local times converts them on every
+    // comparison.
+    struct SortKey {
+        bool pendingMedia;
+        qint64 time;
+        qsizetype index;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        keys.push_back({messages.at(i).isOwnPendingMedia(), sortTime(messages.at(i)), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.pendingMedia != b.pendingMedia)
+            return b.pendingMedia;
+        if (a.pendingMedia)
+            return false;
+        return a.time < b.time;
+    });
+
+    QList<ChatMessage> sorted;
+    sorted.reserve(messages.size());
+    for (const SortKey& key : keys)
+        sorted.append(messages.at(key.index));
+
+    std::vector<qsizetype> numberedSlots;
+    QList<ChatMessage> numbered;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (sorted.at(i)->seq) {
+            numberedSlots.push_back(i);
+            numbered.append(sorted.at(i));
+        }
+    }
+    if (numbered.size() >= 2) {
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const ChatMessage& a, const ChatMessage& b) { return *a->seq < *b->seq; });
+        for (size_t k = 0; k < numberedSlots.size(); ++k)
+            sorted[numberedSlots[k]] = numbered[qsizetype(k)];
+    }
+    messages = std::move(sorted);
+}
+
+QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
+                                       const QList<ChatMessage>& messages,
+                                       const UploadFailedCallback& onUploadFailed,
+                                       bool addMissingVideos,
+                                       const QList<AttachmentUploadJob>& jobs,
+                                       const QString& ownUserId)
+{
+    if (conversationId.isEmpty())
+        return messages;
+
+    // Shares the given list until the first change detaches it.
+    QList<ChatMessage> result = messages;
+    bool reorder = false;
+
+    for (const AttachmentUploadJob& job : jobs) {
+        const AttachmentSendRequest& request = job.request;
+        const AttachmentUploadState& state = job.state;
+        if (request.conversationId != conversationId)
+            continue;
+        if (request.type == QLatin1String("VIDEO") &&
+            (ownUserId.isEmpty() || ownUserId != request.senderId))
+            continue;
+
+        const qsizetype index = findUploadMessage(result, request);
+        if (index < 0) {
+            const bool stillPending = state.status != AttachmentUploadStatus::Sent;
+            if (addMissingVideos && request.type == QLatin1String("VIDEO") && stillPending)
+                result.append(missingVideoMessage(job));
+            continue;
+        }
+
+        const ChatMessage message = result.at(index);
+        const MessageSendState sendState = message->sendState;
+        if (message->isDeleted ||
+            (sendState != MessageSendState::Sending && sendState != MessageSendState::Failed))
+            continue;
+
+        switch (state.status) {
+        case AttachmentUploadStatus::Sent: {
+            if (state.serverMessageId && otherMessageHasId(result, index, *state.serverMessageId)) {
+                // The server's echo arrived first and stands for this upload.
+                result.removeAt(index);
+                break;
+            }
+            ChatMessage::Changes changes;
+            changes.id = state.serverMessageId;
+            changes.seq = state.serverSeq;
+            changes.attachmentId = state.attachmentId;
+            changes.mediaUrl = state.mediaUrl;
+            changes.mimeType = request.mimeType;
+            changes.fileSize = request.byteSize();
+            changes.durationMs = request.durationMs;
+            changes.sendState = MessageSendState::Sent;
+            changes.mentionedUserIds = state.mentionedUserIds;
+            changes.mentionsAll = state.mentionsAll;
+            changes.metadata = metadataWithoutLocalPaths(message);
+            result[index] = message.copyWith(changes);
+            if (state.serverSeq)
+                reorder = true;
+            break;
+        }
+        case AttachmentUploadStatus::Uploading:
+        case AttachmentUploadStatus::WaitingForNetwork: {
+            const bool retrying = sendState == MessageSendState::Failed;
+            const bool videoChanged =
+                sendState == MessageSendState::Sending && message->type == QLatin1String("VIDEO") &&
+                (differsFromRequest(message->durationMs, request.durationMs) ||
+                 differsFromRequest(message->width, request.width) ||
+                 differsFromRequest(message->height, request.height));
+            if (!retrying && !videoChanged)
+                break;
+            ChatMessage::Changes changes;
+            changes.sendState = MessageSendState::Sending;
+            changes.durationMs = request.durationMs;
+            changes.width = request.width;
+            changes.height = request.height;
+            result[index] = message.copyWith(changes);
+            break;
+        }
+        case AttachmentUploadStatus::Failed: {
+            if (sendState != MessageSendState::Sending)
+                break;
+            if (onUploadFailed)
+                onUploadFailed(state.error);
+            ChatMessage::Changes changes;
+            changes.sendState = MessageSendState::Failed;
+            result[index] = message.copyWith(changes);
+            break;
+        }
+        }
+    }
+
+    if (reorder)
+        orderMessagesBySeq(result);
+    return result;
+}
+
+}  // namespace quillo

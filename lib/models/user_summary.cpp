@@ -1,0 +1,112 @@
+#include "lib/models/user_summary.h"
+
+#include "lib/models/json_reader.h"
+
+namespace quillo {
+
+namespace {
+
+std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+}  // namespace
+
+UserSummaryDto userSummaryDtoFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("UserSummaryDto"));
+    UserSummaryDto dto;
+    dto.id = r.textOr(QStringLiteral("id"), QString());
+    dto.nickname = r.text(QStringLiteral("nickname"));
+    dto.displayName = r.text(QStringLiteral("displayName"));
+    dto.avatarUrl = r.text(QStringLiteral("avatarUrl"));
+    dto.bio = r.text(QStringLiteral("bio"));
+    dto.online = r.truthOr(QStringLiteral("online"), false);
+    dto.remark = r.text(QStringLiteral("remark"));
+    dto.hasRemark = r.contains(QStringLiteral("remark"));
+    dto.relationship = r.text(QStringLiteral("relationship"));
+    dto.deletedAt = r.timestamp(QStringLiteral("deletedAt"));
+    dto.isCustomerService = r.truthOr(QStringLiteral("isCustomerService"), false);
+    return dto;
+}
+
+QString userSummaryDisplayName(const std::optional<UserSummaryDto>& dto)
+{
+    if (dto) {
+        if (auto name = nonEmptyTrimmed(dto->displayName))
+            return *name;
+        if (auto name = nonEmptyTrimmed(dto->nickname))
+            return *name;
+    }
+    return QStringLiteral("Unknown user");
+}
+
+UserSummary::UserSummary()
+{
+    static const QExplicitlySharedDataPointer<const Data> empty(new Data);
+    d_ = empty;
+}
+
+UserSummary::UserSummary(Fields fields)
+{
+    if (fields.remark)
+        fields.remarkKnown = true;
+    if (fields.deleted) {
+        fields.displayName.clear();
+        fields.avatarUrl.clear();
+        fields.remark.reset();
+        fields.nickname.reset();
+        fields.bio.reset();
+        fields.online = false;
+    }
+    auto* data = new Data;
+    data->fields = std::move(fields);
+    d_ = QExplicitlySharedDataPointer<const Data>(data);
+}
+
+UserSummary UserSummary::copyWith(const Changes& changes) const
+{
+    Fields f = d_->fields;
+    if (changes.clearRemark) {
+        f.remark.reset();
+        f.remarkKnown = true;
+    } else if (changes.remark) {
+        f.remark = changes.remark;
+    }
+    if (changes.online)
+        f.online = *changes.online;
+    return UserSummary(std::move(f));
+}
+
+QString userDisplayName(const UserSummary& user, TextLanguage language)
+{
+    if (user->deleted)
+        return pickText(language, QStringLiteral("已注销用户"), QStringLiteral("Deleted account"));
+    if (auto remark = userRemarkOrNull(user))
+        return *remark;
+    if (auto name = nonEmptyTrimmed(user->displayName))
+        return *name;
+    if (auto name = nonEmptyTrimmed(user->nickname))
+        return *name;
+    return QStringLiteral("Unknown");
+}
+
+QString userDisplayName(const UserSummary& user)
+{
+    return userDisplayName(user, currentTextLanguage());
+}
+
+std::optional<QString> userRemarkOrNull(const UserSummary& user)
+{
+    if (user->deleted)
+        return std::nullopt;
+    return nonEmptyTrimmed(user->remark);
+}
+
+}  // namespace quillo
