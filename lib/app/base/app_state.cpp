@@ -29,7 +29,8 @@ Observable<ThemeMode>& themeModeNotifier()
 
 Observable<std::optional<AppLocale>>& appLocaleNotifier()
 {
-    static Observable<std::optional<AppLocale>> notifier(std::nullopt);
+    // Until the stored choice is loaded the app speaks the platform's language.
+    static Observable<std::optional<AppLocale>> notifier(initialAppLocale());
     return notifier;
 }
 

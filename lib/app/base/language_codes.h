@@ -24,6 +24,10 @@ struct AppLocale {
 // without a mapping stays as it is.
 QString canonicalLanguageCode(const QString& code);
 
+// The locale the app starts in before a stored choice is loaded: Chinese when
+// the platform's language is Chinese, else English.
+AppLocale initialAppLocale(const QLocale& platform = QLocale::system());
+
 // The language subtag of a locale ("zh" for zh_CN), in canonical form.
 QString languageCodeOf(const QLocale& locale);
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "lib/app/toast_controller.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace quillo {
+
+// The toast's view: a dark pill centred over the window. Without a tap action
+// it lets every click through to what lies below.
+class ToastPill : public QLabel {
+    Q_OBJECT
+public:
+    ToastPill(const ToastContent& content, QWidget* host);
+
+    // At most the window width minus 32, clamped to 0..360.
+    static int maxWidthFor(int hostWidth);
+    void place();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPointer<QWidget> host_;
+    std::function<void()> onTap_;
+};
+
+// Shows the app's toasts as pills over the main window.
+class WidgetToastPresenter : public ToastPresenter {
+public:
+    bool canPresent(const QObject* context) const override;
+    void present(const ToastContent& content, const QObject* context) override;
+    void remove() override;
+
+    ToastPill* visiblePill() const { return pill_; }
+
+private:
+    QPointer<ToastPill> pill_;
+};
+
+}  // namespace quillo

@@ -1,0 +1,328 @@
+#include "lib/screens/privacy/privacy_consent_screen.h"
+
+#include "lib/app/app_appearance.h"
+#include "lib/app/app_localizations.h"
+#include "lib/app/app_router.h"
+#include "lib/app/base/app_preferences.h"
+#include "lib/app/base/app_state.h"
+#include "lib/app/base/detached_task.h"
+#include "lib/app/dialog_overlay.h"
+#include "lib/app/route_placeholder_page.h"
+#include "lib/app/router_redirect.h"
+#include "lib/app/svg_image_view.h"
+#include "lib/app/system_navigator.h"
+#include "lib/app/toast_controller.h"
+#include "lib/app/ui_hooks.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillo {
+namespace {
+
+const QString kTermsLink = QStringLiteral("terms");
+const QString kPrivacyLink = QStringLiteral("privacy");
+const QString kAppName = QStringLiteral("维斯聊");
+
+LegalDocumentPageFactory& legalFactory()
+{
+    static LegalDocumentPageFactory factory;
+    return factory;
+}
+
+QString termsName(const AppLocalizations& texts)
+{
+    return texts.pick("使用条款", "Terms of Use");
+}
+
+QString privacyName(const AppLocalizations& texts)
+{
+    return texts.pick("隐私政策", "Privacy Policy");
+}
+
+QString linkHtml(const QString& href, const QString& text)
+{
+    return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\"><b>%3</b></a>")
+        .arg(href, brandAccentColor().name(), text.toHtmlEscaped());
+}
+
+// The consent sentence with its two links; every literal part is escaped.
+QString consentHtml(const AppLocalizations& texts)
+{
+    QString body;
+    if (texts.isChinese()) {
+        body = QStringLiteral("我们非常重视你的个人信息和隐私保护。使用前，请阅读并同意").toHtmlEscaped() +
+               QStringLiteral("《") + linkHtml(kTermsLink, termsName(texts)) + QStringLiteral("》") +
+               QStringLiteral("和") + QStringLiteral("《") + linkHtml(kPrivacyLink, privacyName(texts)) +
+               QStringLiteral("》") +
+               QStringLiteral("。我们仅收集提供聊天和通话服务所需的信息，未经你的同意不会向第三方提供。").toHtmlEscaped();
+    } else {
+        body = QStringLiteral("We care about your personal information and privacy. Before using the app, please read "
+                              "and agree to ")
+                   .toHtmlEscaped() +
+               linkHtml(kTermsLink, termsName(texts)) + QStringLiteral(" and ") +
+               linkHtml(kPrivacyLink, privacyName(texts)) +
+               QStringLiteral(". We collect only the information needed to provide chat and call services, and "
+                              "won't share it with third parties without your consent.")
+                   .toHtmlEscaped();
+    }
+    return QStringLiteral("<p style=\"line-height:153%; margin:0;\">") + body + QStringLiteral("</p>");
+}
+
+// The text cut to at most `maxLines` lines of `width`, the last ending in an ellipsis.
+QString elideToLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
+}
+
+QPushButton* cardButton(const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setFixedHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+}  // namespace
+
+void setLegalDocumentPageFactory(LegalDocumentPageFactory factory)
+{
+    legalFactory() = std::move(factory);
+}
+
+PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
+    : QWidget(parent), logo_(new SvgImageView(QStringLiteral(":/assets/images/app_logo.svg"), this)),
+      name_(new QLabel(this)), dim_(new QWidget(this)), card_(new QFrame(this)), iconTile_(new QWidget(card_)),
+      title_(new QLabel(card_)), textScroll_(new QScrollArea(card_)), text_(new QLabel()),
+      disagree_(cardButton(QStringLiteral("consentDisagreeButton"), card_)),
+      agree_(cardButton(QStringLiteral("consentAgreeButton"), card_))
+{
+    setObjectName(QStringLiteral("privacyConsentScreen"));
+    setAutoFillBackground(true);
+    logo_->setObjectName(QStringLiteral("consentLogo"));
+    logo_->setAccessibleName(kAppName);
+    name_->setObjectName(QStringLiteral("consentAppName"));
+    name_->setTextFormat(Qt::PlainText);
+    name_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    dim_->setObjectName(QStringLiteral("consentDimLayer"));
+    dim_->setAttribute(Qt::WA_StyledBackground);
+    card_->setObjectName(QStringLiteral("consentCard"));
+
+    auto* layout = new QVBoxLayout(card_);
+    layout->setContentsMargins(23, 23, 23, 23);
+    layout->setSpacing(0);
+    iconTile_->setObjectName(QStringLiteral("consentIconTile"));
+    iconTile_->setFixedSize(56, 56);
+    iconTile_->setAttribute(Qt::WA_StyledBackground);
+    auto* icon = new SvgImageView(QStringLiteral(":/assets/icons/first_launch_privacy.svg"), iconTile_);
+    icon->setObjectName(QStringLiteral("consentIcon"));
+    icon->setGeometry(14, 14, 28, 28);
+    layout->addWidget(iconTile_, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    title_->setObjectName(QStringLiteral("consentTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    layout->addWidget(title_);
+    layout->addSpacing(12);
+    text_->setObjectName(QStringLiteral("consentText"));
+    // Our own sentence with two links: rich text built from escaped literals.
+    text_->setTextFormat(Qt::RichText);
+    text_->setWordWrap(true);
+    text_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    text_->setFocusPolicy(Qt::StrongFocus);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont textFont = text_->font();
+    textFont.setPixelSize(15);
+    text_->setFont(textFont);
+    connect(text_, &QLabel::linkActivated, this, &PrivacyConsentScreen::openDocument);
+    textScroll_->setObjectName(QStringLiteral("consentTextScroll"));
+    textScroll_->setWidget(text_);
+    textScroll_->setWidgetResizable(true);
+    textScroll_->setFrameShape(QFrame::NoFrame);
+    textScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textScroll_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(textScroll_, 1);
+    layout->addSpacing(20);
+    layout->addWidget(disagree_);
+    layout->addSpacing(12);
+    layout->addWidget(agree_);
+    connect(agree_, &QPushButton::clicked, this, &PrivacyConsentScreen::agree);
+    connect(disagree_, &QPushButton::clicked, this, &PrivacyConsentScreen::disagree);
+
+    connect(&AppAppearance::instance(), &AppAppearance::textsChanged, this, &PrivacyConsentScreen::retranslate);
+    connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &PrivacyConsentScreen::restyle);
+    restyle();
+    retranslate();
+}
+
+PrivacyConsentScreen::Geometry PrivacyConsentScreen::geometryFor(const QSizeF& size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double s = std::min(1.0, h / 844.0);
+    Geometry geometry;
+    geometry.scale = s;
+    geometry.logo = QRectF((w - 100 * s) / 2, 70 * s, 100 * s, 100 * s);
+    geometry.name = QRectF(0, 182 * s, w, 28 * s * 1.2);
+    const double cardWidth = std::max(0.0, std::min(w - 40, 310.0));
+    const double cardHeight = std::max(0.0, std::min(h - 24, 395.0));
+    double top = (h - cardHeight) / 2;
+    top = std::max(top, 182 * s + 33.6 * s + 9 * s);
+    top = std::min(top, std::max(12.0, h - cardHeight - 12));
+    geometry.card = QRectF((w - cardWidth) / 2, top, cardWidth, cardHeight);
+    return geometry;
+}
+
+void PrivacyConsentScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void PrivacyConsentScreen::placeParts()
+{
+    const Geometry geometry = geometryFor(QSizeF(size()));
+    logo_->setGeometry(geometry.logo.toRect());
+    name_->setGeometry(geometry.name.toRect());
+    QFont nameFont = name_->font();
+    nameFont.setPixelSize(std::max(1, qRound(28 * geometry.scale)));
+    nameFont.setBold(true);
+    name_->setFont(nameFont);
+    dim_->setGeometry(rect());
+    card_->setGeometry(geometry.card.toRect());
+    dim_->raise();
+    card_->raise();
+    const int titleWidth = std::max(0, card_->width() - 46);
+    title_->setText(elideToLines(fullTitle_, title_->font(), titleWidth, 2));
+}
+
+void PrivacyConsentScreen::retranslate()
+{
+    const AppLocalizations texts = appTextsOf(this);
+    name_->setText(texts.pick("维斯聊", "VeskChat"));
+    name_->setAccessibleName(texts.pick("维斯聊", "VeskChat"));
+    fullTitle_ = texts.pick("欢迎使用维斯聊", "Welcome to VeskChat");
+    title_->setAccessibleName(fullTitle_);
+    text_->setText(consentHtml(texts));
+    disagree_->setText(texts.pick("不同意", "Disagree"));
+    agree_->setText(texts.pick("同意并继续", "Agree and continue"));
+    placeParts();
+}
+
+void PrivacyConsentScreen::restyle()
+{
+    const bool dark = AppAppearance::isDark();
+    const ShellColors& colors = shellColors(dark);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.pageBackground);
+    setPalette(palette);
+    QColor dim(Qt::black);
+    dim.setAlphaF(colors.barrierOpacity);
+    dim_->setStyleSheet(QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(dim)));
+    name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
+    card_->setStyleSheet(QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
+                                        "QLabel#consentTitle { color: %2; }"
+                                        "QLabel#consentText { color: %3; background: transparent; }"
+                                        "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
+                                        " { background: transparent; }")
+                             .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content)));
+    QColor tile = brandAccentColor();
+    tile.setAlphaF(0.12);
+    iconTile_->setStyleSheet(
+        QStringLiteral("QWidget#consentIconTile { background: %1; border-radius: 28px; }").arg(cssColor(tile)));
+    disagree_->setStyleSheet(outlinedButtonStyle());
+    agree_->setStyleSheet(filledButtonStyle(brandAccentColor()));
+}
+
+void PrivacyConsentScreen::openDocument(const QString& link)
+{
+    if (link != kTermsLink && link != kPrivacyLink)
+        return;
+    const AppLocalizations texts = appTextsOf(this);
+    const LegalDocumentKind kind = link == kTermsLink ? LegalDocumentKind::TermsOfUse : LegalDocumentKind::PrivacyPolicy;
+    QWidget* page = legalFactory() ? legalFactory()(kind) : nullptr;
+    if (!page) {
+        const QString name = kind == LegalDocumentKind::TermsOfUse ? termsName(texts) : privacyName(texts);
+        page = new RoutePlaceholderPage(name, QString());
+        page->setObjectName(kind == LegalDocumentKind::TermsOfUse ? QStringLiteral("termsOfUsePage")
+                                                                  : QStringLiteral("privacyPolicyPage"));
+    }
+    if (AppRouter* router = AppRouter::of(this)) {
+        auto pushed = router->pushPage(page);
+        (void)pushed;
+    } else {
+        delete page;
+    }
+}
+
+void PrivacyConsentScreen::setSaving(bool saving)
+{
+    saving_ = saving;
+    agree_->setEnabled(!saving);
+    disagree_->setEnabled(!saving);
+}
+
+void PrivacyConsentScreen::agree()
+{
+    if (saving_)
+        return;
+    setSaving(true);
+    startDetached(saveConsent(QPointer<PrivacyConsentScreen>(this)), QStringLiteral("App"),
+                  QStringLiteral("save privacy consent"));
+}
+
+QCoro::Task<void> PrivacyConsentScreen::saveConsent(QPointer<PrivacyConsentScreen> screen)
+{
+    const bool saved = co_await savePrivacyConsent();
+    if (!screen)
+        co_return;
+    if (saved) {
+        // The splash and the redirect take over; the page stays disabled until it goes.
+        if (privacyConsentNotifier().value())
+            goToLocation(QString::fromLatin1(kSplashPath));
+        co_return;
+    }
+    screen->setSaving(false);
+    const AppLocalizations texts = appTextsOf(screen);
+    ToastOptions options;
+    options.context = screen.data();
+    showToast(texts.pick("无法保存同意状态，请重试。", "Couldn't save your consent. Please try again."), options);
+}
+
+void PrivacyConsentScreen::disagree()
+{
+    // Nothing is recorded: the page comes back at the next start.
+    startDetached(popSystemNavigator(), QStringLiteral("App"), QStringLiteral("close request"));
+}
+
+}  // namespace quillo

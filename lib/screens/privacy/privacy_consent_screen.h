@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <qcorotask.h>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QFrame;
+
+namespace quillo {
+
+class SvgImageView;
+
+enum class LegalDocumentKind { TermsOfUse, PrivacyPolicy };
+
+// The settings subsystem supplies the legal document page; until then a
+// plain page names the document.
+using LegalDocumentPageFactory = std::function<QWidget*(LegalDocumentKind kind)>;
+void setLegalDocumentPageFactory(LegalDocumentPageFactory factory);
+
+// The first-launch consent page ("/first-launch-privacy"): the logo and the
+// app name under a dim layer, and a card asking to agree to the terms of use
+// and the privacy policy. Agree stores the consent; Disagree closes the app.
+class PrivacyConsentScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PrivacyConsentScreen(QWidget* parent = nullptr);
+
+    struct Geometry {
+        QRectF logo;
+        QRectF name;
+        QRectF card;
+        double scale;
+    };
+    // Where the parts go on a page of the given size.
+    static Geometry geometryFor(const QSizeF& size);
+
+    bool isSaving() const { return saving_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void retranslate();
+    void restyle();
+    void placeParts();
+    void openDocument(const QString& link);
+    void agree();
+    void disagree();
+    static QCoro::Task<void> saveConsent(QPointer<PrivacyConsentScreen> screen);
+    void setSaving(bool saving);
+
+    SvgImageView* logo_;
+    QLabel* name_;
+    QWidget* dim_;
+    QFrame* card_;
+    QWidget* iconTile_;
+    QLabel* title_;
+    QScrollArea* textScroll_;
+    QLabel* text_;
+    QPushButton* disagree_;
+    QPushButton* agree_;
+    QString fullTitle_;
+    bool saving_ = false;
+};
+
+}  // namespace quillo
