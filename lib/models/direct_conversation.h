@@ -39,14 +39,14 @@ public:
     // Overrides of a copy; none keeps the current value. lastActivityAt,
     // blocked, activeCall and the wallpaper are always carried over.
     struct Changes {
-        std::optional<QString> id;
-        std::optional<UserSummary> peer;
-        std::optional<QString> relationship;
-        std::optional<QList<ChatMessage>> lastMessages;
-        std::optional<qint64> unreadCount;
-        std::optional<bool> pinned;
-        std::optional<QDateTime> pinnedAt;
-        std::optional<bool> muted;
+        std::optional<QString> id{};
+        std::optional<UserSummary> peer{};
+        std::optional<QString> relationship{};
+        std::optional<QList<ChatMessage>> lastMessages{};
+        std::optional<qint64> unreadCount{};
+        std::optional<bool> pinned{};
+        std::optional<QDateTime> pinnedAt{};
+        std::optional<bool> muted{};
         bool clearPinnedAt = false;  // wins over `pinnedAt`
     };
 

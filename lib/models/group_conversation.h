@@ -58,30 +58,30 @@ public:
     // and pendingJoinRequestCount are always carried over. A clear flag
     // empties its field and wins over a value given for it.
     struct Changes {
-        std::optional<QString> name;
-        std::optional<QString> description;
-        std::optional<QString> avatarUrl;
-        std::optional<QString> wallpaperId;
-        std::optional<QString> wallpaperUrl;
-        std::optional<QList<UserSummary>> memberUsers;
-        std::optional<QList<GroupMember>> members;
-        std::optional<GroupSettings> settings;
-        std::optional<QList<ChatMessage>> lastMessages;
-        std::optional<QString> ownerId;
-        std::optional<QString> myUserId;
-        std::optional<GroupRole> explicitMyRole;
-        std::optional<qint64> memberCount;
-        std::optional<bool> pinned;
-        std::optional<QDateTime> pinnedAt;
-        std::optional<qint64> unreadCount;
-        std::optional<bool> mentionedMe;
-        std::optional<bool> muted;
-        std::optional<qint64> onlineCount;
-        std::optional<ActiveCallSummary> activeCall;
-        std::optional<QJsonObject> activeMeeting;
-        std::optional<QDateTime> lockedAt;
-        std::optional<GroupAbilities> myAbilities;
-        std::optional<QMap<QString, bool>> features;
+        std::optional<QString> name{};
+        std::optional<QString> description{};
+        std::optional<QString> avatarUrl{};
+        std::optional<QString> wallpaperId{};
+        std::optional<QString> wallpaperUrl{};
+        std::optional<QList<UserSummary>> memberUsers{};
+        std::optional<QList<GroupMember>> members{};
+        std::optional<GroupSettings> settings{};
+        std::optional<QList<ChatMessage>> lastMessages{};
+        std::optional<QString> ownerId{};
+        std::optional<QString> myUserId{};
+        std::optional<GroupRole> explicitMyRole{};
+        std::optional<qint64> memberCount{};
+        std::optional<bool> pinned{};
+        std::optional<QDateTime> pinnedAt{};
+        std::optional<qint64> unreadCount{};
+        std::optional<bool> mentionedMe{};
+        std::optional<bool> muted{};
+        std::optional<qint64> onlineCount{};
+        std::optional<ActiveCallSummary> activeCall{};
+        std::optional<QJsonObject> activeMeeting{};
+        std::optional<QDateTime> lockedAt{};
+        std::optional<GroupAbilities> myAbilities{};
+        std::optional<QMap<QString, bool>> features{};
 
         bool clearLockedAt = false;
         bool clearPinnedAt = false;

@@ -57,9 +57,9 @@ public:
 
     // The three changes a summary knows.
     struct Changes {
-        std::optional<QString> remark;
+        std::optional<QString> remark{};
         bool clearRemark = false;  // wins over `remark`
-        std::optional<bool> online;
+        std::optional<bool> online{};
     };
 
     UserSummary();
