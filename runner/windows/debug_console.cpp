@@ -14,10 +14,12 @@ void openDebugConsole()
 {
     if (!AllocConsole())
         return;
-    FILE* unused = nullptr;
-    if (freopen_s(&unused, "CONOUT$", "w", stdout))
+    // A runtime may answer success without a stream; that counts as failure.
+    FILE* reopened = nullptr;
+    if (freopen_s(&reopened, "CONOUT$", "w", stdout) != 0 || !reopened)
         _dup2(_fileno(stdout), 1);
-    if (freopen_s(&unused, "CONOUT$", "w", stderr))
+    reopened = nullptr;
+    if (freopen_s(&reopened, "CONOUT$", "w", stderr) != 0 || !reopened)
         _dup2(_fileno(stdout), 2);
     std::ios::sync_with_stdio(true);
     embedding::resyncOutputStreams();

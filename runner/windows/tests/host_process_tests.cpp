@@ -41,23 +41,28 @@ std::wstring freshFolder(const wchar_t* name)
     return folder + L"\\";
 }
 
-// A started host process; killed if a test ends before it exits.
+// A started host process; killed if a test ends before it exits. With
+// asDebugger the test is the process's debugger.
 class HostProcess {
 public:
-    HostProcess(const std::wstring& executable, const std::wstring& arguments)
+    HostProcess(const std::wstring& executable, const std::wstring& arguments, DWORD creationFlags = 0)
+        : debugging_((creationFlags & DEBUG_ONLY_THIS_PROCESS) != 0)
     {
         std::wstring commandLine = L"\"" + executable + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        started_ = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &info_) != 0;
+        started_ = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
+                                  nullptr, nullptr, &startup, &info_) != 0;
     }
     ~HostProcess()
     {
         if (!started_)
             return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+        if (!exited_) {
             TerminateProcess(info_.hProcess, 99);
+            while (!exited_ && wait(kProcessTimeoutMs)) {
+            }
+        }
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
     }
@@ -89,38 +94,101 @@ public:
         return search.found;
     }
 
-    HWND waitForVisibleWindow() const
+    HWND waitForVisibleWindow()
     {
         const ULONGLONG deadline = GetTickCount64() + kProcessTimeoutMs;
-        while (GetTickCount64() < deadline) {
+        while (GetTickCount64() < deadline && !exited_) {
             if (HWND window = visibleWindow())
                 return window;
-            if (WaitForSingleObject(info_.hProcess, 20) == WAIT_OBJECT_0)
-                return nullptr;
+            wait(20);
         }
         return nullptr;
     }
 
     // The exit code, or nothing when the process did not end in time.
     // sawVisibleWindow tells whether a window showed while waiting.
-    std::optional<DWORD> waitForExit(bool* sawVisibleWindow = nullptr) const
+    std::optional<DWORD> waitForExit(bool* sawVisibleWindow = nullptr)
     {
         const ULONGLONG deadline = GetTickCount64() + kProcessTimeoutMs;
-        while (GetTickCount64() < deadline) {
+        while (GetTickCount64() < deadline && !exited_) {
             if (sawVisibleWindow && visibleWindow())
                 *sawVisibleWindow = true;
-            if (WaitForSingleObject(info_.hProcess, 20) == WAIT_OBJECT_0) {
-                DWORD code = 0;
-                GetExitCodeProcess(info_.hProcess, &code);
-                return code;
-            }
+            wait(20);
         }
-        return std::nullopt;
+        if (!exited_)
+            return std::nullopt;
+        return exitCode_;
     }
 
 private:
+    // Waits up to milliseconds for the process to end, answering its debug
+    // events meanwhile when the test is its debugger; true while it runs.
+    bool wait(DWORD milliseconds)
+    {
+        if (!debugging_) {
+            if (WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(info_.hProcess, &exitCode_);
+                exited_ = true;
+            }
+            return !exited_;
+        }
+        DEBUG_EVENT event;
+        if (!WaitForDebugEvent(&event, milliseconds))
+            return true;
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT:
+            if (event.u.CreateProcessInfo.hFile)
+                CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (event.u.LoadDll.hFile)
+                CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT:
+            // The loader's breakpoint is ours to pass; anything else is the program's.
+            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        case EXIT_PROCESS_DEBUG_EVENT:
+            exitCode_ = event.u.ExitProcess.dwExitCode;
+            exited_ = true;
+            break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        return !exited_;
+    }
+
     PROCESS_INFORMATION info_{};
+    bool debugging_;
     bool started_ = false;
+    bool exited_ = false;
+    DWORD exitCode_ = 0;
+};
+
+// A copy of the built host in a fresh folder, with the stand-in application
+// as data\app.so when withApplication; its report file is cleared.
+struct HostFolder {
+    HostFolder(const wchar_t* name, bool withApplication)
+    {
+        folder = freshFolder(name);
+        executable = folder + L"quillo.exe";
+        copied = CopyFileW(builtExecutable().c_str(), executable.c_str(), FALSE) != 0;
+        if (withApplication) {
+            CreateDirectoryW((folder + L"data").c_str(), nullptr);
+            copied = copied && CopyFileW((moduleFolder() + L"stand_in_app.dll").c_str(),
+                                         (folder + L"data\\app.so").c_str(), FALSE) != 0;
+        }
+        report = folder + L"report.txt";
+        DeleteFileW(report.c_str());
+        SetEnvironmentVariableW(L"QUILLO_STAND_IN_REPORT", report.c_str());
+        SetEnvironmentVariableW(L"QUILLO_STAND_IN_PARENT", std::to_wstring(GetCurrentProcessId()).c_str());
+    }
+
+    std::wstring folder;
+    std::wstring executable;
+    std::wstring report;
+    bool copied = false;
 };
 
 std::string readFile(const std::wstring& path)
@@ -147,6 +215,16 @@ std::vector<std::string> readLines(const std::wstring& path)
     return lines;
 }
 
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> matching;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0)
+            matching.push_back(line);
+    }
+    return matching;
+}
+
 std::optional<std::wstring> versionString(const std::vector<BYTE>& block, const wchar_t* name)
 {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
@@ -163,18 +241,19 @@ std::optional<std::wstring> versionString(const std::vector<BYTE>& block, const 
 // geometry, told of a font change and closed.
 QUILLO_TEST(host_run, startsShowsAndExitsWithZeroWhenClosed)
 {
-    const std::wstring folder = freshFolder(L"run");
-    const std::wstring executable = folder + L"quillo.exe";
-    ASSERT_TRUE(CopyFileW(builtExecutable().c_str(), executable.c_str(), FALSE));
-    CreateDirectoryW((folder + L"data").c_str(), nullptr);
-    ASSERT_TRUE(CopyFileW((moduleFolder() + L"stand_in_app.dll").c_str(), (folder + L"data\\app.so").c_str(), FALSE));
-    const std::wstring reportPath = folder + L"report.txt";
-    DeleteFileW(reportPath.c_str());
-    SetEnvironmentVariableW(L"QUILLO_STAND_IN_REPORT", reportPath.c_str());
-
-    HostProcess host(executable, L"one \"two words\"");
-    ASSERT_TRUE(host.started());
-    HWND window = host.waitForVisibleWindow();
+    // Started from a console, the host attaches to it. Under Wine a console
+    // program whose output is not a terminal holds a console nothing can
+    // attach to; a fresh one can.
+    DWORD consoleProcesses[8];
+    if (GetConsoleProcessList(consoleProcesses, 8) == 0) {
+        FreeConsole();
+        AllocConsole();
+    }
+    HostFolder host(L"run", true);
+    ASSERT_TRUE(host.copied);
+    HostProcess process(host.executable, L"one \"two words\"");
+    ASSERT_TRUE(process.started());
+    HWND window = process.waitForVisibleWindow();
     ASSERT_TRUE(window != nullptr);
 
     wchar_t title[32] = {};
@@ -189,30 +268,90 @@ QUILLO_TEST(host_run, startsShowsAndExitsWithZeroWhenClosed)
     DWORD_PTR result = 0;
     EXPECT_TRUE(SendMessageTimeoutW(window, WM_FONTCHANGE, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    const auto code = host.waitForExit();
+    const auto code = process.waitForExit();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
 
-    // The application got exactly the two arguments, the blank kept, and the
-    // font change reached the engine.
-    const std::vector<std::string> expectedReport = {
-        "arguments 2", "argument one", "argument two words", "fonts reloaded"};
-    EXPECT_EQ(readLines(reportPath), expectedReport);
+    // The application got exactly the two arguments, the blank kept; the
+    // host shares the console of the process that started it; the font
+    // change reached the engine.
+    const std::vector<std::string> lines = readLines(host.report);
+    EXPECT_EQ(linesStartingWith(lines, "argument"),
+              (std::vector<std::string>{"arguments 2", "argument one", "argument two words"}));
+    EXPECT_EQ(linesStartingWith(lines, "console"), std::vector<std::string>{"console parent"});
+    EXPECT_EQ(linesStartingWith(lines, "fonts"), std::vector<std::string>{"fonts reloaded"});
 }
 
 QUILLO_TEST(host, exitsWithOneWhenTheViewCannotBeCreated)
 {
     // Without data\app.so the engine cannot start the application.
-    const std::wstring folder = freshFolder(L"no-data");
-    const std::wstring executable = folder + L"quillo.exe";
-    ASSERT_TRUE(CopyFileW(builtExecutable().c_str(), executable.c_str(), FALSE));
-    HostProcess host(executable, L"");
-    ASSERT_TRUE(host.started());
+    HostFolder host(L"no-data", false);
+    ASSERT_TRUE(host.copied);
+    HostProcess process(host.executable, L"");
+    ASSERT_TRUE(process.started());
     bool sawWindow = false;
-    const auto code = host.waitForExit(&sawWindow);
+    const auto code = process.waitForExit(&sawWindow);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1u);
     EXPECT_FALSE(sawWindow);
+}
+
+// Started without a console of its own (DETACHED_PROCESS), so the host it
+// starts has no parent console: runs it, plainly or as its debugger, closes
+// its window and exits with its exit code.
+int launchHost(const std::vector<std::wstring>& arguments)
+{
+    if (arguments.size() != 2)
+        return 90;
+    const bool asDebugger = arguments[0] == L"debugger";
+    HostProcess process(arguments[1], L"", asDebugger ? DEBUG_ONLY_THIS_PROCESS : 0);
+    if (!process.started())
+        return 91;
+    HWND window = process.waitForVisibleWindow();
+    if (!window)
+        return 92;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return static_cast<int>(process.waitForExit().value_or(93));
+}
+const HelperRegistration launchHostRegistration("launch-host", &launchHost);
+
+QUILLO_TEST(host, consoleWithoutAParentConsoleOnlyUnderADebugger)
+{
+    struct Case {
+        const char* label;
+        const wchar_t* mode;
+        const char* console;
+    };
+    const Case cases[] = {
+        // As from a shortcut: no console to attach to, and none is opened.
+        {"no parent console", L"plain", "console none"},
+        // Under a debugger a console of its own opens.
+        {"no parent console, under a debugger", L"debugger", "console own"},
+    };
+    for (const Case& c : cases) {
+        HostFolder host(L"console", true);
+        ASSERT_TRUE(host.copied);
+        HostProcess launcher(moduleFolder() + L"quillo_windows_tests.exe",
+                             std::wstring(L"--helper=launch-host ") + c.mode + L" \"" + host.executable + L"\"",
+                             DETACHED_PROCESS);
+        ASSERT_TRUE(launcher.started());
+        const auto code = launcher.waitForExit();
+        if (!EXPECT_EQ(code.value_or(99), 0u))
+            std::printf("    case: %s\n", c.label);
+        const std::vector<std::string> lines = readLines(host.report);
+        if (!EXPECT_EQ(linesStartingWith(lines, "console"), std::vector<std::string>{c.console}))
+            std::printf("    case: %s\n", c.label);
+        if (std::wstring(c.mode) == L"debugger") {
+            // Wine's C runtime cannot reopen a standard stream that was never
+            // open, so only Windows shows the streams writing to the console.
+            if (runningUnderWine()) {
+                std::printf("    note: standard streams on the new console not checked under Wine\n");
+            } else {
+                EXPECT_EQ(linesStartingWith(lines, "std"),
+                          (std::vector<std::string>{"stdout console", "stderr console"}));
+            }
+        }
+    }
 }
 
 QUILLO_TEST(host, executableCarriesIconVersionAndManifest)

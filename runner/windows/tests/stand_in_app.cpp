@@ -1,13 +1,16 @@
 // Stands in for the application library in the host process tests: it
-// writes what the engine handed it to the file named by
-// QUILLO_STAND_IN_REPORT, one line per fact.
+// writes what the engine handed it and the console it finds to the file
+// named by QUILLO_STAND_IN_REPORT, one line per fact.
 
 #include "runner/windows/embedding_win32/app_entry.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <io.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,31 @@ void report(const std::string& line)
     }
 }
 
+// "none", "parent" (shared with the process named by QUILLO_STAND_IN_PARENT)
+// or "own".
+std::string consoleKind()
+{
+    std::vector<DWORD> processes(64);
+    const DWORD count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()));
+    if (count == 0)
+        return "none";
+    char parent[32] = {};
+    GetEnvironmentVariableA("QUILLO_STAND_IN_PARENT", parent, sizeof(parent));
+    const DWORD parentId = static_cast<DWORD>(std::strtoul(parent, nullptr, 10));
+    for (DWORD i = 0; i < count && i < processes.size(); ++i) {
+        if (processes[i] == parentId)
+            return "parent";
+    }
+    return "own";
+}
+
+std::string writesToConsole(FILE* stream)
+{
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? "console" : "elsewhere";
+}
+
 void onSystemFontsReloaded(void*)
 {
     report("fonts reloaded");
@@ -36,5 +64,8 @@ extern "C" __declspec(dllexport) void quillo_app_main(embedding::AppContext* con
     report("arguments " + std::to_string(context->argumentCount()));
     for (std::size_t i = 0; i < context->argumentCount(); ++i)
         report(std::string("argument ") + context->argument(i));
+    report("console " + consoleKind());
+    report("stdout " + writesToConsole(stdout));
+    report("stderr " + writesToConsole(stderr));
     context->setSystemFontsReloadedCallback(&onSystemFontsReloaded, nullptr);
 }

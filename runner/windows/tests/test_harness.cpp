@@ -27,6 +27,12 @@ RunOptions& mutableOptions()
     return options;
 }
 
+std::vector<std::pair<std::string, HelperMain>>& helpers()
+{
+    static std::vector<std::pair<std::string, HelperMain>> list;
+    return list;
+}
+
 int failuresInCase = 0;
 
 // Groups that only make sense when the run says what the registry holds.
@@ -64,6 +70,17 @@ std::set<std::string> splitGroups(const std::string& list)
 TestRegistration::TestRegistration(const char* group, const char* name, TestBody body)
 {
     testCases().push_back({group, name, body});
+}
+
+HelperRegistration::HelperRegistration(const char* name, HelperMain helper)
+{
+    helpers().emplace_back(name, helper);
+}
+
+bool runningUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 const RunOptions& runOptions()
@@ -138,6 +155,16 @@ using namespace quillo::testing;
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc > 1 && std::wcsncmp(argv[1], L"--helper=", 9) == 0) {
+        const std::string name = narrow(argv[1] + 9);
+        for (const auto& [helperName, helper] : helpers()) {
+            if (helperName == name)
+                return helper(std::vector<std::wstring>(argv + 2, argv + argc));
+        }
+        std::printf("unknown helper %s\n", name.c_str());
+        return 2;
+    }
+
     RunOptions& options = mutableOptions();
     std::set<std::string> groups;
     for (int i = 1; i < argc; ++i) {

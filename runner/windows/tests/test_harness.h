@@ -37,6 +37,16 @@ struct RunOptions {
 };
 const RunOptions& runOptions();
 
+// A second way to start the test program: "--helper=<name> args..." runs the
+// named function instead of the tests and exits with its result.
+using HelperMain = int (*)(const std::vector<std::wstring>& arguments);
+struct HelperRegistration {
+    HelperRegistration(const char* name, HelperMain helper);
+};
+
+// True when the program runs under Wine rather than Windows.
+bool runningUnderWine();
+
 // Ends the running case after an ASSERT_* failure.
 struct AssertionAbort {};
 
