@@ -1,6 +1,8 @@
 #include "lib/models/chat_message.h"
 
 #include "lib/models/json_reader.h"
+#include "lib/models/text_helpers.h"
+#include "lib/models/timestamp.h"
 
 namespace quillo {
 
@@ -48,8 +50,8 @@ QString messageSendStateName(MessageSendState state)
 
 ChatMessage::ChatMessage()
 {
-    static const QExplicitlySharedDataPointer<const Data> empty(new Data);
-    d_ = empty;
+    static const ChatMessage empty{Fields{}};
+    *this = empty;
 }
 
 ChatMessage::ChatMessage(Fields fields)
@@ -65,9 +67,16 @@ ChatMessage::ChatMessage(Fields fields)
     if (fields.editedAt && fields.editedAt->isValid())
         fields.editedAt = fields.editedAt->toLocalTime();
 
-    auto* data = new Data;
-    data->ownPendingMedia = fields.isMine && fields.sendState == MessageSendState::Sending &&
+    keys_.seq = fields.seq.value_or(0);
+    keys_.hasSeq = fields.seq.has_value();
+    keys_.idHash = quint32(qHash(fields.id));
+    keys_.hasClientKey = fields.clientId && !fields.clientId->isEmpty();
+    if (keys_.hasClientKey)
+        keys_.clientKeyHash = quint32(qHash(*fields.clientId, qHash(fields.senderId)));
+    keys_.ownPendingMedia = fields.isMine && fields.sendState == MessageSendState::Sending &&
                             isPendingMediaType(fields.type);
+
+    auto* data = new Data;
     data->fields = std::move(fields);
     d_ = QExplicitlySharedDataPointer<const Data>(data);
 }
@@ -136,17 +145,9 @@ std::optional<QString> senderDisplayNameOrNull(const MessageDto& dto)
 {
     if (!dto.sender)
         return std::nullopt;
-    if (dto.sender->displayName) {
-        const QString name = dto.sender->displayName->trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    if (dto.sender->nickname) {
-        const QString name = dto.sender->nickname->trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return std::nullopt;
+    if (auto name = nonEmptyTrimmed(dto.sender->displayName))
+        return name;
+    return nonEmptyTrimmed(dto.sender->nickname);
 }
 
 ChatMessage chatMessageFromDto(const MessageDto& dto, const QString& ownUserId,
@@ -172,7 +173,7 @@ ChatMessage chatMessageFromDto(const MessageDto& dto, const QString& ownUserId,
     f.senderName = senderDisplayNameOrNull(dto);
     f.senderAvatarUrl = senderAvatarUrl;
     f.content = dto.content.value_or(QString());
-    f.createdAt = dto.createdAt.value_or(QDateTime::currentDateTime());
+    f.createdAt = timeOrNow(dto.createdAt);
     f.isMine = !ownUserId.isEmpty() && ownUserId == senderId;
     f.sendState = MessageSendState::Sent;
     f.mentionedUserIds = dto.mentionedUserIds;

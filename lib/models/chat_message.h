@@ -151,9 +151,22 @@ public:
     bool isForwarded() const;
 
     // Sending, own, and a media type still on its way: it stays at the bottom.
-    bool isOwnPendingMedia() const { return d_->ownPendingMedia; }
+    bool isOwnPendingMedia() const { return keys_.ownPendingMedia; }
     // Both handles point at the same data.
     bool sharesDataWith(const ChatMessage& other) const { return d_ == other.d_; }
+
+    // Keys the list rules scan, held in the handle itself: a pass over a long
+    // chat then reads one contiguous array instead of visiting every message.
+    // Equal keys only say "maybe the same"; the fields decide.
+    struct ListKeys {
+        qint64 seq = 0;            // valid when hasSeq
+        quint32 idHash = 0;        // of id
+        quint32 clientKeyHash = 0;  // of (senderId, clientId); valid when hasClientKey
+        bool hasSeq = false;
+        bool hasClientKey = false;  // clientId present and not empty
+        bool ownPendingMedia = false;
+    };
+    const ListKeys& listKeys() const { return keys_; }
 
     bool operator==(const ChatMessage& other) const
     {
@@ -163,11 +176,10 @@ public:
 private:
     struct Data : QSharedData {
         Fields fields;
-        bool ownPendingMedia = false;
     };
-    explicit ChatMessage(QExplicitlySharedDataPointer<const Data> data) : d_(std::move(data)) {}
 
     QExplicitlySharedDataPointer<const Data> d_;
+    ListKeys keys_;
 };
 
 // "forwardedFrom" is present in the metadata and not null.

@@ -1,18 +1,11 @@
 #include "lib/models/conversation_mappers.h"
 
+#include "lib/models/timestamp.h"
+#include "lib/models/text_helpers.h"
+
 namespace quillo {
 
 namespace {
-
-std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 enum class PeerUse { DirectChat, GroupItem };
 
@@ -56,7 +49,7 @@ QList<ChatMessage> lastMessagesFromPreview(const std::optional<MessagePreviewDto
     f.id = p.id;
     f.isMine = false;
     f.senderId = p.senderId;
-    f.createdAt = p.createdAt.value_or(QDateTime::currentDateTime());
+    f.createdAt = timeOrNow(p.createdAt);
     // Media speaks through its kind; other kinds fall back to the server's
     // search text, which names a file when the content is empty.
     if (isMediaPreviewType(p.type))
@@ -176,7 +169,7 @@ DirectConversation directConversationFromDetail(const ConversationDto& detail, c
         message.id = *m.id;
         message.senderId = m.senderId.value_or(QString());
         message.isMine = !ownUserId.isEmpty() && message.senderId == ownUserId;
-        message.createdAt = m.createdAt.value_or(QDateTime::currentDateTime());
+        message.createdAt = timeOrNow(m.createdAt);
         message.content = m.content.value_or(QString());
         message.type = m.type.value_or(QStringLiteral("TEXT"));
         message.durationMs = m.durationMs;

@@ -10,19 +10,22 @@ namespace quillo {
 
 namespace {
 
-bool hasClientId(const ChatMessage& message)
+bool sameId(const ChatMessage& a, const ChatMessage& b)
 {
-    return message->clientId && !message->clientId->isEmpty();
+    return a.listKeys().idHash == b.listKeys().idHash && a->id == b->id;
 }
 
 bool sameClientKey(const ChatMessage& a, const ChatMessage& b)
 {
-    return hasClientId(a) && hasClientId(b) && *a->clientId == *b->clientId &&
-           a->senderId == b->senderId;
+    const ChatMessage::ListKeys& ka = a.listKeys();
+    const ChatMessage::ListKeys& kb = b.listKeys();
+    return ka.hasClientKey && kb.hasClientKey && ka.clientKeyHash == kb.clientKeyHash &&
+           *a->clientId == *b->clientId && a->senderId == b->senderId;
 }
 
 // Batches up to this size are compared message by message; a larger batch is
-// indexed so that each listed message costs one lookup.
+// indexed by key so that each listed message costs one lookup. Either way a
+// listed message's data is only read when its keys match.
 constexpr qsizetype kLinearBatchLimit = 16;
 
 // For each batch message, whether the current list already holds it.
@@ -37,7 +40,7 @@ std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current,
             for (qsizetype j = 0; j < batch.size(); ++j) {
                 if (listed[j])
                     continue;
-                if (batch[j]->id == message->id || sameClientKey(batch[j], message)) {
+                if (sameId(batch[j], message) || sameClientKey(batch[j], message)) {
                     listed[j] = true;
                     if (--remaining == 0)
                         return listed;
@@ -47,28 +50,29 @@ std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current,
         return listed;
     }
 
-    QHash<QString, QList<qsizetype>> byId;
-    QHash<std::pair<QString, QString>, QList<qsizetype>> byClientKey;
+    QHash<quint32, QList<qsizetype>> byId;
+    QHash<quint32, QList<qsizetype>> byClientKey;
     for (qsizetype j = 0; j < batch.size(); ++j) {
-        byId[batch[j]->id].append(j);
-        if (hasClientId(batch[j]))
-            byClientKey[{batch[j]->senderId, *batch[j]->clientId}].append(j);
+        byId[batch[j].listKeys().idHash].append(j);
+        if (batch[j].listKeys().hasClientKey)
+            byClientKey[batch[j].listKeys().clientKeyHash].append(j);
     }
-    const auto mark = [&](const QList<qsizetype>& indexes) {
-        for (qsizetype j : indexes) {
-            if (!listed[j]) {
+    const auto mark = [&](const QList<qsizetype>& candidates, const ChatMessage& message,
+                          bool (*same)(const ChatMessage&, const ChatMessage&)) {
+        for (qsizetype j : candidates) {
+            if (!listed[j] && same(batch[j], message)) {
                 listed[j] = true;
                 --remaining;
             }
         }
     };
     for (const ChatMessage& message : current) {
-        if (auto it = byId.constFind(message->id); it != byId.constEnd())
-            mark(*it);
-        if (hasClientId(message) && !byClientKey.isEmpty()) {
-            if (auto it = byClientKey.constFind({message->senderId, *message->clientId});
-                it != byClientKey.constEnd())
-                mark(*it);
+        const ChatMessage::ListKeys& keys = message.listKeys();
+        if (auto it = byId.constFind(keys.idHash); it != byId.constEnd())
+            mark(*it, message, sameId);
+        if (keys.hasClientKey) {
+            if (auto it = byClientKey.constFind(keys.clientKeyHash); it != byClientKey.constEnd())
+                mark(*it, message, sameClientKey);
         }
         if (remaining == 0)
             break;
@@ -81,13 +85,14 @@ bool needsReorder(const QList<ChatMessage>& messages)
     qint64 lastSeq = 0;
     bool passedPendingMedia = false;
     for (const ChatMessage& message : messages) {
-        if (message.isOwnPendingMedia()) {
+        const ChatMessage::ListKeys& keys = message.listKeys();
+        if (keys.ownPendingMedia) {
             passedPendingMedia = true;
             continue;
         }
-        if (passedPendingMedia || !message->seq || *message->seq <= lastSeq)
+        if (passedPendingMedia || !keys.hasSeq || keys.seq <= lastSeq)
             return true;
-        lastSeq = *message->seq;
+        lastSeq = keys.seq;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "lib/models/conversation_mappers.h"
 #include "lib/models/json_reader.h"
+#include "lib/models/timestamp.h"
 
 namespace quillo {
 
@@ -138,7 +139,7 @@ ChatMessage chatMessageFromSearchHit(const MessageSearchHit& hit, const QString&
     f.id = hit.messageId;
     f.isMine = !hit.senderId.isEmpty() && hit.senderId == ownUserId;
     f.senderId = hit.senderId;
-    f.createdAt = hit.createdAt.value_or(QDateTime::currentDateTime());
+    f.createdAt = timeOrNow(hit.createdAt);
     f.content = hit.content;
     f.type = QStringLiteral("TEXT");
     f.sendState = MessageSendState::Sent;

@@ -16,6 +16,12 @@ namespace quillo {
 // text that is not of this form.
 std::optional<QDateTime> parseTimestampOrNull(const QString& text);
 
+// The time, or the current time when there is none (read only then).
+inline QDateTime timeOrNow(const std::optional<QDateTime>& time)
+{
+    return time ? *time : QDateTime::currentDateTime();
+}
+
 // The form every writer of ours puts times in: UTC with milliseconds and "Z",
 // which parseTimestampOrNull reads back to the same instant.
 QString timestampToIsoText(const QDateTime& time);

@@ -1,22 +1,9 @@
 #include "lib/models/user_summary.h"
 
 #include "lib/models/json_reader.h"
+#include "lib/models/text_helpers.h"
 
 namespace quillo {
-
-namespace {
-
-std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
-}  // namespace
 
 UserSummaryDto userSummaryDtoFromJson(const QJsonObject& json)
 {

@@ -312,7 +312,8 @@ TEST(ChatMessageTest, CopiesShareOneBlockOfData)
     const ChatMessage b = a;  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_TRUE(b.sharesDataWith(a));
     EXPECT_EQ(&b.fields(), &a.fields());
-    EXPECT_EQ(sizeof(ChatMessage), sizeof(void*));
+    // A handle is the pointer and the few keys the list rules scan.
+    EXPECT_LE(sizeof(ChatMessage), 4 * sizeof(void*));
 }
 
 TEST(ChatMessageTest, SendStateNames)

@@ -65,6 +65,27 @@ QByteArray pageText(int count, QJsonObject (*item)(int))
     return QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
 }
 
+// The JSON parse alone, to tell its share from the readers'.
+void BM_ParseMessagePage50(benchmark::State& state)
+{
+    const QByteArray text = pageText(50, messageJson);
+    for (auto _ : state) {
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_ParseMessagePage50)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseConversationPage1000(benchmark::State& state)
+{
+    const QByteArray text = pageText(1000, conversationJson);
+    for (auto _ : state) {
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_ParseConversationPage1000)->Unit(benchmark::kMillisecond);
+
 // From the answer's bytes to chat messages, as the chat repository does.
 void BM_ReadMessagePage50(benchmark::State& state)
 {
