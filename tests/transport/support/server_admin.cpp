@@ -1,0 +1,81 @@
+#include "tests/transport/support/server_admin.h"
+
+#include "tests/support/run_task.h"
+#include "tests/support/test_server.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace quillo::testing {
+
+ServerAdmin::ServerAdmin() : url_(referenceServerUrl()) {}
+
+QString ServerAdmin::newScope()
+{
+    return QStringLiteral("scope-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonValue ServerAdmin::call(const QByteArray& method, const QString& path, const QJsonValue& body)
+{
+    HttpRequestOptions options = client_.newRequest(method, urlText() + path);
+    if (!body.isUndefined() && !body.isNull())
+        options.body = HttpBody::fromJson(body);
+    try {
+        const HttpResponse response = runTask(client_.fetch(options));
+        return response.json().value_or(QJsonValue());
+    } catch (const HttpError& error) {
+        ADD_FAILURE() << "admin " << method.constData() << ' ' << path.toStdString() << " failed: " << error.what()
+                      << ' ' << error.body().constData();
+        return {};
+    }
+}
+
+void ServerAdmin::addRule(const QString& scope, QJsonObject rule)
+{
+    if (!rule.contains(QStringLiteral("scope")))
+        rule.insert(QStringLiteral("scope"), scope);
+    call("POST", QStringLiteral("/__admin/rules"), rule);
+}
+
+void ServerAdmin::respond(const QString& scope, const QString& method, const QString& path, int status,
+                          const QJsonValue& body, int times)
+{
+    addRule(scope, QJsonObject{{QStringLiteral("method"), method},
+                               {QStringLiteral("path"), path},
+                               {QStringLiteral("times"), times},
+                               {QStringLiteral("respond"),
+                                QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("body"), body}}}});
+}
+
+QJsonArray ServerAdmin::requests(const QString& scope)
+{
+    const QString path = QStringLiteral("/__admin/requests?scope=") + QString::fromLatin1(QUrl::toPercentEncoding(scope));
+    return call("GET", path).toObject().value(QStringLiteral("requests")).toArray();
+}
+
+QJsonArray ServerAdmin::requestsTo(const QString& scope, const QString& path)
+{
+    QJsonArray matching;
+    for (const QJsonValue& entry : requests(scope)) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            matching.append(entry);
+    }
+    return matching;
+}
+
+QJsonObject ServerAdmin::createSession(const QJsonObject& options)
+{
+    return call("POST", QStringLiteral("/__admin/sessions"), options).toObject();
+}
+
+void ServerAdmin::expireAccessToken(const QString& accessToken)
+{
+    call("POST", QStringLiteral("/__admin/expire-access-token"), QJsonObject{{QStringLiteral("accessToken"), accessToken}});
+}
+
+void ServerAdmin::expireEncryptionSession(const QString& kid)
+{
+    call("POST", QStringLiteral("/__admin/expire-encryption-session"), QJsonObject{{QStringLiteral("kid"), kid}});
+}
+
+}  // namespace quillo::testing
