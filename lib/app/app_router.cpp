@@ -72,6 +72,11 @@ void AppRouter::setErrorPageBuilder(ErrorPageBuilder builder)
     errorBuilder_ = std::move(builder);
 }
 
+void AppRouter::setRedirect(RouteRedirect redirect)
+{
+    redirect_ = std::move(redirect);
+}
+
 void AppRouter::start()
 {
     const bool consent = privacyConsentNotifier().value();
@@ -82,7 +87,7 @@ AppRouter::Resolution AppRouter::resolve(const QString& location) const
 {
     QUrl url(location);
     for (int redirects = 0;; ++redirects) {
-        const auto target = routerRedirect(url);
+        const auto target = redirect_ ? redirect_(url) : routerRedirect(url);
         if (!target)
             break;
         if (redirects == kRedirectLimit) {

@@ -19,6 +19,8 @@ namespace quillo {
 // query and extra). The router owns the page from then on.
 using PageBuilder = std::function<QWidget*(const RouteMatch& match)>;
 using ErrorPageBuilder = std::function<QWidget*(const QUrl& location)>;
+// Where a location must go instead, or none to stay.
+using RouteRedirect = std::function<std::optional<QString>(const QUrl& location)>;
 
 // The root navigator: the app's route table over a stack of pages. Every
 // navigation runs the redirect first (at most five redirects in a row, else
@@ -40,6 +42,8 @@ public:
     // Routes without a builder show a plain page naming the route.
     void setPageBuilder(const QString& routeName, PageBuilder builder);
     void setErrorPageBuilder(ErrorPageBuilder builder);
+    // The app's redirect (consent, session check, sign-in) unless replaced.
+    void setRedirect(RouteRedirect redirect);
     // Opens the initial location: "/" with consent given, else the consent page.
     void start();
 
@@ -85,6 +89,7 @@ private:
     std::vector<std::unique_ptr<Entry>> stack_;
     QHash<QString, PageBuilder> builders_;
     ErrorPageBuilder errorBuilder_;
+    RouteRedirect redirect_;
     int flagListeners_[2] = {0, 0};
 };
 

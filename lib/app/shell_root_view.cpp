@@ -7,19 +7,22 @@
 #include "lib/app/session_restore.h"
 #include "lib/app/shell_routes.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QVBoxLayout>
 
 namespace quillo {
 namespace {
 
-void useCjkFont(QWidget* root)
+// The whole app, pages built before they join the root view included, draws
+// Latin and Chinese text with one family.
+void useCjkFont()
 {
     static const QString family = QStringLiteral("Noto Sans CJK SC");
     if (QFontDatabase::families().contains(family)) {
-        QFont font = root->font();
+        QFont font = QApplication::font();
         font.setFamily(family);
-        root->setFont(font);
+        QApplication::setFont(font);
     }
 }
 
@@ -29,7 +32,7 @@ ShellRootView::ShellRootView(QWidget* parent) : QWidget(parent), router_(new App
 {
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
-    useCjkFont(this);
+    useCjkFont();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(router_);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -64,8 +65,10 @@ bool ToastPill::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == host_ && event->type() == QEvent::Resize)
         place();
+    // The toast stays above every page and dialog, also those opened after
+    // it (they raise themselves once added).
     if (watched == host_ && event->type() == QEvent::ChildAdded)
-        raise();
+        QTimer::singleShot(0, this, [this]() { raise(); });
     return QLabel::eventFilter(watched, event);
 }
 

@@ -42,6 +42,12 @@ QString currentRouterLocation();
 enum class DialogSign { Automatic, Information, Warning, Error };
 
 struct ConfirmDialogRequest {
+    ConfirmDialogRequest() = default;
+    ConfirmDialogRequest(QString title, QString message, QString confirmLabel)
+        : title(std::move(title)), message(std::move(message)), confirmLabel(std::move(confirmLabel))
+    {
+    }
+
     QString title;
     QString message;
     QString confirmLabel;
@@ -56,6 +62,12 @@ struct ConfirmDialogRequest {
 };
 
 struct InfoDialogRequest {
+    InfoDialogRequest() = default;
+    InfoDialogRequest(QString title, QString message, bool dismissible = true)
+        : title(std::move(title)), message(std::move(message)), dismissible(dismissible)
+    {
+    }
+
     QString title;
     QString message;
     // Whether a click outside the card closes it.

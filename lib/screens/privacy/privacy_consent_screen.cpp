@@ -254,8 +254,13 @@ void PrivacyConsentScreen::restyle()
                                         "QLabel#consentTitle { color: %2; }"
                                         "QLabel#consentText { color: %3; background: transparent; }"
                                         "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
-                                        " { background: transparent; }")
-                             .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content)));
+                                        " { background: transparent; }"
+                                        "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                                        "QScrollBar::handle:vertical { background: %4; border-radius: 2px; min-height: 24px; }"
+                                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                             .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content),
+                                  cssColor(colors.line)));
     QColor tile = brandAccentColor();
     tile.setAlphaF(0.12);
     iconTile_->setStyleSheet(
