@@ -236,4 +236,16 @@ QStringList AppRouter::locations() const
     return result;
 }
 
+void goFromContext(const QWidget* context, const QString& location)
+{
+    if (AppRouter* router = AppRouter::of(context))
+        router->go(location);
+}
+
+bool canPopFromContext(const QWidget* context)
+{
+    AppRouter* router = AppRouter::of(context);
+    return router && router->canPop();
+}
+
 }  // namespace quillo

@@ -93,4 +93,9 @@ private:
     int flagListeners_[2] = {0, 0};
 };
 
+// The router that holds the widget goes to the location, without extra.
+void goFromContext(const QWidget* context, const QString& location);
+// Whether the router that holds the widget can pop.
+bool canPopFromContext(const QWidget* context);
+
 }  // namespace quillo

@@ -78,6 +78,12 @@ TEST_F(AppRouterTest, PushCompletesWithThePoppedResult)
     EXPECT_FALSE(routerCanPop());
     routerPopIfPossible(QVariant(1));
     EXPECT_EQ(router->depth(), 1);
+    // From a page's own widgets.
+    goFromContext(router->topPage(), QStringLiteral("/contacts"));
+    EXPECT_EQ(router->currentLocation(), "/contacts");
+    EXPECT_FALSE(canPopFromContext(router->topPage()));
+    QWidget outside;
+    EXPECT_FALSE(canPopFromContext(&outside));
 }
 
 TEST_F(AppRouterTest, PlaceholderBackButtonPops)
