@@ -152,6 +152,11 @@ void AppRouter::go(const QString& location, const QVariant& extra)
 {
     QWidget* previous = topPage();
     const Resolution resolution = resolve(location);
+    // Going where the app already is keeps the page and its state (a
+    // splash keeps its running minimum time).
+    if (stack_.size() == 1 && !extra.isValid() && stack_.front()->page &&
+        stack_.front()->location == resolution.location.toString())
+        return;
     auto entry = std::make_unique<Entry>(makeEntry(resolution, extra));
     auto old = std::move(stack_);
     stack_.clear();

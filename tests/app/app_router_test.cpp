@@ -62,6 +62,17 @@ TEST_F(AppRouterTest, StartsOnTheConsentPageUntilConsentIsGiven)
     EXPECT_EQ(AppRouter::instance(), router.get());
 }
 
+TEST_F(AppRouterTest, GoingWhereTheAppIsKeepsThePage)
+{
+    signIn();
+    router->go(QStringLiteral("/chats"));
+    QWidget* page = router->topPage();
+    router->go(QStringLiteral("/chats"));
+    EXPECT_EQ(router->topPage(), page);
+    router->go(QStringLiteral("/chats"), QVariant(1));
+    EXPECT_NE(router->topPage(), page);
+}
+
 TEST_F(AppRouterTest, PushCompletesWithThePoppedResult)
 {
     signIn();
