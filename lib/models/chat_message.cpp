@@ -2,6 +2,8 @@
 
 #include "lib/models/json_reader.h"
 #include "lib/models/text_helpers.h"
+
+#include <limits>
 #include "lib/models/timestamp.h"
 
 namespace quillo {
@@ -62,6 +64,9 @@ ChatMessage::ChatMessage(Fields fields)
     }
     if (fields.replySenderDeleted)
         fields.replySenderName.reset();
+    // Taken before the local-time conversion: on a UTC time it is cheap.
+    keys_.createdAtMs = fields.createdAt.isValid() ? fields.createdAt.toMSecsSinceEpoch()
+                                                   : std::numeric_limits<qint64>::min();
     if (fields.createdAt.isValid())
         fields.createdAt = fields.createdAt.toLocalTime();
     if (fields.editedAt && fields.editedAt->isValid())

@@ -160,6 +160,7 @@ public:
     // Equal keys only say "maybe the same"; the fields decide.
     struct ListKeys {
         qint64 seq = 0;            // valid when hasSeq
+        qint64 createdAtMs = 0;    // createdAt since the epoch; the minimum without a time
         quint32 idHash = 0;        // of id
         quint32 clientKeyHash = 0;  // of (senderId, clientId); valid when hasClientKey
         bool hasSeq = false;

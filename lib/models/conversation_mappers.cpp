@@ -101,8 +101,9 @@ GroupConversation groupConversationFromDto(const ConversationSummaryDto& item)
     f.ownerId = peer->id;
     if (auto avatar = nonEmptyTrimmed(item.avatarUrl))
         f.avatarUrl = *avatar;
-    else
-        f.avatarUrl = (item.peer && item.peer->avatarUrl) ? *item.peer->avatarUrl : QString();
+    else if (!peer->deleted && item.peer && item.peer->avatarUrl)
+        // A deleted account shows no avatar, not even as the group's.
+        f.avatarUrl = *item.peer->avatarUrl;
     f.name = (item.title && !item.title->trimmed().isEmpty()) ? *item.title : QStringLiteral("Group");
     f.settings = GroupSettings{};
     f.memberCount = item.memberCount;

@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace quillo {
@@ -97,12 +96,6 @@ bool needsReorder(const QList<ChatMessage>& messages)
     return false;
 }
 
-qint64 sortTime(const ChatMessage& message)
-{
-    return message->createdAt.isValid() ? message->createdAt.toMSecsSinceEpoch()
-                                        : std::numeric_limits<qint64>::min();
-}
-
 QJsonObject metadataWithoutLocalPaths(const ChatMessage& message)
 {
     return message->metadata ? withoutLocalFilePaths(*message->metadata) : QJsonObject();
@@ -183,43 +176,51 @@ void orderMessagesBySeq(QList<ChatMessage>& messages)
     if (messages.size() <= 1 || !needsReorder(messages))
         return;
 
-    // Sort keys are taken once: comparing local times converts them on every
-    // comparison.
-    struct SortKey {
-        bool pendingMedia;
-        qint64 time;
-        qsizetype index;
-    };
-    std::vector<SortKey> keys;
-    keys.reserve(messages.size());
+    // The new order is worked out on the handles' keys alone; the list is
+    // built once at the end.
+    std::vector<qsizetype> order(size_t(messages.size()));
     for (qsizetype i = 0; i < messages.size(); ++i)
-        keys.push_back({messages.at(i).isOwnPendingMedia(), sortTime(messages.at(i)), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.pendingMedia != b.pendingMedia)
-            return b.pendingMedia;
-        if (a.pendingMedia)
+        order[size_t(i)] = i;
+    const auto keysOf = [&](qsizetype i) -> const ChatMessage::ListKeys& {
+        return messages.at(i).listKeys();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const ChatMessage::ListKeys& ka = keysOf(a);
+        const ChatMessage::ListKeys& kb = keysOf(b);
+        if (ka.ownPendingMedia != kb.ownPendingMedia)
+            return kb.ownPendingMedia;
+        if (ka.ownPendingMedia)
             return false;
-        return a.time < b.time;
+        return ka.createdAtMs < kb.createdAtMs;
     });
 
-    QList<ChatMessage> sorted;
-    sorted.reserve(messages.size());
-    for (const SortKey& key : keys)
-        sorted.append(messages.at(key.index));
-
-    std::vector<qsizetype> numberedSlots;
-    QList<ChatMessage> numbered;
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (sorted.at(i)->seq) {
-            numberedSlots.push_back(i);
-            numbered.append(sorted.at(i));
+    // Numbered messages go back into the numbered slots in number order;
+    // the others keep the slots their time gave them.
+    std::vector<size_t> numberedSlots;
+    std::vector<qsizetype> numbered;
+    for (size_t slot = 0; slot < order.size(); ++slot) {
+        if (keysOf(order[slot]).hasSeq) {
+            numberedSlots.push_back(slot);
+            numbered.push_back(order[slot]);
         }
     }
     if (numbered.size() >= 2) {
         std::stable_sort(numbered.begin(), numbered.end(),
-                         [](const ChatMessage& a, const ChatMessage& b) { return *a->seq < *b->seq; });
+                         [&](qsizetype a, qsizetype b) { return keysOf(a).seq < keysOf(b).seq; });
         for (size_t k = 0; k < numberedSlots.size(); ++k)
-            sorted[numberedSlots[k]] = numbered[qsizetype(k)];
+            order[numberedSlots[k]] = numbered[k];
+    }
+
+    QList<ChatMessage> sorted;
+    sorted.reserve(messages.size());
+    if (messages.isDetached()) {
+        // Nobody else holds the list: its handles can be moved, not copied.
+        ChatMessage* items = messages.data();
+        for (qsizetype i : order)
+            sorted.append(std::move(items[i]));
+    } else {
+        for (qsizetype i : order)
+            sorted.append(messages.at(i));
     }
     messages = std::move(sorted);
 }

@@ -313,7 +313,7 @@ TEST(ChatMessageTest, CopiesShareOneBlockOfData)
     EXPECT_TRUE(b.sharesDataWith(a));
     EXPECT_EQ(&b.fields(), &a.fields());
     // A handle is the pointer and the few keys the list rules scan.
-    EXPECT_LE(sizeof(ChatMessage), 4 * sizeof(void*));
+    EXPECT_LE(sizeof(ChatMessage), 5 * sizeof(void*));
 }
 
 TEST(ChatMessageTest, SendStateNames)

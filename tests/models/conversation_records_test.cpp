@@ -129,6 +129,9 @@ TEST(GroupConversationMapperTest, TitleAvatarOwnerAndDefaults)
 
     EXPECT_EQ(groupConversationFromDto(item(R"({"avatarUrl": " https://g/1.png "})"))->avatarUrl,
               QStringLiteral("https://g/1.png"));
+    EXPECT_EQ(groupConversationFromDto(
+                  item(R"({"peer": {"avatarUrl": "https://a/u1.png", "deletedAt": "2024-01-01"}})"))->avatarUrl,
+              QString());
 }
 
 GroupConversation groupWith(std::optional<QString> me, const QString& owner, QList<GroupMember> members = {},

@@ -11,7 +11,7 @@ namespace {
 const QDateTime kBase = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
 const QString kMe = QStringLiteral("me");
 
-struct Spec {
+struct Shape {
     const char* id;
     std::optional<qint64> seq;
     int minute = 0;
@@ -21,7 +21,7 @@ struct Spec {
     const char* clientId = nullptr;
 };
 
-ChatMessage make(const Spec& s)
+ChatMessage make(const Shape& s)
 {
     ChatMessage::Fields f;
     f.id = QString::fromUtf8(s.id);
@@ -36,10 +36,10 @@ ChatMessage make(const Spec& s)
     return ChatMessage(f);
 }
 
-QList<ChatMessage> list(std::initializer_list<Spec> specs)
+QList<ChatMessage> list(std::initializer_list<Shape> shapes)
 {
     QList<ChatMessage> messages;
-    for (const Spec& s : specs)
+    for (const Shape& s : shapes)
         messages.append(make(s));
     return messages;
 }

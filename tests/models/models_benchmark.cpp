@@ -183,6 +183,27 @@ void BM_MergeDuplicateEcho(benchmark::State& state)
 }
 BENCHMARK(BM_MergeDuplicateEcho)->Unit(benchmark::kMicrosecond);
 
+// While an own text message waits for its number, every merge sorts the
+// whole list again.
+void BM_MergeWithPendingText(benchmark::State& state)
+{
+    QList<ChatMessage> shown = longChat(100000);
+    ChatMessage::Fields pending;
+    pending.id = QStringLiteral("local-1");
+    pending.clientId = QStringLiteral("local-1");
+    pending.senderId = QStringLiteral("me");
+    pending.isMine = true;
+    pending.sendState = MessageSendState::Sending;
+    pending.createdAt = kBase.addSecs(100000);
+    shown.append(ChatMessage(std::move(pending)));
+    const QList<ChatMessage> batch = {incoming(100001)};
+    for (auto _ : state) {
+        QList<ChatMessage> merged = mergeMessagesWithoutDuplicates(shown, batch);
+        benchmark::DoNotOptimize(merged);
+    }
+}
+BENCHMARK(BM_MergeWithPendingText)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
