@@ -1,0 +1,45 @@
+#include "lib/app/permissions/device_permission_backend.h"
+
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QMediaDevices>
+
+namespace quillo {
+
+PermissionBackend::~PermissionBackend() = default;
+
+std::optional<PermissionStatus> DevicePermissionBackend::currentStatus(Permission permission)
+{
+    switch (permission) {
+    case Permission::Microphone:
+        return QMediaDevices::audioInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
+    case Permission::Camera:
+        return QMediaDevices::videoInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
+    case Permission::Notifications:
+        return PermissionStatus::Granted;
+    case Permission::Storage:
+    case Permission::Photos:
+    case Permission::Location:
+    case Permission::Bluetooth:
+        break;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<PermissionStatus>> DevicePermissionBackend::status(Permission permission)
+{
+    co_return currentStatus(permission);
+}
+
+QCoro::Task<std::optional<PermissionStatus>> DevicePermissionBackend::request(Permission permission)
+{
+    // No prompt exists; asking reads the devices again.
+    co_return currentStatus(permission);
+}
+
+QCoro::Task<bool> DevicePermissionBackend::openAppSettings()
+{
+    co_return false;
+}
+
+}  // namespace quillo

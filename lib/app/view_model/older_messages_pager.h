@@ -1,0 +1,48 @@
+#pragma once
+
+#include "lib/app/view_model/view_model_base.h"
+#include "lib/transport/api_error.h"
+
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace quillo {
+
+// The state of loading earlier pages of a list. The loader adds one page to
+// the owner's list and gives how many items it added; a page of 0 items ends
+// the list. A failure is kept as an ApiError for the screen, and the next
+// call tries again.
+class OlderMessagesPager : public ViewModelBase {
+    Q_OBJECT
+
+public:
+    enum class State { Idle, Loading, NoMore, Error };
+    using Loader = std::function<QCoro::Task<int>()>;
+
+    explicit OlderMessagesPager(QObject* parent = nullptr);
+
+    State state() const { return state_; }
+    int loadedCount() const { return loadedCount_; }
+    const std::optional<ApiError>& lastError() const { return lastError_; }
+
+    // The chat screens hold paging while they adjust the list themselves.
+    bool isHeld() const { return held_; }
+    void setHeld(bool held) { held_ = held; }
+
+    // Does nothing while held, loading or at the end of the list.
+    QCoro::Task<void> loadOlder(Loader loader);
+
+    // Back to the start for a reloaded list; a load still running is ignored.
+    void reset();
+
+private:
+    State state_ = State::Idle;
+    bool held_ = false;
+    int loadedCount_ = 0;
+    std::optional<ApiError> lastError_;
+    int generation_ = 0;
+};
+
+}  // namespace quillo

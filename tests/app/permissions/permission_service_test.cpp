@@ -1,0 +1,179 @@
+#include "lib/app/permissions/device_permission_backend.h"
+#include "lib/app/permissions/permission_service.h"
+#include "tests/app/permissions/scripted_permission_backend.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace quillo {
+namespace {
+
+using namespace std::chrono_literals;
+using S = PermissionStatus;
+using testing::LogCapture;
+using testing::runTask;
+using testing::ScriptedPermissionBackend;
+
+class PermissionServiceTest : public ::testing::Test {
+protected:
+    PermissionServiceTest()
+        : backend(std::make_shared<ScriptedPermissionBackend>()),
+          // Pauses pass on a clock of the test's own instead of real time.
+          service(backend, [this](std::chrono::milliseconds pause) { return pass(pause); })
+    {
+    }
+
+    QCoro::Task<void> pass(std::chrono::milliseconds pause)
+    {
+        waited += pause;
+        co_return;
+    }
+
+    std::shared_ptr<ScriptedPermissionBackend> backend;
+    std::chrono::milliseconds waited{0};
+    PermissionService service;
+    LogCapture log;
+};
+
+TEST_F(PermissionServiceTest, MicrophoneAlreadyGrantedAsksNothing)
+{
+    backend->setStatus(Permission::Microphone, S::Granted);
+    EXPECT_TRUE(runTask(service.ensureMicrophonePermission()));
+    EXPECT_EQ(backend->requestCount(Permission::Microphone), 0);
+    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("[PermissionService] initial status: granted granted=true "
+                                                       "limited=false denied=false permDenied=false "
+                                                       "restricted=false")}));
+}
+
+TEST_F(PermissionServiceTest, FinalRefusalsAreNotAskedAgain)
+{
+    for (const S status : {S::Restricted, S::PermanentlyDenied}) {
+        backend->setStatus(Permission::Microphone, status);
+        log.clear();
+        const int before = backend->requestCount(Permission::Microphone);
+        EXPECT_FALSE(runTask(service.ensureMicrophonePermission()));
+        EXPECT_EQ(backend->requestCount(Permission::Microphone), before);
+        EXPECT_TRUE(log.contains(QStringLiteral("[PermissionService] permanently denied: ") +
+                                 permissionStatusName(status)));
+    }
+}
+
+TEST_F(PermissionServiceTest, DeniedRequestThatTurnsGrantedOnTheThirdPoll)
+{
+    backend->scriptReads(Permission::Microphone, {S::Denied, S::Denied, S::Denied, S::Granted});
+    backend->setRequestAnswer(Permission::Microphone, S::Denied);
+    EXPECT_TRUE(runTask(service.ensureMicrophonePermission()));
+    EXPECT_EQ(waited, 600ms);
+    EXPECT_EQ(backend->requestCount(Permission::Microphone), 1);
+    EXPECT_EQ(log.lines(),
+              QStringList({
+                  QStringLiteral("[PermissionService] initial status: denied granted=false limited=false "
+                                 "denied=true permDenied=false restricted=false"),
+                  QStringLiteral("[PermissionService] request: denied granted=false"),
+                  QStringLiteral("[PermissionService] poll[0]: denied granted=false"),
+                  QStringLiteral("[PermissionService] poll[1]: denied granted=false"),
+                  QStringLiteral("[PermissionService] poll[2]: granted granted=true"),
+              }));
+}
+
+TEST_F(PermissionServiceTest, PollingGivesUpAfterSixAttemptsOrAFinalRefusal)
+{
+    backend->setStatus(Permission::Microphone, S::Denied);
+    backend->setRequestAnswer(Permission::Microphone, S::Denied);
+    EXPECT_FALSE(runTask(service.ensureMicrophonePermission()));
+    EXPECT_EQ(waited, 1200ms);
+    EXPECT_EQ(log.startingWith(QStringLiteral("[PermissionService] poll[")).size(), 6);
+
+    waited = 0ms;
+    backend->scriptReads(Permission::Microphone, {S::Denied, S::PermanentlyDenied});
+    EXPECT_FALSE(runTask(service.ensureMicrophonePermission()));
+    EXPECT_EQ(waited, 200ms);
+}
+
+TEST_F(PermissionServiceTest, RequestOutcomesOfTheMicrophone)
+{
+    struct Case {
+        std::optional<S> answer;
+        bool allowed;
+        bool polls;
+    };
+    const Case cases[] = {
+        {S::Granted, true, false},   {S::Limited, true, false}, {S::Restricted, false, false},
+        {S::PermanentlyDenied, false, false}, {S::Provisional, false, true}, {std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? permissionStatusName(*c.answer).toStdString() : std::string("no answer"));
+        backend->setStatus(Permission::Microphone, S::Denied);
+        backend->setRequestAnswer(Permission::Microphone, c.answer);
+        waited = 0ms;
+        EXPECT_EQ(runTask(service.ensureMicrophonePermission()), c.allowed);
+        EXPECT_EQ(waited > 0ms, c.polls);
+    }
+}
+
+TEST_F(PermissionServiceTest, PlatformWithoutAnAnswerCountsAsDenied)
+{
+    backend->setStatus(Permission::Camera, std::nullopt);
+    EXPECT_EQ(runTask(service.requestPermission(Permission::Camera)), S::Denied);
+    EXPECT_FALSE(runTask(service.isMicrophonePermanentlyDenied()));
+    backend->setThrows(true);
+    EXPECT_EQ(runTask(service.requestPermission(Permission::Camera)), S::Denied);
+    EXPECT_FALSE(runTask(service.ensureNotificationPermission()));
+    EXPECT_FALSE(runTask(service.openSystemAppSettings()));
+}
+
+TEST_F(PermissionServiceTest, NotificationsAskOnceWithoutPolling)
+{
+    backend->setStatus(Permission::Notifications, S::Denied);
+    backend->setRequestAnswer(Permission::Notifications, S::Provisional);
+    EXPECT_FALSE(runTask(service.ensureNotificationPermission()));
+    EXPECT_EQ(waited, 0ms);
+    EXPECT_EQ(backend->readCount(Permission::Notifications), 1);
+    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("[PermissionService] notification initial: denied"),
+                                        QStringLiteral("[PermissionService] notification request: provisional")}));
+
+    backend->setRequestAnswer(Permission::Notifications, S::Granted);
+    EXPECT_TRUE(runTask(service.ensureNotificationPermission()));
+    backend->setStatus(Permission::Notifications, S::Restricted);
+    EXPECT_FALSE(runTask(service.ensureNotificationPermission()));
+    EXPECT_EQ(backend->requestCount(Permission::Notifications), 2);
+}
+
+TEST_F(PermissionServiceTest, PermanentlyDeniedMicrophoneAndTheSettingsPage)
+{
+    backend->setStatus(Permission::Microphone, S::PermanentlyDenied);
+    EXPECT_TRUE(runTask(service.isMicrophonePermanentlyDenied()));
+    backend->setOpensSettings(true);
+    EXPECT_TRUE(runTask(service.openSystemAppSettings()));
+    EXPECT_EQ(backend->settingsOpened(), 1);
+}
+
+// The desktop backend answers from the devices this machine has.
+TEST(DevicePermissionBackendTest, AnswersFromTheDevicesPresent)
+{
+    DevicePermissionBackend backend;
+    const S microphone = QMediaDevices::audioInputs().isEmpty() ? S::Denied : S::Granted;
+    const S camera = QMediaDevices::videoInputs().isEmpty() ? S::Denied : S::Granted;
+    EXPECT_EQ(runTask(backend.status(Permission::Microphone)), microphone);
+    EXPECT_EQ(runTask(backend.request(Permission::Microphone)), microphone);
+    EXPECT_EQ(runTask(backend.status(Permission::Camera)), camera);
+    EXPECT_EQ(runTask(backend.status(Permission::Notifications)), S::Granted);
+    EXPECT_EQ(runTask(backend.status(Permission::Location)), std::nullopt);
+    EXPECT_FALSE(runTask(backend.openAppSettings()));
+
+    // Through the service with its real timers.
+    PermissionService service(std::make_shared<DevicePermissionBackend>());
+    EXPECT_EQ(runTask(service.ensureNotificationPermission()), true);
+    if (microphone == S::Granted) {
+        EXPECT_TRUE(runTask(service.ensureMicrophonePermission()));
+    }
+}
+
+}  // namespace
+}  // namespace quillo
