@@ -4,11 +4,13 @@ const { seal, httpResponseLabel } = require('./crypto');
 
 // Every answer, errors included, is JSON so that clients parse one shape. The
 // answer to a sealed request is sealed too, unless a test asks for plaintext.
-function sendJson(res, status, body) {
+// `labelStatus` (tests only) seals under another status than the one sent,
+// as if the status had been changed on the way.
+function sendJson(res, status, body, { labelStatus = status } = {}) {
     const text = Buffer.from(JSON.stringify(body), 'utf8');
     const enc = res.quilloEnc;
     if (enc && !res.quilloPlaintext) {
-        const labelText = httpResponseLabel(enc.session.kid, enc.method, enc.path, enc.requestId, status);
+        const labelText = httpResponseLabel(enc.session.kid, enc.method, enc.path, enc.requestId, labelStatus);
         const sealed = seal(text, labelText, enc.session.serverToClient);
         res.writeHead(status, {
             'Content-Type': 'application/octet-stream',

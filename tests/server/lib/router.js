@@ -64,11 +64,11 @@ function createRouter(routes) {
             const rule = takeRule(ctx.state, req);
             if (rule?.delayMs) await sleep(rule.delayMs);
             if (rule?.respond) {
-                const { status, body = null, headers = {}, plaintext = false } = rule.respond;
+                const { status, body = null, headers = {}, plaintext = false, labelStatus } = rule.respond;
                 for (const [name, value] of Object.entries(headers)) res.setHeader(name, value);
                 res.quilloPlaintext = plaintext;
                 if (status === 204) sendEmpty(res, 204);
-                else sendJson(res, status, body);
+                else sendJson(res, status, body, { labelStatus });
                 return;
             }
             req.rule = rule;

@@ -22,8 +22,9 @@ function scopeData(state, scope) {
 }
 
 // A rule: { scope, method?, path? | pathPrefix?, times? (default 1, -1 for
-// always), delayMs?, respond?: { status, body, headers?, plaintext? },
-// fault?, ttlSeconds? }. Returns an error text for a malformed rule.
+// always), delayMs?, respond?: { status, body, headers?, plaintext?,
+// labelStatus? }, fault?, ttlSeconds? }. Returns an error text for a
+// malformed rule.
 function validateRule(rule) {
     if (!rule || typeof rule !== 'object') return 'rule must be an object';
     if (typeof rule.scope !== 'string' || rule.scope === '') return 'rule.scope must be a non-empty text';
