@@ -7,6 +7,8 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +20,14 @@ struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// Fetched once: looking the algorithm up by name on every seal costs more
+// than the cipher itself for small payloads.
+const EVP_CIPHER* aes256Gcm()
+{
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
 
 [[noreturn]] void badEnvelope(const QString& message, std::exception_ptr cause = {})
 {
@@ -50,7 +60,7 @@ void encryptInto(QByteArray& out, const QByteArray& payload, const QByteArray& a
         badEnvelope(QStringLiteral("Unable to draw a random nonce"));
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
-    bool ok = context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1;
+    bool ok = context && aes256Gcm() && EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, nullptr, nullptr) == 1;
     ok = ok && EVP_CIPHER_CTX_get_iv_length(context.get()) == EnvelopeCodec::kNonceLength;
     if (!ok)
         badEnvelope(QStringLiteral("Unexpected AES-GCM nonce or tag length"));
@@ -79,7 +89,7 @@ QByteArray decrypt(const QByteArray& envelope, const QByteArray& aad, const QByt
     int length = 0;
     int finalLength = 0;
     QByteArray tag = envelope.right(EnvelopeCodec::kTagLength);
-    bool ok = context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key),
+    bool ok = context && aes256Gcm() && EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(key),
                                             bytes(envelope) + nonceAt) == 1;
     ok = ok && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
     ok = ok && EVP_DecryptUpdate(context.get(), bytes(plain), &length, bytes(envelope) + cipherAt,
@@ -89,6 +99,47 @@ QByteArray decrypt(const QByteArray& envelope, const QByteArray& aad, const QByt
     if (!ok)
         throw std::runtime_error("AES-GCM authentication failed");
     return plain;
+}
+
+// Whether deflate cannot possibly pay: the byte entropy of a sample (eight
+// spread windows of 128 bytes) is near 8 bits. Text and JSON, whatever their
+// script, stay far below it, so they always get the real attempt; random,
+// encrypted or already compressed bytes skip a deflate pass that would cost
+// many times the cipher and end with the plaintext anyway.
+bool looksIncompressible(const QByteArray& data)
+{
+    constexpr qsizetype kWindow = 128;
+    constexpr int kWindows = 8;
+    constexpr int kMaxSample = kWindow * kWindows;
+    constexpr double kEntropyBits = 7.0;
+    // n·log2(n) for every count a sample can reach, so the estimate needs no
+    // logarithm per byte value.
+    static const auto nLog2n = [] {
+        std::array<double, kMaxSample + 1> table{};
+        for (int n = 1; n <= kMaxSample; ++n)
+            table[n] = n * std::log2(static_cast<double>(n));
+        return table;
+    }();
+    std::array<int, 256> counts{};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    qsizetype sampled = 0;
+    const auto count = [&](qsizetype from, qsizetype length) {
+        for (qsizetype i = from; i < from + length; ++i)
+            ++counts[bytes[i]];
+        sampled += length;
+    };
+    if (data.size() <= kMaxSample) {
+        count(0, data.size());
+    } else {
+        for (int window = 0; window < kWindows; ++window)
+            count((data.size() - kWindow) * window / (kWindows - 1), kWindow);
+    }
+    double sum = 0;
+    for (const int n : counts)
+        sum += nLog2n[n];
+    const double total = static_cast<double>(sampled);
+    // H = log2(N) - (1/N)·Σ n·log2(n)
+    return std::log2(total) - sum / total > kEntropyBits;
 }
 
 }  // namespace
@@ -163,7 +214,7 @@ QByteArray EnvelopeCodec::sealNow(const QByteArray& plaintext, const QString& la
     requireKey(key);
     QByteArray deflated;
     bool compressed = false;
-    if (plaintext.size() >= kCompressFrom) {
+    if (plaintext.size() >= kCompressFrom && !looksIncompressible(plaintext)) {
         deflated = rawDeflate(plaintext);
         compressed = deflated.size() < plaintext.size();
     }

@@ -116,6 +116,9 @@ TEST_F(EnvelopeCodecTest, CompressesOnlyFrom512BytesAndOnlyWhenItShrinks)
         {"512 repeated characters", QByteArray(512, 'a'), 1},
         {"512 random bytes", randomBytes(512), 0},
         {"64 KiB of JSON", QByteArray("{\"k\":\"v\"},").repeated(6554), 1},
+        {"Chinese text in JSON", (QStringLiteral("{\"text\":\"") + QStringLiteral("维斯聊天，你好世界。今天天气很好！").repeated(40) +
+                                  QStringLiteral("\"}")).toUtf8(), 1},
+        {"1 MiB of random bytes", randomBytes(1024 * 1024), 0},
         {"empty", QByteArray(), 0},
     };
     ASSERT_EQ(json511.size(), 511);
