@@ -1,5 +1,7 @@
 #include "lib/app/components/animation_clock.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,8 +52,12 @@ void ManualAnimationClock::advance(qint64 ms)
 std::shared_ptr<AnimationClock> appAnimationClock()
 {
     auto& clock = clockSlot();
-    if (!clock)
+    if (!clock) {
         clock = std::make_shared<FrameClock>();
+        // Its timer must not outlive the application object.
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [] { clockSlot().reset(); });
+    }
     return clock;
 }
 

@@ -1,6 +1,7 @@
 #include "lib/app/components/network_image_cache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,9 @@ NetworkImageCache& NetworkImageCache::instance()
         const QString folder =
             QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/network_images");
         cache = std::make_shared<NetworkImageCache>(folder);
+        // Its network access must not outlive the application object.
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [] { cacheSlot().reset(); });
     }
     return *cache;
 }

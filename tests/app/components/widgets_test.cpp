@@ -1,4 +1,5 @@
 #include "lib/app/components/app_back_button.h"
+#include "lib/app/components/asset_image.h"
 #include "lib/app/components/authenticated_image.h"
 #include "lib/app/components/empty_state_view.h"
 #include "lib/app/components/error_state_view.h"
@@ -332,6 +333,18 @@ TEST_F(WidgetsTest, PullingAShortEmptyListRefreshesUntilTheTaskEnds)
     }
     EXPECT_EQ(probe.runs, 3);
     probe.pending.back().complete();
+}
+
+TEST_F(WidgetsTest, AssetImageDrawsAnAppAsset)
+{
+    AssetImage* icon = assetImage(QStringLiteral("assets/icons/customer_service_verified.svg"), 64, 64);
+    std::unique_ptr<AssetImage> owned(icon);
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    EXPECT_TRUE(icon->isValid());
+    const QImage drawn = icon->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(32, 6).rgb(), QColor(0x17, 0x7E, 0xFE).rgb());  // the blue seal, scaled up
+    AssetImage missing(QStringLiteral("assets/none.png"), 10, 10);
+    EXPECT_FALSE(missing.isValid());
 }
 
 TEST_F(WidgetsTest, TileAvatarOfAnEmptyName)
