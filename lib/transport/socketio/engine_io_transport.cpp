@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -28,7 +29,74 @@ QUrl withTransport(QUrl url, const QString& transport)
     return url;
 }
 
+QUrl pollingUrl(const QUrl& endpoint, const QString& sid, quint64 counter)
+{
+    QUrl url = withTransport(endpoint, QStringLiteral("polling"));
+    QUrlQuery query(url);
+    // A fresh value per request keeps caches from answering a long poll.
+    query.addQueryItem(QStringLiteral("t"), QString::number(QRandomGenerator::global()->generate64() ^ counter, 36));
+    if (!sid.isEmpty())
+        query.addQueryItem(QStringLiteral("sid"), sid);
+    url.setQuery(query);
+    return url;
+}
+
 }  // namespace
+
+// Writes a closed polling transport's last packets once its write in flight
+// has ended, then drops the long poll; gives up after a few seconds.
+class PollingFarewell : public QObject {
+public:
+    PollingFarewell(QNetworkAccessManager* network, QNetworkReply* poll, QNetworkReply* post,
+                    QList<EngineIoPacket> packets, std::function<QUrl()> nextUrl, EngineIoTransportSettings settings)
+        : network_(network), poll_(poll), post_(post), packets_(std::move(packets)), nextUrl_(std::move(nextUrl)),
+          settings_(std::move(settings))
+    {
+    }
+
+    void start()
+    {
+        QTimer::singleShot(std::chrono::seconds(5), this, [this] { finish(); });
+        if (post_) {
+            connect(post_, &QNetworkReply::finished, this, [this] { sendLast(); });
+            return;
+        }
+        sendLast();
+    }
+
+private:
+    void sendLast()
+    {
+        if (packets_.isEmpty()) {
+            finish();
+            return;
+        }
+        QNetworkRequest request(nextUrl_());
+        applyHeaders(request, settings_);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain;charset=UTF-8"));
+        QNetworkReply* reply = network_->post(request, engineio::encodePayload(packets_));
+        packets_.clear();
+        connect(reply, &QNetworkReply::finished, this, [this] { finish(); });
+    }
+
+    void finish()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        if (poll_ && poll_->isRunning())
+            poll_->abort();
+        deleteLater();
+    }
+
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> poll_;
+    QPointer<QNetworkReply> post_;
+    QList<EngineIoPacket> packets_;
+    std::function<QUrl()> nextUrl_;
+    EngineIoTransportSettings settings_;
+    bool finished_ = false;
+};
 
 EngineIoTransport::~EngineIoTransport() = default;
 
@@ -145,15 +213,7 @@ PollingTransport::~PollingTransport()
 
 QUrl PollingTransport::requestUrl() const
 {
-    QUrl url = withTransport(settings_.endpoint, QStringLiteral("polling"));
-    QUrlQuery query(url);
-    // A fresh value per request keeps caches from answering a long poll.
-    query.addQueryItem(QStringLiteral("t"),
-                       QString::number(QRandomGenerator::global()->generate64() ^ requestCounter_, 36));
-    if (!sid_.isEmpty())
-        query.addQueryItem(QStringLiteral("sid"), sid_);
-    url.setQuery(query);
-    return url;
+    return pollingUrl(settings_.endpoint, sid_, requestCounter_);
 }
 
 QNetworkReply* PollingTransport::startRequest(const QByteArray& verb, const QByteArray& body)
@@ -281,42 +341,34 @@ void PollingTransport::close(const QList<EngineIoPacket>& farewell)
     if (done_)
         return;
     done_ = true;
-    if (pollReply_) {
-        pollReply_->disconnect(this);
-        pollReply_->abort();
-        pollReply_->deleteLater();
-        pollReply_ = nullptr;
-    }
-    QList<QNetworkReply*> pending;
-    if (postReply_) {
-        postReply_->disconnect(this);
-        pending.append(postReply_);
-        postReply_ = nullptr;
-    }
     QList<EngineIoPacket> last = outgoing_;
     last.append(farewell);
     outgoing_.clear();
-    if (!sid_.isEmpty() && !last.isEmpty()) {
-        QNetworkRequest request(requestUrl());
-        applyHeaders(request, settings_);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain;charset=UTF-8"));
-        pending.append(network_->post(request, engineio::encodePayload(last)));
-    }
-    if (pending.isEmpty())
+    if (sid_.isEmpty() || (last.isEmpty() && !postReply_)) {
+        if (pollReply_) {
+            pollReply_->disconnect(this);
+            pollReply_->abort();
+        }
         return;
-    // The last packets go out on their own; nobody waits for the answers.
-    // The manager would abort them with us, so it lives until they end.
-    QNetworkAccessManager* network = network_;
-    network_ = nullptr;
-    network->setParent(nullptr);
-    auto remaining = std::make_shared<int>(static_cast<int>(pending.size()));
-    for (QNetworkReply* reply : pending) {
-        connect(reply, &QNetworkReply::finished, network, [reply, network, remaining] {
-            reply->deleteLater();
-            if (--*remaining == 0)
-                network->deleteLater();
-        });
     }
+    // The last packets (a namespace disconnect, the close packet) must reach
+    // the server after the write in flight, since it refuses overlapping
+    // writes, and before the long poll goes, whose loss it counts as a
+    // transport error. The farewell outlives this transport to see to it.
+    auto* goodbye = new PollingFarewell(network_, pollReply_, postReply_, std::move(last),
+                                        [settings = settings_, sid = sid_, counter = requestCounter_]() mutable {
+                                            return pollingUrl(settings.endpoint, sid, ++counter);
+                                        },
+                                        settings_);
+    for (QNetworkReply* reply : {pollReply_, postReply_}) {
+        if (reply)
+            reply->disconnect(this);
+    }
+    network_->setParent(goodbye);
+    network_ = nullptr;
+    pollReply_ = nullptr;
+    postReply_ = nullptr;
+    goodbye->start();
 }
 
 }  // namespace quillo

@@ -18,6 +18,8 @@ class QWebSocket;
 
 namespace quillo {
 
+class PollingFarewell;
+
 using SocketHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // What a transport needs to reach the engine endpoint.

@@ -4,6 +4,7 @@
 const handlers = [require('./ping')];
 
 function attachSockets(io, ctx) {
+    require('./realtime').attach(io, ctx);
     io.on('connection', (socket) => {
         for (const register of handlers) register(socket, ctx);
     });

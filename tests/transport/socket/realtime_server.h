@@ -1,0 +1,59 @@
+#pragma once
+
+#include "lib/transport/socketio/socket_io_client.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quillo::testing {
+
+// The reference server of the CTest fixture, as the socket tests drive it:
+// signed-in sessions and expiries over its HTTP test routes, and its
+// realtime side (rules, emits to a user's sockets, floods, server-side
+// disconnects, what it received) over the test namespace "/__admin".
+// Calls block while spinning the event loop.
+class RealtimeServer {
+public:
+    RealtimeServer();
+    ~RealtimeServer();
+
+    // http://127.0.0.1:<port>: a keyring host, so sockets are sealed.
+    QString sealedUrl() const;
+    // http://localhost:<port>: no keys for the host, so sockets are plaintext.
+    QString plaintextUrl() const;
+
+    // { userId, accessToken, refreshToken, deviceId } of a new signed-in user.
+    QJsonObject createSession();
+    void expireAccessToken(const QString& accessToken);
+    void expireEncryptionSession(const QString& kid);
+
+    // An HTTP test rule (lib/scopes.js) for requests carrying the scope, and
+    // the requests the server logged for it.
+    void addHttpRule(const QString& scope, QJsonObject rule);
+    QJsonArray httpRequests(const QString& scope);
+
+    // One command of the realtime admin ("rule", "emit", "flood",
+    // "kick", "log", "sockets"); the answer's object.
+    QJsonObject admin(const QString& command, QJsonObject fields, int timeoutMs = 30000);
+    // The same without waiting: `done` gets the answer later.
+    void adminLater(const QString& command, QJsonObject fields, std::function<void(const QJsonObject&)> done);
+    // The user's realtime log entries, only those of `type` when given.
+    QJsonArray log(const QString& userId, const QString& type = {});
+    // Sealed or plaintext events the server received from the user.
+    QJsonArray events(const QString& userId, const QString& name = {});
+
+private:
+    QJsonValue post(const QString& path, const QJsonObject& body);
+    QJsonValue get(const QString& pathAndQuery);
+
+    QUrl url_;
+    QNetworkAccessManager network_;
+    std::unique_ptr<SocketIoClient> admin_;
+};
+
+}  // namespace quillo::testing
