@@ -52,7 +52,9 @@ QColor skeletonBoneColor(const QWidget* widget)
 
 QColor skeletonBaseColor(const QWidget* widget)
 {
-    return themeColorsOf(widget).surface;
+    // The wallet's cards stand out from the theme's plain surface, which is
+    // the base colour of the bones laid on them.
+    return themeColorsOf(widget).raisedSurface;
 }
 
 ColorPair shimmerColors(ShimmerPalette palette, bool dark)

@@ -11,7 +11,8 @@
 
 namespace quillo {
 
-// The bone colour (the search fill) and the wallet card surface of a widget's theme.
+// The bone colour (the search fill) and the wallet card surface (the raised
+// surface) of a widget's theme.
 QColor skeletonBoneColor(const QWidget* widget);
 QColor skeletonBaseColor(const QWidget* widget);
 

@@ -44,7 +44,10 @@ public:
     // rolled back. It never fails.
     QCoro::Task<bool> request(T value)
     {
-        State& state = *state_;
+        // A superseded waiter may run code that ends the saver's owner; the
+        // state stays alive for the rest of this call.
+        const std::shared_ptr<State> keep = state_;
+        State& state = *keep;
         completeAll(state, true);
         state.desired = std::move(value);
         ++state.version;
@@ -52,7 +55,7 @@ public:
         QCoro::Task<bool> result = state.waiters.back().future();
         if (!state.running) {
             state.running = true;
-            startDetached(saveLoop(state_), QStringLiteral("OptimisticSaver"), QStringLiteral("save loop"));
+            startDetached(saveLoop(keep), QStringLiteral("OptimisticSaver"), QStringLiteral("save loop"));
         }
         return result;
     }

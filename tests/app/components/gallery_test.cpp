@@ -171,6 +171,74 @@ Gallery buildGallery(const QString& picturePath)
     return g;
 }
 
+// The skeleton family and the coin, above the tab bar.
+struct SkeletonPage {
+    std::unique_ptr<QWidget> root;
+    WalletHomeSkeleton* walletHome = nullptr;
+    GroupInfoSkeleton* groupInfo = nullptr;
+    ShimmerBox* box = nullptr;
+    SpinningOpenCoin* coin = nullptr;
+    HomeTabBar* tabBar = nullptr;
+};
+
+SkeletonPage buildSkeletonPage()
+{
+    const AppLocalizations texts = appTextsOf();
+    SkeletonPage p;
+    p.root = std::make_unique<QWidget>();
+    p.root->resize(1280, 720);
+    auto* outer = new QVBoxLayout(p.root.get());
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* columns = new QHBoxLayout();
+    columns->setContentsMargins(16, 16, 16, 16);
+    columns->setSpacing(20);
+
+    auto* first = new QVBoxLayout();
+    first->addWidget(caption(texts.pick("钱包首页", "Wallet home")));
+    p.walletHome = new WalletHomeSkeleton();
+    first->addWidget(p.walletHome, 1);
+    columns->addLayout(first, 1);
+
+    auto* second = new QVBoxLayout();
+    second->addWidget(caption(texts.pick("群组信息", "Group info")));
+    p.groupInfo = new GroupInfoSkeleton();
+    second->addWidget(p.groupInfo, 1);
+    columns->addLayout(second, 1);
+
+    auto* third = new QVBoxLayout();
+    third->addWidget(caption(texts.pick("任意布局", "Any layout")));
+    auto* bones = new QWidget();
+    auto* boneLayout = new QVBoxLayout(bones);
+    boneLayout->setContentsMargins(0, 0, 0, 0);
+    boneLayout->setSpacing(10);
+    boneLayout->addWidget(new SkeletonBone(std::nullopt, 120, 16));
+    boneLayout->addWidget(new SkeletonBone(220, 14, 7));
+    boneLayout->addWidget(new SkeletonBone(160, 14, 7));
+    p.box = new ShimmerBox(bones);
+    p.box->setFixedHeight(180);
+    third->addWidget(p.box);
+    third->addWidget(caption(texts.pick("呼吸", "Pulse")));
+    third->addWidget(new SkeletonPulse(new SkeletonBone(std::nullopt, 44, 12)));
+    third->addWidget(caption(texts.pick("开红包", "Open coin")));
+    auto* coinRow = new QHBoxLayout();
+    auto* still = new SpinningOpenCoin(false);
+    still->setFixedSize(48, 48);
+    p.coin = new SpinningOpenCoin(true);
+    p.coin->setFixedSize(48, 48);
+    coinRow->addWidget(still);
+    coinRow->addWidget(p.coin);
+    coinRow->addStretch(1);
+    third->addLayout(coinRow);
+    third->addStretch(1);
+    columns->addLayout(third, 1);
+
+    outer->addLayout(columns, 1);
+    p.tabBar = new HomeTabBar(2, {}, 1);
+    outer->addWidget(p.tabBar);
+    return p;
+}
+
 class GalleryTest : public testing::ImageServerTest {
 protected:
     void SetUp() override
@@ -250,6 +318,42 @@ TEST_F(GalleryTest, EveryComponentInBothThemesAndLanguages)
 
         const QString path = testing::saveRender(*g.root, QString::fromLatin1(c.file));
         EXPECT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
+    }
+}
+
+TEST_F(GalleryTest, SkeletonsInBothThemesAndLanguages)
+{
+    struct Case {
+        Brightness brightness;
+        const char* language;
+        const char* file;
+    };
+    const Case cases[] = {{Brightness::Light, "en", "skeletons_light_en"},
+                          {Brightness::Light, "zh", "skeletons_light_zh"},
+                          {Brightness::Dark, "en", "skeletons_dark_en"},
+                          {Brightness::Dark, "zh", "skeletons_dark_zh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        applyAppTheme(c.brightness);
+        testing::useLanguage(QString::fromLatin1(c.language));
+        SkeletonPage p = buildSkeletonPage();
+        p.root->show();
+        clock->advance(560);  // slide v = 0.4, sweep v ≈ 0.49, the coin four fifths round
+        testing::drainEvents();
+
+        EXPECT_EQ(p.walletHome->accentSection()->height(), 200);
+        EXPECT_EQ(p.walletHome->rows()->height(), 3 * WalletRowsSkeleton::kRowHeight);
+        EXPECT_GT(p.groupInfo->height(), 400);
+        EXPECT_EQ(p.box->height(), 180);
+        EXPECT_FALSE(p.box->child()->isVisible());  // its pixels are the mask only
+        EXPECT_DOUBLE_EQ(p.walletHome->rows()->phase(), 0.4);
+        EXPECT_NEAR(p.groupInfo->phase(), 560.0 / 1150.0, 1e-9);
+        EXPECT_NEAR(p.coin->controller().value(), 0.8, 1e-9);
+        EXPECT_EQ(p.tabBar->selectedIndex(), 2);
+        EXPECT_EQ(p.tabBar->badge(0)->text(), QStringLiteral("1"));
+        EXPECT_EQ(p.tabBar->label(1), QLatin1String(c.language) == QLatin1String("zh") ? QStringLiteral("联系人")
+                                                                                         : QStringLiteral("Contacts"));
+        testing::saveRender(*p.root, QString::fromLatin1(c.file));
     }
 }
 
