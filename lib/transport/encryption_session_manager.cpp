@@ -170,6 +170,16 @@ QDateTime parseExpiry(const QString& text)
     return parsed.toUTC();
 }
 
+// A body field as text: a text as it is, a number in decimal; else empty.
+QString textOf(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return {};
+}
+
 int defaultPort(const QString& scheme)
 {
     if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
@@ -305,8 +315,8 @@ QCoro::Task<EncryptionSessionPtr> EncryptionSessionManager::handshake(QUrl origi
     const std::optional<QJsonValue> data = response.json();
     const QJsonObject body = data && data->isObject() ? data->toObject() : QJsonObject();
     if (response.statusCode != 200) {
-        QString code = body.value(QStringLiteral("code")).toString();
-        QString message = body.value(QStringLiteral("message")).toString();
+        QString code = textOf(body.value(QStringLiteral("code")));
+        QString message = textOf(body.value(QStringLiteral("message")));
         if (code.isEmpty())
             code = kHandshakeFailed;
         if (message.isEmpty())
