@@ -188,6 +188,25 @@ TEST_F(SaverTest, SaveOutlivingTheSaverStillEndsItsRequestsWithoutTouchingTheOwn
     EXPECT_TRUE(log.startingWith(QStringLiteral("[OptimisticSaver]")).isEmpty());
 }
 
+QCoro::Task<void> requestAgainWhenDone(QCoro::Task<bool> first, OptimisticSaver<bool>* saver,
+                                      std::shared_ptr<Outcome> outcome)
+{
+    co_await std::move(first);
+    outcome->value = co_await saver->request(false);
+}
+
+TEST_F(SaverTest, RequestMadeWhenAnEarlierOneEndsIsSaved)
+{
+    auto saver = makeSaver(false);
+    auto second = std::make_shared<Outcome>();
+    auto chained = requestAgainWhenDone(saver->request(true), saver.get(), second);
+    answer(true);  // ends the first request; its waiter asks for false at once
+    EXPECT_EQ(sent, std::vector<bool>({true, false}));
+    answer(true);
+    EXPECT_EQ(second->value, true);
+    EXPECT_FALSE(saver->committed());
+}
+
 // Records of several fields take one saver per independent setting.
 TEST(OptimisticSaverRecordTest, SavesRecordValues)
 {
