@@ -12,14 +12,14 @@
 namespace quillo {
 namespace {
 
-struct TabSpec {
+struct TabEntry {
     const char* zh;
     const char* en;
     const char* iconOff;
     const char* iconOn;
 };
 
-constexpr std::array<TabSpec, 3> kTabs{{
+constexpr std::array<TabEntry, 3> kTabs{{
     {"聊天", "Chats", "assets/icons/tab_chats_off.svg", "assets/icons/tab_chats_on.svg"},
     {"联系人", "Contacts", "assets/icons/tab_contacts_off.svg", "assets/icons/tab_contacts_on.svg"},
     {"我的", "Profile", "assets/icons/tab_profile_off.svg", "assets/icons/tab_profile_on.svg"},
@@ -82,13 +82,13 @@ TabBadge* HomeTabBar::badge(int index) const
 
 QString HomeTabBar::label(int index) const
 {
-    const TabSpec& tab = kTabs.at(static_cast<size_t>(index));
+    const TabEntry& tab = kTabs.at(static_cast<size_t>(index));
     return appTextsOf(this).pick(tab.zh, tab.en);
 }
 
 QString HomeTabBar::iconAsset(int index, bool selected) const
 {
-    const TabSpec& tab = kTabs.at(static_cast<size_t>(index));
+    const TabEntry& tab = kTabs.at(static_cast<size_t>(index));
     return QLatin1String(selected ? tab.iconOn : tab.iconOff);
 }
 

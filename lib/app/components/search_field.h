@@ -10,7 +10,7 @@ namespace quillo {
 
 // The keyboard's action key asked for by a search field. Desktop keyboards
 // have none; the choice is kept for input methods that show one.
-enum class SearchInputAction { Unspecified, Search, Done, Go, Next, Send };
+enum class SearchInputAction { Default, Search, Done, Go, Next, Send };
 
 struct SearchFieldOptions {
     QString hint = {};
@@ -19,7 +19,7 @@ struct SearchFieldOptions {
     QWidget* suffix = nullptr;  // taken over by the field
     bool readOnly = false;      // with onTap: a button that opens a search page
     std::function<void()> onTap = nullptr;
-    SearchInputAction inputAction = SearchInputAction::Unspecified;
+    SearchInputAction inputAction = SearchInputAction::Default;
 };
 
 // The rounded search input of every search bar: 44 high, filled, radius 14,

@@ -35,7 +35,7 @@ protected:
 
     std::shared_ptr<Outcome> request(OptimisticSaver<bool>& saver, bool value)
     {
-        shown = value;  // the optimistic part is the caller's
+        shown = value;  // showing it at once is the caller's job
         auto outcome = std::make_shared<Outcome>();
         watchers.push_back(watch(saver.request(value), outcome));
         return outcome;
