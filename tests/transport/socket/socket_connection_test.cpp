@@ -174,6 +174,29 @@ TEST_F(SocketServiceTest, ARejectedRefreshIsReportedAsAFailedRefresh)
     EXPECT_TRUE(logs.startingWith("[Socket.IO] Token refresh failed: ").isEmpty()) << "a rejection is no failure";
 }
 
+TEST_F(SocketServiceTest, AnyOtherRefusalFailsTheConnectWithTheServersText)
+{
+    server.admin("rule", {{"userId", userId}, {"reject", "MAINTENANCE"}});
+    EXPECT_EQ(connectError(token(), server.sealedUrl()),
+              "Socket connection failed: {\"data\":{\"code\":\"MAINTENANCE\"},\"message\":\"MAINTENANCE\"}");
+    EXPECT_EQ(states.last(), State::error);
+    EXPECT_EQ(handshakes(), 1);
+}
+
+TEST_F(SocketServiceTest, AnUnreachableServerFailsTheConnectWhileTheClientKeepsTrying)
+{
+    EXPECT_EQ(connectError(token(), QStringLiteral("http://localhost:1")), "Socket error: xhr poll error");
+    EXPECT_TRUE(logs.contains("[Socket.IO] Error: xhr poll error"));
+    EXPECT_TRUE(logs.contains("[Socket.IO] Connect Error: xhr poll error"));
+    const auto due = clock->nextDue();
+    EXPECT_GE(due.count(), 1000);
+    EXPECT_LE(due.count(), 5000);
+    states.clear();
+    clock->advance(due);
+    EXPECT_EQ(states.value(0), State::connecting) << "each attempt of the client is reported";
+    ASSERT_TRUE(waitUntil([&] { return states.contains(State::error); }));
+}
+
 // ---- encryption sessions ---------------------------------------------------------
 
 struct ExpiryCase {
@@ -354,7 +377,12 @@ TEST_F(SocketServiceTest, ALanguageChangeReconnectsWithTheSameTokenOnlyWhileConn
 class FixedBaseUrl : public ApiBaseUrlSource {
 public:
     explicit FixedBaseUrl(QString url) : url_(std::move(url)) {}
-    QCoro::Task<QString> apiBaseUrl() override { co_return url_; }
+    QCoro::Task<QString> apiBaseUrl() override
+    {
+        // A copy: co_return moves from the lvalue it is given.
+        const QString& url = url_;
+        co_return url;
+    }
 
 private:
     QString url_;

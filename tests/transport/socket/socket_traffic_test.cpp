@@ -222,7 +222,8 @@ struct AckCase {
     bool sealed;
     QJsonValue serverAnswer;  // undefined: the server's receipt
     bool called;
-    QJsonValue expected;      // for the sealed receipt: checked by fields
+    QJsonValue expected;
+    int decryptLines = 0;     // "[Socket.IO] Unable to decrypt ack: " lines when not called
 };
 
 class SocketAcks : public SocketServiceTest, public ::testing::WithParamInterface<AckCase> {};
@@ -245,7 +246,7 @@ TEST_P(SocketAcks, AcknowledgementsAreOpenedAndHandedToTheCallback)
         // An undecryptable acknowledgement is never handed on: a reconnect follows.
         ASSERT_TRUE(waitUntil([&] { return service->isConnected() && service->sessionKeyId() != kid; }));
         EXPECT_FALSE(answer.has_value());
-        EXPECT_EQ(logs.startingWith("[Socket.IO] Unable to decrypt ack: ").size(), 1);
+        EXPECT_EQ(logs.startingWith("[Socket.IO] Unable to decrypt ack: ").size(), c.decryptLines);
         return;
     }
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         AckCase{"SealedReceipt", true, QJsonValue(QJsonValue::Undefined), true,
                 QJsonObject{{"ok", true}, {"event", "typing"}, {"seq", 1}}},
         AckCase{"SealedEmptyList", true, QJsonValue(QJsonValue::Null), true, QJsonValue(QJsonValue::Undefined)},
-        AckCase{"SealedGarbage", true, QJsonObject{{"$raw", "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}, false, {}},
+        AckCase{"SealedGarbage", true, QJsonObject{{"$raw", "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}}, false, {}, 1},
+        AckCase{"SealedWithoutBytes", true, QJsonObject{{"$raw", ""}}, false, {}, 0},
         AckCase{"PlaintextReceipt", false, QJsonValue(QJsonValue::Undefined), true,
                 QJsonObject{{"ok", true}, {"event", "typing"}, {"seq", QJsonValue::Null}}}),
     [](const auto& info) { return std::string(info.param.name); });
