@@ -138,8 +138,14 @@ QCoro::Task<void> SocketService::connect(QString accessToken, QString apiBaseUrl
 {
     if (isConnected())
         co_return;
-    if (!connectInFlight_) {
+    // Taken before anything starts: a connect that ends at once clears the
+    // flight before this caller would read it.
+    Completer<void> caller;
+    if (connectInFlight_) {
+        caller = connectInFlight_->caller;
+    } else {
         auto flight = std::make_shared<ConnectFlight>();
+        caller = flight->caller;
         flight->id = ++nextFlightId_;
         connectInFlight_ = flight;
         url_ = apiBaseUrl;
@@ -160,7 +166,6 @@ QCoro::Task<void> SocketService::connect(QString accessToken, QString apiBaseUrl
         startDetached(forwardConnect(alive, flight), kTag, QStringLiteral("connect"));
         startDetached(connectNow(alive, flight, apiBaseUrl, accessToken), kTag, QStringLiteral("connect"));
     }
-    const Completer<void> caller = connectInFlight_->caller;
     co_await caller.future();
 }
 
