@@ -266,4 +266,7 @@ function attach(io, ctx) {
     });
 }
 
-module.exports = { attach, ADMIN_NAMESPACE };
+// For other socket modules: socket.data.userId and socket.data.session are
+// set on every signed-in socket; deliver() sends an event the way the socket
+// expects it (inside "e" when sealed).
+module.exports = { attach, ADMIN_NAMESPACE, deliver, userSockets };
