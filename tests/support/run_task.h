@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <qcorotask.h>
 
 #include <chrono>
@@ -53,10 +54,14 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
     auto driver = detail::drive(std::move(task), outcome.get());
     QElapsedTimer clock;
     clock.start();
+    // Blocks in the event loop until something happens; the tick only wakes
+    // it to look at the deadline, so waiting costs no CPU.
+    QTimer tick;
+    tick.start(20);
     while (!outcome->done) {
         if (clock.elapsed() > timeout.count())
             throw TaskTimeout();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (outcome->error)
         std::rethrow_exception(outcome->error);
@@ -70,10 +75,12 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick;
+    tick.start(10);
     while (!condition()) {
         if (clock.elapsed() > timeout.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
