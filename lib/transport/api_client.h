@@ -2,6 +2,8 @@
 
 #include "lib/session/auth_records.h"
 #include "lib/transport/account_records.h"
+#include "lib/transport/chat_records.h"
+#include "lib/models/member_dto.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -68,6 +70,58 @@ public:
     virtual QCoro::Task<TeenModeStatus> disableTeenMode(TeenModePin pin,
                                                         std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<TeenModeStatus> unlockTeenMode(TeenModePin pin, std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Conversations (api_client_conversations.cpp).
+    virtual QCoro::Task<ConversationListPageDto> listConversations(std::optional<QString> cursor = std::nullopt,
+                                                                   std::optional<qint64> limit = std::nullopt,
+                                                                   std::optional<QString> type = std::nullopt,
+                                                                   std::optional<QString> filter = std::nullopt,
+                                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> getConversation(QString conversationId,
+                                                               std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> getConversationSummary(QString conversationId,
+                                                                      std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDto> openDirectConversation(UserIdRequest request,
+                                                                std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<PinResult> pinConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<PinResult> unpinConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MuteResult> muteConversation(QString conversationId, MuteRequest request,
+                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MuteResult> unmuteConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<DeleteConversationResult> deleteConversation(QString conversationId,
+                                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId,
+                                                                              ChatWallpaperSelection selection,
+                                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ReadReceiptDto> markConversationRead(QString conversationId, ReadReceiptRequest request,
+                                                             std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Messages (api_client_conversations.cpp).
+    virtual QCoro::Task<MessagePageDto> getMessages(QString conversationId, std::optional<QString> before = std::nullopt,
+                                                    std::optional<QString> after = std::nullopt,
+                                                    std::optional<QString> around = std::nullopt,
+                                                    std::optional<qint64> limit = std::nullopt) = 0;
+    virtual QCoro::Task<ServerMessage> sendMessage(QString conversationId, SendMessageRequest request) = 0;
+    virtual QCoro::Task<ServerMessage> forwardMessage(QString conversationId, ClientMessageRef request,
+                                                      std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MessagePage> listPinnedMessages(QString conversationId) = 0;
+    virtual QCoro::Task<ServerMessage> editMessage(QString messageId, MessageEditRequest request) = 0;
+    virtual QCoro::Task<void> deleteMessage(QString messageId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MessagePage> pinMessage(QString messageId) = 0;
+    virtual QCoro::Task<MessagePage> unpinMessage(QString messageId) = 0;
+    virtual QCoro::Task<QList<ReactionDetail>> listMessageReactions(QString messageId,
+                                                                    std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MessageReactions> addMessageReaction(QString messageId, ReactionRequest request,
+                                                             std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MessageReactions> removeMessageReaction(QString messageId,
+                                                                std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Search (api_client_conversations.cpp): pages of 10 and 20.
+    virtual QCoro::Task<SearchResponse> search(std::optional<QString> q, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q,
+                                                             std::optional<QString> conversationId = std::nullopt,
+                                                             std::optional<QString> before = std::nullopt,
+                                                             std::optional<QString> lang = QStringLiteral("en")) = 0;
 };
 
 // One request of an endpoint method, as the table fixes it.
@@ -125,6 +179,39 @@ public:
     QCoro::Task<TeenModeStatus> enableTeenMode(TeenModePin pin, std::optional<QString> lang) override;
     QCoro::Task<TeenModeStatus> disableTeenMode(TeenModePin pin, std::optional<QString> lang) override;
     QCoro::Task<TeenModeStatus> unlockTeenMode(TeenModePin pin, std::optional<QString> lang) override;
+
+    QCoro::Task<ConversationListPageDto> listConversations(std::optional<QString> cursor, std::optional<qint64> limit,
+                                                           std::optional<QString> type, std::optional<QString> filter,
+                                                           std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> getConversation(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> getConversationSummary(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDto> openDirectConversation(UserIdRequest request, std::optional<QString> lang) override;
+    QCoro::Task<PinResult> pinConversation(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<PinResult> unpinConversation(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<MuteResult> muteConversation(QString conversationId, MuteRequest request, std::optional<QString> lang) override;
+    QCoro::Task<MuteResult> unmuteConversation(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<DeleteConversationResult> deleteConversation(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId, ChatWallpaperSelection selection,
+                                                                      std::optional<QString> lang) override;
+    QCoro::Task<ReadReceiptDto> markConversationRead(QString conversationId, ReadReceiptRequest request,
+                                                     std::optional<QString> lang) override;
+    QCoro::Task<MessagePageDto> getMessages(QString conversationId, std::optional<QString> before, std::optional<QString> after,
+                                            std::optional<QString> around, std::optional<qint64> limit) override;
+    QCoro::Task<ServerMessage> sendMessage(QString conversationId, SendMessageRequest request) override;
+    QCoro::Task<ServerMessage> forwardMessage(QString conversationId, ClientMessageRef request,
+                                              std::optional<QString> lang) override;
+    QCoro::Task<MessagePage> listPinnedMessages(QString conversationId) override;
+    QCoro::Task<ServerMessage> editMessage(QString messageId, MessageEditRequest request) override;
+    QCoro::Task<void> deleteMessage(QString messageId, std::optional<QString> lang) override;
+    QCoro::Task<MessagePage> pinMessage(QString messageId) override;
+    QCoro::Task<MessagePage> unpinMessage(QString messageId) override;
+    QCoro::Task<QList<ReactionDetail>> listMessageReactions(QString messageId, std::optional<QString> lang) override;
+    QCoro::Task<MessageReactions> addMessageReaction(QString messageId, ReactionRequest request,
+                                                     std::optional<QString> lang) override;
+    QCoro::Task<MessageReactions> removeMessageReaction(QString messageId, std::optional<QString> lang) override;
+    QCoro::Task<SearchResponse> search(std::optional<QString> q, std::optional<QString> lang) override;
+    QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q, std::optional<QString> conversationId,
+                                                     std::optional<QString> before, std::optional<QString> lang) override;
 
 private:
     std::shared_ptr<HttpClient> http_;

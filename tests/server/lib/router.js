@@ -32,25 +32,58 @@ function logEntry(req, sealed) {
     delete headers['x-test-scope'];
     let body = null;
     if (req.body && req.body.length > 0) body = jsonBody(req) ?? req.body.toString('utf8');
-    return { method: req.method, path: req.pathname, query: Object.fromEntries(req.query), headers, sealed, body };
+    // `search` keeps the query's order as sent.
+    return { method: req.method, path: req.pathname, query: Object.fromEntries(req.query), search: req.search, headers, sealed, body };
+}
+
+function compilePattern(route) {
+    const names = [];
+    const source = route.path
+        .split('/')
+        .map((segment) => {
+            if (!segment.startsWith(':')) return segment.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+            names.push(segment.slice(1));
+            return '([^/]+)';
+        })
+        .join('/');
+    return { method: route.method, regex: new RegExp(`^${source}$`), names, handle: route.handle };
+}
+
+function matchPattern(patterns, req) {
+    for (const pattern of patterns) {
+        if (pattern.method !== req.method) continue;
+        const match = pattern.regex.exec(req.pathname);
+        if (!match) continue;
+        try {
+            pattern.names.forEach((name, i) => (req.params[name] = decodeURIComponent(match[i + 1])));
+        } catch {
+            continue;
+        }
+        return pattern.handle;
+    }
+    return null;
 }
 
 // A route is { method, path, handle(req, res, ctx) }; paths match exactly, the
-// query string is ignored. Handlers may be async; a throw becomes a JSON 500.
+// query string is ignored. A path with ":name" segments matches one
+// percent-decoded segment per name into req.params; exact paths win. Handlers may be async; a throw becomes a JSON 500.
 // Before the handler: the body is read and, when sealed, opened into req.body;
 // a test rule of the request's scope may delay, answer or bend the request.
 function createRouter(routes) {
     const table = new Map();
+    const patterns = [];
     for (const route of routes) {
         const key = `${route.method} ${route.path}`;
         if (table.has(key)) throw new Error(`duplicate route ${key}`);
         table.set(key, route.handle);
+        if (route.path.includes('/:')) patterns.push(compilePattern(route));
     }
 
     return async function dispatch(req, res, ctx) {
         const url = new URL(req.url, 'http://localhost');
         req.pathname = url.pathname;
         req.query = url.searchParams;
+        req.search = url.search;
         try {
             const raw = await readBody(req);
             const opened = openRequest(ctx.state, req, res, raw);
@@ -72,7 +105,9 @@ function createRouter(routes) {
                 return;
             }
             req.rule = rule;
-            const handle = table.get(`${req.method} ${req.pathname}`);
+            req.params = {};
+            let handle = table.get(`${req.method} ${req.pathname}`);
+            if (!handle) handle = matchPattern(patterns, req);
             if (!handle) {
                 sendError(res, 404, 'NOT_FOUND', `no route for ${req.method} ${req.pathname}`);
                 return;

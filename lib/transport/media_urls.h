@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quillo {
+
+// A media text as a loadable address. Trimmed; http(s), data and blob
+// addresses (exact, lower-case prefixes) and texts that do not begin with
+// "/" (local paths, ids of the app's own state) stay as they are; a path
+// beginning with "/" is joined to the shared HTTP client's current base URL
+// (the default organization directory when no client is registered) with
+// exactly one "/" between them. Never fails.
+QString resolveMediaUrl(const QString& text);
+// The same rule against a given base.
+QString resolveMediaUrlOnBase(const QString& base, const QString& text);
+
+// A sender's avatar as an absolute address: none for an empty text; a text
+// with a scheme is used as it is when it is http(s) and dropped otherwise;
+// a path is joined to `apiBaseUrl` (trailing slashes of the base and leading
+// slashes of the path removed, one "/" between); none without a base.
+std::optional<QString> absoluteAvatarUrl(const std::optional<QString>& text, const QString& apiBaseUrl);
+
+// What the app accepts as a media address from server data. Media texts
+// from the server are loaded from the network only: an http(s) URL, or a
+// path on the API host (beginning with "/"); with `inlineImages`, also a
+// "data:image/..." URL. Anything else (file: and other schemes, local paths,
+// bare words) would reach the image loader or the file code as a local
+// resource, so it reads as none. The text comes back trimmed.
+std::optional<QString> acceptServerMediaUrl(const std::optional<QString>& text, bool inlineImages = false);
+
+}  // namespace quillo

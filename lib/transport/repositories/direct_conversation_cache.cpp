@@ -1,0 +1,135 @@
+#include "lib/transport/repositories/direct_conversation_cache.h"
+
+#include "lib/app/base/completer.h"
+#include "lib/app/base/detached_task.h"
+#include "lib/models/conversation_mappers.h"
+#include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/current_user_source.h"
+#include "lib/transport/repositories/repository_errors.h"
+
+#include <QHash>
+
+namespace quillo {
+
+struct DirectConversationCache::State {
+    QHash<QString, DirectConversation> byId;
+    QHash<QString, QString> peerToConversation;
+    QHash<QString, Completer<ResolvedDirectConversation>> inFlight;
+    // Raised by clear(); a request started under an older value stores nothing.
+    quint64 generation = 0;
+
+    void put(const DirectConversation& conversation)
+    {
+        if (conversation->id.isEmpty())
+            return;
+        byId.insert(conversation->id, conversation);
+        if (!conversation->peer->id.isEmpty())
+            peerToConversation.insert(conversation->peer->id, conversation->id);
+    }
+};
+
+namespace {
+
+QCoro::Task<void> runOpenRequest(std::shared_ptr<DirectConversationCache::State> state,
+                                 std::shared_ptr<ConversationRepository> conversations,
+                                 std::shared_ptr<CurrentUserSource> currentUser, UserSummary peer, quint64 generation,
+                                 Completer<ResolvedDirectConversation> completer)
+{
+    std::optional<ResolvedDirectConversation> resolved;
+    std::exception_ptr error;
+    try {
+        auto open = conversations->openDirect(peer->id);
+        const ConversationDto detail = co_await std::move(open);
+        auto who = currentUser->currentUserId();
+        const QString ownUserId = co_await std::move(who);
+        resolved = ResolvedDirectConversation{directConversationFromDetail(detail, ownUserId, peer), detail};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (state->generation == generation) {
+        state->inFlight.remove(peer->id);
+        if (resolved)
+            state->put(resolved->conversation);
+    }
+    if (error)
+        completer.completeError(error);
+    else
+        completer.complete(*resolved);
+}
+
+}  // namespace
+
+DirectConversationCache::DirectConversationCache(std::shared_ptr<ConversationRepository> conversations,
+                                                 std::shared_ptr<CurrentUserSource> currentUser)
+    : state_(std::make_shared<State>()), conversations_(std::move(conversations)), currentUser_(std::move(currentUser))
+{
+}
+
+DirectConversationCache::~DirectConversationCache() = default;
+
+void DirectConversationCache::put(const DirectConversation& conversation)
+{
+    state_->put(conversation);
+}
+
+std::optional<DirectConversation> DirectConversationCache::byPeer(const std::optional<QString>& peerUserId) const
+{
+    if (!peerUserId || peerUserId->isEmpty())
+        return std::nullopt;
+    const auto id = state_->peerToConversation.constFind(*peerUserId);
+    if (id == state_->peerToConversation.constEnd())
+        return std::nullopt;
+    return byConversationId(*id);
+}
+
+std::optional<DirectConversation> DirectConversationCache::byConversationId(const QString& conversationId) const
+{
+    const auto found = state_->byId.constFind(conversationId);
+    if (found == state_->byId.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+DirectConversation DirectConversationCache::forPeer(const UserSummary& peer) const
+{
+    if (auto cached = byPeer(peer->id))
+        return *cached;
+    return newDirectConversationWith(peer);
+}
+
+QCoro::Task<ResolvedDirectConversation> DirectConversationCache::openWithPeer(UserSummary peer)
+{
+    // Everything up to the first suspension runs at once, so the cache look-up,
+    // the in-flight look-up and the insertion are one step.
+    const QString peerId = peer->id;
+    if (peerId.isEmpty())
+        throw ArgumentError(QStringLiteral("peer.id"), peerId, QStringLiteral("Must not be empty"));
+    if (auto cached = byPeer(peerId))
+        co_return ResolvedDirectConversation{*cached, std::nullopt};
+    Completer<ResolvedDirectConversation> pending;
+    const auto running = state_->inFlight.constFind(peerId);
+    if (running != state_->inFlight.constEnd()) {
+        pending = *running;
+    } else {
+        state_->inFlight.insert(peerId, pending);
+        startDetached(runOpenRequest(state_, conversations_, currentUser_, peer, state_->generation, pending),
+                      QStringLiteral("DirectConversationCache"), QStringLiteral("open direct conversation"));
+    }
+    auto waiting = pending.future();
+    co_return co_await std::move(waiting);
+}
+
+void DirectConversationCache::clear()
+{
+    ++state_->generation;
+    state_->byId.clear();
+    state_->peerToConversation.clear();
+    state_->inFlight.clear();
+}
+
+int DirectConversationCache::requestsInFlight() const
+{
+    return static_cast<int>(state_->inFlight.size());
+}
+
+}  // namespace quillo

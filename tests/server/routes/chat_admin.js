@@ -1,0 +1,71 @@
+'use strict';
+
+// Test-only seeding and inspection of the chat world (outside /api/).
+//
+// POST /__admin/chat/seed with any of:
+//   users: [{ id?, displayName?, nickname?, avatarUrl?, deleted?, isCustomerService?, online? }]
+//   conversations: [{ id?, type, name?, members: [userId], owner?, admins?, settings?,
+//                     messages: [{ sender, content?, type?, clientId?, createdAt?, pinned?, metadata? }],
+//                     features?: { name: value } }]
+//   friends: [{ a, b, remarkOfA?, remarkOfB? }]
+//   blocks: [{ blocker, blocked }]
+//   files: [{ id?, ownerId?, contentType?, fileName?, size? }]
+// answers { users: [id], conversations: [{ id, messages: [id] }], files: [id] }.
+// GET /__admin/chat/conversations/:id answers the stored conversation with
+// every message, including how it arrived ("via": rest, socket, seed).
+
+const store = require('../lib/chat_store');
+const { sendJson, sendError, jsonBody } = require('../lib/http');
+
+function seed(state, body) {
+    const answer = { users: [], conversations: [], files: [] };
+    for (const user of body.users ?? []) answer.users.push(store.ensureUser(state, user).id);
+    for (const spec of body.conversations ?? []) {
+        const conversation = store.createConversation(state, spec);
+        const ids = [];
+        for (const m of spec.messages ?? []) {
+            const { message } = store.createMessage(state, conversation.id, m.sender, m, 'seed');
+            if (m.pinned) message.pinnedAt = new Date(Date.now() + message.seq).toISOString();
+            ids.push(message.id);
+        }
+        if (spec.features) store.storeOf(state).groupFeatures.set(conversation.id, spec.features);
+        answer.conversations.push({ id: conversation.id, messages: ids });
+    }
+    for (const { a, b, remarkOfA = null, remarkOfB = null } of body.friends ?? []) store.befriend(state, a, b, remarkOfA, remarkOfB);
+    for (const { blocker, blocked } of body.blocks ?? []) store.setBlocked(state, blocker, blocked, true);
+    for (const file of body.files ?? []) answer.files.push(store.createFile(state, file).id);
+    return answer;
+}
+
+module.exports = [
+    {
+        method: 'POST',
+        path: '/__admin/chat/seed',
+        handle: (req, res, ctx) => {
+            try {
+                sendJson(res, 200, seed(ctx.state, jsonBody(req) ?? {}));
+            } catch (err) {
+                if (!(err instanceof store.ChatError)) throw err;
+                sendError(res, 400, 'BAD_SEED', err.message);
+            }
+        },
+    },
+    {
+        method: 'GET',
+        path: '/__admin/chat/conversations/:conversationId',
+        handle: (req, res, ctx) => {
+            const conversation = store.storeOf(ctx.state).conversations.get(req.params.conversationId);
+            if (!conversation) {
+                sendError(res, 404, 'NOT_FOUND', 'no such conversation');
+                return;
+            }
+            sendJson(res, 200, {
+                id: conversation.id,
+                type: conversation.type,
+                wallpaperId: conversation.wallpaperId,
+                members: [...conversation.members.values()],
+                messages: conversation.messages.map((m) => ({ ...store.messageJson(ctx.state, m, null), via: m.via })),
+            });
+        },
+    },
+];

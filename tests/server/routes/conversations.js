@@ -1,0 +1,56 @@
+'use strict';
+
+// Conversations of the signed-in user: the list, one conversation, opening a
+// direct chat, pin, mute, delete, wallpaper and the read mark.
+
+const store = require('../lib/chat_store');
+const { notifyUsers } = require('../lib/chat_realtime');
+const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
+
+module.exports = [
+    route('GET', '/api/conversations', (req, res, ctx, userId) => {
+        const query = {
+            cursor: queryText(req, 'cursor'),
+            limit: queryText(req, 'limit'),
+            type: queryText(req, 'type'),
+            filter: queryText(req, 'filter'),
+        };
+        sendJson(res, 200, store.listConversations(ctx.state, userId, query));
+    }),
+    route('POST', '/api/conversations/direct', (req, res, ctx, userId) => {
+        const conversation = store.openDirect(ctx.state, userId, bodyOf(req).userId);
+        sendJson(res, 200, store.conversationRecord(ctx.state, conversation, userId));
+    }),
+    route('GET', '/api/conversations/:conversationId', (req, res, ctx, userId) => {
+        const conversation = store.memberConversation(ctx.state, req.params.conversationId, userId);
+        sendJson(res, 200, store.detail(ctx.state, conversation, userId));
+    }),
+    route('GET', '/api/conversations/:conversationId/summary', (req, res, ctx, userId) => {
+        const conversation = store.memberConversation(ctx.state, req.params.conversationId, userId);
+        sendJson(res, 200, store.detail(ctx.state, conversation, userId));
+    }),
+    route('PUT', '/api/conversations/:conversationId/pin', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.setPinned(ctx.state, req.params.conversationId, userId, true));
+    }),
+    route('DELETE', '/api/conversations/:conversationId/pin', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.setPinned(ctx.state, req.params.conversationId, userId, false));
+    }),
+    route('PUT', '/api/conversations/:conversationId/mute', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.setMuted(ctx.state, req.params.conversationId, userId, bodyOf(req).duration ?? ''));
+    }),
+    route('DELETE', '/api/conversations/:conversationId/mute', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.setMuted(ctx.state, req.params.conversationId, userId, null));
+    }),
+    route('DELETE', '/api/conversations/:conversationId', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.deleteConversation(ctx.state, req.params.conversationId, userId));
+    }),
+    route('PUT', '/api/conversations/:conversationId/wallpaper', (req, res, ctx, userId) => {
+        const change = store.setWallpaper(ctx.state, req.params.conversationId, userId, bodyOf(req).wallpaperId);
+        const conversation = store.conversationOf(ctx.state, req.params.conversationId);
+        notifyUsers(ctx, [...conversation.members.keys()], 'conversation:wallpaper', change);
+        sendJson(res, 200, change);
+    }),
+    route('POST', '/api/conversations/:conversationId/read', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.markRead(ctx.state, req.params.conversationId, userId, bodyOf(req).messageId));
+    }),
+];

@@ -1,0 +1,25 @@
+'use strict';
+
+// Signed download addresses of stored files, the chat wallpaper library and
+// the country list of sign-in.
+
+const store = require('../lib/chat_store');
+const { route, sendJson } = require('../lib/chat_http');
+
+function originOf(req) {
+    return `http://${req.headers.host ?? '127.0.0.1'}`;
+}
+
+module.exports = [
+    route('GET', '/api/files/:fileId/url', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.signedUrl(ctx.state, req.params.fileId, userId, originOf(req)));
+    }),
+    route('GET', '/api/chat-wallpapers', (req, res, ctx) => {
+        sendJson(res, 200, store.storeOf(ctx.state).wallpapers);
+    }),
+    {
+        method: 'GET',
+        path: '/api/auth/countries',
+        handle: (req, res, ctx) => sendJson(res, 200, store.storeOf(ctx.state).countries),
+    },
+];

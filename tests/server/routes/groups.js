@@ -1,0 +1,22 @@
+'use strict';
+
+// Groups: creating one, its member pages and its feature flags.
+
+const store = require('../lib/chat_store');
+const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
+
+module.exports = [
+    route('POST', '/api/groups', (req, res, ctx, userId) => {
+        const group = store.createGroup(ctx.state, userId, bodyOf(req));
+        sendJson(res, 201, store.detail(ctx.state, group, userId));
+    }),
+    route('GET', '/api/groups/:groupId/members', (req, res, ctx, userId) => {
+        const query = { q: queryText(req, 'q'), cursor: queryText(req, 'cursor'), limit: queryText(req, 'limit') };
+        sendJson(res, 200, store.groupMembers(ctx.state, req.params.groupId, userId, query));
+    }),
+    // The raw flags as seeded: { name: { effective, ... } }.
+    route('GET', '/api/groups/:groupId/features', (req, res, ctx, userId) => {
+        const group = store.groupOf(ctx.state, req.params.groupId, userId);
+        sendJson(res, 200, { groupId: group.id, features: store.storeOf(ctx.state).groupFeatures.get(group.id) ?? {} });
+    }),
+];
