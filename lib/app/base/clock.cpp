@@ -1,4 +1,4 @@
-#include "lib/transport/socketio/socket_clock.h"
+#include "lib/app/base/clock.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -8,16 +8,16 @@
 namespace quillo {
 namespace {
 
-class QtSocketTimer : public SocketTimer {
+class QtClockTimer : public ClockTimer {
 public:
-    QtSocketTimer(std::chrono::milliseconds delay, std::function<void()> callback) : timer_(new QTimer())
+    QtClockTimer(std::chrono::milliseconds delay, std::function<void()> callback) : timer_(new QTimer())
     {
         timer_->setSingleShot(true);
         timer_->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer_, &QTimer::timeout, timer_, std::move(callback));
         timer_->start(delay);
     }
-    ~QtSocketTimer() override
+    ~QtClockTimer() override
     {
         // The callback may destroy its own handle from inside the time-out,
         // so the timer object goes later, not now.
@@ -33,26 +33,26 @@ private:
 
 }  // namespace
 
-SocketTimer::~SocketTimer() = default;
-SocketClock::~SocketClock() = default;
+ClockTimer::~ClockTimer() = default;
+Clock::~Clock() = default;
 
-std::chrono::microseconds SystemSocketClock::now() const
+std::chrono::microseconds SystemClock::now() const
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-std::unique_ptr<SocketTimer> SystemSocketClock::start(std::chrono::milliseconds delay, std::function<void()> callback)
+std::unique_ptr<ClockTimer> SystemClock::start(std::chrono::milliseconds delay, std::function<void()> callback)
 {
-    return std::make_unique<QtSocketTimer>(delay, std::move(callback));
+    return std::make_unique<QtClockTimer>(delay, std::move(callback));
 }
 
-std::shared_ptr<SocketClock> SystemSocketClock::shared()
+std::shared_ptr<Clock> SystemClock::shared()
 {
-    static const std::shared_ptr<SocketClock> clock = std::make_shared<SystemSocketClock>();
+    static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     return clock;
 }
 
-class ManualSocketClock::Handle : public SocketTimer {
+class ManualClock::Handle : public ClockTimer {
 public:
     explicit Handle(std::weak_ptr<Entry> entry) : entry_(std::move(entry)) {}
     ~Handle() override
@@ -65,14 +65,14 @@ private:
     std::weak_ptr<Entry> entry_;
 };
 
-std::unique_ptr<SocketTimer> ManualSocketClock::start(std::chrono::milliseconds delay, std::function<void()> callback)
+std::unique_ptr<ClockTimer> ManualClock::start(std::chrono::milliseconds delay, std::function<void()> callback)
 {
     auto entry = std::make_shared<Entry>(Entry{now_ + delay, nextSequence_++, std::move(callback)});
     entries_.push_back(entry);
     return std::make_unique<Handle>(entry);
 }
 
-void ManualSocketClock::advance(std::chrono::milliseconds by)
+void ManualClock::advance(std::chrono::milliseconds by)
 {
     const auto target = now_ + std::chrono::duration_cast<std::chrono::microseconds>(by);
     while (true) {
@@ -90,12 +90,12 @@ void ManualSocketClock::advance(std::chrono::milliseconds by)
     now_ = target;
 }
 
-int ManualSocketClock::pendingCount() const
+int ManualClock::pendingCount() const
 {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
 }
 
-std::chrono::milliseconds ManualSocketClock::nextDue() const
+std::chrono::milliseconds ManualClock::nextDue() const
 {
     std::chrono::microseconds best{-1};
     for (const auto& entry : entries_) {
