@@ -1,0 +1,46 @@
+'use strict';
+
+const { sendEmpty, sendJson } = require('../lib/http');
+
+// Counts every request that reaches the server (REST, socket.io polling and
+// WebSocket upgrades), for tests that must show a client sent nothing at
+// all. Counts are global, so such a test runs a server of its own. Counting
+// starts with the first call of /__admin/traffic/reset; the test routes
+// under /__admin/ are never counted.
+function trafficOf(ctx) {
+    if (!ctx.traffic) {
+        const traffic = { requests: [], upgrades: 0 };
+        const server = ctx.io.httpServer;
+        server.prependListener('request', (req) => {
+            const path = new URL(req.url, 'http://localhost').pathname;
+            if (!path.startsWith('/__admin/')) traffic.requests.push(`${req.method} ${path}`);
+        });
+        server.prependListener('upgrade', () => {
+            traffic.upgrades += 1;
+        });
+        ctx.traffic = traffic;
+    }
+    return ctx.traffic;
+}
+
+module.exports = [
+    {
+        method: 'POST',
+        path: '/__admin/traffic/reset',
+        handle: (req, res, ctx) => {
+            const traffic = trafficOf(ctx);
+            traffic.requests = [];
+            traffic.upgrades = 0;
+            sendEmpty(res, 204);
+        },
+    },
+    {
+        // { count, upgrades, requests: ["GET /api/me", ...] } since the last reset.
+        method: 'GET',
+        path: '/__admin/traffic',
+        handle: (req, res, ctx) => {
+            const traffic = trafficOf(ctx);
+            sendJson(res, 200, { count: traffic.requests.length, upgrades: traffic.upgrades, requests: traffic.requests });
+        },
+    },
+];
