@@ -1,0 +1,333 @@
+#include "lib/transport/repositories/chat_repository.h"
+
+#include "lib/app/base/detached_task.h"
+#include "lib/models/json_reader.h"
+#include "lib/models/message_list_rules.h"
+#include "lib/transport/api_client.h"
+#include "lib/transport/media_urls.h"
+#include "lib/transport/secure_store.h"
+
+#include <QUuid>
+
+namespace quillo {
+
+namespace {
+
+const QString kEnglish = QStringLiteral("en");
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+std::optional<ExternalMediaDto> networkMediaOnly(std::optional<ExternalMediaDto> media)
+{
+    if (media) {
+        media->url = acceptServerMediaUrl(media->url);
+        media->previewUrl = acceptServerMediaUrl(media->previewUrl);
+    }
+    return media;
+}
+
+// What the socket leg of one send needs, copied, so that it may outlive the
+// call that started it.
+struct SocketLeg {
+    std::shared_ptr<SocketService> socket;
+    std::shared_ptr<SecureStore> store;
+    std::shared_ptr<ApiBaseUrlSource> endpoint;
+    // Set once the REST call has completed, with an answer or an error.
+    std::shared_ptr<bool> answered;
+    QJsonObject body;
+};
+
+QCoro::Task<void> connectSocket(std::shared_ptr<SocketService> socket, std::shared_ptr<SecureStore> store,
+                                std::shared_ptr<ApiBaseUrlSource> endpoint)
+{
+    if (socket->isConnected())
+        co_return;
+    try {
+        auto readToken = store->read(QString::fromLatin1(session_key::kAccessToken));
+        const std::optional<QString> token = co_await std::move(readToken);
+        QString baseUrl;
+        if (endpoint) {
+            auto readBase = endpoint->apiBaseUrl();
+            baseUrl = co_await std::move(readBase);
+        }
+        auto connecting = socket->connect(token.value_or(QString()), baseUrl);
+        co_await std::move(connecting);
+    } catch (...) {
+        // The socket is a second road; its failures never reach the caller.
+    }
+}
+
+QCoro::Task<void> runSocketLeg(SocketLeg leg)
+{
+    try {
+        if (!leg.socket->isConnected()) {
+            auto connecting = connectSocket(leg.socket, leg.store, leg.endpoint);
+            co_await std::move(connecting);
+        }
+        if (!*leg.answered && leg.socket->isConnected())
+            leg.socket->emitMessageSend(leg.body);
+    } catch (...) {
+        // Not connected, a failed connect or a failed emit: the REST answer decides.
+    }
+}
+
+std::optional<QString> textOf(const QJsonValue& value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+std::optional<qint64> integerOf(const QJsonValue& value)
+{
+    return value.isDouble() ? readIntFlexible(value) : std::nullopt;
+}
+
+// The parts of a built message every answer gives the same way.
+ChatMessage::Fields fieldsFromAnswer(const ServerMessage& answer)
+{
+    ChatMessage::Fields f;
+    f.isMine = true;
+    f.sendState = MessageSendState::Sent;
+    f.type = answer.type;
+    f.seq = answer.seq;
+    f.editedAt = answer.editedAt;
+    f.metadata = answer.metadata;
+    f.mentionedUserIds = answer.mentionedUserIds;
+    f.mentionsAll = answer.mentionsAll;
+    if (answer.attachment.isObject()) {
+        const QJsonObject attachment = answer.attachment.toObject();
+        f.mimeType = textOf(attachment.value(QStringLiteral("mimeType")));
+        f.fileSize = integerOf(attachment.value(QStringLiteral("size")));
+    }
+    return f;
+}
+
+}  // namespace
+
+QJsonObject messageSendSocketBody(const QString& conversationId, const SendMessageRequest& request)
+{
+    QJsonObject body = request.toJson();
+    body.insert(QStringLiteral("conversationId"), conversationId);
+    return body;
+}
+
+MessageDto withServerMediaOnly(MessageDto message)
+{
+    message.externalMedia = networkMediaOnly(std::move(message.externalMedia));
+    if (message.replyTo)
+        message.replyTo->externalMedia = networkMediaOnly(std::move(message.replyTo->externalMedia));
+    return message;
+}
+
+ChatRepository::ChatRepository(std::shared_ptr<SocketService> socket, std::shared_ptr<ApiClient> api,
+                               std::shared_ptr<SecureStore> store, std::shared_ptr<ApiBaseUrlSource> endpoint,
+                               IdGenerator newId)
+    : socket_(std::move(socket)),
+      api_(std::move(api)),
+      store_(std::move(store)),
+      endpoint_(std::move(endpoint)),
+      newId_(newId ? std::move(newId) : IdGenerator(&newUuid))
+{
+}
+
+QCoro::Task<QString> ChatRepository::currentUserId()
+{
+    auto read = readCurrentUserId(*store_);
+    const std::optional<QString> id = co_await std::move(read);
+    co_return id.value_or(QString());
+}
+
+QCoro::Task<QString> ChatRepository::apiBaseUrl()
+{
+    if (!endpoint_)
+        co_return QString();
+    auto read = endpoint_->apiBaseUrl();
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<QList<ChatMessage>> ChatRepository::toChatMessages(QList<MessageDto> messages, bool orderBySeq)
+{
+    auto who = currentUserId();
+    const QString ownUserId = co_await std::move(who);
+    auto base = apiBaseUrl();
+    const QString baseUrl = co_await std::move(base);
+    QList<ChatMessage> built;
+    built.reserve(messages.size());
+    for (const MessageDto& raw : messages) {
+        const MessageDto dto = withServerMediaOnly(raw);
+        std::optional<QString> avatar;
+        if (dto.sender && !dto.sender->deletedAt)
+            avatar = absoluteAvatarUrl(dto.sender->avatarUrl, baseUrl);
+        built.append(chatMessageFromDto(dto, ownUserId, avatar));
+    }
+    if (orderBySeq)
+        orderMessagesBySeq(built);
+    co_return built;
+}
+
+QCoro::Task<QList<ChatMessage>> ChatRepository::fetchMessages(QString conversationId, qint64 limit,
+                                                              std::optional<QString> before,
+                                                              std::optional<QString> after,
+                                                              std::optional<QString> around)
+{
+    auto call = api_->getMessages(conversationId, before, after, around, limit);
+    const MessagePageDto page = co_await std::move(call);
+    auto mapping = toChatMessages(page.items, true);
+    co_return co_await std::move(mapping);
+}
+
+QCoro::Task<ChatMessage> ChatRepository::sendMessage(QString clientId, std::optional<QString> content,
+                                                     QString conversationId, std::optional<QString> replyToId,
+                                                     QString senderId, SendOptions options)
+{
+    SendMessageRequest request;
+    request.clientId = clientId;
+    request.type = options.type;
+    request.content = content;
+    request.attachmentId = options.attachmentId;
+    request.durationMs = options.durationMs;
+    request.replyToId = replyToId;
+    request.mentionUserIds = normalizeIdList(options.mentionUserIds);
+    request.mentionAll = options.mentionAll;
+
+    // The post is on its way before the socket leg looks at the connection.
+    auto rest = api_->sendMessage(conversationId, request);
+    SocketLeg leg{socket_, store_, endpoint_, std::make_shared<bool>(false), messageSendSocketBody(conversationId, request)};
+    const std::shared_ptr<bool> answered = leg.answered;
+    startDetached(runSocketLeg(std::move(leg)), QStringLiteral("Socket.IO"), QStringLiteral("message:send"));
+
+    std::optional<ServerMessage> answer;
+    std::exception_ptr error;
+    try {
+        answer = co_await std::move(rest);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    *answered = true;
+    if (error)
+        std::rethrow_exception(error);
+
+    ChatMessage::Fields f = fieldsFromAnswer(*answer);
+    f.id = answer->id.isEmpty() ? clientId : answer->id;
+    f.senderId = answer->senderId.value_or(senderId);
+    f.createdAt = timeOrNow(answer->createdAt);
+    f.content = answer->content ? *answer->content : content.value_or(QString());
+    f.clientId = answer->clientId ? answer->clientId : std::optional<QString>(clientId);
+    f.attachmentId = answer->attachmentId ? answer->attachmentId : options.attachmentId;
+    f.durationMs = answer->durationMs ? answer->durationMs : options.durationMs;
+    co_return ChatMessage(std::move(f));
+}
+
+QCoro::Task<void> ChatRepository::ensureSocketConnected()
+{
+    auto connecting = connectSocket(socket_, store_, endpoint_);
+    co_await std::move(connecting);
+}
+
+QCoro::Task<ChatMessage> ChatRepository::forwardMessage(QString targetConversationId, QString sourceMessageId)
+{
+    const QString clientId = newId_();
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->forwardMessage(targetConversationId, ClientMessageRef{clientId, sourceMessageId}, lang);
+    const ServerMessage answer = co_await std::move(call);
+    auto who = currentUserId();
+    const QString ownUserId = co_await std::move(who);
+
+    ChatMessage::Fields f = fieldsFromAnswer(answer);
+    f.mentionedUserIds.clear();
+    f.mentionsAll = false;
+    f.id = answer.id.isEmpty() ? clientId : answer.id;
+    f.senderId = answer.senderId.value_or(ownUserId);
+    f.createdAt = timeOrNow(answer.createdAt);
+    f.content = answer.content.value_or(QString());
+    f.clientId = answer.clientId ? answer.clientId : std::optional<QString>(clientId);
+    f.attachmentId = answer.attachmentId;
+    f.durationMs = answer.durationMs;
+    co_return ChatMessage(std::move(f));
+}
+
+QCoro::Task<ChatMessage> ChatRepository::editMessage(QString content, QString messageId, EditOptions options)
+{
+    MessageEditRequest request;
+    request.content = content;
+    request.mentionUserIds = options.mentionUserIds;
+    request.mentionAll = options.mentionAll;
+    request.includeMentions = options.includeMentions;
+    auto call = api_->editMessage(messageId, request);
+    const ServerMessage answer = co_await std::move(call);
+
+    ChatMessage::Fields f = fieldsFromAnswer(answer);
+    f.id = answer.id.isEmpty() ? messageId : answer.id;
+    f.senderId = answer.senderId.value_or(QString());
+    f.createdAt = timeOrNow(answer.createdAt);
+    f.content = answer.content.value_or(content);
+    f.clientId = answer.clientId;
+    f.attachmentId = answer.attachmentId;
+    f.durationMs = answer.durationMs;
+    f.editedAt = answer.editedAt ? answer.editedAt : std::optional<QDateTime>(QDateTime::currentDateTime());
+    co_return ChatMessage(std::move(f));
+}
+
+QCoro::Task<void> ChatRepository::deleteMessage(QString messageId)
+{
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->deleteMessage(messageId, lang);
+    co_await std::move(call);
+}
+
+QCoro::Task<QList<ChatMessage>> ChatRepository::listPinned(QString conversationId)
+{
+    auto call = api_->listPinnedMessages(conversationId);
+    const MessagePage page = co_await std::move(call);
+    QList<MessageDto> items;
+    for (const QJsonObject& item : page.items)
+        items.append(messageDtoFromJson(item));
+    auto mapping = toChatMessages(items, false);
+    co_return co_await std::move(mapping);
+}
+
+QCoro::Task<QList<ChatMessage>> ChatRepository::setMessagePinned(QString messageId, bool pinned)
+{
+    auto call = pinned ? api_->pinMessage(messageId) : api_->unpinMessage(messageId);
+    const MessagePage page = co_await std::move(call);
+    QList<MessageDto> items;
+    for (const QJsonObject& item : page.items)
+        items.append(messageDtoFromJson(item));
+    auto mapping = toChatMessages(items, false);
+    co_return co_await std::move(mapping);
+}
+
+QCoro::Task<QList<ReactionDetail>> ChatRepository::listReactions(QString messageId)
+{
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->listMessageReactions(messageId, lang);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<QList<ReactionCountDto>> ChatRepository::addReaction(QString emoji, QString messageId)
+{
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->addMessageReaction(messageId, ReactionRequest{emoji}, lang);
+    const MessageReactions answer = co_await std::move(call);
+    co_return answer.reactions;
+}
+
+QCoro::Task<QList<ReactionCountDto>> ChatRepository::removeReaction(QString messageId)
+{
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->removeMessageReaction(messageId, lang);
+    const MessageReactions answer = co_await std::move(call);
+    co_return answer.reactions;
+}
+
+QCoro::Task<std::optional<qint64>> ChatRepository::markRead(QString conversationId, QString lastReadMessageId)
+{
+    const std::optional<QString> lang = kEnglish;
+    auto call = api_->markConversationRead(conversationId, ReadReceiptRequest{lastReadMessageId}, lang);
+    const ReadReceiptDto answer = co_await std::move(call);
+    co_return answer.unreadCount;
+}
+
+}  // namespace quillo

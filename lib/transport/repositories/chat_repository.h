@@ -1,0 +1,117 @@
+#pragma once
+
+#include "lib/models/chat_message.h"
+#include "lib/models/message_dto.h"
+#include "lib/transport/chat_records.h"
+#include "lib/transport/repositories/current_user_source.h"
+#include "lib/transport/socket_service.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillo {
+
+class ApiClient;
+class SecureStore;
+
+// The optional parts of a send.
+struct ChatSendOptions {
+    QString type = QStringLiteral("TEXT");
+    std::optional<QString> attachmentId;
+    std::optional<qint64> durationMs;
+    QStringList mentionUserIds;
+    bool mentionAll = false;
+};
+
+// The optional parts of an edit: the mentions go only with includeMentions.
+struct ChatEditOptions {
+    QStringList mentionUserIds;
+    bool mentionAll = false;
+    bool includeMentions = false;
+};
+
+// The chat data service of both chat view models: history pages, sending,
+// forwarding, editing, deleting, pins, reactions and the read mark, with the
+// server's messages turned into ChatMessage records. It keeps no message
+// state; every call goes to the server and its errors reach the caller
+// unchanged.
+//
+// A send goes two ways at once: a REST post, and "message:send" over the
+// socket with the same client id (at once when connected; otherwise after a
+// reconnect, and only if the REST answer has not arrived by then). The socket
+// leg never fails the send; the REST answer alone decides the result.
+class ChatRepository : public CurrentUserSource {
+public:
+    using IdGenerator = std::function<QString()>;
+    using SendOptions = ChatSendOptions;
+    using EditOptions = ChatEditOptions;
+
+    // `endpoint` gives the organization's API base URL; `newId` makes client
+    // ids (UUID v4 unless replaced).
+    ChatRepository(std::shared_ptr<SocketService> socket, std::shared_ptr<ApiClient> api,
+                   std::shared_ptr<SecureStore> store, std::shared_ptr<ApiBaseUrlSource> endpoint,
+                   IdGenerator newId = {});
+
+    // The signed-in user's id; empty when none.
+    QCoro::Task<QString> currentUserId() override;
+
+    // Ordered by sequence.
+    QCoro::Task<QList<ChatMessage>> fetchMessages(QString conversationId, qint64 limit,
+                                                  std::optional<QString> before = std::nullopt,
+                                                  std::optional<QString> after = std::nullopt,
+                                                  std::optional<QString> around = std::nullopt);
+    QCoro::Task<QList<ChatMessage>> toChatMessages(QList<MessageDto> messages, bool orderBySeq = true);
+
+    QCoro::Task<ChatMessage> sendMessage(QString clientId, std::optional<QString> content, QString conversationId,
+                                         std::optional<QString> replyToId, QString senderId, SendOptions options = {});
+    // Connects the socket when it is not; never fails.
+    QCoro::Task<void> ensureSocketConnected();
+    QCoro::Task<ChatMessage> forwardMessage(QString targetConversationId, QString sourceMessageId);
+    QCoro::Task<ChatMessage> editMessage(QString content, QString messageId, EditOptions options = {});
+    QCoro::Task<void> deleteMessage(QString messageId);
+    // In the server's order.
+    QCoro::Task<QList<ChatMessage>> listPinned(QString conversationId);
+    // The conversation's pinned messages after the change, in the server's order.
+    QCoro::Task<QList<ChatMessage>> setMessagePinned(QString messageId, bool pinned);
+    QCoro::Task<QList<ReactionDetail>> listReactions(QString messageId);
+    QCoro::Task<QList<ReactionCountDto>> addReaction(QString emoji, QString messageId);
+    QCoro::Task<QList<ReactionCountDto>> removeReaction(QString messageId);
+    // The conversation's unread count after the mark, or none.
+    QCoro::Task<std::optional<qint64>> markRead(QString conversationId, QString lastReadMessageId);
+
+    // The socket's streams for the chat view models (the message, typing,
+    // conversation, read/pin/block, call, meeting and connection-state
+    // streams), the same ones on every call.
+    template <typename... Args, typename Fn>
+    QMetaObject::Connection listen(void (SocketService::*stream)(Args...), const QObject* context, Fn listener)
+    {
+        return socket_->listen(stream, context, std::move(listener));
+    }
+
+private:
+    QCoro::Task<QString> apiBaseUrl();
+
+    std::shared_ptr<SocketService> socket_;
+    std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<SecureStore> store_;
+    std::shared_ptr<ApiBaseUrlSource> endpoint_;
+    IdGenerator newId_;
+};
+
+// The socket body of a send: conversationId, clientId, type, then content,
+// attachmentId, durationMs, replyToId when given, then the normalised
+// mentions and mentionAll when the list is not empty or mention-all is on.
+QJsonObject messageSendSocketBody(const QString& conversationId, const SendMessageRequest& request);
+
+// A server's message DTO with the media addresses it names reduced to those
+// the app loads from the network (acceptServerMediaUrl).
+MessageDto withServerMediaOnly(MessageDto message);
+
+}  // namespace quillo
