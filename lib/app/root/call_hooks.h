@@ -1,0 +1,33 @@
+#pragma once
+
+namespace quillo {
+
+// What the root view and the session services ask of the call subsystems
+// (one-to-one calls, group calls and voice meetings). Those subsystems
+// register their implementation when they start; until then no call runs,
+// no incoming call is on screen and the other operations do nothing. Tests
+// register their own.
+class CallHooks {
+public:
+    virtual ~CallHooks();
+
+    // A one-to-one call session, a group call session or a joined voice meeting exists.
+    virtual bool isAnyCallActive() const;
+    // The incoming-call screen shows a call now.
+    virtual bool isIncomingCallShown() const;
+    // Shows an incoming call that arrived while the app was in the background.
+    virtual void presentIncomingCallIfResumed();
+    // Starts the incoming-call pipeline for the signed-in user.
+    virtual void startIncomingCalls();
+};
+
+// Not owned; null restores the do-nothing hooks.
+void setCallHooks(CallHooks* hooks);
+CallHooks& callHooks();
+
+inline bool isAnyCallActive()
+{
+    return callHooks().isAnyCallActive();
+}
+
+}  // namespace quillo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+
+namespace quillo {
+
+class HomeTabBar;
+
+// The home screen's frame at "/chats", "/contacts" and "/profile": the page
+// of the selected tab above the home tab bar. The tab pages themselves come
+// with the conversation list, contacts and profile; until then each tab
+// shows its name.
+class HomeShellPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeShellPage(int selectedTab, QWidget* parent = nullptr);
+
+    int selectedTab() const { return selectedTab_; }
+    // Changes the tab only when the index differs from the selected one.
+    void selectTab(int index);
+    HomeTabBar* tabBar() const { return tabBar_; }
+    // The Chats tab's badge: the unread total of the conversations.
+    void setUnreadCount(int count);
+
+    // The tab a home route opens: 0 chats, 1 contacts, 2 profile.
+    static int tabOfRoute(const QString& routeName);
+
+private:
+    void retranslate();
+
+    int selectedTab_;
+    QStackedWidget* pages_;
+    QList<QLabel*> titles_;
+    HomeTabBar* tabBar_;
+};
+
+}  // namespace quillo

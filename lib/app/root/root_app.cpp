@@ -1,0 +1,138 @@
+#include "lib/app/root/root_app.h"
+
+#include "lib/app/app_appearance.h"
+#include "lib/app/app_router.h"
+#include "lib/app/base/app_state.h"
+#include "lib/app/components/component_theme.h"
+#include "lib/app/root/home_shell_page.h"
+#include "lib/app/root/root_app_state.h"
+#include "lib/app/root_view.h"
+#include "lib/app/shell_routes.h"
+#include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/theme/theme_controller.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace quillo {
+namespace {
+
+// Latin and Chinese text in one family across the app, pages built before
+// they join the root view included.
+void useCjkFont()
+{
+    static const QString family = QStringLiteral("Noto Sans CJK SC");
+    if (QFontDatabase::families().contains(family)) {
+        QFont font = QApplication::font();
+        font.setFamily(family);
+        QApplication::setFont(font);
+    }
+}
+
+// The desktop's colour scheme for the process, read from the palette the
+// platform gave before the app put its own theme in place.
+SystemColorScheme* desktopColorScheme()
+{
+    static SystemColorScheme* scheme = [] {
+        auto* made = new SystemColorScheme(QGuiApplication::palette(), QCoreApplication::instance());
+        made->start();
+        return made;
+    }();
+    return scheme;
+}
+
+void installHomeRoutes(AppRouter& router)
+{
+    for (const char* name : {"chats", "contacts", "profile"}) {
+        router.setPageBuilder(QString::fromLatin1(name), [](const RouteMatch& match) {
+            return new HomeShellPage(HomeShellPage::tabOfRoute(match.name()));
+        });
+    }
+}
+
+}  // namespace
+
+RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
+    : QWidget(parent), router_(new AppRouter(this))
+{
+    setObjectName(QStringLiteral("rootView"));
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setAutoFillBackground(true);
+    useCjkFont();
+
+    SystemColorScheme* scheme = environment.colorScheme ? environment.colorScheme : desktopColorScheme();
+    theme_ = new ThemeController(themeModeNotifier(), scheme, this);
+    connect(theme_, &ThemeController::brightnessChanged, this, &RootApp::applyTheme);
+    connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &RootApp::applyTheme);
+    applyTheme();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router_);
+    installShellRoutes(*router_);
+    installHomeRoutes(*router_);
+    setRouterHooks(router_);
+    ToastController::instance().setPresenter(&toasts_);
+    setDialogHooks(&dialogs_);
+    setTransportUiHooks(&transportHooks_);
+
+    if (environment.lifecycle) {
+        lifecycle_ = environment.lifecycle;
+    } else {
+        ownLifecycle_ = std::make_unique<WindowLifecycleSource>();
+        lifecycle_ = ownLifecycle_.get();
+    }
+    ConnectivityMonitor& connectivity =
+        environment.connectivity ? *environment.connectivity : NetworkInformationConnectivity::instance();
+    state_ = new RootAppState(*lifecycle_, connectivity, this);
+    router_->start();
+}
+
+RootApp::~RootApp()
+{
+    // The state goes first: its subscriptions reach the lifecycle source.
+    delete state_;
+    state_ = nullptr;
+    if (&transportUiHooks() == &transportHooks_)
+        setTransportUiHooks(nullptr);
+    if (ToastController::instance().presenter() == &toasts_)
+        ToastController::instance().setPresenter(nullptr);
+    if (dialogHooks() == &dialogs_)
+        setDialogHooks(nullptr);
+    if (routerHooks() == router_)
+        setRouterHooks(nullptr);
+}
+
+Brightness RootApp::brightness() const
+{
+    return theme_->brightness();
+}
+
+SystemOverlayStyle RootApp::systemOverlayStyle() const
+{
+    return systemOverlayStyleFor(appThemeColors(brightness()).pageBackground);
+}
+
+void RootApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (ownLifecycle_)
+        ownLifecycle_->setWindow(window()->windowHandle());
+}
+
+void RootApp::applyTheme()
+{
+    applyAppTheme(brightness());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, appThemeColors(brightness()).pageBackground);
+    setPalette(palette);
+}
+
+QWidget* createRootView()
+{
+    return new RootApp();
+}
+
+}  // namespace quillo

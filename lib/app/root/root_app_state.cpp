@@ -1,0 +1,223 @@
+#include "lib/app/root/root_app_state.h"
+
+#include "lib/app/badge/app_icon_badge.h"
+#include "lib/app/badge/push_notification_service.h"
+#include "lib/app/base/app_state.h"
+#include "lib/app/base/detached_task.h"
+#include "lib/app/base/logger.h"
+#include "lib/app/base/service_locator.h"
+#include "lib/app/root/call_hooks.h"
+#include "lib/app/root/session_reset.h"
+#include "lib/app/root/stored_session.h"
+#include "lib/app/session_flags.h"
+#include "lib/app/session_restore.h"
+#include "lib/transport/encryption_session_manager.h"
+#include "lib/transport/secure_store.h"
+#include "lib/transport/socket_service.h"
+
+namespace quillo {
+namespace {
+
+const QString kTag = QStringLiteral("App");
+
+template <typename T>
+std::shared_ptr<T> registered()
+{
+    auto& locator = ServiceLocator::instance();
+    return locator.isRegistered<T>() ? locator.get<T>() : nullptr;
+}
+
+// Each detached step holds the service it works on, so it outlives nothing.
+QCoro::Task<void> syncBadge(std::shared_ptr<AppIconBadge> badge)
+{
+    co_await badge->syncSession();
+}
+
+QCoro::Task<void> reconnectOnResume(std::shared_ptr<SocketService> socket)
+{
+    auto& locator = ServiceLocator::instance();
+    const auto store = locator.get<SecureStore>();
+    const auto endpoint = locator.get<ApiBaseUrlSource>();
+    co_await reconnectSocketOnResume(socket.get(), store, endpoint);
+}
+
+void startReconnectOnResume(const std::shared_ptr<SocketService>& socket)
+{
+    startDetached(reconnectOnResume(socket), kTag, QStringLiteral("socket reconnect on resume"));
+}
+
+QCoro::Task<void> reconnectSocketAfterLanguageChange(std::shared_ptr<SocketService> socket)
+{
+    try {
+        co_await socket->reconnectAfterLanguageChange();
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("[App] socket reconnect after language change failed: %1").arg(describeError(error)));
+    }
+}
+
+QCoro::Task<void> openPendingChatIfSignedIn()
+{
+    const auto store = ServiceLocator::instance().get<SecureStore>();
+    const QString key = QString::fromLatin1(session_key::kAccessToken);
+    const std::optional<QString> token = co_await store->read(key);
+    if (!token || token->isEmpty())
+        co_return;
+    // The notification chat opener serves its pending request here once it is registered.
+}
+
+}  // namespace
+
+QCoro::Task<void> performEncryptionHandshake()
+{
+    try {
+        auto& locator = ServiceLocator::instance();
+        const auto endpoint = locator.get<ApiBaseUrlSource>();
+        const QString baseUrl = co_await endpoint->apiBaseUrl();
+        const auto sessions = locator.get<EncryptionSessionManager>();
+        co_await sessions->sessionForBaseUrl(baseUrl);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("[App] encryption handshake failed: %1").arg(describeError(error)));
+    }
+}
+
+QCoro::Task<void> initPushAndVoip()
+{
+    auto& locator = ServiceLocator::instance();
+    try {
+        const auto push = locator.get<PushNotificationService>();
+        co_await push->initialize();
+        startDetached(openPendingChatIfSignedIn(), kTag, QStringLiteral("pending chat"));
+        if (const auto badge = registered<AppIconBadge>())
+            startDetached(syncBadge(badge), kTag, QStringLiteral("badge sync"));
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("[App] post-consent push initialization failed: %1").arg(describeError(error)));
+    }
+    try {
+        const auto push = locator.get<PushNotificationService>();
+        co_await push->initializeVoip();
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("[App] post-consent VoIP initialization failed: %1").arg(describeError(error)));
+    }
+    // The appearance sync's pull starts here once that service exists.
+}
+
+RootAppState::RootAppState(AppLifecycleSource& lifecycle, ConnectivityMonitor& connectivity, QObject* parent)
+    : QObject(parent), lifecycle_(lifecycle), connectivity_(&connectivity)
+{
+    const QPointer<RootAppState> self(this);
+    installStoredSessionCheck([self] { return !self.isNull(); });
+    connect(&lifecycle_, &AppLifecycleSource::stateChanged, this, &RootAppState::onAppLifecycleChanged);
+    consentListener_ = privacyConsentNotifier().addListener([this](const bool& consent) {
+        if (consent)
+            startAfterConsent();
+    });
+    localeListener_ = appLocaleNotifier().addListener([this](const std::optional<AppLocale>&) { onLocaleChanged(); });
+    startAfterConsent();
+}
+
+RootAppState::~RootAppState()
+{
+    disconnect(connectivitySubscription_);
+    disconnect(ipBlockedSubscription_);
+    if (signedInListening_)
+        signedInNotifier().removeListener(signedInListener_);
+    privacyConsentNotifier().removeListener(consentListener_);
+    appLocaleNotifier().removeListener(localeListener_);
+}
+
+void RootAppState::startAfterConsent()
+{
+    if (started_ || !privacyConsentNotifier().value())
+        return;
+    started_ = true;
+
+    if (connectivity_) {
+        connectivitySubscription_ = connect(connectivity_, &ConnectivityMonitor::connectivityChanged, this,
+                                            &RootAppState::onConnectivityChanged);
+        connectivity_->start();
+    }
+
+    // The account feature store's signed-in listener (with the organization
+    // background and the wallpaper cache) is installed here once that store
+    // is registered.
+
+    if (const auto socket = registered<SocketService>()) {
+        socket->setAppState(lifecycle_.state() == AppLifecycleState::Paused ? SocketAppState::background
+                                                                            : SocketAppState::foreground);
+        ipBlockedSubscription_ = socket->listen(&SocketService::ipBlockedStream, this, [] {
+            startDetached(signOutIpBlocked(), kTag, QStringLiteral("IP-blocked sign-out"));
+        });
+    }
+
+    // Side by side, in this order, none awaited.
+    startDetached(performEncryptionHandshake(), kTag, QStringLiteral("encryption handshake"));
+    startDetached(restoreStoredSession(), kTag, QStringLiteral("stored session restore"));
+    startDetached(initPushAndVoip(), kTag, QStringLiteral("push start-up"));
+}
+
+void RootAppState::onConnectivityChanged(const QList<ConnectionKind>& kinds)
+{
+    if (!hasNetwork(kinds))
+        return;
+    if (lifecycle_.state() != AppLifecycleState::Resumed)
+        return;
+    const auto socket = registered<SocketService>();
+    if (!socket)
+        return;
+    if (isAnyCallActive())
+        return;
+    if (callHooks().isIncomingCallShown())
+        return;
+    socket->reset();
+    startReconnectOnResume(socket);
+}
+
+void RootAppState::onSignedInChanged(bool)
+{
+    // Signed in: the account feature store reloads, the organization
+    // background and the wallpaper cache start. Signed out: the feature store
+    // forgets the account, the organization background is reset, the
+    // wallpaper and direct-conversation caches are cleared. Each runs here
+    // once its service is registered.
+}
+
+void RootAppState::onLocaleChanged()
+{
+    if (!privacyConsentNotifier().value() || !isSignedIn())
+        return;
+    const auto socket = registered<SocketService>();
+    if (!socket || !socket->isConnected())
+        return;
+    startDetached(reconnectSocketAfterLanguageChange(socket), kTag, QStringLiteral("socket language reconnect"));
+}
+
+void RootAppState::onAppLifecycleChanged(AppLifecycleState state)
+{
+    if (!started_)
+        return;
+    switch (state) {
+    case AppLifecycleState::Resumed: {
+        // The account feature store's and the organization background's
+        // refresh run here (when signed in) once they are registered.
+        if (const auto badge = registered<AppIconBadge>())
+            startDetached(syncBadge(badge), kTag, QStringLiteral("badge sync"));
+        callHooks().presentIncomingCallIfResumed();
+        if (const auto socket = registered<SocketService>()) {
+            socket->setAppState(SocketAppState::foreground);
+            if (!socket->isConnected())
+                startReconnectOnResume(socket);
+        }
+        break;
+    }
+    case AppLifecycleState::Paused:
+        if (const auto socket = registered<SocketService>())
+            socket->setAppState(SocketAppState::background);
+        break;
+    case AppLifecycleState::Inactive:
+    case AppLifecycleState::Hidden:
+    case AppLifecycleState::Detached:
+        break;
+    }
+}
+
+}  // namespace quillo

@@ -1,0 +1,124 @@
+// Pure rules of the root view: which failures mean that the stored session
+// is no longer valid, the system bar style per page colour, connectivity
+// reports, and the desktop window's lifecycle.
+#include "lib/app/root/app_lifecycle.h"
+#include "lib/app/root/auth_failure.h"
+#include "lib/app/root/connectivity_monitor.h"
+#include "lib/app/root/system_overlay_style.h"
+#include "lib/transport/encryption_error.h"
+#include "lib/transport/http_error.h"
+#include "lib/transport/http_types.h"
+#include "tests/support/run_task.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quillo {
+namespace {
+
+HttpError answered(int status, const QJsonObject& body = {}, QVariantMap extras = {})
+{
+    const QByteArray raw = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    HttpError error(HttpFailureKind::BadResponse, QStringLiteral("status %1").arg(status));
+    error.withResponse(status, raw, body.isEmpty() ? QJsonValue() : QJsonValue(body), {});
+    error.withRequestExtras(std::move(extras));
+    return error;
+}
+
+TEST(AuthFailureTest, OnlyAPlain401OfTheHttpClientCounts)
+{
+    const QVariantMap inconclusive{{QString::fromLatin1(http_extra::kAuthRefreshInconclusive), true}};
+    const QVariantMap retried{{QString::fromLatin1(http_extra::kAuthRetried), true}};
+    struct Case {
+        const char* name;
+        std::function<std::exception_ptr()> error;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"401", [] { return std::make_exception_ptr(answered(401)); }, true},
+        {"401 with a server message", [] {
+             return std::make_exception_ptr(answered(401, {{"code", "UNAUTHORIZED"}, {"message", "expired"}}));
+         }, true},
+        {"401 after the resend", [&] { return std::make_exception_ptr(answered(401, {}, retried)); }, true},
+        {"401 with an ENC_ code", [] {
+             return std::make_exception_ptr(answered(401, {{"code", "ENC_KEY_EXPIRED"}}));
+         }, false},
+        {"401 wrapping an encryption error", [] {
+             HttpError error = answered(401);
+             error.withCause(std::make_exception_ptr(EncryptionError(QStringLiteral("ENC_BAD_ENVELOPE"), QStringLiteral("bad"))));
+             return std::make_exception_ptr(error);
+         }, false},
+        {"401 whose refresh was inconclusive", [&] {
+             return std::make_exception_ptr(answered(401, {}, inconclusive));
+         }, false},
+        {"403", [] { return std::make_exception_ptr(answered(403)); }, false},
+        {"500", [] { return std::make_exception_ptr(answered(500)); }, false},
+        {"time-out", [] { return std::make_exception_ptr(HttpError(HttpFailureKind::ReceiveTimeout)); }, false},
+        {"no connection", [] { return std::make_exception_ptr(HttpError(HttpFailureKind::ConnectionError)); }, false},
+        {"encryption error", [] {
+             return std::make_exception_ptr(EncryptionError(QStringLiteral("ENC_HANDSHAKE_FAILED"), QStringLiteral("x")));
+         }, false},
+        {"other error", [] { return std::make_exception_ptr(std::runtime_error("401")); }, false},
+        {"nothing", [] { return std::exception_ptr(); }, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAuthFailure(c.error()), c.expected) << c.name;
+}
+
+TEST(SystemOverlayStyleTest, IconsContrastWithThePageBackground)
+{
+    struct Case {
+        QColor background;
+        bool darkIcons;
+    };
+    for (const Case& c : {Case{QColor(0xF1F5FD), true}, Case{QColor(0x0F1117), false}, Case{QColor(0xFFFFFF), true},
+                          Case{QColor(0x177EFE), false}, Case{QColor(0xBCBCBC), true}, Case{QColor(0xB0B0B0), false}}) {
+        const SystemOverlayStyle style = systemOverlayStyleFor(c.background);
+        EXPECT_EQ(style.darkIcons, c.darkIcons) << c.background.name().toStdString();
+        EXPECT_TRUE(style.statusBarTransparent);
+        EXPECT_FALSE(style.enforceContrast);
+    }
+}
+
+TEST(ConnectivityTest, AReportIsANetworkWhenItNamesARealConnection)
+{
+    using enum ConnectionKind;
+    EXPECT_FALSE(hasNetwork({}));
+    EXPECT_FALSE(hasNetwork({None}));
+    EXPECT_TRUE(hasNetwork({Wifi}));
+    EXPECT_TRUE(hasNetwork({Ethernet, Vpn}));
+    EXPECT_TRUE(hasNetwork({None, Mobile}));
+}
+
+TEST(WindowLifecycleTest, HidingPassesThroughToPausedAndShowingResumes)
+{
+    QWindow window;
+    window.resize(320, 200);
+    WindowLifecycleSource source;
+    QList<AppLifecycleState> seen;
+    QObject::connect(&source, &AppLifecycleSource::stateChanged, [&](AppLifecycleState state) { seen << state; });
+    source.setWindow(&window);
+    EXPECT_EQ(source.state(), AppLifecycleState::Paused) << "a window not shown yet";
+    seen.clear();
+
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return source.state() == AppLifecycleState::Resumed; }));
+    EXPECT_EQ(seen, (QList<AppLifecycleState>{AppLifecycleState::Hidden, AppLifecycleState::Inactive,
+                                              AppLifecycleState::Resumed}));
+    seen.clear();
+    window.requestActivate();
+    testing::drainEvents();
+    EXPECT_TRUE(seen.isEmpty()) << "focus does not change the lifecycle";
+
+    window.hide();
+    ASSERT_TRUE(testing::waitUntil([&] { return source.state() == AppLifecycleState::Paused; }));
+    EXPECT_EQ(seen, (QList<AppLifecycleState>{AppLifecycleState::Inactive, AppLifecycleState::Hidden,
+                                              AppLifecycleState::Paused}));
+}
+
+}  // namespace
+}  // namespace quillo

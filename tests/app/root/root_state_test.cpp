@@ -1,0 +1,256 @@
+// The root state against the reference server with a real socket: nothing
+// before consent, the start-up once, and the reactions to connectivity, the
+// lifecycle, language changes and the IP-blocked notice.
+#include "lib/app/badge/app_icon_badge.h"
+#include "lib/app/root/root_app_state.h"
+#include "lib/app/root/shell_transport_hooks.h"
+#include "lib/app/router_redirect.h"
+#include "lib/transport/encryption_session_manager.h"
+#include "lib/transport/socket_service.h"
+#include "tests/app/root/recording_shell_hooks.h"
+#include "tests/app/root/wired_app_fixture.h"
+#include "tests/transport/support/server_admin.h"
+
+#include <QJsonDocument>
+
+namespace quillo {
+namespace {
+
+using testing::drainEvents;
+using testing::runTask;
+using testing::ServerAdmin;
+using testing::waitUntil;
+using enum ConnectionKind;
+
+// Lets work that was started run for a while (for checks that nothing happened).
+void idle(int ms = 400)
+{
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([&] { return clock.elapsed() >= ms; }, std::chrono::milliseconds(ms + 1000));
+}
+
+class RootStateTest : public testing::WiredAppTest {
+protected:
+    void SetUp() override
+    {
+        WiredAppTest::SetUp();
+        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+        wire(testing::testWiringOptions(admin.urlText()));
+        ServiceLocator::instance().get<HttpClient>()->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
+        setTransportUiHooks(&transportHooks);
+        setRouterHooks(&router);
+        setDialogHooks(&dialogs);
+        account = admin.createSession();
+        store(session_key::kAccessToken, account.value("accessToken").toString());
+        store(session_key::kRefreshToken, account.value("refreshToken").toString());
+        store(session_key::kDeviceId, account.value("deviceId").toString());
+        store(session_key::kUserId, account.value("userId").toString());
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        dialogs.releaseAll();
+        WiredAppTest::TearDown();
+        setRouterHooks(nullptr);
+        setDialogHooks(nullptr);
+    }
+
+    void createState() { state = std::make_unique<RootAppState>(lifecycle, connectivity); }
+
+    // Consent given, the start-up done and the socket connected.
+    void startConnected()
+    {
+        privacyConsentNotifier().setValue(true);
+        createState();
+        ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(isSignedIn());
+        socket = ServiceLocator::instance().get<SocketService>();
+        runTask(socket->connect(account.value("accessToken").toString(), admin.urlText()), std::chrono::seconds(20));
+        ASSERT_TRUE(socket->isConnected());
+        socket->listen(&SocketService::connectionStateStream, &context,
+                       [this](SocketConnectionState s) { states << s; });
+    }
+
+    int requestsTo(const QString& path) { return static_cast<int>(admin.requestsTo(scope, path).size()); }
+    bool reconnected()
+    {
+        return waitUntil([&] { return states.contains(SocketConnectionState::disconnected) && socket->isConnected(); },
+                         std::chrono::seconds(15));
+    }
+
+    ServerAdmin admin;
+    QString scope = ServerAdmin::newScope();
+    QJsonObject account;
+    ShellTransportHooks transportHooks;
+    testing::RecordingRouter router;
+    testing::RecordingDialogs dialogs;
+    ScriptedLifecycleSource lifecycle;
+    ScriptedConnectivity connectivity;
+    std::unique_ptr<RootAppState> state;
+    std::shared_ptr<SocketService> socket;
+    QObject context;
+    QList<SocketConnectionState> states;
+};
+
+TEST_F(RootStateTest, BeforeConsentNothingTalksToAServerAndAgreeingStartsOnce)
+{
+    createState();
+    lifecycle.setState(AppLifecycleState::Paused);
+    lifecycle.setState(AppLifecycleState::Resumed);
+    connectivity.report({Wifi});
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh")));
+    idle();
+    EXPECT_FALSE(state->started());
+    EXPECT_FALSE(connectivity.started());
+    EXPECT_TRUE(admin.requests(scope).isEmpty());
+    EXPECT_TRUE(storage.calls.isEmpty()) << "not even the stored token is read";
+    EXPECT_FALSE(authResolvedNotifier().value());
+
+    privacyConsentNotifier().setValue(true);
+    EXPECT_TRUE(state->started());
+    EXPECT_TRUE(connectivity.started());
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/me")) == 1; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)))
+        << "the badge sync asks for the unread total";
+    EXPECT_TRUE(isSignedIn());
+    EXPECT_EQ(ServiceLocator::instance().get<SocketService>()->appState(), SocketAppState::foreground);
+
+    privacyConsentNotifier().setValue(false);
+    privacyConsentNotifier().setValue(true);
+    state->startAfterConsent();
+    idle();
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/me")), 1) << "the start-up runs once";
+    EXPECT_TRUE(logs.startingWith(QStringLiteral("[App] encryption handshake failed")).isEmpty());
+}
+
+TEST_F(RootStateTest, TheBadgeLoaderAsksForAPageOfOneInEnglish)
+{
+    privacyConsentNotifier().setValue(true);
+    createState();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)));
+    const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations"))[0].toObject();
+    EXPECT_EQ(request.value("query").toObject().value("limit").toString(), QStringLiteral("1"));
+    EXPECT_EQ(request.value("headers").toObject().value("lang").toString(), QStringLiteral("en"));
+}
+
+TEST_F(RootStateTest, NetworkChangesResetAndReconnectOnlyWhenResumedAndIdle)
+{
+    startConnected();
+    struct Case {
+        const char* name;
+        QList<ConnectionKind> report;
+        AppLifecycleState lifecycleState;
+        bool inCall;
+        bool incomingShown;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {"no network", {None}, AppLifecycleState::Resumed, false, false, false},
+        {"paused", {Wifi}, AppLifecycleState::Paused, false, false, false},
+        {"in a call", {Wifi}, AppLifecycleState::Resumed, true, false, false},
+        {"incoming call shown", {Mobile}, AppLifecycleState::Resumed, false, true, false},
+        {"resumed and idle", {Wifi}, AppLifecycleState::Resumed, false, false, true},
+        {"back on ethernet", {Ethernet, Vpn}, AppLifecycleState::Resumed, false, false, true},
+    };
+    for (const Case& c : cases) {
+        if (lifecycle.state() != c.lifecycleState)
+            lifecycle.setState(c.lifecycleState);
+        calls.callActive = c.inCall;
+        calls.incomingShown = c.incomingShown;
+        idle(100);
+        states.clear();
+        connectivity.report(c.report);
+        if (c.reconnects) {
+            EXPECT_TRUE(reconnected()) << c.name;
+        } else {
+            idle(300);
+            EXPECT_TRUE(states.isEmpty()) << c.name;
+            EXPECT_TRUE(socket->isConnected()) << c.name;
+        }
+    }
+}
+
+TEST_F(RootStateTest, ResumeReconnectsADroppedSocketAndPausingGoesToTheBackground)
+{
+    startConnected();
+    const int badgeLoads = requestsTo(QStringLiteral("/api/conversations"));
+    lifecycle.setState(AppLifecycleState::Paused);
+    EXPECT_EQ(socket->appState(), SocketAppState::background);
+    socket->reset();
+    states.clear();
+    lifecycle.setState(AppLifecycleState::Inactive);
+    idle(200);
+    EXPECT_TRUE(states.isEmpty()) << "inactive changes nothing";
+
+    lifecycle.setState(AppLifecycleState::Resumed);
+    EXPECT_EQ(socket->appState(), SocketAppState::foreground);
+    EXPECT_EQ(calls.presentRequests, 1);
+    EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == badgeLoads + 1; },
+                          std::chrono::seconds(15)))
+        << "every resume syncs the badge";
+
+    states.clear();
+    lifecycle.setState(AppLifecycleState::Resumed);
+    idle(300);
+    EXPECT_FALSE(states.contains(SocketConnectionState::disconnected)) << "a connected socket is kept on resume";
+}
+
+TEST_F(RootStateTest, ALanguageChangeReconnectsOnlyASignedInConnectedSocket)
+{
+    startConnected();
+    setSignedIn(false);
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh")));
+    idle();
+    EXPECT_TRUE(states.isEmpty()) << "signed out: the socket is left alone";
+
+    setSignedIn(true);
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+    EXPECT_TRUE(reconnected());
+}
+
+TEST_F(RootStateTest, TwoIpBlockedNoticesShowOneDialogAndSignOutOnce)
+{
+    startConnected();
+    dialogs.hold = true;
+    emit socket->ipBlockedStream();
+    emit socket->ipBlockedStream();
+    ASSERT_TRUE(waitUntil([&] { return dialogs.titles.size() == 1; }));
+    emit socket->ipBlockedStream();
+    idle(200);
+    EXPECT_EQ(dialogs.titles, QStringList{QStringLiteral("Access denied")});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{QStringLiteral("Your network address has been blocked. You will be signed out.")});
+    EXPECT_EQ(dialogs.dismissible, QList<bool>{false});
+    EXPECT_TRUE(isSignedIn()) << "sign-out waits for the dialog";
+
+    router.stack << QStringLiteral("/chat-detail");
+    dialogs.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !isSignedIn(); }));
+    ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(storage.values.isEmpty()) << "the secure store is wiped";
+    EXPECT_EQ(router.goes, QStringList{QString::fromLatin1(kSignedOutLocation)});
+    EXPECT_EQ(router.goExtras, QList<QVariant>{QVariant(true)});
+    EXPECT_FALSE(socket->isConnected());
+    EXPECT_EQ(socket->appState(), std::nullopt);
+
+    // The next notice is a new run.
+    dialogs.hold = false;
+    emit socket->ipBlockedStream();
+    EXPECT_TRUE(waitUntil([&] { return dialogs.titles.size() == 2; }));
+}
+
+TEST_F(RootStateTest, AFailedHandshakeIsLoggedAndTheStartUpGoesOn)
+{
+    ServiceLocator::instance().get<HttpClient>()->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    privacyConsentNotifier().setValue(true);
+    createState();
+    ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(logs.startingWith(QStringLiteral("[App] encryption handshake failed: ")).size(), 1);
+    EXPECT_TRUE(isSignedIn()) << "the session check does not wait for the handshake";
+}
+
+}  // namespace
+}  // namespace quillo
