@@ -124,10 +124,13 @@ void RootApp::showEvent(QShowEvent* event)
 
 void RootApp::applyTheme()
 {
+    // The theme's palette paints every page's background (its window role).
     applyAppTheme(brightness());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, appThemeColors(brightness()).pageBackground);
-    setPalette(palette);
+    // The style sheet resolves its palette colours when a widget is polished;
+    // setting it again polishes every shown widget in the new theme, which is
+    // how the whole app is built again after a theme change.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && !app->styleSheet().isEmpty())
+        app->setStyleSheet(app->styleSheet());
 }
 
 QWidget* createRootView()
