@@ -2,7 +2,11 @@
 
 #include "lib/session/auth_records.h"
 #include "lib/transport/account_records.h"
+#include "lib/transport/call_meeting_records.h"
 #include "lib/transport/chat_records.h"
+#include "lib/transport/contact_records.h"
+#include "lib/transport/group_records.h"
+#include "lib/transport/wallet_records.h"
 #include "lib/models/member_dto.h"
 
 #include <QJsonArray>
@@ -122,6 +126,94 @@ public:
                                                              std::optional<QString> conversationId = std::nullopt,
                                                              std::optional<QString> before = std::nullopt,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Friends, blocks and users (api_client_contacts.cpp).
+    virtual QCoro::Task<FriendsPage> listFriends(std::optional<QString> q = std::nullopt, std::optional<QString> cursor = std::nullopt,
+                                                 std::optional<qint64> limit = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<FriendRequest>> listFriendRequests(std::optional<QString> direction, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<FriendRequest> sendFriendRequest(FriendRequestBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<FriendRequest> acceptFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> declineFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> cancelFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> removeFriend(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<RemarkUpdateResult> setFriendRemark(QString userId, RemarkBody body) = 0;
+    virtual QCoro::Task<void> blockUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> unblockUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<UserProfile> getUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    // Asks for 20; `country` is left out when none.
+    virtual QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q, std::optional<QString> country = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<UserSummaryDto>> getCustomerService(std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor = std::nullopt,
+                                                           std::optional<qint64> limit = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Groups, members and check-ins (api_client_groups.cpp).
+    virtual QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> updateGroupSettings(QString groupId, GroupSettingsUpdate settings, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> deleteGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<LeaveGroupResult> leaveGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q, std::optional<QString> notInCall,
+                                                           std::optional<bool> online, std::optional<QString> cursor, qint64 limit,
+                                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> removeGroupMember(QString groupId, QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInRecord> checkInGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInStatus> getMyGroupCheckIn(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInCalendar> getMyCheckInCalendar(QString groupId, std::optional<QString> month, std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // One-to-one and group calls (api_client_groups.cpp).
+    virtual QCoro::Task<CallJoinResponse> startCall(CreateCallRequest request, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallJoinResponse> joinCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallRecord> getCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> leaveCall(QString callId, LeaveCallRequest request, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> rejectCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallRecord> inviteToCall(QString callId, UserIdsRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallConnectedEvent> markConnected(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<IceServers> getIceServers(std::optional<QString> lang = QStringLiteral("en")) = 0;
+
+    // Voice meetings (api_client_groups.cpp); none sends a `lang` of its own.
+    virtual QCoro::Task<MeetingJoinResponse> createMeeting(StartMeetingRequest request) = 0;
+    virtual QCoro::Task<Meeting> getMeeting(QString meetingId) = 0;
+    virtual QCoro::Task<MeetingJoinResponse> joinMeeting(QString meetingId) = 0;
+    virtual QCoro::Task<void> leaveMeeting(QString meetingId) = 0;
+    virtual QCoro::Task<MeetingParticipantsPage> listParticipants(QString meetingId, std::optional<QString> list,
+                                                                  std::optional<QString> cursor, qint64 limit) = 0;
+    virtual QCoro::Task<MeetingInviteResult> invite(QString meetingId, UserIdsRequest body) = 0;
+    virtual QCoro::Task<void> setMic(QString meetingId) = 0;
+    virtual QCoro::Task<Meeting> setHand(QString meetingId, RaiseHandRequest request) = 0;
+    virtual QCoro::Task<void> reviewJoinRequest(QString meetingId, QString userId, ReviewDecision decision) = 0;
+    virtual QCoro::Task<void> reviewHand(QString meetingId, QString userId, ReviewDecision decision) = 0;
+    virtual QCoro::Task<void> removeParticipant(QString meetingId, QString userId) = 0;
+    virtual QCoro::Task<void> inviteToSpeak(QString meetingId, QString userId) = 0;
+    virtual QCoro::Task<void> muteParticipant(QString meetingId, QString userId) = 0;
+    virtual QCoro::Task<void> end(QString meetingId) = 0;
+    virtual QCoro::Task<Meeting> muteAll(QString meetingId) = 0;
+    virtual QCoro::Task<Meeting> updateSettings(QString meetingId, MeetingSettingsUpdate update) = 0;
+
+    // Wallet, point gifts and red packets (api_client_wallet.cpp); none sends
+    // a `lang` of its own. The two bodies are the wallet repository's maps.
+    virtual QCoro::Task<WalletSummary> getWallet() = 0;
+    // Pages of 30.
+    virtual QCoro::Task<WalletTransactionPage> fetchTransactions(std::optional<QString> category, std::optional<QString> month,
+                                                                 std::optional<QString> before) = 0;
+    virtual QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month, std::optional<QString> category) = 0;
+    // Asks for 10.
+    virtual QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() = 0;
+    virtual QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) = 0;
+    virtual QCoro::Task<PointsTransfer> getTransfer(QString transferId) = 0;
+    virtual QCoro::Task<TransferClaimResult> acceptTransfer(QString transferId) = 0;
+    virtual QCoro::Task<TransferClaimResult> declineTransfer(QString transferId) = 0;
+    virtual QCoro::Task<RedPacket> sendRedPacket(QJsonObject body) = 0;
+    virtual QCoro::Task<RedPacket> getRedPacket(QString packetId) = 0;
+    virtual QCoro::Task<RedPacketOpenResult> openRedPacket(QString packetId) = 0;
+
+    // Files and chat wallpapers (api_client_wallet.cpp).
+    virtual QCoro::Task<CreateFileResponse> createFileUpload(CreateFileRequest request) = 0;
+    virtual QCoro::Task<FileRecord> completeFileUpload(QString fileId) = 0;
+    virtual QCoro::Task<SignedFileUrl> getFileUrl(QString fileId) = 0;
+    virtual QCoro::Task<QList<ChatWallpaper>> listChatWallpapers(std::optional<QString> lang = QStringLiteral("en")) = 0;
 };
 
 // One request of an endpoint method, as the table fixes it.
@@ -212,6 +304,84 @@ public:
     QCoro::Task<SearchResponse> search(std::optional<QString> q, std::optional<QString> lang) override;
     QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q, std::optional<QString> conversationId,
                                                      std::optional<QString> before, std::optional<QString> lang) override;
+
+    QCoro::Task<FriendsPage> listFriends(std::optional<QString> q, std::optional<QString> cursor,
+                                                 std::optional<qint64> limit, std::optional<QString> lang) override;
+    QCoro::Task<QList<FriendRequest>> listFriendRequests(std::optional<QString> direction, std::optional<QString> lang) override;
+    QCoro::Task<FriendRequest> sendFriendRequest(FriendRequestBody body, std::optional<QString> lang) override;
+    QCoro::Task<FriendRequest> acceptFriendRequest(QString requestId, std::optional<QString> lang) override;
+    QCoro::Task<void> declineFriendRequest(QString requestId, std::optional<QString> lang) override;
+    QCoro::Task<void> cancelFriendRequest(QString requestId, std::optional<QString> lang) override;
+    QCoro::Task<void> removeFriend(QString userId, std::optional<QString> lang) override;
+    QCoro::Task<RemarkUpdateResult> setFriendRemark(QString userId, RemarkBody body) override;
+    QCoro::Task<void> blockUser(QString userId, std::optional<QString> lang) override;
+    QCoro::Task<void> unblockUser(QString userId, std::optional<QString> lang) override;
+    QCoro::Task<UserProfile> getUser(QString userId, std::optional<QString> lang) override;
+    QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q, std::optional<QString> country, std::optional<QString> lang) override;
+    QCoro::Task<QList<UserSummaryDto>> getCustomerService(std::optional<QString> lang) override;
+    QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor,
+                                                           std::optional<qint64> limit, std::optional<QString> lang) override;
+
+    QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> updateGroupSettings(QString groupId, GroupSettingsUpdate settings, std::optional<QString> lang) override;
+    QCoro::Task<void> deleteGroup(QString groupId, std::optional<QString> lang) override;
+    QCoro::Task<LeaveGroupResult> leaveGroup(QString groupId, std::optional<QString> lang) override;
+    QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q, std::optional<QString> notInCall,
+                                                           std::optional<bool> online, std::optional<QString> cursor, qint64 limit,
+                                                           std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body, std::optional<QString> lang) override;
+    QCoro::Task<void> removeGroupMember(QString groupId, QString userId, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang) override;
+    QCoro::Task<GroupCheckInRecord> checkInGroup(QString groupId, std::optional<QString> lang) override;
+    QCoro::Task<GroupCheckInStatus> getMyGroupCheckIn(QString groupId, std::optional<QString> lang) override;
+    QCoro::Task<GroupCheckInCalendar> getMyCheckInCalendar(QString groupId, std::optional<QString> month, std::optional<QString> lang) override;
+
+    QCoro::Task<CallJoinResponse> startCall(CreateCallRequest request, std::optional<QString> lang) override;
+    QCoro::Task<CallJoinResponse> joinCall(QString callId, std::optional<QString> lang) override;
+    QCoro::Task<CallRecord> getCall(QString callId, std::optional<QString> lang) override;
+    QCoro::Task<void> leaveCall(QString callId, LeaveCallRequest request, std::optional<QString> lang) override;
+    QCoro::Task<void> rejectCall(QString callId, std::optional<QString> lang) override;
+    QCoro::Task<CallRecord> inviteToCall(QString callId, UserIdsRequest body, std::optional<QString> lang) override;
+    QCoro::Task<CallConnectedEvent> markConnected(QString callId, std::optional<QString> lang) override;
+    QCoro::Task<IceServers> getIceServers(std::optional<QString> lang) override;
+
+    QCoro::Task<MeetingJoinResponse> createMeeting(StartMeetingRequest request) override;
+    QCoro::Task<Meeting> getMeeting(QString meetingId) override;
+    QCoro::Task<MeetingJoinResponse> joinMeeting(QString meetingId) override;
+    QCoro::Task<void> leaveMeeting(QString meetingId) override;
+    QCoro::Task<MeetingParticipantsPage> listParticipants(QString meetingId, std::optional<QString> list,
+                                                                  std::optional<QString> cursor, qint64 limit) override;
+    QCoro::Task<MeetingInviteResult> invite(QString meetingId, UserIdsRequest body) override;
+    QCoro::Task<void> setMic(QString meetingId) override;
+    QCoro::Task<Meeting> setHand(QString meetingId, RaiseHandRequest request) override;
+    QCoro::Task<void> reviewJoinRequest(QString meetingId, QString userId, ReviewDecision decision) override;
+    QCoro::Task<void> reviewHand(QString meetingId, QString userId, ReviewDecision decision) override;
+    QCoro::Task<void> removeParticipant(QString meetingId, QString userId) override;
+    QCoro::Task<void> inviteToSpeak(QString meetingId, QString userId) override;
+    QCoro::Task<void> muteParticipant(QString meetingId, QString userId) override;
+    QCoro::Task<void> end(QString meetingId) override;
+    QCoro::Task<Meeting> muteAll(QString meetingId) override;
+    QCoro::Task<Meeting> updateSettings(QString meetingId, MeetingSettingsUpdate update) override;
+
+    QCoro::Task<WalletSummary> getWallet() override;
+    QCoro::Task<WalletTransactionPage> fetchTransactions(std::optional<QString> category, std::optional<QString> month,
+                                                                 std::optional<QString> before) override;
+    QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month, std::optional<QString> category) override;
+    QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() override;
+    QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) override;
+    QCoro::Task<PointsTransfer> getTransfer(QString transferId) override;
+    QCoro::Task<TransferClaimResult> acceptTransfer(QString transferId) override;
+    QCoro::Task<TransferClaimResult> declineTransfer(QString transferId) override;
+    QCoro::Task<RedPacket> sendRedPacket(QJsonObject body) override;
+    QCoro::Task<RedPacket> getRedPacket(QString packetId) override;
+    QCoro::Task<RedPacketOpenResult> openRedPacket(QString packetId) override;
+
+    QCoro::Task<CreateFileResponse> createFileUpload(CreateFileRequest request) override;
+    QCoro::Task<FileRecord> completeFileUpload(QString fileId) override;
+    QCoro::Task<SignedFileUrl> getFileUrl(QString fileId) override;
+    QCoro::Task<QList<ChatWallpaper>> listChatWallpapers(std::optional<QString> lang) override;
 
 private:
     std::shared_ptr<HttpClient> http_;

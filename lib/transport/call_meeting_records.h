@@ -1,0 +1,111 @@
+#pragma once
+
+#include "lib/models/call_records.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillo {
+
+// The request and answer records of the call and meeting endpoints. Readers
+// follow the shared lenient rule (absent and null read as none, a wrong kind
+// throws JsonFormatError). The media connection details travel as the
+// server sent them; the call and meeting subsystems read them.
+
+// A new call: `type` and `conversationId` always, `inviteeIds` only when set.
+struct CreateCallRequest {
+    QString type;  // "AUDIO" or "VIDEO"
+    QString conversationId;
+    std::optional<QStringList> inviteeIds;
+    QJsonObject toJson() const;
+};
+
+struct CallJoinResponse {
+    std::optional<CallRecord> call;
+    std::optional<QJsonObject> connection;
+    static CallJoinResponse fromJson(const QJsonObject& json);
+};
+
+// Leaving a call: `durationSec` only when known.
+struct LeaveCallRequest {
+    std::optional<qint64> durationSec;
+    QJsonObject toJson() const;
+};
+
+struct CallConnectedEvent {
+    std::optional<QString> callId;
+    std::optional<QDateTime> connectedAt;
+    std::optional<QDateTime> serverTime;
+    static CallConnectedEvent fromJson(const QJsonObject& json);
+};
+
+struct IceServer {
+    QStringList urls;  // "urls" as a list or one text
+    std::optional<QString> username;
+    std::optional<QString> credential;
+};
+struct IceServers {
+    QList<IceServer> iceServers;
+};
+IceServers iceServersFromJson(const QJsonObject& json);
+
+// A new voice meeting; the modes by their wire names.
+struct StartMeetingRequest {
+    QString conversationId;
+    QString speakMode;
+    QString joinMode;
+    QJsonObject toJson() const;
+};
+
+// A voice meeting as the meeting endpoints answer it. Its participants must
+// be objects; the meetings subsystem reads the rest from `json`.
+struct Meeting {
+    QString id;
+    std::optional<QString> conversationId;
+    std::optional<QString> status;
+    std::optional<QString> speakMode;
+    std::optional<QString> joinMode;
+    QJsonObject json;
+    static Meeting fromJson(const QJsonObject& json);
+};
+
+struct MeetingJoinResponse {
+    std::optional<Meeting> meeting;
+    std::optional<QJsonObject> connection;
+    static MeetingJoinResponse fromJson(const QJsonObject& json);
+};
+
+struct MeetingParticipantsPage {
+    QList<QJsonObject> items;
+    std::optional<QString> nextCursor;
+};
+MeetingParticipantsPage meetingParticipantsPageFromJson(const QJsonObject& json);
+
+struct MeetingInviteResult {
+    QStringList invitedUserIds;
+};
+MeetingInviteResult meetingInviteResultFromJson(const QJsonObject& json);
+
+struct RaiseHandRequest {
+    bool raised = false;
+    QJsonObject toJson() const;
+};
+
+struct ReviewDecision {
+    bool approve = false;
+    QJsonObject toJson() const;
+};
+
+// Each mode only when set.
+struct MeetingSettingsUpdate {
+    std::optional<QString> speakMode;
+    std::optional<QString> joinMode;
+    QJsonObject toJson() const;
+};
+
+}  // namespace quillo

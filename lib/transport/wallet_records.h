@@ -1,0 +1,163 @@
+#pragma once
+
+#include "lib/models/user_summary.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillo {
+
+// The answer records of the wallet, red-packet, file and wallpaper
+// endpoints. Readers follow the shared lenient rule (absent and null read as
+// none, a wrong kind throws JsonFormatError). Media addresses from the
+// server are kept only when they are network addresses
+// (acceptServerMediaUrl).
+
+struct WalletSummary {
+    std::optional<qint64> balance;
+    std::optional<QString> currency;
+    std::optional<QString> timezone;
+    bool canSendRedPackets = false;
+    bool isInternal = false;
+    static WalletSummary fromJson(const QJsonObject& json);
+};
+
+struct WalletTransactionPage {
+    QList<QJsonObject> items;
+    std::optional<QString> nextCursor;
+    static WalletTransactionPage fromJson(const QJsonObject& json);
+};
+
+struct PointsTotals {
+    std::optional<qint64> totalIn;
+    std::optional<qint64> totalOut;
+};
+PointsTotals pointsTotalsFromJson(const QJsonObject& json);
+
+struct RecentRecipient {
+    QString id;
+    QString name;  // displayName, else nickname, else empty
+    std::optional<QString> avatarUrl;
+    static RecentRecipient fromJson(const QJsonObject& json);
+};
+
+struct TransferReceipt {
+    std::optional<QString> transactionId;
+    std::optional<QString> reference;
+    std::optional<qint64> balance;
+    std::optional<QString> conversationId;
+    std::optional<QDateTime> createdAt;
+    std::optional<QString> transferId;
+    std::optional<QString> status;
+    std::optional<QDateTime> expiresAt;
+    std::optional<QString> messageId;
+    static TransferReceipt fromJson(const QJsonObject& json);
+};
+
+struct PointsTransfer {
+    QString id;
+    std::optional<QString> reference;
+    std::optional<QString> status;
+    std::optional<qint64> amount;
+    std::optional<QString> currency;
+    std::optional<QString> note;
+    std::optional<UserSummaryDto> sender;
+    std::optional<UserSummaryDto> recipient;
+    std::optional<QString> conversationId;
+    std::optional<QString> messageId;
+    std::optional<QDateTime> expiresAt;
+    std::optional<QDateTime> acceptedAt;
+    std::optional<QDateTime> refundedAt;
+    std::optional<QDateTime> createdAt;
+    static PointsTransfer fromJson(const QJsonObject& json);
+};
+
+struct TransferClaimResult {
+    std::optional<QString> outcome;
+    std::optional<PointsTransfer> transfer;
+    std::optional<qint64> balance;
+    static TransferClaimResult fromJson(const QJsonObject& json);
+};
+
+struct RedPacket {
+    QString id;
+    std::optional<QString> conversationId;
+    std::optional<QString> type;
+    std::optional<QString> status;
+    std::optional<UserSummaryDto> sender;
+    std::optional<QString> greeting;
+    std::optional<QString> cover;
+    std::optional<QString> currency;
+    std::optional<qint64> totalAmount;
+    std::optional<qint64> count;
+    std::optional<qint64> claimedCount;
+    std::optional<qint64> claimedAmount;
+    std::optional<QDateTime> expiresAt;
+    std::optional<QJsonObject> myClaim;
+    QList<QJsonObject> claims;
+    static RedPacket fromJson(const QJsonObject& json);
+};
+
+struct RedPacketOpenResult {
+    std::optional<QString> outcome;
+    std::optional<qint64> amount;
+    std::optional<RedPacket> redPacket;
+    static RedPacketOpenResult fromJson(const QJsonObject& json);
+};
+
+// The first step of an upload: `purpose`, `contentType`, `fileName`, `size`
+// always; `width` and `height` only when above 0.
+struct CreateFileRequest {
+    QString purpose;
+    QString contentType;
+    QString fileName;
+    qint64 size = 0;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    QJsonObject toJson() const;
+};
+
+struct FileRecord {
+    QString id;
+    std::optional<QString> purpose;
+    std::optional<QString> status;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<QString> url;
+    std::optional<QString> mimeType;
+    std::optional<qint64> size;
+    std::optional<QString> originalName;
+    std::optional<QDateTime> createdAt;
+};
+FileRecord fileRecordFromJson(const QJsonObject& json);
+
+struct CreateFileResponse {
+    std::optional<FileRecord> file;
+    std::optional<QJsonObject> upload;  // the upload instructions
+};
+CreateFileResponse createFileResponseFromJson(const QJsonObject& json);
+
+// The signed download address of a stored file: `url` is empty when the
+// answer had none (or named no network address).
+struct SignedFileUrl {
+    QString url;
+    std::optional<QDateTime> expiresAt;
+    static SignedFileUrl fromJson(const QJsonObject& json);
+    // `url`, and `expiresAt` as ISO-8601 text only when known.
+    QJsonObject toJson() const;
+    bool operator==(const SignedFileUrl&) const = default;
+};
+
+struct ChatWallpaper {
+    QString id;  // empty when absent
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    QString url;  // empty when absent
+    static ChatWallpaper fromJson(const QJsonObject& json);
+};
+
+}  // namespace quillo
