@@ -6,6 +6,7 @@
 #include "lib/app/base/detached_task.h"
 #include "lib/app/base/logger.h"
 #include "lib/app/base/service_locator.h"
+#include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/root/call_hooks.h"
 #include "lib/app/root/session_reset.h"
 #include "lib/app/root/stored_session.h"
@@ -62,7 +63,7 @@ QCoro::Task<void> openPendingChatIfSignedIn()
     const std::optional<QString> token = co_await store->read(key);
     if (!token || token->isEmpty())
         co_return;
-    // The notification chat opener serves its pending request here once it is registered.
+    co_await openPendingChatIfRegistered();
 }
 
 }  // namespace

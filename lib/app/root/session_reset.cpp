@@ -6,10 +6,12 @@
 #include "lib/app/base/logger.h"
 #include "lib/app/base/service_locator.h"
 #include "lib/app/base/stack_trace.h"
+#include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/root/bounded_wait.h"
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/secure_store.h"
 #include "lib/transport/socket_service.h"
 
@@ -60,8 +62,12 @@ QCoro::Task<void> resetSessionServices()
     // 8 WalletStore::reset
     // 9 GroupAccessCache::clearAll (awaited)
     // 10 AccountFeatureStore::clearAll (awaited)
-    // 11 DirectConversationCache::clear
-    // 12 NotificationChatOpener::clearPending
+    // 11
+    if (locator.isRegistered<DirectConversationCache>())
+        locator.get<DirectConversationCache>()->clear();
+    // 12
+    if (locator.isRegistered<NotificationChatOpener>())
+        locator.get<NotificationChatOpener>()->clearPending();
     // 13
     if (locator.isRegistered<SocketService>()) {
         const auto socket = locator.get<SocketService>();

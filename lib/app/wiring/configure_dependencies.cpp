@@ -13,6 +13,7 @@
 #include "lib/app/base/app_state.h"
 #include "lib/app/base/logger.h"
 #include "lib/app/base/service_locator.h"
+#include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/permissions/device_permission_backend.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/wiring/wiring_options.h"
@@ -21,7 +22,15 @@
 #include "lib/transport/encryption_keyring.h"
 #include "lib/transport/encryption_session_manager.h"
 #include "lib/transport/http_client.h"
+#include "lib/transport/repositories/auth_repository.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/repositories/group_detail_mapper.h"
+#include "lib/transport/repositories/group_repository.h"
+#include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/secure_store.h"
 #include "lib/transport/socket_service.h"
 #include "quillo_build/encryption_build_config.h"
@@ -75,6 +84,15 @@ QCoro::Task<int> loadUnreadTotal()
     auto loading = conversations->listConversations(1, none, none, none, lang);
     const ConversationListPage page = co_await std::move(loading);
     co_return static_cast<int>(page.totalUnread);
+}
+
+// A group's summary as the group row, with its avatar made absolute against
+// the organization's API base URL.
+QCoro::Task<GroupConversation> groupFromSummary(ConversationDetailDto detail, QString ownUserId)
+{
+    const auto endpoint = lookUp<ApiBaseUrlSource>();
+    const QString apiBaseUrl = co_await endpoint->apiBaseUrl();
+    co_return groupDetailToConversation(detail, ownUserId, apiBaseUrl);
 }
 
 }  // namespace
@@ -157,11 +175,17 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     locator.registerSingleton<AppPreferences>(preferences);
     // 19 FriendRemarkStore
     // 20 GroupAccessCache
-    // 21 DirectConversationCache
+    // 21 (the chat repository knows the signed-in user)
+    locator.registerLazySingleton<DirectConversationCache>([] {
+        return std::make_shared<DirectConversationCache>(lookUp<ConversationRepository>(), lookUp<ChatRepository>());
+    });
     // 22 TeenModeRepository
     // 23 TeenModeService
-    // 24 AuthRepository
-    // 25 PasswordRecoveryRepository
+    // 24
+    locator.registerLazySingleton<AuthRepository>([] { return std::make_shared<AuthRepository>(lookUp<ApiClient>()); });
+    // 25
+    locator.registerLazySingleton<PasswordRecoveryRepository>(
+        [] { return std::make_shared<PasswordRecoveryRepository>(lookUp<ApiClient>()); });
     // 26 LegalDocumentUrlResolver
     // 27 LegalDocumentViewModel
     // 28 AccountRepository
@@ -169,13 +193,22 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     // 30
     locator.registerLazySingleton<ConversationRepository>(
         [] { return std::make_shared<ConversationRepository>(lookUp<ApiClient>()); });
-    // 31 ConversationWallpaperLookup
+    // 31
+    locator.registerLazySingleton<ConversationWallpaperLookup>(
+        [] { return std::make_shared<ConversationWallpaperLookup>(lookUp<ConversationRepository>()); });
     // 32
     locator.registerLazySingleton<AppIconBadge>([] {
         return std::make_shared<AppIconBadge>(&writeBadge, &loadUnreadTotal, &hasStoredAccessToken);
     });
-    // 33 ChatRepository
-    // 34 MessageSearchRepository
+    // 33 (resolves the HTTP client first)
+    locator.registerLazySingleton<ChatRepository>([] {
+        lookUp<HttpClient>();
+        return std::make_shared<ChatRepository>(lookUp<SocketService>(), lookUp<ApiClient>(), lookUp<SecureStore>(),
+                                                lookUp<ApiBaseUrlSource>());
+    });
+    // 34
+    locator.registerLazySingleton<MessageSearchRepository>(
+        [] { return std::make_shared<MessageSearchRepository>(lookUp<ApiClient>()); });
     // 35 TenantRepository
     // 36 UploadService
     // 37 AttachmentCache
@@ -191,12 +224,24 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     // 47 MessageAttachmentUploader
     // 48 AttachmentUpload
     // 49 FriendsRepository
-    // 50 NotificationChatOpener
-    // 51 GroupRepository
+    // 50 (the chat wallpaper cache joins it once that cache exists)
+    locator.registerLazySingleton<NotificationChatOpener>([] {
+        return std::make_shared<NotificationChatOpener>(lookUp<ConversationRepository>(), &groupFromSummary,
+                                                        lookUp<SecureStore>(), nullptr);
+    });
+    // 51
+    locator.registerLazySingleton<GroupRepository>([] {
+        return std::make_shared<GroupRepository>(lookUp<ApiClient>(), lookUp<HttpClient>(), lookUp<SecureStore>());
+    });
     // 52 MeetingRepository
     // 53 CreateGroupViewModel
-    // 54 BlockRepository
-    // 55 UsersRepository
+    // 54 (resolves the HTTP client first)
+    locator.registerLazySingleton<BlockRepository>([] {
+        lookUp<HttpClient>();
+        return std::make_shared<BlockRepository>(lookUp<ApiClient>());
+    });
+    // 55
+    locator.registerLazySingleton<UsersRepository>([] { return std::make_shared<UsersRepository>(lookUp<ApiClient>()); });
     // 56 CallRepository
     // 57 ProfileViewModel
     // 58 ChatListViewModel

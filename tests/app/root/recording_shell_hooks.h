@@ -17,6 +17,7 @@ public:
     QStringList goes;
     QList<QVariant> goExtras;
     QStringList pushes;
+    QList<QVariant> pushExtras;
 
     void go(const QString& location, const QVariant& extra) override
     {
@@ -24,9 +25,10 @@ public:
         goExtras << extra;
         stack = QStringList{location};
     }
-    QCoro::Task<QVariant> push(const QString& location, const QVariant&) override
+    QCoro::Task<QVariant> push(const QString& location, const QVariant& extra) override
     {
         pushes << location;
+        pushExtras << extra;
         stack << location;
         co_return QVariant();
     }

@@ -13,6 +13,7 @@
 #include "lib/app/root/root_app_state.h"
 #include "lib/app/root_view.h"
 #include "lib/app/theme/system_color_scheme.h"
+#include "tests/app/root/admin_calls.h"
 #include "tests/app/root/private_server.h"
 #include "tests/app/root/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
@@ -37,33 +38,6 @@ QString artifactsFolder()
     return folder;
 }
 
-// Plain calls to a server's test routes.
-class AdminCalls {
-public:
-    explicit AdminCalls(QString url) : url_(std::move(url)) {}
-
-    QJsonValue call(const QByteArray& method, const QString& path, const QJsonValue& body = {})
-    {
-        HttpRequestOptions options = client_.newRequest(method, url_ + path);
-        if (body.isObject())
-            options.body = HttpBody::fromJson(body);
-        const HttpResponse response = runTask(client_.fetch(options));
-        return response.json().value_or(QJsonValue());
-    }
-    QJsonObject traffic() { return call("GET", QStringLiteral("/__admin/traffic")).toObject(); }
-    QStringList requests()
-    {
-        QStringList seen;
-        for (const QJsonValue& entry : traffic().value("requests").toArray())
-            seen << entry.toString();
-        return seen;
-    }
-
-private:
-    QString url_;
-    HttpClient client_;
-};
-
 class RootAppTest : public testing::WiredAppTest {
 protected:
     void SetUp() override
@@ -87,7 +61,7 @@ protected:
         store(session_key::kAccessToken, account.value("accessToken").toString());
         store(session_key::kRefreshToken, account.value("refreshToken").toString());
         store(session_key::kDeviceId, account.value("deviceId").toString());
-        store(session_key::kUserId, account.value("userId").toString());
+        store(session_key::kUserId, account.value("user").toObject().value("id").toString());
     }
 
     void showRoot()
@@ -118,7 +92,7 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
 {
     testing::PrivateReferenceServer server;
     ASSERT_FALSE(server.url().isEmpty()) << "the private reference server did not start";
-    AdminCalls admin(server.url());
+    testing::AdminCalls admin(server.url());
     admin.call("POST", QStringLiteral("/__admin/traffic/reset"));
     storeSession(admin.call("POST", QStringLiteral("/__admin/sessions"), QJsonObject{}).toObject());
     wire(testing::testWiringOptions(server.url()));

@@ -45,7 +45,7 @@ protected:
         store(session_key::kAccessToken, account.value("accessToken").toString());
         store(session_key::kRefreshToken, account.value("refreshToken").toString());
         store(session_key::kDeviceId, account.value("deviceId").toString());
-        store(session_key::kUserId, account.value("userId").toString());
+        store(session_key::kUserId, account.value("user").toObject().value("id").toString());
     }
 
     void TearDown() override

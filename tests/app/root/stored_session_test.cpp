@@ -39,7 +39,7 @@ protected:
         store(session_key::kAccessToken, account.value("accessToken").toString());
         store(session_key::kRefreshToken, account.value("refreshToken").toString());
         store(session_key::kDeviceId, account.value("deviceId").toString());
-        store(session_key::kUserId, account.value("userId").toString());
+        store(session_key::kUserId, account.value("user").toObject().value("id").toString());
         store(session_key::kLoginResponse, QString::fromUtf8(QJsonDocument(account).toJson(QJsonDocument::Compact)));
         return account;
     }

@@ -6,7 +6,15 @@
 #include "lib/app/permissions/permission_service.h"
 #include "lib/transport/api_client.h"
 #include "lib/transport/encryption_session_manager.h"
+#include "lib/app/notifications/notification_chat_opener.h"
+#include "lib/transport/repositories/auth_repository.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/repositories/group_repository.h"
+#include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket_service.h"
 #include "tests/app/root/wired_app_fixture.h"
 
@@ -51,8 +59,18 @@ const std::vector<ServiceRow>& sharedServices()
         row<PermissionService>("PermissionService"),
         row<PushNotificationService>("PushNotificationService"),
         row<AppPreferences>("AppPreferences"),
+        row<DirectConversationCache>("DirectConversationCache"),
+        row<AuthRepository>("AuthRepository"),
+        row<PasswordRecoveryRepository>("PasswordRecoveryRepository"),
         row<ConversationRepository>("ConversationRepository"),
+        row<ConversationWallpaperLookup>("ConversationWallpaperLookup"),
         row<AppIconBadge>("AppIconBadge"),
+        row<ChatRepository>("ChatRepository"),
+        row<MessageSearchRepository>("MessageSearchRepository"),
+        row<NotificationChatOpener>("NotificationChatOpener"),
+        row<GroupRepository>("GroupRepository"),
+        row<BlockRepository>("BlockRepository"),
+        row<UsersRepository>("UsersRepository"),
     };
     return rows;
 }
