@@ -330,4 +330,45 @@ QCoro::Task<std::optional<qint64>> ChatRepository::markRead(QString conversation
     co_return answer.unreadCount;
 }
 
+QCoro::Task<std::optional<QString>> ChatRepository::signedFileUrl(QString fileId)
+{
+    constexpr qint64 kExpiryMarginSeconds = 30;
+    try {
+        auto who = currentUserId();
+        const QString account = co_await std::move(who);
+        if (account != signedUrlsAccount_) {
+            signedUrls_.clear();
+            signedUrlsAccount_ = account;
+            ++signedUrlsGeneration_;
+        }
+        const auto cached = signedUrls_.constFind(fileId);
+        if (cached != signedUrls_.constEnd()) {
+            const bool fresh = !cached->expiresAt ||
+                               QDateTime::currentDateTimeUtc().addSecs(kExpiryMarginSeconds) < *cached->expiresAt;
+            if (fresh) {
+                const QString url = cached->url;
+                co_return url;
+            }
+        }
+        const quint64 generation = signedUrlsGeneration_;
+        auto call = api_->getFileUrl(fileId);
+        const SignedFileUrl signedUrl = co_await std::move(call);
+        if (signedUrl.url.isEmpty())
+            co_return std::nullopt;
+        if (generation == signedUrlsGeneration_ && account == signedUrlsAccount_)
+            signedUrls_.insert(fileId, signedUrl);
+        co_return signedUrl.url;
+    } catch (...) {
+        // The address is optional: the caller shows the file without it.
+    }
+    co_return std::nullopt;
+}
+
+void ChatRepository::clearSignedFileUrls()
+{
+    signedUrls_.clear();
+    signedUrlsAccount_.clear();
+    ++signedUrlsGeneration_;
+}
+
 }  // namespace quillo

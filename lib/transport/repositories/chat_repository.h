@@ -5,7 +5,9 @@
 #include "lib/transport/chat_records.h"
 #include "lib/transport/repositories/current_user_source.h"
 #include "lib/transport/socket_service.h"
+#include "lib/transport/wallet_records.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -86,6 +88,14 @@ public:
     // The conversation's unread count after the mark, or none.
     QCoro::Task<std::optional<qint64>> markRead(QString conversationId, QString lastReadMessageId);
 
+    // A stored file's signed download address, from the account's cache
+    // while it has not expired (30 s of margin), else from the server; none
+    // on any failure. The cache belongs to the signed-in account: another
+    // account never gets its addresses, and clearSignedFileUrls (one of the
+    // session resets at sign-out) empties it.
+    QCoro::Task<std::optional<QString>> signedFileUrl(QString fileId);
+    void clearSignedFileUrls();
+
     // The socket's streams for the chat view models (the message, typing,
     // conversation, read/pin/block, call, meeting and connection-state
     // streams), the same ones on every call.
@@ -103,6 +113,12 @@ private:
     std::shared_ptr<SecureStore> store_;
     std::shared_ptr<ApiBaseUrlSource> endpoint_;
     IdGenerator newId_;
+
+    // The signed-URL cache, for the account it was filled for; a lookup that
+    // started before a clear stores nothing.
+    QHash<QString, SignedFileUrl> signedUrls_;
+    QString signedUrlsAccount_;
+    quint64 signedUrlsGeneration_ = 0;
 };
 
 // The socket body of a send: conversationId, clientId, type, then content,

@@ -40,6 +40,7 @@ function storeOf(state) {
             friendRequests: new Map(),
             blocks: new Set(), // `${blocker}|${blocked}`
             groupFeatures: new Map(), // conversationId → raw features object
+            userFeatures: new Map(), // userId → { name: boolean }
             files: new Map(),
             wallpapers: DEFAULT_WALLPAPERS.map((w) => ({ ...w })),
             countries: [

@@ -10,6 +10,7 @@
 //   friends: [{ a, b, remarkOfA?, remarkOfB? }]
 //   blocks: [{ blocker, blocked }]
 //   files: [{ id?, ownerId?, contentType?, fileName?, size? }]
+//   userFeatures: [{ userId, features: { name: value } }]
 // answers { users: [id], conversations: [{ id, messages: [id] }], files: [id] }.
 // GET /__admin/chat/conversations/:id answers the stored conversation with
 // every message, including how it arrived ("via": rest, socket, seed).
@@ -34,6 +35,7 @@ function seed(state, body) {
     for (const { a, b, remarkOfA = null, remarkOfB = null } of body.friends ?? []) store.befriend(state, a, b, remarkOfA, remarkOfB);
     for (const { blocker, blocked } of body.blocks ?? []) store.setBlocked(state, blocker, blocked, true);
     for (const file of body.files ?? []) answer.files.push(store.createFile(state, file).id);
+    for (const { userId, features } of body.userFeatures ?? []) store.storeOf(state).userFeatures.set(userId, features ?? {});
     return answer;
 }
 

@@ -255,6 +255,17 @@ describe('contacts and groups', () => {
         assert.deepEqual((await call(token, 'GET', `/api/conversations/${id}`)).body.features, { wallet: true });
     });
 
+    test('account features and signed file addresses answer for the seeded user', async () => {
+        const { users, files } = await seed({ users: [{}], files: [{ fileName: 'a.pdf' }] });
+        await seed({ userFeatures: [{ userId: users[0], features: { wallet: true } }] });
+        const token = await signIn(users[0]);
+        assert.deepEqual((await call(token, 'GET', '/api/me/features')).body, { features: { wallet: true } });
+        const signed = (await call(token, 'GET', `/api/files/${files[0]}/url`)).body;
+        assert.match(signed.url, new RegExp(`^${base}/files/${files[0]}\\?`));
+        assert.ok(Date.parse(signed.expiresAt) > Date.now());
+        assert.equal((await call(token, 'GET', '/api/files/nope/url')).status, 404);
+    });
+
     test('every chat route asks for a signed-in user', async () => {
         for (const [method, path] of [
             ['GET', '/api/conversations'],

@@ -1,6 +1,7 @@
 // The chat repository against the reference server: the send pipeline over
 // REST and the socket, and the message operations.
 #include "lib/app/base/detached_task.h"
+#include "lib/models/timestamp.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket_service.h"
@@ -394,6 +395,59 @@ TEST_F(ChatRepositoryTest, MessageSearchPagesThroughHits)
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/search/messages")).last().toObject();
     EXPECT_EQ(request.value(QStringLiteral("search")).toString(),
               QStringLiteral("?q=tea&conversationId=") + seeded.id + QStringLiteral("&before=") + first.hits[0].messageId + QStringLiteral("&limit=20"));
+}
+
+TEST_F(ChatRepositoryTest, SignedFileUrlsAreCachedPerAccountAndClearedWithTheSession)
+{
+    const QJsonObject seeded = world.seed(QJsonObject{{QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("fileName"), QStringLiteral("a.pdf")}}}}});
+    const QString file = seeded.value(QStringLiteral("files")).toArray().at(0).toString();
+    const QString path = QStringLiteral("/api/files/") + file + QStringLiteral("/url");
+
+    const std::optional<QString> first = runTask(repository->signedFileUrl(file));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->startsWith(admin.urlText() + QStringLiteral("/files/") + file));
+    EXPECT_TRUE(first->contains(QStringLiteral("user=") + me));
+    EXPECT_EQ(runTask(repository->signedFileUrl(file)), first);
+    EXPECT_EQ(countOf(path), 1) << "the second look-up comes from the cache";
+    const QJsonObject request = admin.requestsTo(scope, path).first().toObject();
+    EXPECT_TRUE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString() == QStringLiteral("en"));
+
+    // Another account never gets the previous one's addresses.
+    signInAs(peer);
+    const std::optional<QString> theirs = runTask(repository->signedFileUrl(file));
+    EXPECT_EQ(countOf(path), 2);
+    ASSERT_TRUE(theirs);
+    EXPECT_TRUE(theirs->contains(QStringLiteral("user=") + peer));
+
+    repository->clearSignedFileUrls();
+    runTask(repository->signedFileUrl(file));
+    EXPECT_EQ(countOf(path), 3) << "a cleared cache asks again";
+}
+
+TEST_F(ChatRepositoryTest, SignedFileUrlLookupsThatFailOrExpireGiveNoneOrAskAgain)
+{
+    EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("missing"))), std::nullopt) << "a 404";
+    struct Case {
+        const char* name;
+        QJsonObject answer;
+        std::optional<QString> expected;
+    };
+    const QString soon = timestampToIsoText(QDateTime::currentDateTimeUtc().addSecs(10));
+    const std::vector<Case> cases{
+        {"a local file named by the server", QJsonObject{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}, std::nullopt},
+        {"no url", QJsonObject{{QStringLiteral("expiresAt"), soon}}, std::nullopt},
+        {"about to expire", QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/x")}, {QStringLiteral("expiresAt"), soon}},
+         QStringLiteral("https://files.test/x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.respond(scope, "GET", "/api/files/x/url", 200, c.answer);
+        EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("x"))), c.expected);
+    }
+    admin.respond(scope, "GET", "/api/files/x/url", 200, QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/y")}});
+    EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("x"))), QStringLiteral("https://files.test/y"))
+        << "an address within 30 s of its end is fetched again";
+    EXPECT_EQ(countOf(QStringLiteral("/api/files/x/url")), 4);
 }
 
 }  // namespace
