@@ -2,16 +2,19 @@
 // before consent, the start-up once, and the reactions to connectivity, the
 // lifecycle, language changes and the IP-blocked notice.
 #include "lib/app/badge/app_icon_badge.h"
+#include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/root/root_app_state.h"
 #include "lib/app/root/shell_transport_hooks.h"
 #include "lib/app/router_redirect.h"
 #include "lib/transport/encryption_session_manager.h"
 #include "lib/transport/socket_service.h"
+#include "tests/app/root/admin_calls.h"
 #include "tests/app/root/recording_shell_hooks.h"
 #include "tests/app/root/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
 
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace quillo {
 namespace {
@@ -250,6 +253,54 @@ TEST_F(RootStateTest, AFailedHandshakeIsLoggedAndTheStartUpGoesOn)
     ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(logs.startingWith(QStringLiteral("[App] encryption handshake failed: ")).size(), 1);
     EXPECT_TRUE(isSignedIn()) << "the session check does not wait for the handshake";
+}
+
+TEST_F(RootStateTest, ThePostConsentStartUpServesAChatRequestKeptFromBeforeSignIn)
+{
+    const QString me = account.value("user").toObject().value("id").toString();
+    const QString peer = QStringLiteral("peer-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QJsonObject world{
+        {"users", QJsonArray{QJsonObject{{"id", peer}, {"displayName", "Ada"}}}},
+        {"conversations",
+         QJsonArray{QJsonObject{{"type", "DIRECT"},
+                                {"members", QJsonArray{me, peer}},
+                                {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "hi"}}}}}}}};
+    const QString id = testing::AdminCalls(admin.urlText())
+                           .seed(world)
+                           .value("conversations")
+                           .toArray()[0]
+                           .toObject()
+                           .value("id")
+                           .toString();
+    const auto tokens = storage.values;
+    storage.values.clear();
+    const auto opener = ServiceLocator::instance().get<NotificationChatOpener>();
+    EXPECT_FALSE(runTask(opener->open(id, QStringLiteral("pushed-1"))));
+    ASSERT_EQ(opener->pendingConversationId(), id);
+
+    storage.values = tokens;
+    privacyConsentNotifier().setValue(true);
+    createState();
+    ASSERT_TRUE(waitUntil([&] { return router.pushes.size() == 1; }, std::chrono::seconds(15)));
+    EXPECT_EQ(router.pushes[0], QStringLiteral("/chat-detail"));
+    EXPECT_EQ(opener->openedRequestKeys(), QStringList{id + QStringLiteral(":pushed-1")});
+}
+
+// A forbidden answer without a message ends the session: the pipeline keeps
+// that rule (the server may rely on it) and the shell carries it out.
+TEST_F(RootStateTest, AForbiddenAnswerWithoutAMessageSignsOutThroughTheShell)
+{
+    admin.respond(scope, "GET", "/api/me", 403, QJsonObject{{"code", "FORBIDDEN"}});
+    socket = ServiceLocator::instance().get<SocketService>();
+    runTask(socket->connect(account.value("accessToken").toString(), admin.urlText()), std::chrono::seconds(20));
+    privacyConsentNotifier().setValue(true);
+    createState();
+    ASSERT_TRUE(waitUntil([&] { return authResolvedNotifier().value() && !isSignedIn(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(15)));
+    EXPECT_EQ(router.goes, QStringList{QString::fromLatin1(kSignedOutLocation)});
+    EXPECT_FALSE(stored(session_key::kAccessToken));
+    EXPECT_FALSE(stored(session_key::kRefreshToken));
+    EXPECT_FALSE(socket->isConnected()) << "the session services were reset";
 }
 
 }  // namespace
