@@ -1,9 +1,11 @@
 #include "lib/app/root/connectivity_monitor.h"
 
+#include "embedding/method_channel.h"
+#include "lib/app/base/detached_task.h"
 #include "lib/app/base/logger.h"
 
 #include <QCoreApplication>
-#include <QNetworkInformation>
+#include <QPointer>
 
 namespace quillo {
 
@@ -18,47 +20,67 @@ bool hasNetwork(const QList<ConnectionKind>& kinds)
 
 namespace {
 
-QList<ConnectionKind> currentKinds(const QNetworkInformation& info)
+QCoro::Task<void> listenForChanges(QPointer<PluginConnectivity> monitor, embedding::BinaryMessenger* messenger)
 {
-    if (info.reachability() == QNetworkInformation::Reachability::Disconnected)
-        return {ConnectionKind::None};
-    switch (info.transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet: return {ConnectionKind::Ethernet};
-    case QNetworkInformation::TransportMedium::Cellular: return {ConnectionKind::Mobile};
-    case QNetworkInformation::TransportMedium::WiFi: return {ConnectionKind::Wifi};
-    case QNetworkInformation::TransportMedium::Bluetooth: return {ConnectionKind::Bluetooth};
-    case QNetworkInformation::TransportMedium::Unknown: break;
+    if (!monitor)
+        co_return;
+    try {
+        const embedding::EventChannel channel(QString::fromLatin1(PluginConnectivity::kEventChannel), messenger);
+        const embedding::EventChannel::EventHandler onReport = [monitor](const QVariant& report) {
+            if (monitor)
+                emit monitor->connectivityChanged(PluginConnectivity::kindsOf(report));
+        };
+        const embedding::EventChannel::ErrorHandler onError;
+        QObject* const context = monitor.data();
+        co_await channel.listen(context, onReport, onError);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("[App] connectivity changes unavailable: %1").arg(describeError(error)));
     }
-    return {ConnectionKind::Other};
 }
 
 }  // namespace
 
-NetworkInformationConnectivity& NetworkInformationConnectivity::instance()
+PluginConnectivity::PluginConnectivity(embedding::BinaryMessenger* messenger, QObject* parent)
+    : ConnectivityMonitor(parent), messenger_(messenger)
 {
-    // Ends with the application object, like the backend it listens to.
-    static NetworkInformationConnectivity* monitor = new NetworkInformationConnectivity(QCoreApplication::instance());
+}
+
+PluginConnectivity& PluginConnectivity::instance()
+{
+    // Ends with the application object.
+    static PluginConnectivity* monitor = new PluginConnectivity(nullptr, QCoreApplication::instance());
     return *monitor;
 }
 
-void NetworkInformationConnectivity::start()
+void PluginConnectivity::start()
 {
     if (started_)
         return;
     started_ = true;
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        debugLog(QStringLiteral("[App] connectivity: no network information backend"));
-        return;
-    }
-    QNetworkInformation* info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, &NetworkInformationConnectivity::report);
-    connect(info, &QNetworkInformation::transportMediumChanged, this, &NetworkInformationConnectivity::report);
+    startDetached(listenForChanges(QPointer<PluginConnectivity>(this), messenger_), QStringLiteral("App"),
+                  QStringLiteral("connectivity subscription"));
 }
 
-void NetworkInformationConnectivity::report()
+QList<ConnectionKind> PluginConnectivity::kindsOf(const QVariant& report)
 {
-    if (const QNetworkInformation* info = QNetworkInformation::instance())
-        emit connectivityChanged(currentKinds(*info));
+    QList<ConnectionKind> kinds;
+    for (const QString& name : report.toStringList()) {
+        if (name == QLatin1String("none"))
+            kinds.append(ConnectionKind::None);
+        else if (name == QLatin1String("wifi"))
+            kinds.append(ConnectionKind::Wifi);
+        else if (name == QLatin1String("mobile"))
+            kinds.append(ConnectionKind::Mobile);
+        else if (name == QLatin1String("ethernet"))
+            kinds.append(ConnectionKind::Ethernet);
+        else if (name == QLatin1String("bluetooth"))
+            kinds.append(ConnectionKind::Bluetooth);
+        else if (name == QLatin1String("vpn"))
+            kinds.append(ConnectionKind::Vpn);
+        else
+            kinds.append(ConnectionKind::Other);
+    }
+    return kinds;
 }
 
 }  // namespace quillo

@@ -2,6 +2,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariant>
+
+namespace embedding {
+class BinaryMessenger;
+}
 
 namespace quillo {
 
@@ -25,20 +30,26 @@ signals:
     void connectivityChanged(const QList<quillo::ConnectionKind>& kinds);
 };
 
-// Connectivity from Qt's network information backend (reachability and the
-// transport medium). Without a backend nothing is ever reported.
-class NetworkInformationConnectivity : public ConnectivityMonitor {
+// The connectivity plugin's change stream (the event channel
+// "quillo/connectivity_status": the list of kinds that are up, or ["none"]).
+// Without a plugin nothing is ever reported; the absence is logged once.
+class PluginConnectivity : public ConnectivityMonitor {
     Q_OBJECT
 public:
-    using ConnectivityMonitor::ConnectivityMonitor;
+    static constexpr const char* kEventChannel = "quillo/connectivity_status";
+
+    // Without a messenger, the default one of the running engine.
+    explicit PluginConnectivity(embedding::BinaryMessenger* messenger = nullptr, QObject* parent = nullptr);
     void start() override;
 
     // The process-wide instance.
-    static NetworkInformationConnectivity& instance();
+    static PluginConnectivity& instance();
+
+    // The kinds a report names; unknown names count as "other".
+    static QList<ConnectionKind> kindsOf(const QVariant& report);
 
 private:
-    void report();
-
+    embedding::BinaryMessenger* messenger_;
     bool started_ = false;
 };
 

@@ -85,7 +85,7 @@ RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
         lifecycle_ = ownLifecycle_.get();
     }
     ConnectivityMonitor& connectivity =
-        environment.connectivity ? *environment.connectivity : NetworkInformationConnectivity::instance();
+        environment.connectivity ? *environment.connectivity : PluginConnectivity::instance();
     state_ = new RootAppState(*lifecycle_, connectivity, this);
     router_->start();
 }

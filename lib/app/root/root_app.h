@@ -20,7 +20,7 @@ class SystemColorScheme;
 class ThemeController;
 
 // Where the root view's process-wide inputs come from; empty members take
-// the desktop's own (the main window's lifecycle, Qt's network information,
+// the desktop's own (the main window's lifecycle, the connectivity plugin,
 // the desktop colour scheme). Tests pass scripted ones. Not owned.
 struct RootAppEnvironment {
     AppLifecycleSource* lifecycle = nullptr;

@@ -1,6 +1,8 @@
 // Pure rules of the root view: which failures mean that the stored session
 // is no longer valid, the system bar style per page colour, connectivity
 // reports, and the desktop window's lifecycle.
+#include "embedding/binary_messenger.h"
+#include "embedding/method_channel.h"
 #include "lib/app/root/app_lifecycle.h"
 #include "lib/app/root/auth_failure.h"
 #include "lib/app/root/connectivity_monitor.h"
@@ -8,6 +10,7 @@
 #include "lib/transport/encryption_error.h"
 #include "lib/transport/http_error.h"
 #include "lib/transport/http_types.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -92,6 +95,44 @@ TEST(ConnectivityTest, AReportIsANetworkWhenItNamesARealConnection)
     EXPECT_TRUE(hasNetwork({Wifi}));
     EXPECT_TRUE(hasNetwork({Ethernet, Vpn}));
     EXPECT_TRUE(hasNetwork({None, Mobile}));
+}
+
+TEST(ConnectivityTest, ThePluginsReportsArriveAsKindsOnlyAfterStart)
+{
+    embedding::BinaryMessenger messenger;
+    std::optional<embedding::EventSink> sink;
+    embedding::EventChannel(QStringLiteral("quillo/connectivity_status"), &messenger)
+        .setStreamHandler([&sink](const QVariant&, embedding::EventSink events) { sink = events; },
+                          [&sink](const QVariant&) { sink.reset(); });
+    PluginConnectivity monitor(&messenger);
+    QList<QList<ConnectionKind>> reports;
+    QObject::connect(&monitor, &ConnectivityMonitor::connectivityChanged,
+                     [&](const QList<ConnectionKind>& kinds) { reports << kinds; });
+    testing::drainEvents();
+    EXPECT_FALSE(sink) << "nothing listens before start";
+
+    monitor.start();
+    monitor.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return sink.has_value(); }));
+    sink->success(QStringList{QStringLiteral("none")});
+    sink->success(QStringList{QStringLiteral("wifi"), QStringLiteral("vpn")});
+    sink->success(QStringList{QStringLiteral("ethernet"), QStringLiteral("satellite")});
+    ASSERT_TRUE(testing::waitUntil([&] { return reports.size() == 3; }));
+    using enum ConnectionKind;
+    EXPECT_EQ(reports[0], (QList<ConnectionKind>{None}));
+    EXPECT_EQ(reports[1], (QList<ConnectionKind>{Wifi, Vpn}));
+    EXPECT_EQ(reports[2], (QList<ConnectionKind>{Ethernet, Other}));
+}
+
+TEST(ConnectivityTest, WithoutThePluginNothingIsReportedAndTheAbsenceIsLogged)
+{
+    testing::LogCapture logs;
+    embedding::BinaryMessenger messenger;
+    PluginConnectivity monitor(&messenger);
+    monitor.start();
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return !logs.startingWith(QStringLiteral("[App] connectivity changes unavailable: ")).isEmpty();
+    }));
 }
 
 TEST(WindowLifecycleTest, HidingPassesThroughToPausedAndShowingResumes)
