@@ -119,6 +119,30 @@ RedPacketOpenResult RedPacketOpenResult::fromJson(const QJsonObject& json)
             r.nested(QStringLiteral("redPacket"), &RedPacket::fromJson)};
 }
 
+QJsonObject pointGiftBody(const PointGiftFields& gift)
+{
+    QJsonObject body{{QStringLiteral("toUserId"), gift.toUserId}, {QStringLiteral("amount"), gift.amount}};
+    if (gift.note && !gift.note->isEmpty())
+        body.insert(QStringLiteral("note"), *gift.note);
+    insertIfPresent(body, "conversationId", gift.conversationId);
+    return body;
+}
+
+QJsonObject redPacketSendBody(const RedPacketFields& packet)
+{
+    QJsonObject body{{QStringLiteral("conversationId"), packet.conversationId},
+                     {QStringLiteral("type"), packet.type},
+                     {QStringLiteral("count"), packet.count}};
+    insertIfPresent(body, "totalAmount", packet.totalAmount);
+    insertIfPresent(body, "amountEach", packet.amountEach);
+    insertIfPresent(body, "minAmount", packet.minAmount);
+    insertIfPresent(body, "maxAmount", packet.maxAmount);
+    if (packet.greeting && !packet.greeting->isEmpty())
+        body.insert(QStringLiteral("greeting"), *packet.greeting);
+    body.insert(QStringLiteral("cover"), QStringLiteral("classic_red"));
+    return body;
+}
+
 QJsonObject CreateFileRequest::toJson() const
 {
     QJsonObject json{{QStringLiteral("purpose"), purpose},

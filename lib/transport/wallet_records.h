@@ -109,6 +109,31 @@ struct RedPacketOpenResult {
     static RedPacketOpenResult fromJson(const QJsonObject& json);
 };
 
+// The map the wallet repository sends for a point gift: `toUserId` and
+// `amount` always, `note` only when not empty, `conversationId` only when set.
+struct PointGiftFields {
+    QString toUserId;
+    qint64 amount = 0;
+    std::optional<QString> note;
+    std::optional<QString> conversationId;
+};
+QJsonObject pointGiftBody(const PointGiftFields& gift);
+
+// The map the wallet repository sends for a red packet: `conversationId`,
+// `type`, `count` always; the amounts each only when set; `greeting` only
+// when not empty; `cover` always "classic_red".
+struct RedPacketFields {
+    QString conversationId;
+    QString type;
+    qint64 count = 0;
+    std::optional<qint64> totalAmount;
+    std::optional<qint64> amountEach;
+    std::optional<qint64> minAmount;
+    std::optional<qint64> maxAmount;
+    std::optional<QString> greeting;
+};
+QJsonObject redPacketSendBody(const RedPacketFields& packet);
+
 // The first step of an upload: `purpose`, `contentType`, `fileName`, `size`
 // always; `width` and `height` only when above 0.
 struct CreateFileRequest {

@@ -1,6 +1,8 @@
 // The conversation repository and the direct-conversation cache against the
 // reference server's chat world.
+#include "lib/app/base/completer.h"
 #include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/repositories/current_user_source.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/repository_errors.h"
@@ -270,6 +272,117 @@ TEST_F(ConversationRepositoryTest, PutAndForPeerKeepOnlyConversationsWithAnId)
     EXPECT_EQ(cache->byPeer(QStringLiteral("p1"))->fields().id, QStringLiteral("c-new"));
     EXPECT_EQ(cache->forPeer(peerNamed(QStringLiteral("p1")))->id, QStringLiteral("c-new"));
     EXPECT_TRUE(cache->byConversationId(QStringLiteral("c-old")).has_value());
+}
+
+// The parts of a wallpaper controller the load step reads and changes.
+class FakeWallpaperController : public WallpaperLoadTarget {
+public:
+    bool disposed = false;
+    QString conversationId;
+    quint64 generation = 1;
+    quint64 changes = 0;
+    WallpaperLoader ownLoader;
+    quint64 pending = 0;
+    bool loaded = false;
+    int applied = 0;
+    int notified = 0;
+    std::optional<QString> wallpaperId;
+    std::optional<QString> wallpaperUrl;
+
+    bool isDisposed() const override { return disposed; }
+    QString boundConversationId() const override { return conversationId; }
+    quint64 bindingGeneration() const override { return generation; }
+    quint64 wallpaperChangeCounter() const override { return changes; }
+    WallpaperLoader loader() const override { return ownLoader; }
+    quint64 pendingLoadId() const override { return pending; }
+    void clearPendingLoad() override { pending = 0; }
+    void markWallpaperLoaded() override { loaded = true; }
+    void applyWallpaper(const std::optional<QString>& id, const std::optional<QString>& url) override
+    {
+        ++applied;
+        wallpaperId = id;
+        wallpaperUrl = url;
+    }
+    void notifyIfActive() override { ++notified; }
+};
+
+TEST_F(ConversationRepositoryTest, TheWallpaperLoadStepAppliesTheConversationsWallpaper)
+{
+    const QString peer = world.addUsers({QStringLiteral("Ann")}).value(0);
+    const auto chat = world.addConversation(conversationSpec("DIRECT", {me, peer}));
+    auto lookup = std::make_shared<ConversationWallpaperLookup>(repository);
+    const ConversationWallpaperChange set = runTask(lookup->setWallpaper(chat.id, QStringLiteral("wp-2")));
+    EXPECT_EQ(set.wallpaperId, QStringLiteral("wp-2"));
+    EXPECT_EQ(world.stored(chat.id).value(QStringLiteral("wallpaperId")).toString(), QStringLiteral("wp-2"));
+
+    auto controller = std::make_shared<FakeWallpaperController>();
+    controller->conversationId = chat.id;
+    controller->pending = 7;
+    QStringList remembered;
+    runTask(runConversationWallpaperLoad(controller, 7, lookup,
+                                         [&](const QString& id, const std::optional<QString>& wallpaper, const std::optional<QString>&) {
+                                             remembered << id + QLatin1Char('=') + wallpaper.value_or(QString());
+                                         }));
+    EXPECT_TRUE(controller->loaded);
+    EXPECT_EQ(controller->wallpaperId, QStringLiteral("wp-2"));
+    EXPECT_EQ(controller->wallpaperUrl, QStringLiteral("/static/wallpapers/wp-2.jpg"));
+    EXPECT_EQ(controller->notified, 1);
+    EXPECT_EQ(controller->pending, 0u);
+    EXPECT_EQ(remembered, QStringList{chat.id + QStringLiteral("=wp-2")});
+
+    runTask(lookup->setWallpaper(chat.id, std::nullopt));
+    EXPECT_EQ(runTask(lookup->fetchWallpaper(chat.id)), ConversationWallpaperChange{});
+}
+
+TEST_F(ConversationRepositoryTest, AWallpaperLoadThatOutlivesItsBindingAppliesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeWallpaperController&)> meanwhile;
+        bool fails;
+        bool applies;
+        bool clearsPending;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](FakeWallpaperController&) {}, false, true, true},
+        {"switched conversations", [](FakeWallpaperController& c) { c.conversationId = QStringLiteral("other"); }, false, false, true},
+        {"rebound", [](FakeWallpaperController& c) { ++c.generation; }, false, false, true},
+        {"a wallpaper was set", [](FakeWallpaperController& c) { ++c.changes; }, false, false, true},
+        {"disposed", [](FakeWallpaperController& c) { c.disposed = true; }, false, false, true},
+        {"a newer load is pending", [](FakeWallpaperController& c) { c.pending = 99; }, false, true, false},
+        {"the loader failed", [](FakeWallpaperController&) {}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = std::make_shared<Completer<ConversationWallpaperChange>>();
+        auto controller = std::make_shared<FakeWallpaperController>();
+        controller->conversationId = QStringLiteral("c1");
+        controller->pending = 5;
+        controller->ownLoader = [result](QString) { return result->future(); };
+        int remembered = 0;
+        auto load = runConversationWallpaperLoad(controller, 5, nullptr,
+                                                 [&](const QString&, const std::optional<QString>&, const std::optional<QString>&) { ++remembered; });
+        c.meanwhile(*controller);
+        if (c.fails)
+            result->completeError(std::make_exception_ptr(std::runtime_error("offline")));
+        else
+            result->complete(ConversationWallpaperChange{QStringLiteral("wp-1"), QStringLiteral("https://cdn.test/1.jpg")});
+        EXPECT_NO_THROW(runTask(std::move(load)));
+        EXPECT_EQ(controller->applied, c.applies ? 1 : 0);
+        EXPECT_EQ(controller->loaded, c.applies);
+        EXPECT_EQ(remembered, c.applies ? 1 : 0);
+        EXPECT_EQ(controller->notified, c.applies ? 1 : 0);
+        EXPECT_EQ(controller->pending == 0, c.clearsPending);
+    }
+
+    // A controller that is gone by the time the answer arrives is left alone.
+    auto result = std::make_shared<Completer<ConversationWallpaperChange>>();
+    auto controller = std::make_shared<FakeWallpaperController>();
+    controller->ownLoader = [result](QString) { return result->future(); };
+    auto load = runConversationWallpaperLoad(controller, 1, nullptr, {});
+    controller.reset();
+    result->complete(ConversationWallpaperChange{});
+    EXPECT_NO_THROW(runTask(std::move(load)));
 }
 
 }  // namespace
