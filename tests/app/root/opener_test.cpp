@@ -300,6 +300,32 @@ TEST_F(OpenerTest, WithoutTheHomeScreenWithinTenSecondsNothingIsOpened)
     EXPECT_EQ(router.pushes, QStringList{QStringLiteral("/chat-detail")});
 }
 
+TEST_F(OpenerTest, ConversationsOpenedSideBySideKeepTheirOwnMarks)
+{
+    const auto clock = std::make_shared<ManualTimerSource>();
+    opener = std::make_unique<NotificationChatOpener>(ServiceLocator::instance().get<ConversationRepository>(),
+                                                      &groupRow, ServiceLocator::instance().get<SecureStore>(),
+                                                      wallpapers, clock.get());
+    const QString first = seedDirect();
+    const QString second = seedDirect(QJsonObject{{"displayName", "Grace"}});
+    router.stack = QStringList{QStringLiteral("/")};
+    auto openingFirst = opener->open(first);
+    ASSERT_TRUE(waitUntil([&] { return clock->pendingCount() == 1; }));
+    clock->advance(std::chrono::seconds(5));
+    auto openingSecond = opener->open(second);
+    ASSERT_TRUE(waitUntil([&] { return clock->pendingCount() == 2; }));
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_FALSE(runTask(std::move(openingFirst))) << "the first one gave up waiting";
+
+    // The first one's end leaves the second one's mark.
+    const int waiting = clock->pendingCount();
+    EXPECT_TRUE(runTask(opener->open(second)));
+    EXPECT_EQ(clock->pendingCount(), waiting) << "no second open of the same conversation";
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_FALSE(runTask(std::move(openingSecond)));
+    EXPECT_TRUE(router.pushes.isEmpty());
+}
+
 TEST_F(OpenerTest, AFailedOpenReturnsFalseAndTheNextRequestTriesAgain)
 {
     EXPECT_FALSE(open(QStringLiteral("no-such-conversation"), QStringLiteral("x")));
