@@ -12,7 +12,9 @@
 #include "lib/app/root/stored_session.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/session_restore.h"
+#include "lib/transport/account_feature_store.h"
 #include "lib/transport/encryption_session_manager.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/secure_store.h"
 #include "lib/transport/socket_service.h"
 
@@ -54,6 +56,30 @@ QCoro::Task<void> reconnectSocketAfterLanguageChange(std::shared_ptr<SocketServi
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[App] socket reconnect after language change failed: %1").arg(describeError(error)));
     }
+}
+
+QCoro::Task<void> reloadFeatures(std::shared_ptr<AccountFeatureStore> features)
+{
+    co_await features->reloadForAccount();
+}
+
+QCoro::Task<void> refreshFeatures(std::shared_ptr<AccountFeatureStore> features)
+{
+    co_await features->refresh();
+}
+
+QCoro::Task<void> forgetFeatures(std::shared_ptr<AccountFeatureStore> features)
+{
+    co_await features->forgetAccount();
+}
+
+// The account's own state as it signs in: its feature flags (and, once they
+// exist, the organization chat background and the wallpaper cache).
+void startAccountState()
+{
+    if (const auto features = registered<AccountFeatureStore>())
+        startDetached(reloadFeatures(features), kTag, QStringLiteral("feature reload"));
+    // TenantChatBackgroundStore::start and ChatWallpaperCache::initialize run here once they exist.
 }
 
 QCoro::Task<void> openPendingChatIfSignedIn()
@@ -138,9 +164,12 @@ void RootAppState::startAfterConsent()
         connectivity_->start();
     }
 
-    // The account feature store's signed-in listener (with the organization
-    // background and the wallpaper cache) is installed here once that store
-    // is registered.
+    if (ServiceLocator::instance().isRegistered<AccountFeatureStore>() && !signedInListening_) {
+        signedInListener_ = signedInNotifier().addListener([this](const bool& signedIn) { onSignedInChanged(signedIn); });
+        signedInListening_ = true;
+        if (isSignedIn())
+            startAccountState();
+    }
 
     if (const auto socket = registered<SocketService>()) {
         socket->setAppState(lifecycle_.state() == AppLifecycleState::Paused ? SocketAppState::background
@@ -173,13 +202,18 @@ void RootAppState::onConnectivityChanged(const QList<ConnectionKind>& kinds)
     startReconnectOnResume(socket);
 }
 
-void RootAppState::onSignedInChanged(bool)
+void RootAppState::onSignedInChanged(bool signedIn)
 {
-    // Signed in: the account feature store reloads, the organization
-    // background and the wallpaper cache start. Signed out: the feature store
-    // forgets the account, the organization background is reset, the
-    // wallpaper and direct-conversation caches are cleared. Each runs here
-    // once its service is registered.
+    if (!ServiceLocator::instance().isRegistered<AccountFeatureStore>())
+        return;
+    if (signedIn) {
+        startAccountState();
+        return;
+    }
+    startDetached(forgetFeatures(registered<AccountFeatureStore>()), kTag, QStringLiteral("feature forget"));
+    // The organization chat background store's reset and ChatWallpaperCache::clearOnce run here once they exist.
+    if (const auto cache = registered<DirectConversationCache>())
+        cache->clear();
 }
 
 void RootAppState::onLocaleChanged()
@@ -198,8 +232,11 @@ void RootAppState::onAppLifecycleChanged(AppLifecycleState state)
         return;
     switch (state) {
     case AppLifecycleState::Resumed: {
-        // The account feature store's and the organization background's
-        // refresh run here (when signed in) once they are registered.
+        if (isSignedIn()) {
+            if (const auto features = registered<AccountFeatureStore>())
+                startDetached(refreshFeatures(features), kTag, QStringLiteral("feature refresh"));
+            // TenantChatBackgroundStore::refresh runs here once that store exists.
+        }
         if (const auto badge = registered<AppIconBadge>())
             startDetached(syncBadge(badge), kTag, QStringLiteral("badge sync"));
         callHooks().presentIncomingCallIfResumed();

@@ -11,6 +11,7 @@
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/transport/account_feature_store.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/secure_store.h"
 #include "lib/transport/socket_service.h"
@@ -61,7 +62,11 @@ QCoro::Task<void> resetSessionServices()
     // 7 IncomingCallHandler::reset (awaited)
     // 8 WalletStore::reset
     // 9 GroupAccessCache::clearAll (awaited)
-    // 10 AccountFeatureStore::clearAll (awaited)
+    // 10
+    if (locator.isRegistered<AccountFeatureStore>()) {
+        const auto features = locator.get<AccountFeatureStore>();
+        co_await features->clearAll();
+    }
     // 11
     if (locator.isRegistered<DirectConversationCache>())
         locator.get<DirectConversationCache>()->clear();
@@ -77,7 +82,6 @@ QCoro::Task<void> resetSessionServices()
     // 14 ChatWallpaperCache::clearOnce (awaited)
     // 15 AttachmentCache::clear (awaited)
     // 16 FriendRemarkStore::clear (awaited)
-    co_return;
 }
 
 QCoro::Task<void> signOut()

@@ -17,6 +17,7 @@
 #include "lib/app/permissions/device_permission_backend.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/wiring/wiring_options.h"
+#include "lib/transport/account_feature_store.h"
 #include "lib/transport/api_client.h"
 #include "lib/transport/create_http_client.h"
 #include "lib/transport/encryption_keyring.h"
@@ -73,6 +74,12 @@ QCoro::Task<void> writeBadge(int count)
 {
     const auto push = lookUp<PushNotificationService>();
     co_await push->writeBadge(count);
+}
+
+QCoro::Task<std::optional<QString>> readStoredUserId()
+{
+    const auto store = lookUp<SecureStore>();
+    co_return co_await readCurrentUserId(*store);
 }
 
 // The unread total over all conversations: a page of one is enough.
@@ -262,7 +269,11 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     // 73 SignUpViewModel
     // 74 CompanyCodeViewModel
     // 75 WalletRepository
-    // 76 AccountFeatureStore
+    // 76 (the plain REST call stands in for the wallet repository's until that exists)
+    locator.registerLazySingleton<AccountFeatureStore>([] {
+        return std::make_shared<AccountFeatureStore>(std::make_shared<FeatureSourceOverApi>(lookUp<ApiClient>()),
+                                                     lookUp<AppPreferences>(), &readStoredUserId);
+    });
     // 77 WalletStore
     // 78 RedPacketViewModel
     // 79 SendRedPacketViewModel

@@ -2,6 +2,8 @@
 // before consent, the start-up once, and the reactions to connectivity, the
 // lifecycle, language changes and the IP-blocked notice.
 #include "lib/app/badge/app_icon_badge.h"
+#include "lib/transport/account_feature_store.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/root/root_app_state.h"
 #include "lib/app/root/shell_transport_hooks.h"
@@ -284,6 +286,51 @@ TEST_F(RootStateTest, ThePostConsentStartUpServesAChatRequestKeptFromBeforeSignI
     ASSERT_TRUE(waitUntil([&] { return router.pushes.size() == 1; }, std::chrono::seconds(15)));
     EXPECT_EQ(router.pushes[0], QStringLiteral("/chat-detail"));
     EXPECT_EQ(opener->openedRequestKeys(), QStringList{id + QStringLiteral(":pushed-1")});
+}
+
+bool hasFeatureCache(const testing::MemoryPreferences& preferences)
+{
+    for (const QString& key : preferences.entries.keys()) {
+        if (key.contains(QLatin1String(AccountFeatureStore::kCacheKeyPrefix)))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(RootStateTest, SigningOutForgetsTheAccountsStateAndSigningInReloadsIt)
+{
+    const QString features = QStringLiteral("/api/me/features");
+    privacyConsentNotifier().setValue(true);
+    createState();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(features) == 1; }, std::chrono::seconds(15)))
+        << "the signed-in account's flags are loaded";
+    ASSERT_TRUE(waitUntil([&] { return hasFeatureCache(*preferences); }, std::chrono::seconds(15)));
+    const auto store = ServiceLocator::instance().get<AccountFeatureStore>();
+    EXPECT_TRUE(store->features().has_value());
+
+    const auto cache = ServiceLocator::instance().get<DirectConversationCache>();
+    UserSummary::Fields peer;
+    peer.id = QStringLiteral("peer-in-cache");
+    DirectConversation::Fields row;
+    row.id = QStringLiteral("c-in-cache");
+    row.peer = UserSummary(peer);
+    cache->put(DirectConversation(row));
+    ASSERT_TRUE(cache->byConversationId(QStringLiteral("c-in-cache")));
+
+    setSignedIn(false);
+    ASSERT_TRUE(waitUntil([&] { return !hasFeatureCache(*preferences); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(store->features().has_value());
+    EXPECT_FALSE(cache->byConversationId(QStringLiteral("c-in-cache")));
+    lifecycle.setState(AppLifecycleState::Resumed);
+    idle(300);
+    EXPECT_EQ(requestsTo(features), 1) << "signed out, a resume refreshes no flags";
+
+    setSignedIn(true);
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(features) == 2; }, std::chrono::seconds(15)));
+    EXPECT_TRUE(waitUntil([&] { return hasFeatureCache(*preferences); }, std::chrono::seconds(15)));
+    lifecycle.setState(AppLifecycleState::Resumed);
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(features) == 3; }, std::chrono::seconds(15)))
+        << "signed in, every resume refreshes the flags";
 }
 
 // A forbidden answer without a message ends the session: the pipeline keeps

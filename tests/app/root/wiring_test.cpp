@@ -7,6 +7,7 @@
 #include "lib/transport/api_client.h"
 #include "lib/transport/encryption_session_manager.h"
 #include "lib/app/notifications/notification_chat_opener.h"
+#include "lib/transport/account_feature_store.h"
 #include "lib/transport/repositories/auth_repository.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
@@ -71,6 +72,7 @@ const std::vector<ServiceRow>& sharedServices()
         row<GroupRepository>("GroupRepository"),
         row<BlockRepository>("BlockRepository"),
         row<UsersRepository>("UsersRepository"),
+        row<AccountFeatureStore>("AccountFeatureStore"),
     };
     return rows;
 }
