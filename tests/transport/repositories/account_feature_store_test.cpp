@@ -210,4 +210,25 @@ TEST_F(AccountFeatureStoreTest, AReloadJoinsTheRunningRefreshAndDiscardsItsResul
     EXPECT_EQ(features->features(), (Flags{{QStringLiteral("theirs"), true}}));
 }
 
+// A refresh forgotten by a sign-out ends while the next account's refresh
+// runs: it must not take that one's place, or a third caller would start a
+// second request.
+TEST_F(AccountFeatureStoreTest, AForgottenRefreshDoesNotEndTheNextOne)
+{
+    grant(me, QJsonObject{{QStringLiteral("wallet"), true}});
+    runTask(features->refresh());  // the encryption session is agreed, so requests leave at once
+    holdFeatures(300);
+    auto forgotten = features->refresh();
+    drainEvents(20);
+    runTask(features->forgetAccount());
+    holdFeatures(1200);
+    auto current = features->refresh();
+    runTask(std::move(forgotten));
+    auto joined = features->refresh();
+    runTask(std::move(current));
+    runTask(std::move(joined));
+    EXPECT_EQ(fetches(), 3) << "the warm-up, the forgotten refresh and the current one";
+    EXPECT_EQ(features->features(), (Flags{{QStringLiteral("wallet"), true}}));
+}
+
 }  // namespace
