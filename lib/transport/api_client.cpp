@@ -1,5 +1,7 @@
 #include "lib/transport/api_client.h"
 
+#include "lib/transport/api_call_builder.h"
+
 #include "lib/models/json_reader.h"
 #include "lib/transport/http_client.h"
 
@@ -166,7 +168,7 @@ QCoro::Task<DeviceSignOutResult> HttpApiClient::signOutOtherDevices(std::optiona
 
 QCoro::Task<void> HttpApiClient::signOutDevice(QString deviceId, std::optional<QString> lang)
 {
-    ApiCall built = call("DELETE", QStringLiteral("/api/me/devices/") + pathSegment(deviceId), lang);
+    ApiCall built = call("DELETE", QStringLiteral("/api/me/devices/") + api_call::segment(deviceId), lang);
     co_await send(built);
 }
 

@@ -286,6 +286,9 @@ TEST_F(ApiClientTest, AnswersOfTheWrongShapeFailWithATypeErrorThatIsNoApiError)
     runTask(api->signOutDevice(QStringLiteral("d1")));
     admin.respond(scope, QStringLiteral("DELETE"), QStringLiteral("/api/me/devices/d1"), 204);
     runTask(api->signOutDevice(QStringLiteral("d1")));
+    // An id that cannot stay one path segment would reach another endpoint.
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral("..")})
+        EXPECT_THROW(runTask(api->signOutDevice(bad)), std::invalid_argument) << bad;
 }
 
 TEST_F(ApiClientTest, ErrorAnswersNeverReachAReaderAndPassUnchanged)

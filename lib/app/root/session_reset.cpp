@@ -12,6 +12,8 @@
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/transport/account_feature_store.h"
+#include "lib/app/components/network_image_cache.h"
+#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/secure_store.h"
 #include "lib/transport/socket_service.h"
@@ -82,6 +84,14 @@ QCoro::Task<void> resetSessionServices()
     // 14 ChatWallpaperCache::clearOnce (awaited)
     // 15 AttachmentCache::clear (awaited)
     // 16 FriendRemarkStore::clear (awaited)
+
+    // What was fetched with this account's credentials leaves with it: the
+    // signed file addresses and the pictures kept on disk and in memory, so
+    // the next account is never served the previous one's protected files.
+    if (locator.isRegistered<ChatRepository>())
+        locator.get<ChatRepository>()->clearSignedFileUrls();
+    NetworkImageCache::instance().clearMemory();
+    NetworkImageCache::instance().clearDisk();
 }
 
 QCoro::Task<void> signOut()

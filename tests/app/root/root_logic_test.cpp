@@ -163,3 +163,29 @@ TEST(WindowLifecycleTest, HidingPassesThroughToPausedAndShowingResumes)
 
 }  // namespace
 }  // namespace quillo
+
+#include "lib/app/components/network_image_cache.h"
+#include "lib/app/root/session_reset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Pictures fetched with one account's token must not be served to the next.
+TEST(SessionResetTest, ResettingTheSessionEmptiesThePictureCache)
+{
+    QTemporaryDir folder;
+    quillo::NetworkImageCache::setInstance(std::make_shared<quillo::NetworkImageCache>(folder.path()));
+    QFile cached(QDir(folder.path()).filePath(QStringLiteral("cached-picture")));
+    ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
+    cached.write("png bytes");
+    cached.close();
+
+    quillo::testing::runTask(quillo::resetSessionServices());
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    quillo::NetworkImageCache::setInstance(nullptr);
+}
+
+}  // namespace
