@@ -4,6 +4,7 @@
 #include "lib/app/components/activity_spinner.h"
 #include "lib/app/components/component_symbols.h"
 #include "lib/app/components/network_image_cache.h"
+#include "lib/transport/media_urls.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -183,7 +184,7 @@ void AuthenticatedImage::showPicture()
 void AuthenticatedImage::startLoad(const std::optional<HeaderMap>& headers)
 {
     const std::shared_ptr<MediaImageAuth> auth = mediaImageAuth();
-    const QString resolved = auth ? auth->resolveMediaUrl(config_.url) : resolveMediaUrlAgainst(QString(), config_.url);
+    const QString resolved = auth ? auth->resolveMediaUrl(config_.url) : resolveMediaUrlOnBase(QString(), config_.url);
     const bool hasHeaders = headers && !headers->isEmpty();
     const QString cacheKey = config_.cacheKey.value_or(resolved);
     const QString identity = identityOf(resolved, cacheKey, hasHeaders);

@@ -3,6 +3,7 @@
 #include "lib/app/base/service_locator.h"
 #include "lib/transport/http_client.h"
 #include "lib/transport/media_auth_headers.h"
+#include "lib/transport/media_urls.h"
 
 namespace quillo {
 namespace {
@@ -30,30 +31,9 @@ std::shared_ptr<MediaImageAuth> mediaImageAuth()
     return auth;
 }
 
-QString resolveMediaUrlAgainst(const QString& base, const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QString();
-    for (const char* prefix : {"http://", "https://", "data:", "blob:"}) {
-        if (trimmed.startsWith(QLatin1String(prefix)))
-            return trimmed;
-    }
-    if (!trimmed.startsWith(QLatin1Char('/')))
-        return trimmed;
-    QString root = base;
-    while (root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    return root + trimmed;
-}
-
 QString TransportImageAuth::resolveMediaUrl(const QString& text) const
 {
-    QString base;
-    auto& locator = ServiceLocator::instance();
-    if (locator.isRegistered<HttpClient>())
-        base = locator.get<HttpClient>()->baseUrl();
-    return resolveMediaUrlAgainst(base, text);
+    return quillo::resolveMediaUrl(text);
 }
 
 bool TransportImageAuth::isTrustedApiUrl(const QString& url) const

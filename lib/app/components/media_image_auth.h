@@ -39,9 +39,4 @@ public:
 void setMediaImageAuth(std::shared_ptr<MediaImageAuth> auth);
 std::shared_ptr<MediaImageAuth> mediaImageAuth();
 
-// The media rule: trimmed; absolute ("http://", "https://"), data and blob
-// addresses and texts that don't begin with "/" stay as they are; a path
-// beginning with "/" is appended to the base without its trailing slashes.
-QString resolveMediaUrlAgainst(const QString& base, const QString& text);
-
 }  // namespace quillo

@@ -2,6 +2,7 @@
 #include "lib/app/components/group_avatar.h"
 #include "lib/app/components/tile_avatar.h"
 #include "lib/app/components/user_avatar.h"
+#include "lib/transport/media_urls.h"
 #include "tests/app/components/image_test_support.h"
 #include "tests/support/run_task.h"
 
@@ -230,13 +231,13 @@ TEST(ImageRulesTest, FittedRect)
 TEST(ImageRulesTest, MediaResolution)
 {
     const QString base = QStringLiteral("https://api.example.test/base//");
-    EXPECT_EQ(resolveMediaUrlAgainst(base, QStringLiteral("  /a/b.png ")),
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("  /a/b.png ")),
               QStringLiteral("https://api.example.test/base/a/b.png"));
-    EXPECT_EQ(resolveMediaUrlAgainst(base, QStringLiteral("HTTPS://x.test/a.png")), QStringLiteral("HTTPS://x.test/a.png"));
-    EXPECT_EQ(resolveMediaUrlAgainst(base, QStringLiteral("a/b.png")), QStringLiteral("a/b.png"));
-    EXPECT_EQ(resolveMediaUrlAgainst(base, QStringLiteral(" data:image/png;base64,AA ")),
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("HTTPS://x.test/a.png")), QStringLiteral("HTTPS://x.test/a.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("a/b.png")), QStringLiteral("a/b.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral(" data:image/png;base64,AA ")),
               QStringLiteral("data:image/png;base64,AA"));
-    EXPECT_EQ(resolveMediaUrlAgainst(base, QStringLiteral("   ")), QString());
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("   ")), QString());
 }
 
 TEST_F(ImageTest, AvatarsShowPicturesAndTheirOwnFallbacks)
