@@ -8,6 +8,12 @@
 namespace quillo {
 namespace {
 
+std::function<bool()>& systemSource()
+{
+    static std::function<bool()> source;
+    return source;
+}
+
 bool platformPrefersDark()
 {
     // Read once, before the shell styles anything with its own palette.
@@ -35,9 +41,14 @@ bool AppAppearance::isDark()
     switch (themeModeNotifier().value()) {
     case ThemeMode::Dark: return true;
     case ThemeMode::Light: return false;
-    case ThemeMode::System: return platformPrefersDark();
+    case ThemeMode::System: return systemSource() ? systemSource()() : platformPrefersDark();
     }
     return false;
+}
+
+void AppAppearance::setSystemPrefersDark(std::function<bool()> source)
+{
+    systemSource() = std::move(source);
 }
 
 const ShellColors& shellColors(bool dark)

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QObject>
 
+#include <functional>
+
 namespace quillo {
 
 // One place that tells pages when the app language or the theme changed, so
@@ -13,8 +15,14 @@ class AppAppearance : public QObject {
 public:
     static AppAppearance& instance();
 
-    // Dark when the theme mode is dark, or system with a dark platform palette.
+    // Dark when the theme mode is dark, or system with a dark desktop.
     static bool isDark();
+    // What "system" means: the root view hands over its desktop colour
+    // scheme so pages and components agree. Without one, the platform
+    // palette read at start decides.
+    static void setSystemPrefersDark(std::function<bool()> source);
+    // Tells the pages to put up their colours again.
+    void notifyThemeChanged() { emit themeChanged(); }
 
 signals:
     void textsChanged();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -64,7 +65,11 @@ RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
 
     SystemColorScheme* scheme = environment.colorScheme ? environment.colorScheme : desktopColorScheme();
     theme_ = new ThemeController(themeModeNotifier(), scheme, this);
-    connect(theme_, &ThemeController::brightnessChanged, this, &RootApp::applyTheme);
+    // The shell's pages and the components read one answer for "system".
+    AppAppearance::setSystemPrefersDark(
+        [controller = QPointer<ThemeController>(theme_)] { return controller && controller->brightness() == Brightness::Dark; });
+    connect(theme_, &ThemeController::brightnessChanged, &AppAppearance::instance(),
+            &AppAppearance::notifyThemeChanged);
     connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &RootApp::applyTheme);
     applyTheme();
 
@@ -92,6 +97,7 @@ RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
 
 RootApp::~RootApp()
 {
+    AppAppearance::setSystemPrefersDark(nullptr);
     // The state goes first: its subscriptions reach the lifecycle source.
     delete state_;
     state_ = nullptr;

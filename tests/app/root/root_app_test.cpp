@@ -9,6 +9,7 @@
 #include "lib/app/components/home_tab_bar.h"
 #include "lib/app/components/tab_badge.h"
 #include "lib/app/root/home_shell_page.h"
+#include "lib/app/app_appearance.h"
 #include "lib/app/root/root_app.h"
 #include "lib/app/root/root_app_state.h"
 #include "lib/app/root_view.h"
@@ -189,6 +190,26 @@ TEST_F(RootAppTest, TheHomeFrameRendersInBothThemesAndLanguages)
         EXPECT_EQ(shot.pixelColor(4, 716), appThemeColors(look.brightness).tabBarBackground) << name.toStdString();
         EXPECT_TRUE(shot.save(artifactsFolder() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
+}
+
+TEST_F(RootAppTest, InSystemModeTheShellAndTheComponentsFollowTheSameDesktopScheme)
+{
+    testing::ServerAdmin admin;
+    storeSession(admin.createSession());
+    wire(testing::testWiringOptions(admin.urlText()));
+    themeModeNotifier().setValue(ThemeMode::System);
+    // A dark desktop while the platform palette this process started with is light.
+    SystemColorScheme darkDesktop{QPalette(QColor(0x202020))};
+    RootAppEnvironment environment;
+    environment.lifecycle = &lifecycle;
+    environment.connectivity = &connectivity;
+    environment.colorScheme = &darkDesktop;
+    root = std::make_unique<RootApp>(environment);
+    ASSERT_EQ(darkDesktop.brightness(), Brightness::Dark);
+    EXPECT_EQ(root->brightness(), Brightness::Dark);
+    EXPECT_TRUE(AppAppearance::isDark()) << "the shell's pages must not fall back to the light palette";
+    root.reset();
+    themeModeNotifier().setValue(ThemeMode::Light);
 }
 
 TEST_F(RootAppTest, TappingATabChangesItOnlyWhenItIsAnother)
