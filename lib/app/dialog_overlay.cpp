@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +63,24 @@ QPushButton* cardButton(const QString& text, const QString& style, const QString
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
+}
+
+// Runs the caller's action for a button, or closes with the default answer.
+// The close function outlives nothing: once the dialog is gone it does nothing.
+void connectAction(QPushButton* button, DialogOverlay* dialog, const ConfirmDialogRequest::Action& action,
+                   bool defaultAnswer)
+{
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, action, defaultAnswer]() {
+        if (!action) {
+            dialog->finish(defaultAnswer);
+            return;
+        }
+        const QPointer<DialogOverlay> guard(dialog);
+        action([guard](bool answer) {
+            if (guard)
+                guard->finish(answer);
+        });
+    });
 }
 
 }  // namespace
@@ -209,8 +228,8 @@ DialogOverlay* DialogOverlay::confirmation(QWidget* host, const ConfirmDialogReq
     auto* row = static_cast<QHBoxLayout*>(dialog->buttonRow_->layout());
     row->addWidget(cancel, 1);
     row->addWidget(confirm, 1);
-    connect(cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->finish(false); });
-    connect(confirm, &QPushButton::clicked, dialog, [dialog]() { dialog->finish(true); });
+    connectAction(cancel, dialog, request.onCancel, false);
+    connectAction(confirm, dialog, request.onConfirm, true);
     dialog->layoutContent();
     dialog->show();
     dialog->raise();

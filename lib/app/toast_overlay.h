@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTextDocument>
 
 namespace quillo {
 
@@ -16,13 +17,22 @@ public:
 
     // At most the window width minus 32, clamped to 0..360.
     static int maxWidthFor(int hostWidth);
+    // Each text line is 1.35 times the 14-pixel font size high.
+    static constexpr double kLineHeight = 1.35 * 14;
     void place();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The text laid out inside the padding for a pill of the given width.
+    void layOutText(int pillWidth);
+    int borderWidth() const;
+
+    // The message set as plain text, so markup in it is shown as typed.
+    QTextDocument document_;
     QPointer<QWidget> host_;
     std::function<void()> onTap_;
 };

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace quillo {
@@ -59,6 +60,12 @@ struct ConfirmDialogRequest {
     QIcon icon;  // replaces the sign when set
     std::optional<QColor> iconBackground;
     int spacing = 24;
+    // What a button does in place of closing the dialog with true (confirm)
+    // or false (cancel). The action gets the way to close the dialog with an
+    // answer; it may close it later or not at all (the dialog stays open).
+    using Action = std::function<void(const std::function<void(bool)>& close)>;
+    Action onConfirm;
+    Action onCancel;
 };
 
 struct InfoDialogRequest {

@@ -1,3 +1,4 @@
+#include "lib/app/app_appearance.h"
 #include "lib/app/app_router.h"
 #include "lib/app/bottom_sheet.h"
 #include "lib/app/dialog_overlay.h"
@@ -130,6 +131,42 @@ TEST_F(OverlaysTest, ToastWidthFollowsTheWindow)
     EXPECT_EQ(ToastPill::maxWidthFor(20), 0);
 }
 
+TEST_F(OverlaysTest, ToastLinesAreOnePointThreeFiveTimesTheFontSize)
+{
+    // Height = 12 above + 12 below + 18.9 per line; markup stays as typed.
+    struct Case {
+        const char* message;
+        int lines;
+    };
+    const Case cases[] = {{"Saved", 1}, {"<p>Two</p>\nlines", 2}, {"One\nTwo\nThree", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        showToast(QString::fromUtf8(c.message));
+        ToastPill* pill = visiblePills().value(0);
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->textFormat(), Qt::PlainText);
+        EXPECT_EQ(pill->text(), QString::fromUtf8(c.message));
+        EXPECT_NEAR(pill->height(), 24 + c.lines * 18.9, 1.0);
+        // Narrower than the maximum: as wide as the longest line needs.
+        EXPECT_LT(pill->width(), 360);
+        EXPECT_GT(pill->width(), 32);
+    }
+    // A long message wraps inside the 360 pixels; every wrapped line keeps the height.
+    showToast(QStringLiteral("A rather long message that needs more than one line on any narrow screen"));
+    window->resize(300, 600);
+    drainEvents();
+    ToastPill* pill = visiblePills().value(0);
+    ASSERT_TRUE(pill);
+    const double lines = (pill->height() - 24) / 18.9;
+    EXPECT_GE(lines, 1.9);
+    EXPECT_NEAR(lines, std::round(lines), 0.06);
+    // The pill paints without faults at its own size.
+    QImage image(pill->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    pill->render(&image);
+    EXPECT_EQ(image.pixelColor(pill->width() / 2, 2).alpha(), 255);
+}
+
 TEST_F(OverlaysTest, TappableToastRunsItsActionAndStays)
 {
     int taps = 0;
@@ -218,6 +255,59 @@ TEST_F(OverlaysTest, ConfirmDialogLooks)
     EXPECT_EQ(find<QPushButton>("dialogCancelButton")->text(), "取消");
     find<DialogOverlay>("dialogOverlay")->finish(true);
     EXPECT_TRUE(runTask(std::move(plain)));
+}
+
+TEST_F(OverlaysTest, ConfirmDialogRunsCustomActionsWithCustomLabels)
+{
+    ConfirmDialogRequest request(QStringLiteral("Leave group?"), QStringLiteral("You stop getting its messages."),
+                                 QStringLiteral("Leave and delete"));
+    request.cancelLabel = QStringLiteral("Stay");
+    request.destructive = true;
+    int confirms = 0;
+    int cancels = 0;
+    std::function<void(bool)> closeLater;
+    // Confirm keeps the dialog open and closes it later with its own answer;
+    // cancel closes at once, but with true, to show the action decides.
+    request.onConfirm = [&](const std::function<void(bool)>& close) {
+        ++confirms;
+        closeLater = close;
+    };
+    request.onCancel = [&](const std::function<void(bool)>& close) {
+        ++cancels;
+        close(true);
+    };
+    auto answer = showConfirmDialog(request);
+    drainEvents();
+    auto* confirm = find<QPushButton>("dialogConfirmButton");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Leave and delete");
+    EXPECT_EQ(find<QPushButton>("dialogCancelButton")->text(), "Stay");
+    // The destructive confirm is filled with the red accent.
+    EXPECT_TRUE(confirm->styleSheet().contains(cssColor(currentShellColors().destructive)));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(confirms, 1);
+    EXPECT_TRUE(find<DialogOverlay>("dialogOverlay"));  // still open
+    ASSERT_TRUE(closeLater);
+    closeLater(false);
+    EXPECT_FALSE(runTask(std::move(answer)));
+    drainEvents();
+    EXPECT_FALSE(find<DialogOverlay>("dialogOverlay"));
+    closeLater(true);  // a second close after the dialog went does nothing
+
+    auto second = showConfirmDialog(request);
+    drainEvents();
+    QTest::mouseClick(find<QPushButton>("dialogCancelButton"), Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(runTask(std::move(second)));
+
+    // Clicking outside still answers false without running either action.
+    auto third = showConfirmDialog(request);
+    drainEvents();
+    QTest::mouseClick(find<DialogOverlay>("dialogOverlay"), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(runTask(std::move(third)));
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(OverlaysTest, InfoDialogClosesWithOkAndHonoursDismissible)
