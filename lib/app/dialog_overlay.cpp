@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ QLabel* plainLabel(const QString& text, int pixelSize, bool bold, const QColor& 
 
 QPushButton* cardButton(const QString& text, const QString& style, const QString& name, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new DialogButton(text, parent);
     button->setObjectName(name);
     button->setFixedHeight(44);
     button->setMinimumWidth(0);
@@ -105,6 +107,73 @@ QString outlinedButtonStyle()
                "QPushButton:disabled { color: %4; }")
         .arg(cssColor(colors.title), cssColor(colors.line), cssColor(brandAccentColor()),
              cssColor(withOpacity(colors.title, 0.4)));
+}
+
+namespace {
+
+constexpr int kLabelFlags = Qt::AlignCenter | Qt::TextWordWrap;
+constexpr int kLargestLabel = 14;
+constexpr int kSmallestLabel = 8;
+
+int linesOf(const QFont& font, const QRect& area, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, area.width(), 100000), kLabelFlags, text);
+    return std::max(1, (needed.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+}
+
+bool fits(const QFont& font, const QRect& area, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, area.width(), 100000), kLabelFlags, text);
+    return linesOf(font, area, text) <= 2 && needed.width() <= area.width() && needed.height() <= area.height();
+}
+
+}  // namespace
+
+DialogButton::DialogButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+QRect DialogButton::labelRect() const
+{
+    return rect().adjusted(8, 2, -8, -2);
+}
+
+QFont DialogButton::fontOfSize(int pixelSize) const
+{
+    QFont labelFont = font();
+    labelFont.setPixelSize(pixelSize);
+    labelFont.setWeight(QFont::DemiBold);
+    return labelFont;
+}
+
+int DialogButton::fittedPixelSize() const
+{
+    const QRect area = labelRect();
+    for (int size = kLargestLabel; size > kSmallestLabel; --size) {
+        if (fits(fontOfSize(size), area, text()))
+            return size;
+    }
+    return kSmallestLabel;
+}
+
+int DialogButton::fittedLineCount() const
+{
+    return linesOf(fontOfSize(fittedPixelSize()), labelRect(), text());
+}
+
+void DialogButton::paintEvent(QPaintEvent*)
+{
+    // The style draws the button without its text; the label is drawn here
+    // so that it can wrap and shrink. Labels are plain text.
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    painter.setFont(fontOfSize(fittedPixelSize()));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setClipRect(labelRect());
+    painter.drawText(labelRect(), kLabelFlags, text());
 }
 
 DialogSignView::DialogSignView(DialogSign sign, QIcon icon, QColor accent, QColor background, QWidget* parent)

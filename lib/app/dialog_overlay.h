@@ -27,6 +27,28 @@ private:
     QColor background_;
 };
 
+// A card button whose label takes at most two lines and shrinks its font
+// (from 14 pixels down to 8; past that it is cut at the button) until it fits the button.
+class DialogButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit DialogButton(const QString& text, QWidget* parent = nullptr);
+    // The font size the label is drawn in at the current width.
+    int fittedPixelSize() const;
+    // How many lines the label takes at that size.
+    int fittedLineCount() const;
+    // The row shares its width out equally; the label never widens a button.
+    QSize sizeHint() const override { return {64, 44}; }
+    QSize minimumSizeHint() const override { return {0, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect labelRect() const;
+    QFont fontOfSize(int pixelSize) const;
+};
+
 // A modal card over the main window: the confirmation (two buttons) or the
 // information (one OK button). It completes once, with true only for confirm.
 class DialogOverlay : public OverlayLayer {

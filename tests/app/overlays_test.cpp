@@ -310,6 +310,46 @@ TEST_F(OverlaysTest, ConfirmDialogRunsCustomActionsWithCustomLabels)
     EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(OverlaysTest, LongButtonLabelsShrinkToTwoLines)
+{
+    // The last label cannot fit: it stays at the smallest size, cut at the button.
+    struct Case {
+        const char* label;
+        bool shrinks;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Leave", false, true},
+        {"Leave the group and delete every message", true, true},
+        {"Leave the group, delete every message and every picture and file ever sent in it, for everyone", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto answer = showConfirmDialog({QStringLiteral("Leave?"), QString(), QString::fromUtf8(c.label)});
+        drainEvents();
+        auto* confirm = qobject_cast<DialogButton*>(find<QPushButton>("dialogConfirmButton"));
+        auto* cancel = find<QPushButton>("dialogCancelButton");
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(confirm->width(), cancel->width());  // a long label never widens its button
+        EXPECT_EQ(confirm->height(), 44);
+        if (c.fits)
+            EXPECT_LE(confirm->fittedLineCount(), 2);
+        else
+            EXPECT_EQ(confirm->fittedPixelSize(), 8);
+        if (c.shrinks)
+            EXPECT_LT(confirm->fittedPixelSize(), 14);
+        else
+            EXPECT_EQ(confirm->fittedPixelSize(), 14);
+        EXPECT_GE(confirm->fittedPixelSize(), 8);
+        QImage image(confirm->size(), QImage::Format_ARGB32_Premultiplied);
+        confirm->render(&image);
+        find<DialogOverlay>("dialogOverlay")->finish(false);
+        runTask(std::move(answer));
+        drainEvents();
+    }
+}
+
 TEST_F(OverlaysTest, InfoDialogClosesWithOkAndHonoursDismissible)
 {
     auto closed = showInfoDialog({QStringLiteral("Access denied"), QStringLiteral("Signed out."), false});
