@@ -7,20 +7,9 @@
 
 namespace quillo {
 
-namespace {
+using api_call::make;
 
-// The call of the table's row: headers carry `lang` only for methods that
-// have one and were given one.
-ApiCall call(const char* method, QString path, std::optional<QString> lang = std::nullopt,
-             std::optional<QJsonObject> body = std::nullopt)
-{
-    ApiCall built;
-    built.method = method;
-    built.path = std::move(path);
-    built.lang = std::move(lang);
-    built.body = std::move(body);
-    return built;
-}
+namespace {
 
 ApiCall withSkipAuth(ApiCall built)
 {
@@ -70,154 +59,154 @@ QCoro::Task<QJsonValue> HttpApiClient::send(ApiCall call)
 
 QCoro::Task<AuthSession> HttpApiClient::login(LoginRequest request, std::optional<QString> lang)
 {
-    ApiCall built = withSkipAuth(call("POST", QStringLiteral("/api/auth/login"), lang, request.toJson()));
+    ApiCall built = withSkipAuth(make("POST", QStringLiteral("/api/auth/login"), lang, request.toJson()));
     co_return co_await sendForObject(built, &AuthSession::fromJson);
 }
 
 QCoro::Task<AuthSession> HttpApiClient::refreshToken(RefreshTokenRequest request, std::optional<QString> lang)
 {
-    ApiCall built = withSkipAuth(call("POST", QStringLiteral("/api/auth/refresh"), lang, request.toJson()));
+    ApiCall built = withSkipAuth(make("POST", QStringLiteral("/api/auth/refresh"), lang, request.toJson()));
     co_return co_await sendForObject(built, &AuthSession::fromJson);
 }
 
 QCoro::Task<AuthSession> HttpApiClient::registerAccount(RegisterRequest request, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/auth/register"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/register"), lang, request.toJson());
     co_return co_await sendForObject(built, &AuthSession::fromJson);
 }
 
 QCoro::Task<OtpChallenge> HttpApiClient::sendRegisterOtp(PhoneOtpRequest request, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/auth/register/otp"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/register/otp"), lang, request.toJson());
     co_return co_await sendForObject(built, &OtpChallenge::fromJson);
 }
 
 QCoro::Task<PasswordOtpChallenge> HttpApiClient::forgotPassword(PhoneOtpRequest request, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/auth/password/forgot"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/password/forgot"), lang, request.toJson());
     co_return co_await sendForObject(built, &otpChallengeFromJson);
 }
 
 QCoro::Task<PasswordResetResult> HttpApiClient::resetPassword(ResetPasswordRequest request, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/auth/password/reset"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/password/reset"), lang, request.toJson());
     co_return co_await sendForObject(built, &PasswordResetResult::fromJson);
 }
 
 QCoro::Task<QList<CountryDto>> HttpApiClient::listCountries(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/auth/countries"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/auth/countries"), lang);
     co_return co_await sendForList(built, &CountryDto::fromJson);
 }
 
 QCoro::Task<TenantInfo> HttpApiClient::getMyTenant()
 {
-    ApiCall built = call("GET", QStringLiteral("/api/tenants/me"));
+    ApiCall built = make("GET", QStringLiteral("/api/tenants/me"));
     co_return co_await sendForObject(built, &TenantInfo::fromJson);
 }
 
 QCoro::Task<MyProfile> HttpApiClient::getMe(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/me"), lang);
     co_return co_await sendForObject(built, &MyProfile::fromJson);
 }
 
 QCoro::Task<MyProfile> HttpApiClient::updateMyProfile(ProfileUpdate update, std::optional<QString> lang)
 {
-    ApiCall built = call("PATCH", QStringLiteral("/api/me/profile"), lang, update.toJson());
+    ApiCall built = make("PATCH", QStringLiteral("/api/me/profile"), lang, update.toJson());
     co_return co_await sendForObject(built, &MyProfile::fromJson);
 }
 
 QCoro::Task<MeStats> HttpApiClient::getMyStats(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/stats"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/me/stats"), lang);
     co_return co_await sendForObject(built, &meStatsFromJson);
 }
 
 QCoro::Task<NicknameAvailability> HttpApiClient::checkNicknameAvailable(std::optional<QString> nickname,
                                                                         std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/nickname-available"), lang);
-    built.query.append({QStringLiteral("nickname"), nickname ? QVariant(*nickname) : QVariant()});
+    ApiCall built = make("GET", QStringLiteral("/api/me/nickname-available"), lang);
+    api_call::query(built, "nickname", api_call::value(nickname));
     co_return co_await sendForObject(built, &NicknameAvailability::fromJson);
 }
 
 QCoro::Task<UserSettings> HttpApiClient::getMySettings(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/settings"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/me/settings"), lang);
     co_return co_await sendForObject(built, &UserSettings::fromJson);
 }
 
 QCoro::Task<UserSettings> HttpApiClient::updateMySettings(UserSettingsPatch patch, std::optional<QString> lang)
 {
-    ApiCall built = call("PATCH", QStringLiteral("/api/me/settings"), lang, patch.toJson());
+    ApiCall built = make("PATCH", QStringLiteral("/api/me/settings"), lang, patch.toJson());
     co_return co_await sendForObject(built, &UserSettings::fromJson);
 }
 
 QCoro::Task<QList<SignedInDevice>> HttpApiClient::listDevices(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/devices"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/me/devices"), lang);
     co_return co_await sendForList(built, &SignedInDevice::fromJson);
 }
 
 QCoro::Task<DeviceSignOutResult> HttpApiClient::signOutOtherDevices(std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/me/devices/sign-out-others"), lang);
+    ApiCall built = make("POST", QStringLiteral("/api/me/devices/sign-out-others"), lang);
     co_return co_await sendForObject(built, &DeviceSignOutResult::fromJson);
 }
 
 QCoro::Task<void> HttpApiClient::signOutDevice(QString deviceId, std::optional<QString> lang)
 {
-    ApiCall built = call("DELETE", QStringLiteral("/api/me/devices/") + api_call::segment(deviceId), lang);
+    ApiCall built = make("DELETE", api_call::path("/api/me/devices/", deviceId), lang);
     co_await send(built);
 }
 
 QCoro::Task<PasswordChangeResult> HttpApiClient::changePassword(PasswordChange change, std::optional<QString> lang)
 {
-    ApiCall built = call("PUT", QStringLiteral("/api/me/password"), lang, change.toJson());
+    ApiCall built = make("PUT", QStringLiteral("/api/me/password"), lang, change.toJson());
     co_return co_await sendForObject(built, &PasswordChangeResult::fromJson);
 }
 
 QCoro::Task<void> HttpApiClient::deleteAccount(AccountDeletionBody body, std::optional<QString> lang)
 {
-    ApiCall built = call("DELETE", QStringLiteral("/api/me"), lang, body.toJson());
+    ApiCall built = make("DELETE", QStringLiteral("/api/me"), lang, body.toJson());
     co_await send(built);
 }
 
 QCoro::Task<QJsonObject> HttpApiClient::getMyFeatures()
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/features"));
+    ApiCall built = make("GET", QStringLiteral("/api/me/features"));
     const QJsonValue answer = co_await send(built);
     co_return requireObjectAnswer(answer, QStringLiteral("features"));
 }
 
 QCoro::Task<TeenModeStatus> HttpApiClient::getTeenMode(std::optional<QString> lang)
 {
-    ApiCall built = call("GET", QStringLiteral("/api/me/teen-mode"), lang);
+    ApiCall built = make("GET", QStringLiteral("/api/me/teen-mode"), lang);
     co_return co_await sendForObject(built, &TeenModeStatus::fromJson);
 }
 
 QCoro::Task<TeenModeStatus> HttpApiClient::sendTeenModeHeartbeat(std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/me/teen-mode/heartbeat"), lang);
+    ApiCall built = make("POST", QStringLiteral("/api/me/teen-mode/heartbeat"), lang);
     co_return co_await sendForObject(built, &TeenModeStatus::fromJson);
 }
 
 QCoro::Task<TeenModeStatus> HttpApiClient::enableTeenMode(TeenModePin pin, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/me/teen-mode/enable"), lang, pin.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/me/teen-mode/enable"), lang, pin.toJson());
     co_return co_await sendForObject(built, &TeenModeStatus::fromJson);
 }
 
 QCoro::Task<TeenModeStatus> HttpApiClient::disableTeenMode(TeenModePin pin, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/me/teen-mode/disable"), lang, pin.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/me/teen-mode/disable"), lang, pin.toJson());
     co_return co_await sendForObject(built, &TeenModeStatus::fromJson);
 }
 
 QCoro::Task<TeenModeStatus> HttpApiClient::unlockTeenMode(TeenModePin pin, std::optional<QString> lang)
 {
-    ApiCall built = call("POST", QStringLiteral("/api/me/teen-mode/unlock"), lang, pin.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/me/teen-mode/unlock"), lang, pin.toJson());
     co_return co_await sendForObject(built, &TeenModeStatus::fromJson);
 }
 
