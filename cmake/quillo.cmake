@@ -22,7 +22,7 @@ endfunction()
 
 # quillo_add_test(name SOURCES ... [LIBS ...] [SERVER] [KEYRING] [LABELS ...])
 # A GoogleTest executable under CTest. SERVER makes it depend on the reference
-# server fixture, whose address arrives in QUILLO_TEST_SERVER. KEYRING runs it
+# server fixture, whose address is in $QUILLO_TEST_STATE/server.json. KEYRING runs it
 # inside a private D-Bus session with an unlocked keyring.
 function(quillo_add_test name)
     cmake_parse_arguments(ARG "SERVER;KEYRING" "" "SOURCES;LIBS;LABELS" ${ARGN})

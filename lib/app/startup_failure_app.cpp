@@ -1,8 +1,9 @@
 #include "lib/app/startup_failure_app.h"
 
+#include "lib/app/theme/app_theme.h"
+
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quillo {
@@ -39,10 +40,9 @@ protected:
 StartupFailureApp::StartupFailureApp(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("startupFailureApp"));
-    QPalette light = palette();
-    light.setColor(QPalette::Window, Qt::white);
-    light.setColor(QPalette::WindowText, QColor(0x1f, 0x23, 0x29));
-    setPalette(light);
+    // The app's light theme, whatever theme the user chose: the preferences
+    // may be what failed.
+    setPalette(appPalette(Brightness::Light));
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);

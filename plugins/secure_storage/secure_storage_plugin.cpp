@@ -39,12 +39,20 @@ void prepare(JobType& job, const QString& key)
     job.setKey(key);
 }
 
+// Starts the job and waits for its end. The wait is a named task, listening
+// before the job starts; GCC 12 may destroy temporaries of a co_await twice.
+QCoro::Task<void> run(QKeychain::Job& job)
+{
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await std::move(finished);
+}
+
 QCoro::Task<std::optional<QString>> readValue(QString key)
 {
     QKeychain::ReadPasswordJob job(serviceName());
     prepare(job, key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    co_await run(job);
     if (job.error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job.error() != QKeychain::NoError)
@@ -57,8 +65,7 @@ QCoro::Task<void> writeValue(QString key, QString value)
     QKeychain::WritePasswordJob job(serviceName());
     prepare(job, key);
     job.setTextData(value);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    co_await run(job);
     if (job.error() != QKeychain::NoError)
         fail(job);
 }
@@ -67,8 +74,7 @@ QCoro::Task<void> deleteValue(QString key)
 {
     QKeychain::DeletePasswordJob job(serviceName());
     prepare(job, key);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    co_await run(job);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
         fail(job);
 }
@@ -183,7 +189,8 @@ QCoro::Task<QVariant> perform(embedding::MethodCall call)
 
 QCoro::Task<QVariant> handle(embedding::MethodCall call)
 {
-    co_await gate().acquire();
+    auto turn = gate().acquire();
+    co_await turn;
     std::exception_ptr error;
     QVariant result;
     try {

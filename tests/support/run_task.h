@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -29,8 +30,10 @@ struct Outcome {
     bool done = false;
 };
 
+// The outcome is shared with the driver: after a time-out the task may still
+// end later, and it must not write into freed memory then.
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, Outcome<T>* outcome)
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -51,7 +54,7 @@ template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
-    auto driver = detail::drive(std::move(task), outcome.get());
+    auto driver = detail::drive(std::move(task), outcome);
     QElapsedTimer clock;
     clock.start();
     // Blocks in the event loop until something happens; the tick only wakes

@@ -173,13 +173,10 @@ QCoro::Task<QVariantMap> SettingsFilePreferenceStorage::readAll()
         co_return QVariantMap();
     if (!file.open(QIODevice::ReadOnly))
         throw PreferenceStorageError(statusText(QSettings::AccessError).toStdString());
-    QSettings::SettingsMap entries;
+    QSettings::SettingsMap entries;  // the same map type as QVariantMap
     if (!readJsonSettings(file, entries))
         throw PreferenceStorageError(statusText(QSettings::FormatError).toStdString());
-    QVariantMap result;
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        result.insert(it.key(), it.value());
-    co_return result;
+    co_return entries;
 }
 
 QCoro::Task<bool> SettingsFilePreferenceStorage::write(QString key, QVariant value)

@@ -16,7 +16,7 @@ public:
 // Parses environment-file text: KEY=value lines; blank lines and lines
 // starting with '#' are skipped; an optional "export " prefix is dropped;
 // spaces around '=' and the value are trimmed; a value in double quotes may
-// span lines and knows \n, \t, \" and \\; a value in single quotes is taken
+// span lines and knows \n, \r, \t, \" and \\; a value in single quotes is taken
 // literally; an unquoted value ends at " #". Lines without '=' are ignored;
 // a later duplicate key wins.
 QHash<QString, QString> parseDotenv(const QString& text);
