@@ -19,7 +19,7 @@ std::optional<QString> firstPresentKey(const JsonReader& r, std::initializer_lis
     return std::nullopt;
 }
 
-std::optional<QString> previewSenderName(const JsonReader& r, const std::optional<QJsonObject>& sender)
+std::optional<QString> previewSenderName(const JsonReader& r, const std::optional<JsonReader>& sender)
 {
     // Each key is only consulted when the ones before it gave nothing.
     for (const char* key : {"senderName", "senderDisplayName", "senderNickname"}) {
@@ -28,10 +28,18 @@ std::optional<QString> previewSenderName(const JsonReader& r, const std::optiona
     }
     if (!sender)
         return std::nullopt;
-    const JsonReader s(*sender, QStringLiteral("MessagePreviewDto.sender"));
-    if (auto name = s.text(QStringLiteral("displayName")))
+    if (auto name = sender->text(QStringLiteral("displayName")))
         return name;
-    return s.text(QStringLiteral("nickname"));
+    return sender->text(QStringLiteral("nickname"));
+}
+
+// A nested object's reader, named under the preview; none when `key` holds no object.
+std::optional<JsonReader> previewPart(const JsonReader& r, const char* key)
+{
+    auto part = r.nestedObject(QLatin1String(key));
+    if (!part)
+        return std::nullopt;
+    return JsonReader(*part, QStringLiteral("MessagePreviewDto.") + QLatin1String(key));
 }
 
 QJsonObject checkMeetingShape(const QJsonObject& json)
@@ -55,35 +63,31 @@ MessagePreviewDto messagePreviewDtoFromJson(const QJsonObject& json)
     if (const auto type = r.text(QStringLiteral("type")))
         dto.type = type->toUpper();
 
-    const std::optional<QJsonObject> sender = r.nestedObject(QStringLiteral("sender"));
-    if (sender) {
-        const QJsonValue deletedAt = sender->value(QLatin1String("deletedAt"));
-        dto.senderDeleted = !deletedAt.isNull() && !deletedAt.isUndefined();
-    }
+    const std::optional<JsonReader> sender = previewPart(r, "sender");
+    dto.senderDeleted = sender && !sender->isNone(QStringLiteral("deletedAt"));
     if (!dto.senderDeleted) {
         dto.senderName = previewSenderName(r, sender);
         if (sender) {
-            const JsonReader s(*sender, QStringLiteral("MessagePreviewDto.sender"));
-            s.ignoreText(QStringLiteral("nickname"));
-            s.ignoreText(QStringLiteral("avatarUrl"));
+            sender->ignoreText(QStringLiteral("nickname"));
+            sender->ignoreText(QStringLiteral("avatarUrl"));
         }
     }
 
     if (auto metadata = r.nestedObject(QStringLiteral("metadata")))
         dto.metadata = withoutLocalFilePaths(std::move(*metadata));
 
-    const std::optional<QJsonObject> attachment = r.nestedObject(QStringLiteral("attachment"));
+    const std::optional<JsonReader> attachment = previewPart(r, "attachment");
     dto.attachmentId = r.textForm(QStringLiteral("attachmentId"));
     if (!dto.attachmentId && attachment)
-        dto.attachmentId = jsonTextForm(attachment->value(QLatin1String("id")));
+        dto.attachmentId = attachment->textForm(QStringLiteral("id"));
     if (attachment)
-        dto.fileName = jsonTextForm(attachment->value(QLatin1String("originalName")));
+        dto.fileName = attachment->textForm(QStringLiteral("originalName"));
     if (!dto.fileName)
         dto.fileName = r.textForm(QStringLiteral("searchText"));
-    if (const auto media = r.nestedObject(QStringLiteral("externalMedia"))) {
-        dto.mediaUrl = jsonTextForm(media->value(QLatin1String("url")));
-        dto.previewUrl = jsonTextForm(media->value(QLatin1String("previewUrl")));
-        dto.title = jsonTextForm(media->value(QLatin1String("title")));
+    if (const auto media = previewPart(r, "externalMedia")) {
+        dto.mediaUrl = media->textForm(QStringLiteral("url"));
+        dto.previewUrl = media->textForm(QStringLiteral("previewUrl"));
+        dto.title = media->textForm(QStringLiteral("title"));
     }
     dto.searchText = r.text(QStringLiteral("searchText"));
     dto.durationMs = r.integer(QStringLiteral("durationMs"));

@@ -452,34 +452,27 @@ QCoro::Task<void> SocketService::runEncryptionReconnect(Alive alive, quint64 fli
 
 // ---- token refresh -----------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SocketService::refreshToken(Alive alive)
+QCoro::Task<std::optional<QString>> SocketService::refreshToken()
 {
-    if (tokenRefreshInFlight_) {
-        const Completer<std::optional<QString>> running = *tokenRefreshInFlight_;
-        co_return co_await running.future();
-    }
-    Completer<std::optional<QString>> result;
-    tokenRefreshInFlight_ = result;
+    // Held here so the refresh outlives a service destroyed meanwhile.
+    const std::shared_ptr<TokenRefresher> refresher = refresher_;
     std::optional<QString> token;
     try {
         // The HTTP pipeline's own refresh: one refresh in flight for both,
         // and a rejection here never signs the user out.
-        if (refresher_)
-            token = co_await refresher_->refreshOnce();
+        if (refresher)
+            token = co_await refresher->refreshOnce();
     } catch (...) {
         debugLog(QStringLiteral("[Socket.IO] Token refresh failed: %1").arg(describeError(std::current_exception())));
         token.reset();
     }
-    if (*alive)
-        tokenRefreshInFlight_.reset();
-    result.complete(token);
     co_return token;
 }
 
 QCoro::Task<void> SocketService::refreshThenReconnect(Alive alive, Completer<void> completer)
 {
     const quint64 attempt = attemptId_;
-    const std::optional<QString> token = co_await refreshToken(alive);
+    const std::optional<QString> token = co_await refreshToken();
     if (!*alive)
         co_return;
     if (attempt != attemptId_) {

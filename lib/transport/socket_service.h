@@ -236,7 +236,7 @@ private:
     QCoro::Task<void> runEncryptionReconnect(Alive alive, quint64 flight, quint64 attempt, QPointer<SocketIoClient> socket,
                                              std::optional<Completer<void>> completer);
     QCoro::Task<void> refreshThenReconnect(Alive alive, Completer<void> completer);
-    QCoro::Task<std::optional<QString>> refreshToken(Alive alive);
+    QCoro::Task<std::optional<QString>> refreshToken();
     void startAuthRetryTimer(quint64 attempt);
     void emitAppState();
     void addState(SocketConnectionState state);
@@ -267,7 +267,6 @@ private:
     quint64 nextFlightId_ = 0;
     quint64 encryptionReconnectInFlight_ = 0;
     quint64 nextEncryptionFlight_ = 0;
-    std::optional<Completer<std::optional<QString>>> tokenRefreshInFlight_;
 
     qint64 outboundSeq_ = 0;
     quint64 emitGeneration_ = 0;

@@ -1,6 +1,7 @@
 #include "lib/transport/socketio/socket_io_packet.h"
 
-#include <QJsonDocument>
+#include "lib/transport/json_bytes.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -14,25 +15,6 @@ void fail(QString* error, const QString& reason)
 {
     if (error)
         *error = reason;
-}
-
-// QJsonDocument holds only objects and arrays, so a scalar is parsed inside
-// a one-element array.
-std::optional<QJsonValue> parseJson(const QByteArray& text)
-{
-    QJsonParseError parseError{};
-    if (!text.isEmpty() && (text.at(0) == '{' || text.at(0) == '[')) {
-        const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            return std::nullopt;
-        if (document.isArray())
-            return QJsonValue(document.array());
-        return QJsonValue(document.object());
-    }
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text + "]", &parseError);
-    if (parseError.error != QJsonParseError::NoError || wrapped.array().size() != 1)
-        return std::nullopt;
-    return wrapped.array().at(0);
 }
 
 bool validPayload(SocketIoPacket::Type type, const QJsonValue& data)
@@ -162,16 +144,8 @@ QByteArray encodePacket(const SocketIoPacket& packet)
         text.append(packet.nsp.toUtf8()).append(',');
     if (packet.id)
         text.append(QByteArray::number(*packet.id));
-    if (!packet.data.isUndefined()) {
-        if (packet.data.isArray())
-            text.append(QJsonDocument(packet.data.toArray()).toJson(QJsonDocument::Compact));
-        else if (packet.data.isObject())
-            text.append(QJsonDocument(packet.data.toObject()).toJson(QJsonDocument::Compact));
-        else {
-            const QByteArray wrapped = QJsonDocument(QJsonArray{packet.data}).toJson(QJsonDocument::Compact);
-            text.append(wrapped.mid(1, wrapped.size() - 2));
-        }
-    }
+    if (const auto data = encodeJsonBytes(packet.data))
+        text.append(*data);
     return text;
 }
 
@@ -219,7 +193,7 @@ std::optional<SocketIoPacket> decodePacket(const QByteArray& text, QString* erro
         i = digitsEnd;
     }
     if (i < text.size()) {
-        auto data = parseJson(text.mid(i));
+        auto data = parseJsonBytes(text.mid(i));
         if (!data) {
             fail(error, QStringLiteral("invalid JSON"));
             return std::nullopt;
