@@ -4,18 +4,6 @@
 
 namespace quillo {
 
-QString appLifecycleStateName(AppLifecycleState state)
-{
-    switch (state) {
-    case AppLifecycleState::Resumed: return QStringLiteral("resumed");
-    case AppLifecycleState::Inactive: return QStringLiteral("inactive");
-    case AppLifecycleState::Hidden: return QStringLiteral("hidden");
-    case AppLifecycleState::Paused: return QStringLiteral("paused");
-    case AppLifecycleState::Detached: return QStringLiteral("detached");
-    }
-    return {};
-}
-
 WindowLifecycleSource::WindowLifecycleSource(QObject* parent) : AppLifecycleSource(parent)
 {
     if (auto* app = QCoreApplication::instance()) {

@@ -8,7 +8,6 @@ namespace quillo {
 
 // The app's lifecycle as the screens and services react to it.
 enum class AppLifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
-QString appLifecycleStateName(AppLifecycleState state);
 
 // Where the lifecycle comes from; tests drive a scripted source.
 class AppLifecycleSource : public QObject {

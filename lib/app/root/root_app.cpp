@@ -25,7 +25,7 @@ namespace {
 void useCjkFont()
 {
     static const QString family = QStringLiteral("Noto Sans CJK SC");
-    if (QFontDatabase::families().contains(family)) {
+    if (QFontDatabase::hasFamily(family)) {
         QFont font = QApplication::font();
         font.setFamily(family);
         QApplication::setFont(font);

@@ -29,6 +29,26 @@ std::optional<ExternalMediaDto> networkMediaOnly(std::optional<ExternalMediaDto>
     return media;
 }
 
+// The socket body of a send: conversationId, clientId, type, then content,
+// attachmentId, durationMs, replyToId when given, then the normalised
+// mentions and mentionAll when the list is not empty or mention-all is on.
+QJsonObject messageSendSocketBody(const QString& conversationId, const SendMessageRequest& request)
+{
+    QJsonObject body = request.toJson();
+    body.insert(QStringLiteral("conversationId"), conversationId);
+    return body;
+}
+
+// A server's message DTO with the media addresses it names reduced to those
+// the app loads from the network (acceptServerMediaUrl).
+MessageDto withServerMediaOnly(MessageDto message)
+{
+    message.externalMedia = networkMediaOnly(std::move(message.externalMedia));
+    if (message.replyTo)
+        message.replyTo->externalMedia = networkMediaOnly(std::move(message.replyTo->externalMedia));
+    return message;
+}
+
 // What the socket leg of one send needs, copied, so that it may outlive the
 // call that started it.
 struct SocketLeg {
@@ -63,10 +83,8 @@ QCoro::Task<void> connectSocket(std::shared_ptr<SocketService> socket, std::shar
 QCoro::Task<void> runSocketLeg(SocketLeg leg)
 {
     try {
-        if (!leg.socket->isConnected()) {
-            auto connecting = connectSocket(leg.socket, leg.store, leg.endpoint);
-            co_await std::move(connecting);
-        }
+        auto connecting = connectSocket(leg.socket, leg.store, leg.endpoint);
+        co_await std::move(connecting);
         if (!*leg.answered && leg.socket->isConnected())
             leg.socket->emitMessageSend(leg.body);
     } catch (...) {
@@ -104,22 +122,17 @@ ChatMessage::Fields fieldsFromAnswer(const ServerMessage& answer)
     return f;
 }
 
+// The pinned list's raw items as message DTOs, in the server's order.
+QList<MessageDto> messageDtosOf(const MessagePage& page)
+{
+    QList<MessageDto> items;
+    items.reserve(page.items.size());
+    for (const QJsonObject& item : page.items)
+        items.append(messageDtoFromJson(item));
+    return items;
+}
+
 }  // namespace
-
-QJsonObject messageSendSocketBody(const QString& conversationId, const SendMessageRequest& request)
-{
-    QJsonObject body = request.toJson();
-    body.insert(QStringLiteral("conversationId"), conversationId);
-    return body;
-}
-
-MessageDto withServerMediaOnly(MessageDto message)
-{
-    message.externalMedia = networkMediaOnly(std::move(message.externalMedia));
-    if (message.replyTo)
-        message.replyTo->externalMedia = networkMediaOnly(std::move(message.replyTo->externalMedia));
-    return message;
-}
 
 ChatRepository::ChatRepository(std::shared_ptr<SocketService> socket, std::shared_ptr<ApiClient> api,
                                std::shared_ptr<SecureStore> store, std::shared_ptr<ApiBaseUrlSource> endpoint,
@@ -281,10 +294,7 @@ QCoro::Task<QList<ChatMessage>> ChatRepository::listPinned(QString conversationI
 {
     auto call = api_->listPinnedMessages(conversationId);
     const MessagePage page = co_await std::move(call);
-    QList<MessageDto> items;
-    for (const QJsonObject& item : page.items)
-        items.append(messageDtoFromJson(item));
-    auto mapping = toChatMessages(items, false);
+    auto mapping = toChatMessages(messageDtosOf(page), false);
     co_return co_await std::move(mapping);
 }
 
@@ -292,10 +302,7 @@ QCoro::Task<QList<ChatMessage>> ChatRepository::setMessagePinned(QString message
 {
     auto call = pinned ? api_->pinMessage(messageId) : api_->unpinMessage(messageId);
     const MessagePage page = co_await std::move(call);
-    QList<MessageDto> items;
-    for (const QJsonObject& item : page.items)
-        items.append(messageDtoFromJson(item));
-    auto mapping = toChatMessages(items, false);
+    auto mapping = toChatMessages(messageDtosOf(page), false);
     co_return co_await std::move(mapping);
 }
 

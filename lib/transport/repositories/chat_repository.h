@@ -8,7 +8,6 @@
 #include "lib/transport/wallet_records.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -120,14 +119,5 @@ private:
     QString signedUrlsAccount_;
     quint64 signedUrlsGeneration_ = 0;
 };
-
-// The socket body of a send: conversationId, clientId, type, then content,
-// attachmentId, durationMs, replyToId when given, then the normalised
-// mentions and mentionAll when the list is not empty or mention-all is on.
-QJsonObject messageSendSocketBody(const QString& conversationId, const SendMessageRequest& request);
-
-// A server's message DTO with the media addresses it names reduced to those
-// the app loads from the network (acceptServerMediaUrl).
-MessageDto withServerMediaOnly(MessageDto message);
 
 }  // namespace quillo

@@ -50,31 +50,23 @@ module.exports = [
         announce(ctx, 'message:deleted', message, { messageId: message.id, conversationId: message.conversationId });
         sendJson(res, 200, { ok: true, messageId: message.id });
     }),
-    route('PUT', '/api/messages/:messageId/pin', (req, res, ctx, userId) => {
-        const page = store.setMessagePinned(ctx.state, req.params.messageId, userId, true);
-        const message = store.messageOf(ctx.state, req.params.messageId);
-        announce(ctx, 'message:pinned', message, { messageId: message.id, conversationId: message.conversationId, pinned: true });
-        sendJson(res, 200, page);
-    }),
-    route('DELETE', '/api/messages/:messageId/pin', (req, res, ctx, userId) => {
-        const page = store.setMessagePinned(ctx.state, req.params.messageId, userId, false);
-        const message = store.messageOf(ctx.state, req.params.messageId);
-        announce(ctx, 'message:pinned', message, { messageId: message.id, conversationId: message.conversationId, pinned: false });
-        sendJson(res, 200, page);
-    }),
+    ...[['PUT', true], ['DELETE', false]].map(([method, pinned]) =>
+        route(method, '/api/messages/:messageId/pin', (req, res, ctx, userId) => {
+            const page = store.setMessagePinned(ctx.state, req.params.messageId, userId, pinned);
+            const message = store.messageOf(ctx.state, req.params.messageId);
+            announce(ctx, 'message:pinned', message, { messageId: message.id, conversationId: message.conversationId, pinned });
+            sendJson(res, 200, page);
+        })),
     route('GET', '/api/messages/:messageId/reactions', (req, res, ctx, userId) => {
         sendJson(res, 200, store.reactionDetails(ctx.state, req.params.messageId, userId));
     }),
-    route('PUT', '/api/messages/:messageId/reactions', (req, res, ctx, userId) => {
-        const answer = store.react(ctx.state, req.params.messageId, userId, bodyOf(req).emoji ?? '');
-        announce(ctx, 'message:reaction', store.messageOf(ctx.state, req.params.messageId), answer);
-        sendJson(res, 200, answer);
-    }),
-    route('DELETE', '/api/messages/:messageId/reactions', (req, res, ctx, userId) => {
-        const answer = store.react(ctx.state, req.params.messageId, userId, null);
-        announce(ctx, 'message:reaction', store.messageOf(ctx.state, req.params.messageId), answer);
-        sendJson(res, 200, answer);
-    }),
+    // PUT sets the caller's reaction to the body's emoji; DELETE removes it.
+    ...[['PUT', (req) => bodyOf(req).emoji ?? ''], ['DELETE', () => null]].map(([method, emojiOf]) =>
+        route(method, '/api/messages/:messageId/reactions', (req, res, ctx, userId) => {
+            const answer = store.react(ctx.state, req.params.messageId, userId, emojiOf(req));
+            announce(ctx, 'message:reaction', store.messageOf(ctx.state, req.params.messageId), answer);
+            sendJson(res, 200, answer);
+        })),
     route('GET', '/api/search', (req, res, ctx, userId) => {
         sendJson(res, 200, store.search(ctx.state, userId, { q: queryText(req, 'q'), limit: queryText(req, 'limit') }));
     }),
