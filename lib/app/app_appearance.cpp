@@ -1,6 +1,7 @@
 #include "lib/app/app_appearance.h"
 
 #include "lib/app/base/app_state.h"
+#include "lib/app/theme/app_theme.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -51,14 +52,31 @@ void AppAppearance::setSystemPrefersDark(std::function<bool()> source)
     systemSource() = std::move(source);
 }
 
+namespace {
+
+ShellColors makeShellColors(bool dark)
+{
+    const AppThemeColors& theme = appThemeColors(dark ? Brightness::Dark : Brightness::Light);
+    // The dark theme's dialogs use a softer red than the theme's error
+    // colour; the toast is a dark pill in both themes.
+    return ShellColors{theme.pageBackground,
+                       theme.surface,
+                       theme.line,
+                       theme.appBarText,
+                       theme.dialogContent,
+                       dark ? QColor(0xFF6B6B) : theme.error,
+                       dark ? QColor(0x242938) : theme.appBarText,
+                       dark ? theme.appBarText : theme.onPrimary,
+                       dark,
+                       theme.barrier};
+}
+
+}  // namespace
+
 const ShellColors& shellColors(bool dark)
 {
-    static const ShellColors light{QColor(0xF1F5FD), QColor(0xFFFFFF), QColor(0xE2E9F5), QColor(0x14213D),
-                                   QColor(0x5B6882), QColor(0xFA5151), QColor(0x14213D), QColor(0xFFFFFF),
-                                   false, 0.45};
-    static const ShellColors darkColors{QColor(0x0F1117), QColor(0x1C202B), QColor(0x2A3040), QColor(0xF5F7FA),
-                                        QColor(0x9AA3B2), QColor(0xFF6B6B), QColor(0x242938), QColor(0xF5F7FA),
-                                        true, 0.60};
+    static const ShellColors light = makeShellColors(false);
+    static const ShellColors darkColors = makeShellColors(true);
     return dark ? darkColors : light;
 }
 

@@ -32,7 +32,8 @@ private:
     AppAppearance();
 };
 
-// The colours of the light or dark theme that the shell's pages use.
+// The colours of the light or dark theme that the shell's pages use: the
+// theme's own (app_theme.h) and the few the toasts and dialogs add.
 struct ShellColors {
     QColor pageBackground;
     QColor surface;
@@ -43,7 +44,7 @@ struct ShellColors {
     QColor toastBackground;
     QColor toastText;
     bool toastBorder;
-    double barrierOpacity;
+    QColor barrier;
 };
 const ShellColors& shellColors(bool dark);
 const ShellColors& currentShellColors();

@@ -14,9 +14,7 @@ BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const Bo
 {
     setObjectName(QStringLiteral("bottomSheetOverlay"));
     const ShellColors& colors = currentShellColors();
-    QColor barrier(Qt::black);
-    barrier.setAlphaF(colors.barrierOpacity);
-    setBarrierColor(barrier);
+    setBarrierColor(colors.barrier);
     sheet_->setObjectName(QStringLiteral("bottomSheet"));
     sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: 16px;"
                                          " border-top-right-radius: 16px; }")

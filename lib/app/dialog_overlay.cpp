@@ -32,11 +32,6 @@ QColor accentFor(bool destructive)
     return destructive ? currentShellColors().destructive : brandAccentColor();
 }
 
-QColor barrierColor()
-{
-    return withOpacity(Qt::black, currentShellColors().barrierOpacity);
-}
-
 QLabel* plainLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -227,7 +222,7 @@ void DialogSignView::paintEvent(QPaintEvent*)
 DialogOverlay::DialogOverlay(QWidget* host, bool dismissible) : OverlayLayer(host, true), dismissible_(dismissible)
 {
     setObjectName(QStringLiteral("dialogOverlay"));
-    setBarrierColor(barrierColor());
+    setBarrierColor(currentShellColors().barrier);
     connect(this, &OverlayLayer::barrierClicked, this, [this]() {
         if (dismissible_)
             finish(false);

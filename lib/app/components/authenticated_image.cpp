@@ -327,4 +327,19 @@ void AuthenticatedImage::paintEvent(QPaintEvent*)
     }
 }
 
+void placeAvatarPicture(QPointer<AuthenticatedImage>& image, QWidget* owner, const AuthenticatedImageConfig& config,
+                        const QString& objectName)
+{
+    if (image && image->config().url != config.url)
+        delete image.data();
+    if (image) {
+        image->setConfig(config);
+        return;
+    }
+    image = new AuthenticatedImage(config, owner);
+    image->setObjectName(objectName);
+    image->move(0, 0);
+    image->show();
+}
+
 }  // namespace quillo

@@ -117,4 +117,11 @@ private:
     ActivitySpinner* spinner_ = nullptr;
 };
 
+// Keeps `image` a child of `owner` at its top-left corner showing
+// `config`. Keyed by the URL: another URL replaces the picture (and its
+// credential lookup) at once instead of reusing it; the same URL only takes
+// the new configuration. The avatars show their pictures through this.
+void placeAvatarPicture(QPointer<AuthenticatedImage>& image, QWidget* owner, const AuthenticatedImageConfig& config,
+                        const QString& objectName);
+
 }  // namespace quillo

@@ -70,23 +70,13 @@ void GroupAvatar::rebuild()
         delete image_.data();
         return;
     }
-    if (image_ && imageUrl_ != *avatarUrl_)
-        delete image_.data();
     AuthenticatedImageConfig config;
     config.url = *avatarUrl_;
     config.width = size_;
     config.height = size_;
     config.fit = ImageFit::Cover;
     config.borderRadius = cornerRadius();
-    if (!image_) {
-        imageUrl_ = *avatarUrl_;
-        image_ = new AuthenticatedImage(config, this);
-        image_->setObjectName(QStringLiteral("groupAvatarImage"));
-        image_->move(0, 0);
-        image_->show();
-    } else {
-        image_->setConfig(config);
-    }
+    placeAvatarPicture(image_, this, config, QStringLiteral("groupAvatarImage"));
     // A failed picture shows the group's own tile, never a broken-picture box.
     image_->setErrorView(new GroupAvatarTile(name_, size_));
 }

@@ -38,7 +38,6 @@ private:
     std::optional<QString> avatarUrl_;
     qreal size_ = 40;
     QPointer<AuthenticatedImage> image_;
-    QString imageUrl_;
 };
 
 // The placeholder tile of a group, also used as the picture's error view.

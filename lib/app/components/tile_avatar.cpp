@@ -89,23 +89,13 @@ void TileAvatar::rebuild()
         delete image_.data();
         return;
     }
-    if (image_ && imageUrl_ != *avatarUrl_)
-        delete image_.data();
     AuthenticatedImageConfig config;
     config.url = *avatarUrl_;
     config.width = size_;
     config.height = size_;
     config.fit = ImageFit::Cover;
     config.borderRadius = kTileRadius;
-    if (!image_) {
-        imageUrl_ = *avatarUrl_;
-        image_ = new AuthenticatedImage(config, this);
-        image_->setObjectName(QStringLiteral("tileAvatarImage"));
-        image_->move(0, 0);
-        image_->show();
-    } else {
-        image_->setConfig(config);
-    }
+    placeAvatarPicture(image_, this, config, QStringLiteral("tileAvatarImage"));
     image_->setPlaceholder(new TileView(name_, size_));
     image_->setErrorView(new TileView(name_, size_));
 }

@@ -36,7 +36,6 @@ private:
     std::optional<QString> avatarUrl_;
     qreal size_ = 40;
     QPointer<AuthenticatedImage> image_;
-    QString imageUrl_;
 };
 
 }  // namespace quillo

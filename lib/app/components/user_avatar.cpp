@@ -101,25 +101,13 @@ void UserAvatar::rebuild()
         delete image_.data();
         return;
     }
-    // Keyed by the URL: another URL replaces the picture (and its credential
-    // lookup) at once instead of reusing it.
-    if (image_ && imageUrl_ != *config_.avatarUrl)
-        delete image_.data();
     AuthenticatedImageConfig imageConfig;
     imageConfig.url = *config_.avatarUrl;
     imageConfig.width = config_.size;
     imageConfig.height = config_.size;
     imageConfig.fit = ImageFit::Cover;
     imageConfig.circular = true;
-    if (image_) {
-        image_->setConfig(imageConfig);
-        return;
-    }
-    imageUrl_ = *config_.avatarUrl;
-    image_ = new AuthenticatedImage(imageConfig, this);
-    image_->setObjectName(QStringLiteral("userAvatarImage"));
-    image_->move(0, 0);
-    image_->show();
+    placeAvatarPicture(image_, this, imageConfig, QStringLiteral("userAvatarImage"));
 }
 
 void UserAvatar::paintEvent(QPaintEvent*)

@@ -53,7 +53,6 @@ private:
 
     UserAvatarConfig config_;
     QPointer<AuthenticatedImage> image_;
-    QString imageUrl_;
     Dot* dot_ = nullptr;
 };
 

@@ -246,9 +246,8 @@ void PrivacyConsentScreen::restyle()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.pageBackground);
     setPalette(palette);
-    QColor dim(Qt::black);
-    dim.setAlphaF(colors.barrierOpacity);
-    dim_->setStyleSheet(QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(dim)));
+    dim_->setStyleSheet(
+        QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(colors.barrier)));
     name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
     card_->setStyleSheet(QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
                                         "QLabel#consentTitle { color: %2; }"
