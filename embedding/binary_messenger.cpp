@@ -45,11 +45,6 @@ void BinaryMessenger::setMessageHandler(const QString& channel, BinaryMessageHan
         handlers_.remove(channel);
 }
 
-bool BinaryMessenger::hasHandler(const QString& channel) const
-{
-    return handlers_.contains(channel);
-}
-
 void BinaryMessenger::deliver(const QString& channel, const QByteArray& message, BinaryReply reply)
 {
     // A handler may answer from any thread and must answer at most once; the

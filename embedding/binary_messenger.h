@@ -30,7 +30,6 @@ public:
     void send(const QString& channel, const QByteArray& message, BinaryReply reply = {});
     // An empty handler removes the channel's handler.
     void setMessageHandler(const QString& channel, BinaryMessageHandler handler);
-    bool hasHandler(const QString& channel) const;
 
 private:
     void deliver(const QString& channel, const QByteArray& message, BinaryReply reply);

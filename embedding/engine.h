@@ -31,7 +31,6 @@ public:
     // Loads the library and calls the entry point; false with errorString() set on failure.
     bool run();
     QString errorString() const { return error_; }
-    bool isRunning() const { return running_; }
 
     BinaryMessenger* messenger() const override { return messenger_; }
     QWidget* rootView() const { return rootView_; }
