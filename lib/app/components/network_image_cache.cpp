@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoronetworkreply.h>
 
 #include <cmath>
@@ -99,6 +101,14 @@ void NetworkImageCache::clearDisk()
 {
     if (diskFolder_.isEmpty())
         return;
+    // The folder may hold many pictures: move it aside at once (the cache is
+    // empty from here on) and delete the old one off the UI thread.
+    const QString retired = diskFolder_ + QStringLiteral(".retired-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (QDir().rename(diskFolder_, retired)) {
+        QDir().mkpath(diskFolder_);
+        (void)QtConcurrent::run([retired] { QDir(retired).removeRecursively(); });
+        return;
+    }
     QDir folder(diskFolder_);
     for (const QString& name : folder.entryList(QDir::Files))
         folder.remove(name);
