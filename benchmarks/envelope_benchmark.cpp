@@ -2,7 +2,7 @@
 // Incompressible bodies are never deflated, so their seal and open should
 // cost about what the cipher costs; for JSON the deflate share is measured
 // on its own (BM_DeflateJson, BM_InflateJson).
-#include "lib/transport/envelope_codec.h"
+#include "lib/transport/encryption/envelope_codec.h"
 #include "tests/transport/support/raw_gcm.h"
 
 #include <QJsonArray>

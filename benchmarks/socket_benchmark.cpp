@@ -9,15 +9,15 @@
 // system, every thread) and whether all arrived in order.
 //   QT_QPA_PLATFORM=offscreen build/bin/socket_benchmark
 #include "embedding/binary_messenger.h"
-#include "lib/app/base/logger.h"
-#include "lib/transport/create_http_client.h"
-#include "lib/transport/encryption_keyring.h"
-#include "lib/transport/encryption_session_manager.h"
-#include "lib/transport/envelope_codec.h"
-#include "lib/transport/secure_store.h"
-#include "lib/transport/socket_service.h"
-#include "lib/transport/socketio/socket_io_packet.h"
-#include "lib/transport/token_refresher.h"
+#include "lib/base/logger.h"
+#include "lib/transport/http/create_http_client.h"
+#include "lib/transport/encryption/encryption_keyring.h"
+#include "lib/transport/encryption/encryption_session_manager.h"
+#include "lib/transport/encryption/envelope_codec.h"
+#include "lib/transport/stores/secure_store.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/socket/socket_io_packet.h"
+#include "lib/transport/http/token_refresher.h"
 #include "quillo_build/encryption_test_config.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "lib/app/app_appearance.h"
 
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
 
 #include <QGuiApplication>

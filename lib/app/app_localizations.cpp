@@ -1,6 +1,6 @@
 #include "lib/app/app_localizations.h"
 
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 
 namespace quillo {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/base/language_codes.h"
+#include "lib/base/language_codes.h"
 
 #include <QColor>
 #include <QDateTime>

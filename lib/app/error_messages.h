@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/transport/api_error.h"
+#include "lib/transport/http/api_error.h"
 
 #include <QString>
 

@@ -30,14 +30,14 @@ bool sameColors(const QPalette& a, const QPalette& b)
 
 }  // namespace
 
-PaletteCrossFade::PaletteCrossFade(Apply apply, std::chrono::milliseconds duration, TimerSource* timers)
+PaletteCrossFade::PaletteCrossFade(Apply apply, std::chrono::milliseconds duration, Clock* timers)
     : apply_(std::move(apply)), duration_(duration), timers_(timers)
 {
 }
 
-TimerSource& PaletteCrossFade::timers() const
+Clock& PaletteCrossFade::timers() const
 {
-    return timers_ ? *timers_ : appTimerSource();
+    return timers_ ? *timers_ : appClock();
 }
 
 QPalette PaletteCrossFade::mix(const QPalette& from, const QPalette& to, double t)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 
 #include <QPalette>
 
@@ -24,7 +24,7 @@ public:
 
     // Without a timer source the app's is used (read at every fade).
     explicit PaletteCrossFade(Apply apply, std::chrono::milliseconds duration = kDuration,
-                              TimerSource* timers = nullptr);
+                              Clock* timers = nullptr);
 
     // The first target is applied at once (there is nothing to fade from);
     // later ones fade. A target equal to the one being reached changes nothing.
@@ -40,18 +40,18 @@ public:
     static QPalette mix(const QPalette& from, const QPalette& to, double t);
 
 private:
-    TimerSource& timers() const;
+    Clock& timers() const;
     void frame();
 
     Apply apply_;
     std::chrono::milliseconds duration_;
-    TimerSource* timers_;
+    Clock* timers_;
     bool started_ = false;
     QPalette from_;
     QPalette target_;
     QPalette shown_;
     std::chrono::microseconds fadeStart_{0};
-    std::unique_ptr<PendingTimer> frameTimer_;
+    std::unique_ptr<ClockTimer> frameTimer_;
 };
 
 }  // namespace quillo

@@ -1,6 +1,6 @@
 #include "lib/app/router_redirect.h"
 
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/app/invite_link.h"
 #include "lib/app/session_flags.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/base/observable.h"
+#include "lib/base/observable.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "lib/app/session_restore.h"
 
-#include "lib/app/base/logger.h"
+#include "lib/base/logger.h"
 #include "lib/app/session_flags.h"
 
 namespace quillo {

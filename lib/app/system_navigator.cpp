@@ -1,7 +1,7 @@
 #include "lib/app/system_navigator.h"
 
 #include "embedding/method_channel.h"
-#include "lib/app/base/logger.h"
+#include "lib/base/logger.h"
 
 #include <QCoreApplication>
 

@@ -78,7 +78,7 @@ void ToastController::dismissVisible()
 
 void ToastController::startTimer(int generation)
 {
-    timer_ = appTimerSource().start(kToastLifetime, [this, generation]() { hideIfCurrent(generation); });
+    timer_ = appClock().start(kToastLifetime, [this, generation]() { hideIfCurrent(generation); });
 }
 
 std::optional<ToastHandle> showToast(const QString& message, ToastOptions options)

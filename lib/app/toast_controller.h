@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 
 #include <QObject>
 #include <QString>
@@ -68,7 +68,7 @@ private:
 
     ToastPresenter* presenter_ = nullptr;
     bool visible_ = false;
-    std::unique_ptr<PendingTimer> timer_;
+    std::unique_ptr<ClockTimer> timer_;
     std::function<void()> onDismissed_;
     int generation_ = 0;
 };

@@ -183,10 +183,4 @@ DirectConversation directConversationFromDetail(const ConversationDto& detail, c
     return DirectConversation(std::move(conversation));
 }
 
-DirectConversation directConversationFromDetail(const ConversationDto& detail, const QString& ownUserId,
-                                                const UserSummary& fallbackPeer)
-{
-    return directConversationFromDetail(detail, ownUserId, fallbackPeer, currentTextLanguage());
-}
-
 }  // namespace quillo

@@ -28,7 +28,5 @@ GroupConversation groupConversationFromDto(const ConversationSummaryDto& item);
 // that is not the signed-in user, completed from `fallbackPeer`.
 DirectConversation directConversationFromDetail(const ConversationDto& detail, const QString& ownUserId,
                                                 const UserSummary& fallbackPeer, TextLanguage language);
-DirectConversation directConversationFromDetail(const ConversationDto& detail, const QString& ownUserId,
-                                                const UserSummary& fallbackPeer);
 
 }  // namespace quillo

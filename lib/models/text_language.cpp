@@ -1,13 +1,11 @@
 #include "lib/models/text_language.h"
 
-#include "lib/app/base/app_state.h"
-#include "lib/app/base/language_codes.h"
+#include "lib/base/language_codes.h"
 
 namespace quillo {
 
-TextLanguage currentTextLanguage()
+TextLanguage textLanguageOf(const std::optional<AppLocale>& locale)
 {
-    const std::optional<AppLocale>& locale = appLocaleNotifier().value();
     if (locale && canonicalLanguageCode(locale->languageCode) == QLatin1String("zh"))
         return TextLanguage::Chinese;
     return TextLanguage::English;

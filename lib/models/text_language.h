@@ -1,6 +1,10 @@
 #pragma once
 
+#include "lib/base/app_state.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace quillo {
 
@@ -8,9 +12,9 @@ namespace quillo {
 // text comes as a Chinese and English pair.
 enum class TextLanguage { Chinese, English };
 
-// Chinese when the app locale's language code is "zh", English otherwise
-// (also when no locale is set).
-TextLanguage currentTextLanguage();
+// Chinese when the locale's language code is "zh", English otherwise (also
+// when no locale is set).
+TextLanguage textLanguageOf(const std::optional<AppLocale>& locale);
 
 inline QString pickText(TextLanguage language, const QString& chinese, const QString& english)
 {

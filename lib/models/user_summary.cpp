@@ -84,11 +84,6 @@ QString userDisplayName(const UserSummary& user, TextLanguage language)
     return QStringLiteral("Unknown");
 }
 
-QString userDisplayName(const UserSummary& user)
-{
-    return userDisplayName(user, currentTextLanguage());
-}
-
 std::optional<QString> userRemarkOrNull(const UserSummary& user)
 {
     if (user->deleted)

@@ -90,7 +90,6 @@ private:
 // else the remark, else the display name, else the nickname (each trimmed and
 // not empty), else "Unknown".
 QString userDisplayName(const UserSummary& user, TextLanguage language);
-QString userDisplayName(const UserSummary& user);
 
 // The trimmed remark when not empty; none for a deleted account.
 std::optional<QString> userRemarkOrNull(const UserSummary& user);

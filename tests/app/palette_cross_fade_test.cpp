@@ -21,7 +21,7 @@ QPalette paletteOf(QColor window, QColor text)
 
 class PaletteCrossFadeTest : public ::testing::Test {
 public:
-    ManualTimerSource clock;
+    ManualClock clock;
     std::vector<QPalette> applied;
     PaletteCrossFade fade{[this](const QPalette& palette) { applied.push_back(palette); }, 200ms, &clock};
     const QPalette light = paletteOf(QColor(0xF1F5FD), QColor(0x14213D));
@@ -97,7 +97,7 @@ TEST_F(PaletteCrossFadeTest, MixCoversEveryRoleAndEnds)
 
 TEST(PaletteCrossFadeDestroyed, CancelsItsPendingFrame)
 {
-    ManualTimerSource clock;
+    ManualClock clock;
     int calls = 0;
     {
         PaletteCrossFade fade([&](const QPalette&) { ++calls; }, 200ms, &clock);

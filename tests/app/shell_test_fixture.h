@@ -1,12 +1,12 @@
 #pragma once
 
-#include "lib/app/base/app_preferences.h"
-#include "lib/app/base/app_state.h"
-#include "lib/app/base/detached_task.h"
+#include "lib/base/app_preferences.h"
+#include "lib/base/app_state.h"
+#include "lib/base/detached_task.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/session_restore.h"
 #include "lib/app/system_navigator.h"
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
 #include "tests/support/run_task.h"
@@ -24,8 +24,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timers = std::make_shared<ManualTimerSource>();
-        setAppTimerSource(timers);
+        timers = std::make_shared<ManualClock>();
+        setAppClock(timers);
         resetPreferencesForTesting();
         preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
         setPreferenceStorage(std::make_shared<SettingsFilePreferenceStorage>(preferencesPath));
@@ -47,7 +47,7 @@ protected:
         resetSessionFlagsForTesting();
         privacyConsentNotifier().setValue(false);
         resetPreferencesForTesting();
-        setAppTimerSource(nullptr);
+        setAppClock(nullptr);
     }
 
     void advance(std::chrono::milliseconds by)
@@ -58,7 +58,7 @@ protected:
 
     QTemporaryDir dir;
     QString preferencesPath;
-    std::shared_ptr<ManualTimerSource> timers;
+    std::shared_ptr<ManualClock> timers;
     int quitRequests = 0;
 };
 

@@ -1,5 +1,5 @@
 #include "lib/app/app_localizations.h"
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/app/error_messages.h"
 #include "tests/support/qt_printers.h"
 

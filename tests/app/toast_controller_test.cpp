@@ -1,4 +1,4 @@
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 #include "lib/app/toast_controller.h"
 #include "tests/support/qt_printers.h"
 
@@ -24,8 +24,8 @@ class ToastControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timers = std::make_shared<ManualTimerSource>();
-        setAppTimerSource(timers);
+        timers = std::make_shared<ManualClock>();
+        setAppClock(timers);
         controller().resetForTesting();
         controller().setPresenter(&presenter);
     }
@@ -33,11 +33,11 @@ protected:
     {
         controller().resetForTesting();
         controller().setPresenter(nullptr);
-        setAppTimerSource(nullptr);
+        setAppClock(nullptr);
     }
     static ToastController& controller() { return ToastController::instance(); }
 
-    std::shared_ptr<ManualTimerSource> timers;
+    std::shared_ptr<ManualClock> timers;
     RecordingPresenter presenter;
 };
 
@@ -145,7 +145,7 @@ TEST_F(ToastControllerTest, DismissalCallbackMayShowTheNextToast)
 
 TEST(ManualTimerSourceTest, FiresInDueOrderAndHonoursCancellation)
 {
-    ManualTimerSource timers;
+    ManualClock timers;
     QStringList fired;
     auto late = timers.start(300ms, [&]() { fired << QStringLiteral("late"); });
     auto early = timers.start(100ms, [&]() { fired << QStringLiteral("early"); });

@@ -1,4 +1,4 @@
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/models/message_kinds.h"
 #include "tests/models/json_text.h"
 
@@ -165,16 +165,11 @@ TEST(MessagePreviewTest, SystemEventTextComesFirstUnlessBlank)
               QStringLiteral("Checked in"));
 }
 
-TEST(MessagePreviewTest, LanguageFollowsTheAppLocale)
+TEST(MessagePreviewTest, LanguageFollowsTheLocale)
 {
-    const std::optional<AppLocale> saved = appLocaleNotifier().value();
-    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh")));
-    EXPECT_EQ(currentTextLanguage(), TextLanguage::Chinese);
-    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("ja")));
-    EXPECT_EQ(currentTextLanguage(), TextLanguage::English);
-    appLocaleNotifier().setValue(std::nullopt);
-    EXPECT_EQ(currentTextLanguage(), TextLanguage::English);
-    appLocaleNotifier().setValue(saved);
+    EXPECT_EQ(textLanguageOf(AppLocale::fromLanguageCode(QStringLiteral("zh"))), TextLanguage::Chinese);
+    EXPECT_EQ(textLanguageOf(AppLocale::fromLanguageCode(QStringLiteral("ja"))), TextLanguage::English);
+    EXPECT_EQ(textLanguageOf(std::nullopt), TextLanguage::English);
 }
 
 TEST(MessageKindsTest, CallRules)

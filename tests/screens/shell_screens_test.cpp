@@ -1,12 +1,15 @@
 #include "embedding/binary_messenger.h"
 #include "embedding/method_channel.h"
-#include "lib/app/app_router.h"
-#include "lib/app/shell_root_view.h"
-#include "lib/app/svg_image_view.h"
-#include "lib/app/toast_overlay.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/app/startup/root_app.h"
+#include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/widgets/svg_image_view.h"
+#include "lib/app/widgets/toast_overlay.h"
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
 #include "lib/screens/splash/splash_screen.h"
+#include "lib/base/service_locator.h"
+#include "lib/transport/stores/secure_store.h"
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -72,7 +75,11 @@ protected:
     }
     void openShell(int width = 1280, int height = 720)
     {
-        root = std::make_unique<ShellRootView>();
+        RootAppEnvironment environment;
+        environment.lifecycle = &lifecycle;
+        environment.connectivity = &connectivity;
+        environment.colorScheme = &scheme;
+        root = std::make_unique<RootApp>(environment);
         root->resize(width, height);
         root->show();
         drainEvents();
@@ -90,7 +97,10 @@ protected:
     void useEnglish() { appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en"))); }
     void useChinese() { appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh"))); }
 
-    std::unique_ptr<ShellRootView> root;
+    ScriptedLifecycleSource lifecycle;
+    ScriptedConnectivity connectivity;
+    SystemColorScheme scheme{QPalette(QColor(0xF0F0F0))};
+    std::unique_ptr<RootApp> root;
 };
 
 TEST_F(ShellScreensTest, ConsentGeometry)
@@ -258,8 +268,15 @@ TEST_F(ShellScreensTest, SplashWaitsForItsMinimumAndTheSessionCheck)
 
 TEST_F(ShellScreensTest, SplashLeavesWhenALateSessionCheckEndsAndOnlyOnce)
 {
+    // The stored-session check waits on a secure store that answers only
+    // when the test lets it.
+    ServiceLocator::instance().registerSingleton<SecureStore>(std::make_shared<SecureStore>());
+    std::optional<embedding::MethodResult> pendingRead;
+    const embedding::MethodChannel storage(QStringLiteral("quillo/secure_storage"));
+    storage.setMethodCallHandler([&pendingRead](const embedding::MethodCall&, embedding::MethodResult result) {
+        pendingRead = std::move(result);
+    });
     privacyConsentNotifier().setValue(true);
-    setStoredSessionRestorer([]() -> QCoro::Task<void> { co_return; });
     int afterLeave = 0;
     SplashScreen::setAfterLeaveHook([&afterLeave]() { ++afterLeave; });
     openShell();
@@ -281,6 +298,11 @@ TEST_F(ShellScreensTest, SplashLeavesWhenALateSessionCheckEndsAndOnlyOnce)
     EXPECT_EQ(changes, changesAfterLeaving + 2);
     EXPECT_TRUE(waitUntil([&] { return afterLeave == 1; }));
     SplashScreen::setAfterLeaveHook({});
+    ASSERT_TRUE(pendingRead);
+    pendingRead->success(QVariant());
+    EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }));
+    storage.setMethodCallHandler({});
+    ServiceLocator::instance().reset();
 }
 
 TEST_F(ShellScreensTest, NotFoundPageLeadsHome)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/base/logger.h"
+#include "lib/base/logger.h"
 #include "tests/support/qt_printers.h"
 
 #include <QString>

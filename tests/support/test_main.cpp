@@ -1,6 +1,6 @@
 // Every test binary runs inside one offscreen widget application, so tests can
 // use the event loop, widgets and channels exactly as the app does.
-#include "lib/app/base/logger.h"
+#include "lib/base/logger.h"
 
 #include <QApplication>
 #include <QStandardPaths>

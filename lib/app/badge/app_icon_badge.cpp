@@ -1,15 +1,15 @@
 #include "lib/app/badge/app_icon_badge.h"
 
-#include "lib/app/base/detached_task.h"
-#include "lib/app/base/logger.h"
-#include "lib/app/base/stack_trace.h"
+#include "lib/base/detached_task.h"
+#include "lib/base/logger.h"
+#include "lib/base/stack_trace.h"
 
 #include <algorithm>
 
 namespace quillo {
 
 AppIconBadge::AppIconBadge(Writer writer, Loader loader, SessionTest sessionTest,
-                           std::chrono::milliseconds debounceDelay, TimerSource* timers)
+                           std::chrono::milliseconds debounceDelay, Clock* timers)
     : writer_(std::move(writer)),
       loader_(std::move(loader)),
       sessionTest_(std::move(sessionTest)),
@@ -67,7 +67,7 @@ QCoro::Task<void> AppIconBadge::runRound(Alive alive)
 void AppIconBadge::refreshDebounced()
 {
     debounce_.reset();
-    TimerSource& timers = timers_ ? *timers_ : appTimerSource();
+    Clock& timers = timers_ ? *timers_ : appClock();
     debounce_ = timers.start(debounceDelay_, [this, alive = alive_] {
         if (!*alive)
             return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app/base/completer.h"
-#include "lib/app/timer_source.h"
+#include "lib/base/completer.h"
+#include "lib/base/clock.h"
 
 #include <qcorotask.h>
 
@@ -30,7 +30,7 @@ public:
 
     // Without a timer source the app's timers serve the debounce.
     AppIconBadge(Writer writer, Loader loader, SessionTest sessionTest,
-                 std::chrono::milliseconds debounceDelay = kDebounceDelay, TimerSource* timers = nullptr);
+                 std::chrono::milliseconds debounceDelay = kDebounceDelay, Clock* timers = nullptr);
     ~AppIconBadge();
     AppIconBadge(const AppIconBadge&) = delete;
     AppIconBadge& operator=(const AppIconBadge&) = delete;
@@ -63,14 +63,14 @@ private:
     Loader loader_;
     SessionTest sessionTest_;
     std::chrono::milliseconds debounceDelay_;
-    TimerSource* timers_;
+    Clock* timers_;
     Alive alive_ = std::make_shared<bool>(true);
 
     // Completes when the last write asked for has finished.
     Completer<void> writeChain_;
     std::optional<Completer<void>> running_;
     quint64 refreshSeq_ = 0;
-    std::unique_ptr<PendingTimer> debounce_;
+    std::unique_ptr<ClockTimer> debounce_;
     quint64 countGeneration_ = 0;
     bool refreshAgain_ = false;
 };

@@ -2,16 +2,16 @@
 
 #include "embedding/method_channel.h"
 #include "lib/app/app_localizations.h"
-#include "lib/app/base/completer.h"
-#include "lib/app/base/detached_task.h"
-#include "lib/app/base/logger.h"
-#include "lib/app/base/service_locator.h"
+#include "lib/base/completer.h"
+#include "lib/base/detached_task.h"
+#include "lib/base/logger.h"
+#include "lib/base/service_locator.h"
 #include "lib/app/notifications/chat_route_args.h"
 #include "lib/app/notifications/conversation_wallpaper_memory.h"
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/transport/repositories/conversation_repository.h"
-#include "lib/transport/secure_store.h"
+#include "lib/transport/stores/secure_store.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -135,7 +135,7 @@ NotificationChatOpener::~NotificationChatOpener()
 
 Clock& NotificationChatOpener::clock() const
 {
-    return clock_ ? *clock_ : appTimerSource();
+    return clock_ ? *clock_ : appClock();
 }
 
 QCoro::Task<bool> NotificationChatOpener::open(QString conversationId, std::optional<QString> messageId)

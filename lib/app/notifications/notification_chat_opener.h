@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/base/clock.h"
+#include "lib/base/clock.h"
 #include "lib/models/conversation_dto.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/pages.h"

@@ -1,6 +1,6 @@
 #include "lib/app/permissions/permission_service.h"
 
-#include "lib/app/base/logger.h"
+#include "lib/base/logger.h"
 
 #include <qcorotimer.h>
 

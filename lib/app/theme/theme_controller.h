@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
 #include "lib/app/theme/system_color_scheme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/app/view_model/view_model_base.h"
-#include "lib/transport/api_error.h"
+#include "lib/transport/http/api_error.h"
 
 #include <qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app/base/completer.h"
-#include "lib/app/base/detached_task.h"
+#include "lib/base/completer.h"
+#include "lib/base/detached_task.h"
 
 #include <qcorotask.h>
 

@@ -2,8 +2,8 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
-#include "lib/app/dialog_overlay.h"
-#include "lib/app/svg_image_view.h"
+#include "lib/app/widgets/dialog_overlay.h"
+#include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/ui_hooks.h"
 
 #include <QLabel>

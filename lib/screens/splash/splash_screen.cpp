@@ -2,7 +2,7 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/session_flags.h"
-#include "lib/app/svg_image_view.h"
+#include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/ui_hooks.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ SplashScreen::SplashScreen(QWidget* parent)
     // The product's Chinese name in both languages.
     logo_->setAccessibleName(QStringLiteral("维斯聊"));
     resolvedListener_ = authResolvedNotifier().addListener([this](const bool&) { tryLeave(); });
-    timer_ = appTimerSource().start(kMinimumShown, [this]() {
+    timer_ = appClock().start(kMinimumShown, [this]() {
         minimumShown_ = true;
         tryLeave();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app/timer_source.h"
+#include "lib/base/clock.h"
 
 #include <QWidget>
 
@@ -37,7 +37,7 @@ private:
     void tryLeave();
 
     SvgImageView* logo_;
-    std::unique_ptr<PendingTimer> timer_;
+    std::unique_ptr<ClockTimer> timer_;
     int resolvedListener_ = 0;
     bool minimumShown_ = false;
     bool left_ = false;

@@ -1,7 +1,7 @@
 #include "lib/transport/repositories/auth_repository.h"
 
-#include "lib/transport/api_client.h"
-#include "lib/transport/http_error.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/http/http_error.h"
 
 namespace quillo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/session/auth_records.h"
-#include "lib/transport/api_error.h"
+#include "lib/transport/api/auth_records.h"
+#include "lib/transport/http/api_error.h"
 
 #include <QList>
 #include <QMap>

@@ -1,11 +1,11 @@
 #include "lib/transport/repositories/chat_repository.h"
 
-#include "lib/app/base/detached_task.h"
+#include "lib/base/detached_task.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/message_list_rules.h"
-#include "lib/transport/api_client.h"
-#include "lib/transport/media_urls.h"
-#include "lib/transport/secure_store.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/api/media_urls.h"
+#include "lib/transport/stores/secure_store.h"
 
 #include <QUuid>
 

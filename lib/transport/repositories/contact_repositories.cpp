@@ -1,7 +1,7 @@
 #include "lib/transport/repositories/contact_repositories.h"
 
 #include "lib/models/conversation_mappers.h"
-#include "lib/transport/api_client.h"
+#include "lib/transport/api/api_client.h"
 
 namespace quillo {
 

@@ -2,7 +2,7 @@
 
 #include "lib/models/group_conversation.h"
 #include "lib/models/user_summary.h"
-#include "lib/transport/contact_records.h"
+#include "lib/transport/api/contact_records.h"
 
 #include <QList>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "lib/models/conversation_dto.h"
 #include "lib/models/pages.h"
-#include "lib/transport/chat_records.h"
+#include "lib/transport/api/chat_records.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 
-#include "lib/transport/media_urls.h"
+#include "lib/transport/api/media_urls.h"
 #include "lib/transport/repositories/conversation_repository.h"
 
 namespace quillo {

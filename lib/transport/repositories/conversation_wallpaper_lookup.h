@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/transport/chat_records.h"
+#include "lib/transport/api/chat_records.h"
 
 #include <QString>
 #include <qcorotask.h>

@@ -1,6 +1,6 @@
 #include "lib/transport/repositories/current_user_source.h"
 
-#include "lib/transport/secure_store.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
 

@@ -1,7 +1,8 @@
 #include "lib/transport/repositories/direct_conversation_cache.h"
 
-#include "lib/app/base/completer.h"
-#include "lib/app/base/detached_task.h"
+#include "lib/base/app_state.h"
+#include "lib/base/completer.h"
+#include "lib/base/detached_task.h"
 #include "lib/models/conversation_mappers.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/current_user_source.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> runOpenRequest(std::shared_ptr<DirectConversationCache::State>
         const ConversationDto detail = co_await std::move(open);
         auto who = currentUser->currentUserId();
         const QString ownUserId = co_await std::move(who);
-        resolved = ResolvedDirectConversation{directConversationFromDetail(detail, ownUserId, peer), detail};
+        resolved = ResolvedDirectConversation{directConversationFromDetail(detail, ownUserId, peer, textLanguageOf(appLocaleNotifier().value())), detail};
     } catch (...) {
         error = std::current_exception();
     }

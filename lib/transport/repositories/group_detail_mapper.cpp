@@ -1,7 +1,7 @@
 #include "lib/transport/repositories/group_detail_mapper.h"
 
 #include "lib/models/text_helpers.h"
-#include "lib/transport/media_urls.h"
+#include "lib/transport/api/media_urls.h"
 
 namespace quillo {
 

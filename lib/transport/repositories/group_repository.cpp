@@ -1,12 +1,12 @@
 #include "lib/transport/repositories/group_repository.h"
 
-#include "lib/transport/api_call_builder.h"
-#include "lib/transport/api_client.h"
-#include "lib/transport/http_client.h"
-#include "lib/transport/language_interceptor.h"
+#include "lib/transport/api/api_call_builder.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/http/http_client.h"
+#include "lib/transport/http/language_interceptor.h"
 #include "lib/transport/repositories/group_detail_mapper.h"
 #include "lib/transport/repositories/repository_errors.h"
-#include "lib/transport/secure_store.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/models/group_conversation.h"
-#include "lib/transport/group_records.h"
+#include "lib/transport/api/group_records.h"
 
 #include <QMap>
 #include <QSet>

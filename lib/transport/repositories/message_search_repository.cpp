@@ -1,6 +1,6 @@
 #include "lib/transport/repositories/message_search_repository.h"
 
-#include "lib/transport/api_client.h"
+#include "lib/transport/api/api_client.h"
 
 namespace quillo {
 

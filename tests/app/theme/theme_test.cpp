@@ -1,4 +1,4 @@
-#include "lib/app/base/app_state.h"
+#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
 #include "lib/app/theme/system_color_scheme.h"
 #include "lib/app/theme/theme_controller.h"

@@ -1,4 +1,4 @@
-#include "lib/app/base/completer.h"
+#include "lib/base/completer.h"
 #include "lib/app/view_model/optimistic_saver.h"
 #include "tests/support/log_capture.h"
 

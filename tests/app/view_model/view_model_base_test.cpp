@@ -1,4 +1,4 @@
-#include "lib/app/base/completer.h"
+#include "lib/base/completer.h"
 #include "lib/app/view_model/older_messages_pager.h"
 #include "lib/app/view_model/view_model_base.h"
 #include "tests/support/run_task.h"

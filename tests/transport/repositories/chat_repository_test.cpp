@@ -1,11 +1,11 @@
 // The chat repository against the reference server: the send pipeline over
 // REST and the socket, and the message operations.
-#include "lib/app/base/detached_task.h"
+#include "lib/base/detached_task.h"
 #include "lib/models/timestamp.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
-#include "lib/transport/socket_service.h"
-#include "lib/transport/token_refresher.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/http/token_refresher.h"
 #include "tests/support/run_task.h"
 #include "tests/transport/repositories/chat_world.h"
 #include "tests/transport/socket/realtime_server.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/transport/api_client.h"
-#include "lib/transport/http_client.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/http/http_client.h"
 #include "tests/transport/support/pipeline_fixture.h"
 
 #include <QJsonArray>

@@ -79,8 +79,8 @@ TEST_F(ContactRepositoriesTest, FriendsPagesSyncRemarksAndBecomeSummaries)
                                        QJsonObject{{QStringLiteral("a"), me}, {QStringLiteral("b"), others[1]}}}}});
     const FriendsPageResult page = runTask(friends->listFriends());
     ASSERT_EQ(page.friends.size(), 2);
-    EXPECT_EQ(userDisplayName(page.friends[0]), QStringLiteral("Annie"));
-    EXPECT_EQ(userDisplayName(page.friends[1]), QStringLiteral("Bob"));
+    EXPECT_EQ(userDisplayName(page.friends[0], TextLanguage::English), QStringLiteral("Annie"));
+    EXPECT_EQ(userDisplayName(page.friends[1], TextLanguage::English), QStringLiteral("Bob"));
     EXPECT_EQ(page.nextCursor, std::nullopt);
     ASSERT_EQ(remarks->merged.size(), 1);
     EXPECT_EQ(remarks->merged[0].value(others[0]), QStringLiteral("Annie"));

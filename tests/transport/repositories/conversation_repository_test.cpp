@@ -1,6 +1,6 @@
 // The conversation repository and the direct-conversation cache against the
 // reference server's chat world.
-#include "lib/app/base/completer.h"
+#include "lib/base/completer.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/repositories/current_user_source.h"

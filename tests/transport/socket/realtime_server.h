@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/transport/socketio/socket_io_client.h"
+#include "lib/transport/socket/socket_io_client.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,18 +2,18 @@
 
 #include "embedding/binary_messenger.h"
 #include "embedding/plugin_registrar.h"
-#include "lib/transport/create_http_client.h"
-#include "lib/transport/encryption_keyring.h"
-#include "lib/transport/encryption_session_manager.h"
-#include "lib/transport/secure_store.h"
-#include "lib/transport/socket_service.h"
-#include "lib/transport/token_refresher.h"
+#include "lib/transport/http/create_http_client.h"
+#include "lib/transport/encryption/encryption_keyring.h"
+#include "lib/transport/encryption/encryption_session_manager.h"
+#include "lib/transport/stores/secure_store.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/http/token_refresher.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "quillo_build/encryption_test_config.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "tests/transport/socket/realtime_server.h"
-#include "tests/transport/socketio/json_printers.h"
+#include "tests/transport/socket/json_printers.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ protected:
     std::shared_ptr<EncryptionSessionManager> sessions;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<TokenRefresher> refresher;
-    std::shared_ptr<ManualSocketClock> clock = std::make_shared<ManualSocketClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QString language = QStringLiteral("en");
     QJsonObject account;
     QString userId;

@@ -1,7 +1,7 @@
 #include "tests/transport/support/pipeline_fixture.h"
 
-#include "lib/app/base/detached_task.h"
-#include "lib/transport/encryption_keyring.h"
+#include "lib/base/detached_task.h"
+#include "lib/transport/encryption/encryption_keyring.h"
 #include "quillo_build/encryption_test_config.h"
 #include "tests/support/run_task.h"
 

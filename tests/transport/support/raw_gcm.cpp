@@ -1,6 +1,6 @@
 #include "tests/transport/support/raw_gcm.h"
 
-#include "lib/transport/envelope_codec.h"
+#include "lib/transport/encryption/envelope_codec.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/transport/http_client.h"
+#include "lib/transport/http/http_client.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,0 +1,142 @@
+#include "lib/app/startup/root_app.h"
+
+#include "lib/app/app_appearance.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/base/app_state.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/startup/root_app_state.h"
+#include "lib/app/startup/root_view.h"
+#include "lib/app/startup/app_registration.h"
+#include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/theme/theme_controller.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace quillo {
+namespace {
+
+// Latin and Chinese text in one family across the app, pages built before
+// they join the root view included.
+void useCjkFont()
+{
+    static const QString family = QStringLiteral("Noto Sans CJK SC");
+    if (QFontDatabase::hasFamily(family)) {
+        QFont font = QApplication::font();
+        font.setFamily(family);
+        QApplication::setFont(font);
+    }
+}
+
+// The desktop's colour scheme for the process, read from the palette the
+// platform gave before the app put its own theme in place.
+SystemColorScheme* desktopColorScheme()
+{
+    static SystemColorScheme* scheme = [] {
+        auto* made = new SystemColorScheme(QGuiApplication::palette(), QCoreApplication::instance());
+        made->start();
+        return made;
+    }();
+    return scheme;
+}
+
+// Every subsystem's pages; screens reach one another through these routes.
+void installRoutes(AppRouter& router)
+{
+    installAppRoutes(router);
+}
+
+}  // namespace
+
+RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
+    : QWidget(parent), router_(new AppRouter(this))
+{
+    setObjectName(QStringLiteral("rootView"));
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setAutoFillBackground(true);
+    useCjkFont();
+
+    SystemColorScheme* scheme = environment.colorScheme ? environment.colorScheme : desktopColorScheme();
+    theme_ = new ThemeController(themeModeNotifier(), scheme, this);
+    // The shell's pages and the components read one answer for "system".
+    AppAppearance::setSystemPrefersDark(
+        [controller = QPointer<ThemeController>(theme_)] { return controller && controller->brightness() == Brightness::Dark; });
+    connect(theme_, &ThemeController::brightnessChanged, &AppAppearance::instance(),
+            &AppAppearance::notifyThemeChanged);
+    connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &RootApp::applyTheme);
+    applyTheme();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router_);
+    installRoutes(*router_);
+    setRouterHooks(router_);
+    ToastController::instance().setPresenter(&toasts_);
+    setDialogHooks(&dialogs_);
+    setTransportUiHooks(&transportHooks_);
+
+    if (environment.lifecycle) {
+        lifecycle_ = environment.lifecycle;
+    } else {
+        ownLifecycle_ = std::make_unique<WindowLifecycleSource>();
+        lifecycle_ = ownLifecycle_.get();
+    }
+    ConnectivityMonitor& connectivity =
+        environment.connectivity ? *environment.connectivity : PluginConnectivity::instance();
+    state_ = new RootAppState(*lifecycle_, connectivity, this);
+    router_->start();
+}
+
+RootApp::~RootApp()
+{
+    AppAppearance::setSystemPrefersDark(nullptr);
+    // The state goes first: its subscriptions reach the lifecycle source.
+    delete state_;
+    state_ = nullptr;
+    if (&transportUiHooks() == &transportHooks_)
+        setTransportUiHooks(nullptr);
+    if (ToastController::instance().presenter() == &toasts_)
+        ToastController::instance().setPresenter(nullptr);
+    if (dialogHooks() == &dialogs_)
+        setDialogHooks(nullptr);
+    if (routerHooks() == router_)
+        setRouterHooks(nullptr);
+}
+
+Brightness RootApp::brightness() const
+{
+    return theme_->brightness();
+}
+
+SystemOverlayStyle RootApp::systemOverlayStyle() const
+{
+    return systemOverlayStyleFor(appThemeColors(brightness()).pageBackground);
+}
+
+void RootApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (ownLifecycle_)
+        ownLifecycle_->setWindow(window()->windowHandle());
+}
+
+void RootApp::applyTheme()
+{
+    // The theme's palette paints every page's background (its window role).
+    applyAppTheme(brightness());
+    // The style sheet resolves its palette colours when a widget is polished;
+    // setting it again polishes every shown widget in the new theme, which is
+    // how the whole app is built again after a theme change.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && !app->styleSheet().isEmpty())
+        app->setStyleSheet(app->styleSheet());
+}
+
+QWidget* createRootView()
+{
+    return new RootApp();
+}
+
+}  // namespace quillo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lib/transport/http/transport_ui_hooks.h"
+
+namespace quillo {
+
+// The transport's view of the app: the shell's router, dialogs, texts and
+// signed-in state, and the session services' reset.
+class ShellTransportHooks : public TransportUiHooks {
+public:
+    bool hasNavigatorContext() const override;
+    bool isChinese() const override;
+    QCoro::Task<void> showInfoDialog(QString title, QString message) override;
+    QCoro::Task<void> resetSessionServices() override;
+    void setSignedIn(bool signedIn) override;
+    void goToOrganizationCode() override;
+    // The teen-mode service takes the lock here once it exists.
+    void onTeenModeLocked(const QJsonValue& body) override;
+};
+
+}  // namespace quillo

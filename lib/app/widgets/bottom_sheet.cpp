@@ -1,0 +1,90 @@
+#include "lib/app/widgets/bottom_sheet.h"
+
+#include "lib/app/app_appearance.h"
+#include "lib/app/widgets/app_router.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillo {
+
+BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const BottomSheetOptions& options)
+    : OverlayLayer(host, true), sheet_(new QFrame(this))
+{
+    setObjectName(QStringLiteral("bottomSheetOverlay"));
+    const ShellColors& colors = currentShellColors();
+    setBarrierColor(colors.barrier);
+    sheet_->setObjectName(QStringLiteral("bottomSheet"));
+    sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px; }")
+                              .arg(cssColor(colors.surface)));
+    auto* layout = new QVBoxLayout(sheet_);
+    layout->setContentsMargins(0, 12, 0, 12);
+    content->setParent(sheet_);
+    layout->addWidget(content);
+    setContent(sheet_);
+    if (options.dismissible) {
+        connect(this, &OverlayLayer::barrierClicked, this, [this]() { close(QVariant()); });
+        connect(this, &OverlayLayer::escapePressed, this, [this]() { close(QVariant()); });
+    }
+    layoutContent();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(true);
+}
+
+BottomSheetOverlay::~BottomSheetOverlay()
+{
+    completer_.complete(QVariant());
+}
+
+void BottomSheetOverlay::close(const QVariant& result)
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    hide();
+    deleteLater();
+    completer_.complete(result);
+}
+
+void BottomSheetOverlay::layoutContent()
+{
+    const int width = std::min(this->width(), 640);
+    const int wanted = sheet_->layout()->heightForWidth(width) > 0 ? sheet_->layout()->heightForWidth(width)
+                                                                    : sheet_->sizeHint().height();
+    // Not scroll-controlled: at most nine sixteenths of the window.
+    const int height = std::min(wanted, this->height() * 9 / 16);
+    sheet_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+}
+
+QCoro::Task<QVariant> showBottomSheet(QWidget* anchor, QWidget* content, BottomSheetOptions options)
+{
+    QWidget* host = nullptr;
+    if (options.useRootNavigator || !anchor)
+        host = overlayHostFor(anchor);
+    else
+        host = anchor->window();
+    if (!host) {
+        delete content;
+        co_return QVariant();
+    }
+    auto* sheet = new BottomSheetOverlay(host, content, options);
+    QCoro::Task<QVariant> closed = sheet->result();
+    co_return co_await std::move(closed);
+}
+
+bool closeBottomSheet(QWidget* inside, const QVariant& result)
+{
+    for (QWidget* widget = inside; widget; widget = widget->parentWidget()) {
+        if (auto* sheet = qobject_cast<BottomSheetOverlay*>(widget)) {
+            sheet->close(result);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace quillo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "lib/base/completer.h"
+#include "lib/app/widgets/overlay_layer.h"
+
+#include <QFrame>
+#include <QVariant>
+
+namespace quillo {
+
+struct BottomSheetOptions {
+    // Whether a click on the barrier or Escape closes the sheet (with no result).
+    bool dismissible = true;
+    // Over the whole main window even when shown from a nested page.
+    bool useRootNavigator = false;
+};
+
+// A modal sheet rising from the bottom of the window with the caller's
+// content; it completes with the value it is closed with.
+class BottomSheetOverlay : public OverlayLayer {
+    Q_OBJECT
+public:
+    BottomSheetOverlay(QWidget* host, QWidget* content, const BottomSheetOptions& options);
+    ~BottomSheetOverlay() override;
+
+    QCoro::Task<QVariant> result() const { return completer_.future(); }
+    QFrame* sheet() const { return sheet_; }
+    void close(const QVariant& result);
+
+protected:
+    void layoutContent() override;
+
+private:
+    QFrame* sheet_;
+    Completer<QVariant> completer_;
+    bool closed_ = false;
+};
+
+// Shows the content in a sheet over the window of `anchor` (or the root
+// navigator's window); the content is owned by the sheet from then on.
+QCoro::Task<QVariant> showBottomSheet(QWidget* anchor, QWidget* content, BottomSheetOptions options = {});
+// Closes the sheet that holds `inside` with the result; false when none does.
+bool closeBottomSheet(QWidget* inside, const QVariant& result = {});
+
+}  // namespace quillo

@@ -1,0 +1,190 @@
+#include "lib/transport/api/account_records.h"
+
+#include "lib/models/json_reader.h"
+#include "lib/models/json_writer.h"
+
+namespace quillo {
+
+namespace {
+
+void insertChange(QJsonObject& json, const char* key, const std::optional<std::optional<QString>>& change)
+{
+    if (!change)
+        return;
+    json.insert(QLatin1String(key), *change ? QJsonValue(**change) : QJsonValue(QJsonValue::Null));
+}
+
+QString requiredText(const JsonReader& reader, const QString& key)
+{
+    const auto value = reader.text(key);
+    if (!value)
+        reader.fail(key, QStringLiteral("is required"));
+    return *value;
+}
+
+}  // namespace
+
+QJsonObject ProfileUpdate::toJson() const
+{
+    QJsonObject json;
+    insertChange(json, "bio", bio);
+    insertChange(json, "avatarFileId", avatarFileId);
+    insertChange(json, "gender", gender);
+    insertChange(json, "birthday", birthday);
+    insertChange(json, "displayName", displayName);
+    insertChange(json, "nickname", nickname);
+    return json;
+}
+
+NotificationSettings NotificationSettings::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("NotificationSettings"));
+    return {reader.truth(QStringLiteral("pushEnabled")),       reader.truth(QStringLiteral("messageNotifications")),
+            reader.truth(QStringLiteral("groupNotifications")), reader.truth(QStringLiteral("callNotifications")),
+            reader.truth(QStringLiteral("showMessagePreview")), reader.truth(QStringLiteral("sound")),
+            reader.truth(QStringLiteral("vibrate"))};
+}
+
+QJsonObject NotificationSettings::toJson() const
+{
+    QJsonObject json;
+    insertIfPresent(json, "pushEnabled", pushEnabled);
+    insertIfPresent(json, "messageNotifications", messageNotifications);
+    insertIfPresent(json, "groupNotifications", groupNotifications);
+    insertIfPresent(json, "callNotifications", callNotifications);
+    insertIfPresent(json, "showMessagePreview", showMessagePreview);
+    insertIfPresent(json, "sound", sound);
+    insertIfPresent(json, "vibrate", vibrate);
+    return json;
+}
+
+PrivacySettings PrivacySettings::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("PrivacySettings"));
+    return {reader.truth(QStringLiteral("showOnlineStatus")), reader.truth(QStringLiteral("showReadReceipts")),
+            reader.truth(QStringLiteral("searchableByPhone")), reader.truth(QStringLiteral("allowGroupInvites"))};
+}
+
+QJsonObject PrivacySettings::toJson() const
+{
+    QJsonObject json;
+    insertIfPresent(json, "showOnlineStatus", showOnlineStatus);
+    insertIfPresent(json, "showReadReceipts", showReadReceipts);
+    insertIfPresent(json, "searchableByPhone", searchableByPhone);
+    insertIfPresent(json, "allowGroupInvites", allowGroupInvites);
+    return json;
+}
+
+AppearanceSettings AppearanceSettings::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("AppearanceSettings"));
+    return {reader.text(QStringLiteral("theme")), reader.text(QStringLiteral("language"))};
+}
+
+QJsonObject AppearanceSettings::toJson() const
+{
+    QJsonObject json;
+    insertIfPresent(json, "theme", theme);
+    insertIfPresent(json, "language", language);
+    return json;
+}
+
+UserSettings UserSettings::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("UserSettings"));
+    return {reader.nested(QStringLiteral("notifications"), &NotificationSettings::fromJson),
+            reader.nested(QStringLiteral("privacy"), &PrivacySettings::fromJson),
+            reader.nested(QStringLiteral("appearance"), &AppearanceSettings::fromJson)};
+}
+
+QJsonObject UserSettingsPatch::toJson() const
+{
+    QJsonObject json;
+    if (notifications)
+        json.insert(QStringLiteral("notifications"), notifications->toJson());
+    if (privacy)
+        json.insert(QStringLiteral("privacy"), privacy->toJson());
+    if (appearance)
+        json.insert(QStringLiteral("appearance"), appearance->toJson());
+    return json;
+}
+
+SignedInDevice SignedInDevice::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("SignedInDevice"));
+    SignedInDevice device;
+    device.id = reader.textForm(QStringLiteral("id")).value_or(QString());
+    device.platform = reader.text(QStringLiteral("platform"));
+    device.deviceName = reader.text(QStringLiteral("deviceName"));
+    device.osVersion = reader.text(QStringLiteral("osVersion"));
+    device.appVersion = reader.text(QStringLiteral("appVersion"));
+    device.lastIp = reader.text(QStringLiteral("lastIp"));
+    device.lastActiveAt = reader.timestamp(QStringLiteral("lastActiveAt"));
+    device.createdAt = reader.timestamp(QStringLiteral("createdAt"));
+    device.current = reader.truthOr(QStringLiteral("current"), false);
+    return device;
+}
+
+DeviceSignOutResult DeviceSignOutResult::fromJson(const QJsonObject& json)
+{
+    return {JsonReader(json, QStringLiteral("DeviceSignOutResult")).integer(QStringLiteral("revoked"))};
+}
+
+QJsonObject PasswordChange::toJson() const
+{
+    return {{QStringLiteral("currentPassword"), currentPassword}, {QStringLiteral("newPassword"), newPassword}};
+}
+
+PasswordChangeResult PasswordChangeResult::fromJson(const QJsonObject& json)
+{
+    return {JsonReader(json, QStringLiteral("PasswordChangeResult")).integer(QStringLiteral("revokedDevices"))};
+}
+
+NicknameAvailability NicknameAvailability::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("NicknameAvailability"));
+    NicknameAvailability availability;
+    availability.nickname = requiredText(reader, QStringLiteral("nickname"));
+    const auto available = reader.truth(QStringLiteral("available"));
+    if (!available)
+        reader.fail(QStringLiteral("available"), QStringLiteral("is required"));
+    availability.available = *available;
+    return availability;
+}
+
+MeStats meStatsFromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("MeStats"));
+    return {reader.integer(QStringLiteral("friends")), reader.integer(QStringLiteral("groups")),
+            reader.integer(QStringLiteral("directChats"))};
+}
+
+QJsonObject AccountDeletionBody::toJson() const
+{
+    return {{QStringLiteral("password"), password}};
+}
+
+TeenModeStatus TeenModeStatus::fromJson(const QJsonObject& json)
+{
+    const JsonReader reader(json, QStringLiteral("TeenModeStatus"));
+    TeenModeStatus status;
+    status.serverTime = reader.timestamp(QStringLiteral("serverTime"));
+    status.featureEnabled = reader.truth(QStringLiteral("featureEnabled"));
+    status.enabled = reader.truth(QStringLiteral("enabled"));
+    status.dailyMinutes = reader.integer(QStringLiteral("dailyMinutes"));
+    status.nightStart = reader.text(QStringLiteral("nightStart"));
+    status.nightEnd = reader.text(QStringLiteral("nightEnd"));
+    status.timeZone = reader.text(QStringLiteral("timeZone"));
+    status.usedSeconds = reader.integer(QStringLiteral("usedSeconds"));
+    status.remainingSeconds = reader.integer(QStringLiteral("remainingSeconds"));
+    status.unlockedToday = reader.truth(QStringLiteral("unlockedToday"));
+    status.lockReason = reader.text(QStringLiteral("lockReason"));
+    return status;
+}
+
+QJsonObject TeenModePin::toJson() const
+{
+    return {{QStringLiteral("pin"), pin}};
+}
+
+}  // namespace quillo

@@ -1,0 +1,118 @@
+#include "lib/transport/api/group_records.h"
+
+#include "lib/models/json_reader.h"
+#include "lib/models/json_writer.h"
+
+#include <QJsonArray>
+
+namespace quillo {
+
+QJsonObject CreateGroupBody::toJson() const
+{
+    QJsonObject json{{QStringLiteral("name"), name}, {QStringLiteral("memberIds"), QJsonArray::fromStringList(memberIds)}};
+    insertIfPresent(json, "description", description);
+    insertIfPresent(json, "avatarFileId", avatarFileId);
+    return json;
+}
+
+QJsonObject GroupInfoUpdateBody::toJson() const
+{
+    QJsonObject json;
+    insertIfPresent(json, "name", name);
+    insertIfPresent(json, "description", description);
+    insertIfPresent(json, "avatarFileId", avatarFileId);
+    return json;
+}
+
+QJsonObject GroupSettingsUpdate::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("addMembersPermission"), addMembersPermission},
+        {QStringLiteral("sendMessagesPermission"), sendMessagesPermission},
+        {QStringLiteral("editInfoPermission"), editInfoPermission},
+        {QStringLiteral("historyVisibleToNewMembers"), historyVisibleToNewMembers},
+        {QStringLiteral("redPacketPermission"), redPacketPermission},
+        {QStringLiteral("transferPermission"), transferPermission},
+        {QStringLiteral("inviteLinkPermission"), inviteLinkPermission},
+        {QStringLiteral("autoCheckin"), autoCheckin},
+        {QStringLiteral("joinByLink"), joinByLink},
+        {QStringLiteral("joinApproval"), true},
+    };
+}
+
+QJsonObject RoleUpdateBody::toJson() const
+{
+    return QJsonObject{{QStringLiteral("role"), role}};
+}
+
+LeaveGroupResult leaveGroupResultFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("LeaveGroupResult"));
+    return {r.truthOr(QStringLiteral("dissolved"), false)};
+}
+
+GroupMemberDto groupMemberDtoFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("GroupMemberDto"));
+    GroupMemberDto member;
+    member.id = r.textForm(QStringLiteral("id"));
+    member.userId = r.textForm(QStringLiteral("userId"));
+    member.role = r.text(QStringLiteral("role"));
+    member.joinedAt = r.timestamp(QStringLiteral("joinedAt"));
+    member.historyVisibleFrom = r.timestamp(QStringLiteral("historyVisibleFrom"));
+    member.chatBannedUntil = r.timestamp(QStringLiteral("chatBannedUntil"));
+    const auto banned = r.truth(QStringLiteral("chatBanned"));
+    member.chatBanned = banned ? *banned : r.truthOr(QStringLiteral("isChatBanned"), false);
+    member.remark = r.text(QStringLiteral("remark"));
+    member.call = r.nestedObject(QStringLiteral("call"));
+    member.user = r.nested(QStringLiteral("user"), userBriefDtoFromJson);
+    return member;
+}
+
+GroupMembersPage groupMembersPageFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("GroupMembersPage"));
+    GroupMembersPage page;
+    page.items = r.objectList(QStringLiteral("items"), groupMemberDtoFromJson);
+    page.total = r.integerOr(QStringLiteral("total"), 0);
+    page.nextCursor = r.text(QStringLiteral("nextCursor"));
+    return page;
+}
+
+GroupCheckInRecord GroupCheckInRecord::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("GroupCheckInRecord"));
+    return {r.textForm(QStringLiteral("id")), r.text(QStringLiteral("checkinDate")), r.timestamp(QStringLiteral("checkedInAt")),
+            r.integer(QStringLiteral("streak"))};
+}
+
+GroupCheckInStatus GroupCheckInStatus::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("GroupCheckInStatus"));
+    GroupCheckInStatus status;
+    status.today = r.text(QStringLiteral("today"));
+    status.checkin = r.nested(QStringLiteral("checkin"), &GroupCheckInRecord::fromJson);
+    status.timezone = r.text(QStringLiteral("timezone"));
+    status.checkedInToday = r.truthOr(QStringLiteral("checkedInToday"), false);
+    status.currentStreak = r.integer(QStringLiteral("currentStreak"));
+    return status;
+}
+
+GroupCheckInCalendar GroupCheckInCalendar::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("GroupCheckInCalendar"));
+    GroupCheckInCalendar calendar;
+    for (const QJsonValue& day : r.value(QStringLiteral("days")).toArray()) {
+        if (const auto text = jsonTextForm(day))
+            calendar.days.append(*text);
+    }
+    calendar.month = r.text(QStringLiteral("month"));
+    calendar.today = r.text(QStringLiteral("today"));
+    calendar.since = r.text(QStringLiteral("since"));
+    calendar.daysThisMonth = r.integer(QStringLiteral("daysThisMonth"));
+    calendar.currentStreak = r.integer(QStringLiteral("currentStreak"));
+    calendar.bestStreak = r.integer(QStringLiteral("bestStreak"));
+    return calendar;
+}
+
+}  // namespace quillo

@@ -1,0 +1,202 @@
+#include "lib/transport/api/wallet_records.h"
+
+#include "lib/models/json_reader.h"
+#include "lib/models/json_writer.h"
+#include "lib/transport/api/media_urls.h"
+
+namespace quillo {
+
+namespace {
+
+QList<QJsonObject> rawObjects(const JsonReader& r, const QString& key)
+{
+    return r.objectList(key, [](const QJsonObject& item) { return item; });
+}
+
+}  // namespace
+
+WalletSummary WalletSummary::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("WalletSummary"));
+    return {r.integer(QStringLiteral("balance")), r.text(QStringLiteral("currency")), r.text(QStringLiteral("timezone")),
+            r.truthOr(QStringLiteral("canSendRedPackets"), false), r.truthOr(QStringLiteral("isInternal"), false)};
+}
+
+WalletTransactionPage WalletTransactionPage::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("WalletTransactionPage"));
+    return {rawObjects(r, QStringLiteral("items")), r.text(QStringLiteral("nextCursor"))};
+}
+
+PointsTotals pointsTotalsFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("PointsTotals"));
+    return {r.integer(QStringLiteral("totalIn")), r.integer(QStringLiteral("totalOut"))};
+}
+
+RecentRecipient RecentRecipient::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("RecentRecipient"));
+    RecentRecipient recipient;
+    recipient.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    const auto displayName = r.text(QStringLiteral("displayName"));
+    const auto nickname = r.text(QStringLiteral("nickname"));
+    recipient.name = displayName ? *displayName : nickname.value_or(QString());
+    recipient.avatarUrl = acceptServerMediaUrl(r.text(QStringLiteral("avatarUrl")));
+    return recipient;
+}
+
+TransferReceipt TransferReceipt::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("TransferReceipt"));
+    TransferReceipt receipt;
+    receipt.transactionId = r.textForm(QStringLiteral("transactionId"));
+    receipt.reference = r.text(QStringLiteral("reference"));
+    receipt.balance = r.integer(QStringLiteral("balance"));
+    receipt.conversationId = r.textForm(QStringLiteral("conversationId"));
+    receipt.createdAt = r.timestamp(QStringLiteral("createdAt"));
+    receipt.transferId = r.textForm(QStringLiteral("transferId"));
+    receipt.status = r.text(QStringLiteral("status"));
+    receipt.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
+    receipt.messageId = r.textForm(QStringLiteral("messageId"));
+    return receipt;
+}
+
+PointsTransfer PointsTransfer::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("PointsTransfer"));
+    PointsTransfer transfer;
+    transfer.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    transfer.reference = r.text(QStringLiteral("reference"));
+    transfer.status = r.text(QStringLiteral("status"));
+    transfer.amount = r.integer(QStringLiteral("amount"));
+    transfer.currency = r.text(QStringLiteral("currency"));
+    transfer.note = r.text(QStringLiteral("note"));
+    transfer.sender = r.nested(QStringLiteral("sender"), userSummaryDtoFromJson);
+    transfer.recipient = r.nested(QStringLiteral("recipient"), userSummaryDtoFromJson);
+    transfer.conversationId = r.textForm(QStringLiteral("conversationId"));
+    transfer.messageId = r.textForm(QStringLiteral("messageId"));
+    transfer.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
+    transfer.acceptedAt = r.timestamp(QStringLiteral("acceptedAt"));
+    transfer.refundedAt = r.timestamp(QStringLiteral("refundedAt"));
+    transfer.createdAt = r.timestamp(QStringLiteral("createdAt"));
+    return transfer;
+}
+
+TransferClaimResult TransferClaimResult::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("TransferClaimResult"));
+    return {r.text(QStringLiteral("outcome")), r.nested(QStringLiteral("transfer"), &PointsTransfer::fromJson),
+            r.integer(QStringLiteral("balance"))};
+}
+
+RedPacket RedPacket::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("RedPacket"));
+    RedPacket packet;
+    packet.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    packet.conversationId = r.textForm(QStringLiteral("conversationId"));
+    packet.type = r.text(QStringLiteral("type"));
+    packet.status = r.text(QStringLiteral("status"));
+    packet.sender = r.nested(QStringLiteral("sender"), userSummaryDtoFromJson);
+    packet.greeting = r.text(QStringLiteral("greeting"));
+    packet.cover = r.text(QStringLiteral("cover"));
+    packet.currency = r.text(QStringLiteral("currency"));
+    packet.totalAmount = r.integer(QStringLiteral("totalAmount"));
+    packet.count = r.integer(QStringLiteral("count"));
+    packet.claimedCount = r.integer(QStringLiteral("claimedCount"));
+    packet.claimedAmount = r.integer(QStringLiteral("claimedAmount"));
+    packet.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
+    packet.myClaim = r.nestedObject(QStringLiteral("myClaim"));
+    packet.claims = rawObjects(r, QStringLiteral("claims"));
+    return packet;
+}
+
+RedPacketOpenResult RedPacketOpenResult::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("RedPacketOpenResult"));
+    return {r.text(QStringLiteral("outcome")), r.integer(QStringLiteral("amount")),
+            r.nested(QStringLiteral("redPacket"), &RedPacket::fromJson)};
+}
+
+QJsonObject pointGiftBody(const PointGiftFields& gift)
+{
+    QJsonObject body{{QStringLiteral("toUserId"), gift.toUserId}, {QStringLiteral("amount"), gift.amount}};
+    if (gift.note && !gift.note->isEmpty())
+        body.insert(QStringLiteral("note"), *gift.note);
+    insertIfPresent(body, "conversationId", gift.conversationId);
+    return body;
+}
+
+QJsonObject redPacketSendBody(const RedPacketFields& packet)
+{
+    QJsonObject body{{QStringLiteral("conversationId"), packet.conversationId},
+                     {QStringLiteral("type"), packet.type},
+                     {QStringLiteral("count"), packet.count}};
+    insertIfPresent(body, "totalAmount", packet.totalAmount);
+    insertIfPresent(body, "amountEach", packet.amountEach);
+    insertIfPresent(body, "minAmount", packet.minAmount);
+    insertIfPresent(body, "maxAmount", packet.maxAmount);
+    if (packet.greeting && !packet.greeting->isEmpty())
+        body.insert(QStringLiteral("greeting"), *packet.greeting);
+    body.insert(QStringLiteral("cover"), QStringLiteral("classic_red"));
+    return body;
+}
+
+QJsonObject CreateFileRequest::toJson() const
+{
+    QJsonObject json{{QStringLiteral("purpose"), purpose},
+                     {QStringLiteral("contentType"), contentType},
+                     {QStringLiteral("fileName"), fileName},
+                     {QStringLiteral("size"), size}};
+    if (width && *width > 0)
+        json.insert(QStringLiteral("width"), *width);
+    if (height && *height > 0)
+        json.insert(QStringLiteral("height"), *height);
+    return json;
+}
+
+FileRecord fileRecordFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("FileRecord"));
+    FileRecord file;
+    file.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    file.purpose = r.text(QStringLiteral("purpose"));
+    file.status = r.text(QStringLiteral("status"));
+    file.width = r.integer(QStringLiteral("width"));
+    file.height = r.integer(QStringLiteral("height"));
+    file.url = acceptServerMediaUrl(r.text(QStringLiteral("url")));
+    file.mimeType = r.text(QStringLiteral("mimeType"));
+    file.size = r.integer(QStringLiteral("size"));
+    file.originalName = r.text(QStringLiteral("originalName"));
+    file.createdAt = r.timestamp(QStringLiteral("createdAt"));
+    return file;
+}
+
+CreateFileResponse createFileResponseFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("CreateFileResponse"));
+    return {r.nested(QStringLiteral("file"), fileRecordFromJson), r.nestedObject(QStringLiteral("upload"))};
+}
+
+SignedFileUrl SignedFileUrl::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("SignedFileUrl"));
+    return {acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString()), r.timestamp(QStringLiteral("expiresAt"))};
+}
+
+QJsonObject SignedFileUrl::toJson() const
+{
+    QJsonObject json{{QStringLiteral("url"), url}};
+    insertIfPresent(json, "expiresAt", expiresAt);
+    return json;
+}
+
+ChatWallpaper ChatWallpaper::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("ChatWallpaper"));
+    return {r.textForm(QStringLiteral("id")).value_or(QString()), r.integer(QStringLiteral("width")),
+            r.integer(QStringLiteral("height")), acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString())};
+}
+
+}  // namespace quillo

@@ -1,0 +1,141 @@
+#include "lib/transport/transport_registration.h"
+
+#include "lib/base/app_preferences.h"
+#include "lib/base/app_state.h"
+#include "lib/base/logger.h"
+#include "lib/base/service_locator.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/encryption/encryption_keyring.h"
+#include "lib/transport/encryption/encryption_session_manager.h"
+#include "lib/transport/http/create_http_client.h"
+#include "lib/transport/http/http_client.h"
+#include "lib/transport/repositories/auth_repository.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/repositories/group_repository.h"
+#include "lib/transport/repositories/message_search_repository.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/account_feature_store.h"
+#include "lib/transport/stores/secure_store.h"
+
+namespace quillo {
+namespace {
+
+template <typename T>
+std::shared_ptr<T> lookUp()
+{
+    return ServiceLocator::instance().get<T>();
+}
+
+// Stands in for the tenant endpoint store's apiBaseUrl until that store
+// exists: the base URL the HTTP client uses now.
+class HttpClientBaseUrl : public ApiBaseUrlSource {
+public:
+    QCoro::Task<QString> apiBaseUrl() override
+    {
+        const QString url = lookUp<HttpClient>()->baseUrl();
+        co_return url;
+    }
+};
+
+// Moves values kept by an older version of the secure store; nothing to move yet.
+QCoro::Task<void> migrateSecureStorage()
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> readStoredUserId()
+{
+    const auto store = lookUp<SecureStore>();
+    co_return co_await readCurrentUserId(*store);
+}
+
+}  // namespace
+
+QCoro::Task<void> registerTransportServices(TransportOptions options)
+{
+    auto& locator = ServiceLocator::instance();
+    locator.registerLazySingleton<SecureStore>([] { return std::make_shared<SecureStore>(); });
+    if (privacyConsentNotifier().value()) {
+        try {
+            co_await migrateSecureStorage();
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("[Bootstrap] secure-storage migration skipped: %1").arg(describeError(error)));
+        }
+    }
+    locator.registerLazySingleton<EncryptionSessionManager>([keyring = options.encKeyring,
+                                                             protocol = options.encProtocol] {
+        return std::make_shared<EncryptionSessionManager>(parseEncKeyring(keyring), protocol);
+    });
+    locator.registerLazySingleton<HttpClient>([directory = options.directoryEndpoint] {
+        return createHttpClient(lookUp<EncryptionSessionManager>(), lookUp<SecureStore>(), HttpClientSetup{directory, {}});
+    });
+    locator.registerLazySingleton<ApiClient>(
+        []() -> std::shared_ptr<ApiClient> { return std::make_shared<HttpApiClient>(lookUp<HttpClient>()); });
+    // The organization's API base URL for the handshake and the socket's resume;
+    // the tenant endpoint store takes this over.
+    locator.registerLazySingleton<ApiBaseUrlSource>(
+        []() -> std::shared_ptr<ApiBaseUrlSource> { return std::make_shared<HttpClientBaseUrl>(); });
+    locator.registerLazySingleton<SocketService>([] {
+        const auto http = lookUp<HttpClient>();
+        return std::make_shared<SocketService>(tokenRefresherOf(*http), lookUp<SecureStore>(),
+                                               lookUp<EncryptionSessionManager>());
+    });
+    // The chat repository knows the signed-in user.
+    locator.registerLazySingleton<DirectConversationCache>([] {
+        return std::make_shared<DirectConversationCache>(lookUp<ConversationRepository>(), lookUp<ChatRepository>());
+    });
+    locator.registerLazySingleton<AuthRepository>([] { return std::make_shared<AuthRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<PasswordRecoveryRepository>(
+        [] { return std::make_shared<PasswordRecoveryRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<ConversationRepository>(
+        [] { return std::make_shared<ConversationRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<ConversationWallpaperLookup>(
+        [] { return std::make_shared<ConversationWallpaperLookup>(lookUp<ConversationRepository>()); });
+    // The HTTP client first: it sets up the pipeline the repository's calls use.
+    locator.registerLazySingleton<ChatRepository>([] {
+        lookUp<HttpClient>();
+        return std::make_shared<ChatRepository>(lookUp<SocketService>(), lookUp<ApiClient>(), lookUp<SecureStore>(),
+                                                lookUp<ApiBaseUrlSource>());
+    });
+    locator.registerLazySingleton<MessageSearchRepository>(
+        [] { return std::make_shared<MessageSearchRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<GroupRepository>([] {
+        return std::make_shared<GroupRepository>(lookUp<ApiClient>(), lookUp<HttpClient>(), lookUp<SecureStore>());
+    });
+    locator.registerLazySingleton<BlockRepository>([] {
+        lookUp<HttpClient>();
+        return std::make_shared<BlockRepository>(lookUp<ApiClient>());
+    });
+    locator.registerLazySingleton<UsersRepository>([] { return std::make_shared<UsersRepository>(lookUp<ApiClient>()); });
+    // The plain REST call stands in for the wallet repository's until that exists.
+    locator.registerLazySingleton<AccountFeatureStore>([] {
+        return std::make_shared<AccountFeatureStore>(std::make_shared<FeatureSourceOverApi>(lookUp<ApiClient>()),
+                                                     lookUp<AppPreferences>(), &readStoredUserId);
+    });
+}
+
+QCoro::Task<void> resetTransportSession()
+{
+    auto& locator = ServiceLocator::instance();
+    if (locator.isRegistered<AccountFeatureStore>()) {
+        const auto features = locator.get<AccountFeatureStore>();
+        co_await features->clearAll();
+    }
+    if (locator.isRegistered<DirectConversationCache>())
+        locator.get<DirectConversationCache>()->clear();
+    if (locator.isRegistered<SocketService>()) {
+        const auto socket = locator.get<SocketService>();
+        socket->clearAppState();
+        socket->reset();
+    }
+    // What was fetched with this account's credentials leaves with it, so the
+    // next account is never served the previous one's protected files.
+    if (locator.isRegistered<ChatRepository>())
+        locator.get<ChatRepository>()->clearSignedFileUrls();
+}
+
+}  // namespace quillo

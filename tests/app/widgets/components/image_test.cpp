@@ -1,0 +1,294 @@
+#include "lib/app/widgets/components/authenticated_image.h"
+#include "lib/app/widgets/components/group_avatar.h"
+#include "lib/app/widgets/components/tile_avatar.h"
+#include "lib/app/widgets/components/user_avatar.h"
+#include "lib/transport/api/media_urls.h"
+#include "tests/app/widgets/components/image_test_support.h"
+#include "tests/support/run_task.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <cmath>
+#include <limits>
+
+namespace quillo {
+namespace {
+
+using testing::runTask;
+using testing::waitUntil;
+
+bool settled(const AuthenticatedImage& image)
+{
+    return image.state() == AuthenticatedImage::State::Shown || image.state() == AuthenticatedImage::State::Failed;
+}
+
+AuthenticatedImageConfig sized(const QString& url, qreal side)
+{
+    AuthenticatedImageConfig config;
+    config.url = url;
+    config.width = side;
+    config.height = side;
+    return config;
+}
+
+class ImageTest : public testing::ImageServerTest {};
+
+TEST_F(ImageTest, RelativePathCarriesTheBearerTokenAndAnotherHostNone)
+{
+    const QString token = signIn();
+    const QString probe = newProbe();
+    AuthenticatedImage own(sized(picturePath(QStringLiteral("private"), probe), 48));
+    ASSERT_TRUE(waitUntil([&] { return settled(own); }));
+    EXPECT_EQ(own.state(), AuthenticatedImage::State::Shown);
+    EXPECT_TRUE(own.sentHeaders());
+    const QString resolved = apiUrl(picturePath(QStringLiteral("private"), probe));
+    EXPECT_EQ(own.identity(), resolved + QStringLiteral("|") + resolved + QStringLiteral("|true"));
+    const QJsonArray seen = probeRequests(probe);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0][QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + token);
+    EXPECT_EQ(seen[0][QStringLiteral("accessToken")].toString(), token);
+    EXPECT_EQ(seen[0][QStringLiteral("lang")].toString(), QStringLiteral("en"));
+
+    // The same pictures from another host: no credentials at all.
+    const QString elsewhere = newProbe();
+    AuthenticatedImage privateElsewhere(sized(otherHostUrl(QStringLiteral("private"), elsewhere), 48));
+    AuthenticatedImage publicElsewhere(sized(otherHostUrl(QStringLiteral("public"), elsewhere), 48));
+    ASSERT_TRUE(waitUntil([&] { return settled(privateElsewhere) && settled(publicElsewhere); }));
+    EXPECT_EQ(privateElsewhere.state(), AuthenticatedImage::State::Failed);
+    EXPECT_EQ(publicElsewhere.state(), AuthenticatedImage::State::Shown);
+    EXPECT_EQ(privateElsewhere.headerLookupCount() + publicElsewhere.headerLookupCount(), 0);
+    EXPECT_TRUE(privateElsewhere.identity().endsWith(QStringLiteral("|false")));
+    const QJsonArray other = probeRequests(elsewhere);
+    ASSERT_EQ(other.size(), 2);
+    for (const auto& entry : other) {
+        EXPECT_TRUE(entry[QStringLiteral("authorization")].isNull());
+        EXPECT_TRUE(entry[QStringLiteral("accessToken")].isNull());
+        EXPECT_TRUE(entry[QStringLiteral("host")].toString().startsWith(QStringLiteral("localhost:")));
+    }
+    EXPECT_EQ(auth->lookups, 1);
+}
+
+TEST_F(ImageTest, FitChangeStartsNoLookupAndSizeChangesOnlyTheDecodeWidth)
+{
+    signIn();
+    const QString probe = newProbe();
+    AuthenticatedImageConfig config = sized(picturePath(QStringLiteral("private"), probe), 48);
+    AuthenticatedImage image(config);
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));
+    ASSERT_EQ(image.state(), AuthenticatedImage::State::Shown);
+    const QString identity = image.identity();
+    // Decoded at the shown width: the 256 × 128 picture arrives 48 × 24.
+    EXPECT_EQ(image.decodeWidth(), 48);
+    EXPECT_EQ(image.pixmap().size(), QSize(48, 24));
+    EXPECT_EQ(cache->downloadCount(), 1);
+
+    config.fit = ImageFit::Contain;
+    image.setConfig(config);
+    EXPECT_EQ(image.headerLookupCount(), 1);
+    EXPECT_EQ(image.identity(), identity);
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);
+
+    config.width = 96;
+    config.height = 96;
+    image.setConfig(config);
+    EXPECT_EQ(image.decodeWidth(), 96);
+    EXPECT_EQ(image.identity(), identity);
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);  // the old pixels stay until the new ones
+    ASSERT_TRUE(waitUntil([&] { return image.pixmap().width() == 96; }));
+    EXPECT_EQ(image.size(), QSize(96, 96));
+    EXPECT_EQ(image.headerLookupCount(), 1);
+    EXPECT_EQ(auth->lookups, 1);
+    EXPECT_EQ(cache->downloadCount(), 1);  // the bytes came from the disk cache
+    EXPECT_EQ(probeRequests(probe).size(), 1);
+}
+
+TEST_F(ImageTest, DataUrlIsShownWithoutWaitingForHeaders)
+{
+    signIn();
+    QImage source(8, 4, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    source.save(&buffer, "PNG");
+    AuthenticatedImage image(sized(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()), 8));
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);
+    EXPECT_EQ(image.headerLookupCount(), 0);
+    EXPECT_FALSE(image.sentHeaders());
+    EXPECT_EQ(image.pixmap().size(), QSize(8, 4));
+}
+
+TEST_F(ImageTest, SigningInKeepsTheOldLookupUntilTheUrlChanges)
+{
+    const QString probe = newProbe();
+    AuthenticatedImageConfig config = sized(picturePath(QStringLiteral("private"), probe), 40);
+    AuthenticatedImage image(config);
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Failed);  // nobody signed in: no credentials
+    EXPECT_FALSE(image.sentHeaders());
+    EXPECT_EQ(image.headerLookupCount(), 1);
+
+    signIn();
+    config.fit = ImageFit::Fill;
+    image.setConfig(config);
+    testing::drainEvents();
+    EXPECT_EQ(image.headerLookupCount(), 1);
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Failed);  // not retried under the same identity
+    EXPECT_EQ(probeRequests(probe).size(), 1);
+
+    const QString next = newProbe();
+    config.url = picturePath(QStringLiteral("private"), next);
+    image.setConfig(config);
+    EXPECT_EQ(image.headerLookupCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return image.state() == AuthenticatedImage::State::Shown; }));
+    EXPECT_TRUE(image.sentHeaders());
+}
+
+TEST_F(ImageTest, WithAuthOffSendsNothingToTheApi)
+{
+    signIn();
+    const QString probe = newProbe();
+    AuthenticatedImageConfig config = sized(picturePath(QStringLiteral("public"), probe), 40);
+    config.withAuth = false;
+    AuthenticatedImage image(config);
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);
+    EXPECT_EQ(image.headerLookupCount(), 0);
+    EXPECT_TRUE(probeRequests(probe)[0][QStringLiteral("authorization")].isNull());
+}
+
+TEST_F(ImageTest, CacheSharesDownloadsAndKeepsBytesOnDisk)
+{
+    const QString url = apiUrl(picturePath(QStringLiteral("public"), newProbe()));
+    NetworkImageRequest request{url, url, std::nullopt, 32};
+    // Two loads at once: one download, one decode.
+    auto first = cache->load(request);
+    auto second = cache->load(request);
+    EXPECT_EQ(runTask(std::move(first)).width(), 32);
+    EXPECT_EQ(runTask(std::move(second)).width(), 32);
+    EXPECT_EQ(cache->downloadCount(), 1);
+    EXPECT_EQ(cache->decodeCount(), 1);
+    EXPECT_TRUE(cache->cachedPixmap(url, 32).has_value());
+    EXPECT_FALSE(cache->cachedPixmap(url, 64).has_value());
+
+    // A cache over the same folder (the next run of the app) reads the disk.
+    NetworkImageCache later(cacheFolder.path());
+    NetworkImageRequest full{url, url, std::nullopt, std::nullopt};
+    EXPECT_EQ(runTask(later.load(full)).size(), QSize(256, 128));
+    EXPECT_EQ(later.downloadCount(), 0);
+
+    // A failed download leaves nothing behind.
+    const QString missing = apiUrl(QStringLiteral("/api/test-media/missing.png"));
+    NetworkImageRequest failing{missing, missing, std::nullopt, std::nullopt};
+    EXPECT_THROW(runTask(cache->load(failing)), ImageLoadError);
+    EXPECT_THROW(runTask(cache->load(failing)), ImageLoadError);
+    EXPECT_EQ(cache->downloadCount(), 3);
+}
+
+TEST(ImageRulesTest, DecodeWidth)
+{
+    struct Case {
+        std::optional<qreal> width;
+        qreal ratio;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 1.0, std::nullopt},
+        {0.0, 1.0, std::nullopt},
+        {-5.0, 1.0, std::nullopt},
+        {std::numeric_limits<qreal>::infinity(), 2.0, std::nullopt},
+        {std::numeric_limits<qreal>::quiet_NaN(), 2.0, std::nullopt},
+        {48.0, 1.0, 48},
+        {48.0, 2.0, 96},
+        {40.4, 1.5, 61},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AuthenticatedImage::decodeWidthFor(c.width, c.ratio), c.expected);
+}
+
+TEST(ImageRulesTest, FittedRect)
+{
+    const QRectF box(0, 0, 100, 50);
+    const QSizeF picture(200, 200);
+    struct Case {
+        ImageFit fit;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {ImageFit::Cover, QRectF(0, -25, 100, 100)},   {ImageFit::Contain, QRectF(25, 0, 50, 50)},
+        {ImageFit::Fill, box},                         {ImageFit::FitWidth, QRectF(0, -25, 100, 100)},
+        {ImageFit::FitHeight, QRectF(25, 0, 50, 50)},  {ImageFit::None, QRectF(-50, -75, 200, 200)},
+        {ImageFit::ScaleDown, QRectF(25, 0, 50, 50)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedImageRect(picture, box, c.fit), c.expected) << static_cast<int>(c.fit);
+    EXPECT_EQ(fittedImageRect(QSizeF(20, 10), box, ImageFit::ScaleDown), QRectF(40, 20, 20, 10));
+}
+
+TEST(ImageRulesTest, MediaResolution)
+{
+    const QString base = QStringLiteral("https://api.example.test/base//");
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("  /a/b.png ")),
+              QStringLiteral("https://api.example.test/base/a/b.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("HTTPS://x.test/a.png")), QStringLiteral("HTTPS://x.test/a.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("a/b.png")), QStringLiteral("a/b.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral(" data:image/png;base64,AA ")),
+              QStringLiteral("data:image/png;base64,AA"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("   ")), QString());
+}
+
+TEST_F(ImageTest, AvatarsShowPicturesAndTheirOwnFallbacks)
+{
+    signIn();
+    // A person's picture of the API, with credentials.
+    UserAvatar person({.name = QStringLiteral("Alice"), .avatarUrl = picturePath(QStringLiteral("private"), newProbe())});
+    ASSERT_NE(person.image(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settled(*person.image()); }));
+    EXPECT_EQ(person.image()->state(), AuthenticatedImage::State::Shown);
+    EXPECT_TRUE(person.image()->config().circular);
+
+    // A new URL replaces the picture component and looks the credentials up again.
+    const QPointer<AuthenticatedImage> before = person.image();
+    const int lookups = auth->lookups;
+    person.setConfig({.name = QStringLiteral("Alice"), .avatarUrl = picturePath(QStringLiteral("public"), newProbe())});
+    EXPECT_TRUE(before.isNull());  // the old component is gone
+    EXPECT_NE(person.image(), nullptr);
+    EXPECT_EQ(auth->lookups, lookups + 1);
+
+    // A deleted account never shows its picture.
+    UserAvatar deleted({.name = QStringLiteral("Gone"),
+                        .avatarUrl = picturePath(QStringLiteral("public"), newProbe()),
+                        .showPresence = true,
+                        .online = true,
+                        .deleted = true});
+    EXPECT_EQ(deleted.look(), UserAvatar::Look::Deleted);
+    EXPECT_EQ(deleted.image(), nullptr);
+    EXPECT_FALSE(deleted.showsPresenceDot());
+
+    // A group picture that fails shows the group tile, not a broken picture.
+    GroupAvatar group(QStringLiteral("Team"), otherHostUrl(QStringLiteral("private"), newProbe()), 48);
+    group.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(*group.image()); }));
+    EXPECT_EQ(group.image()->state(), AuthenticatedImage::State::Failed);
+    const auto* tile = group.image()->findChild<GroupAvatarTile*>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->isVisible());
+
+    // Blanks are a URL for the tile avatar: it fails and shows the tile.
+    TileAvatar wallet(QStringLiteral("Bob"), QStringLiteral("   "), 40);
+    wallet.show();
+    ASSERT_TRUE(wallet.showsPicture());
+    ASSERT_TRUE(waitUntil([&] { return settled(*wallet.image()); }));
+    EXPECT_EQ(wallet.image()->state(), AuthenticatedImage::State::Failed);
+    EXPECT_EQ(wallet.colorIndex(), 0);
+    UserAvatar blank({.name = QStringLiteral("Bob"), .avatarUrl = QStringLiteral("   ")});
+    EXPECT_EQ(blank.look(), UserAvatar::Look::Initials);
+    GroupAvatar blankGroup(QStringLiteral("Team"), QStringLiteral("  "), 40);
+    EXPECT_FALSE(blankGroup.showsPicture());
+}
+
+}  // namespace
+}  // namespace quillo
