@@ -31,8 +31,7 @@ QString& serviceName()
                                        static_cast<int>(job.error()));
 }
 
-template <typename JobType>
-void prepare(JobType& job, const QString& key)
+template <typename JobType> void prepare(JobType& job, const QString& key)
 {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
@@ -160,7 +159,8 @@ QCoro::Task<QVariant> perform(embedding::MethodCall call)
         if (!value.isValid() || value.isNull()) {
             co_await deleteValue(key);
         } else {
-            co_await writeValue(key, value.toString());
+            const QString text = value.toString();
+            co_await writeValue(key, text);
         }
         QStringList keys = co_await readIndex();
         if (value.isValid() && !value.isNull() && !keys.contains(key)) {
@@ -213,8 +213,7 @@ void setServiceName(const QString& name)
 
 void registerWithRegistrar(embedding::PluginRegistrar* registrar)
 {
-    embedding::MethodChannel(QString::fromLatin1(kChannel), registrar->messenger())
-        .setAsyncMethodCallHandler(&handle);
+    embedding::MethodChannel(QString::fromLatin1(kChannel), registrar->messenger()).setAsyncMethodCallHandler(&handle);
 }
 
 }  // namespace quillo::secure_storage
