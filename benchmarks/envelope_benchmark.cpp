@@ -15,7 +15,8 @@ using namespace quillo::testing;
 
 namespace {
 
-const QString kLabel = QStringLiteral("quillo-bench|k-1|POST|/api/messages|0f8e2a4c-3b1d-4e5f-8a9b-0c1d2e3f4a5b|1700000000");
+const QString kLabel =
+    QStringLiteral("quillo-bench|k-1|POST|/api/messages|0f8e2a4c-3b1d-4e5f-8a9b-0c1d2e3f4a5b|1700000000");
 
 QByteArray incompressible(qsizetype size)
 {
@@ -32,7 +33,8 @@ QByteArray jsonBody(qsizetype size)
                                  {QStringLiteral("conversationId"), QStringLiteral("c-42")},
                                  {QStringLiteral("senderId"), QStringLiteral("u-%1").arg(i % 13)},
                                  {QStringLiteral("text"), QStringLiteral("message number %1 with some words").arg(i)},
-                                 {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T10:%1:00.000Z").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+                                 {QStringLiteral("createdAt"),
+                                  QStringLiteral("2026-01-01T10:%1:00.000Z").arg(i % 60, 2, 10, QLatin1Char('0'))}});
         if (i % 64 == 0)
             encoded = QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
     }
@@ -59,10 +61,22 @@ void open(benchmark::State& state, QByteArray (*make)(qsizetype))
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SealIncompressible(benchmark::State& state) { seal(state, &incompressible); }
-void BM_OpenIncompressible(benchmark::State& state) { open(state, &incompressible); }
-void BM_SealJson(benchmark::State& state) { seal(state, &jsonBody); }
-void BM_OpenJson(benchmark::State& state) { open(state, &jsonBody); }
+void BM_SealIncompressible(benchmark::State& state)
+{
+    seal(state, &incompressible);
+}
+void BM_OpenIncompressible(benchmark::State& state)
+{
+    open(state, &incompressible);
+}
+void BM_SealJson(benchmark::State& state)
+{
+    seal(state, &jsonBody);
+}
+void BM_OpenJson(benchmark::State& state)
+{
+    open(state, &jsonBody);
+}
 
 void BM_RawGcmSeal(benchmark::State& state)
 {

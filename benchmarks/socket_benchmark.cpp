@@ -10,14 +10,14 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/socket_benchmark
 #include "embedding/binary_messenger.h"
 #include "lib/base/logger.h"
-#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/encryption/encryption_keyring.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/encryption/envelope_codec.h"
-#include "lib/transport/stores/secure_store.h"
-#include "lib/transport/socket/socket_service.h"
-#include "lib/transport/socket/socket_io_packet.h"
+#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/http/token_refresher.h"
+#include "lib/transport/socket/socket_io_packet.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/secure_store.h"
 #include "quillo_build/encryption_test_config.h"
 
 #include <QCoreApplication>
@@ -42,8 +42,8 @@ double processCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // Sleeps in the event loop (no spinning) until the condition holds.
@@ -87,7 +87,8 @@ void SealedFrameDecode(benchmark::State& state)
     const QByteArray plaintext =
         QJsonDocument(QJsonArray{"message:new", messagePayload(1)}).toJson(QJsonDocument::Compact);
     const QByteArray sealed = codec.sealNow(plaintext, label, key);
-    const socketio::Encoded wire = socketio::encodeEvent(QStringLiteral("/"), QStringLiteral("e"), {sealed}, std::nullopt);
+    const socketio::Encoded wire =
+        socketio::encodeEvent(QStringLiteral("/"), QStringLiteral("e"), {sealed}, std::nullopt);
     for (auto _ : state) {
         auto packet = socketio::decodePacket(wire.header);
         auto args = socketio::reconstruct(packet->data.toArray(), wire.attachments);
@@ -156,7 +157,8 @@ void SealedFloodEndToEnd(benchmark::State& state)
     embedding::BinaryMessenger messenger;
     auto store = std::make_shared<SecureStore>(&messenger);
     auto sessions = std::make_shared<EncryptionSessionManager>(
-        parseEncKeyring(QString::fromUtf8(testing::test_deployment::kEncKeyring)), testing::test_deployment::encryptionProtocol());
+        parseEncKeyring(QString::fromUtf8(testing::test_deployment::kEncKeyring)),
+        testing::test_deployment::encryptionProtocol());
     auto http = createHttpClient(sessions, store, HttpClientSetup{server.url(), {}});
     SocketService service(tokenRefresherOf(*http), store, sessions);
 

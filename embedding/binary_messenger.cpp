@@ -33,8 +33,7 @@ void BinaryMessenger::setDefaultMessenger(BinaryMessenger* messenger)
 void BinaryMessenger::send(const QString& channel, const QByteArray& message, BinaryReply reply)
 {
     QMetaObject::invokeMethod(
-        this, [this, channel, message, reply]() { deliver(channel, message, reply); },
-        Qt::QueuedConnection);
+        this, [this, channel, message, reply]() { deliver(channel, message, reply); }, Qt::QueuedConnection);
 }
 
 void BinaryMessenger::setMessageHandler(const QString& channel, BinaryMessageHandler handler)
@@ -54,8 +53,8 @@ void BinaryMessenger::deliver(const QString& channel, const QByteArray& message,
     BinaryReply marshalled = [self, reply, answered](const QByteArray& bytes) {
         if (answered->exchange(true) || !reply || !self)
             return;
-        QMetaObject::invokeMethod(self.data(), [reply, bytes]() { reply(bytes); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(), [reply, bytes]() { reply(bytes); }, Qt::QueuedConnection);
     };
     const auto it = handlers_.constFind(channel);
     if (it == handlers_.constEnd()) {

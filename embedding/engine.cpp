@@ -49,8 +49,8 @@ bool Engine::run()
             error_ = QStringLiteral("cannot load the application library: %1").arg(library_->errorString());
             return false;
         }
-        const QString symbol = project_.entrypoint().isEmpty() ? QString::fromLatin1(kAppEntrySymbol)
-                                                               : project_.entrypoint();
+        const QString symbol =
+            project_.entrypoint().isEmpty() ? QString::fromLatin1(kAppEntrySymbol) : project_.entrypoint();
         entry_ = reinterpret_cast<AppEntryFunction>(library_->resolve(symbol.toLatin1().constData()));
         if (!entry_) {
             error_ = QStringLiteral("the application library has no entry point %1").arg(symbol);
@@ -66,8 +66,8 @@ PluginRegistrar* Engine::registrarForPlugin(const QString& pluginName)
 {
     auto it = registrars_.find(pluginName);
     if (it == registrars_.end()) {
-        it = registrars_.emplace(pluginName, std::make_unique<PluginRegistrar>(pluginName, messenger_, hostView_))
-                 .first;
+        it =
+            registrars_.emplace(pluginName, std::make_unique<PluginRegistrar>(pluginName, messenger_, hostView_)).first;
         pluginOrder_.append(pluginName);
     }
     return it->second.get();

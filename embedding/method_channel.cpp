@@ -49,9 +49,7 @@ MissingPluginException::MissingPluginException(QString message)
 {
 }
 
-MethodResult::MethodResult(BinaryReply reply) : reply_(std::make_shared<BinaryReply>(std::move(reply)))
-{
-}
+MethodResult::MethodResult(BinaryReply reply) : reply_(std::make_shared<BinaryReply>(std::move(reply))) {}
 
 void MethodResult::success(const QVariant& result) const
 {
@@ -137,8 +135,7 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncMethodCallHandler handler) co
     });
 }
 
-EventSink::EventSink(QString channel, BinaryMessenger* messenger)
-    : channel_(std::move(channel)), messenger_(messenger)
+EventSink::EventSink(QString channel, BinaryMessenger* messenger) : channel_(std::move(channel)), messenger_(messenger)
 {
 }
 
@@ -168,8 +165,7 @@ QCoro::Task<void> EventChannel::listen(QObject* context, EventHandler onEvent, E
             return;
         if (envelope->error) {
             if (onError)
-                onError(PlatformException(envelope->error->code, envelope->error->message,
-                                          envelope->error->details));
+                onError(PlatformException(envelope->error->code, envelope->error->message, envelope->error->details));
         } else if (onEvent) {
             onEvent(*envelope->result);
         }
@@ -191,8 +187,8 @@ void EventChannel::setStreamHandler(OnListen onListen, OnCancel onCancel) const
 {
     const QString channel = name_;
     BinaryMessenger* messenger = messenger_;
-    MethodChannel(name_, messenger_).setMethodCallHandler(
-        [channel, messenger, onListen, onCancel](const MethodCall& call, MethodResult result) {
+    MethodChannel(name_, messenger_)
+        .setMethodCallHandler([channel, messenger, onListen, onCancel](const MethodCall& call, MethodResult result) {
             if (call.method == QLatin1String("listen")) {
                 if (onListen)
                     onListen(call.arguments, EventSink(channel, messenger));

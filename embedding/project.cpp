@@ -7,10 +7,9 @@ namespace embedding {
 
 Project::Project(const QString& dataFolder)
 {
-    QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                : QDir::currentPath();
-    dataPath_ = QDir::isAbsolutePath(dataFolder) ? QDir::cleanPath(dataFolder)
-                                                 : QDir(base).absoluteFilePath(dataFolder);
+    QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    dataPath_ =
+        QDir::isAbsolutePath(dataFolder) ? QDir::cleanPath(dataFolder) : QDir(base).absoluteFilePath(dataFolder);
 }
 
 QString Project::assetsPath() const

@@ -15,8 +15,8 @@ public:
     explicit Project(const QString& dataFolder = QStringLiteral("data"));
 
     QString dataPath() const { return dataPath_; }
-    QString assetsPath() const;         // <data>/bundle
-    QString icuDataPath() const;        // <data>/icudtl.dat (unused by Qt; kept for the layout)
+    QString assetsPath() const;              // <data>/bundle
+    QString icuDataPath() const;             // <data>/icudtl.dat (unused by Qt; kept for the layout)
     QString applicationLibraryPath() const;  // <data>/app.so
 
     QString entrypoint() const { return entrypoint_; }  // empty: the default entry point

@@ -1,7 +1,7 @@
 #include "lib/app/app_appearance.h"
 
-#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
+#include "lib/base/app_state.h"
 
 #include <QGuiApplication>
 #include <QPalette>

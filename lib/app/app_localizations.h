@@ -58,7 +58,10 @@ AppLocalizations loadAppLocalizations(const AppLocale& locale);
 
 // The locale the app starts in before a stored choice is loaded: Chinese when
 // the platform's language is Chinese, else English.
-inline AppLocale initialLocale(const QLocale& platform = QLocale::system()) { return initialAppLocale(platform); }
+inline AppLocale initialLocale(const QLocale& platform = QLocale::system())
+{
+    return initialAppLocale(platform);
+}
 
 // The texts the UI is shown in: those of the app locale, or — with none set —
 // of the platform's languages, English for anything unsupported. Every page

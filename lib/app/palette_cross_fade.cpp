@@ -92,9 +92,10 @@ void PaletteCrossFade::frame()
     // The timer that called us is done; a new one is started before apply
     // runs so that a fadeTo from inside apply replaces it cleanly.
     if (t < 1.0) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::microseconds(duration_) - elapsed);
-        frameTimer_ = timers().start(std::clamp(remaining, std::chrono::milliseconds(1), kFrame), [this]() { frame(); });
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(duration_) - elapsed);
+        frameTimer_ =
+            timers().start(std::clamp(remaining, std::chrono::milliseconds(1), kFrame), [this]() { frame(); });
     } else {
         frameTimer_.reset();
     }

@@ -23,8 +23,7 @@ public:
     static constexpr std::chrono::milliseconds kFrame{16};
 
     // Without a timer source the app's is used (read at every fade).
-    explicit PaletteCrossFade(Apply apply, std::chrono::milliseconds duration = kDuration,
-                              Clock* timers = nullptr);
+    explicit PaletteCrossFade(Apply apply, std::chrono::milliseconds duration = kDuration, Clock* timers = nullptr);
 
     // The first target is applied at once (there is nothing to fade from);
     // later ones fade. A target equal to the one being reached changes nothing.

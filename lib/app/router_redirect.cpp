@@ -1,8 +1,8 @@
 #include "lib/app/router_redirect.h"
 
-#include "lib/base/app_state.h"
 #include "lib/app/invite_link.h"
 #include "lib/app/session_flags.h"
+#include "lib/base/app_state.h"
 
 #include <QSet>
 

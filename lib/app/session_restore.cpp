@@ -1,7 +1,7 @@
 #include "lib/app/session_restore.h"
 
-#include "lib/base/logger.h"
 #include "lib/app/session_flags.h"
+#include "lib/base/logger.h"
 
 namespace quillo {
 namespace {

@@ -16,8 +16,7 @@ double linear(double channel)
 SystemOverlayStyle systemOverlayStyleFor(const QColor& background)
 {
     const QColor rgb = background.toRgb();
-    const double luminance =
-        0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    const double luminance = 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
     SystemOverlayStyle style;
     style.darkIcons = luminance > 0.5;
     return style;

@@ -219,7 +219,8 @@ std::optional<T> typedValue(const QVariantMap& entries, const QString& key, QMet
     if (it == entries.constEnd())
         return std::nullopt;
     if (it.value().typeId() != type)
-        throw PreferenceTypeError(QStringLiteral("the value under %1 is not a %2").arg(key, QLatin1String(name)).toStdString());
+        throw PreferenceTypeError(
+            QStringLiteral("the value under %1 is not a %2").arg(key, QLatin1String(name)).toStdString());
     return it.value().value<T>();
 }
 }  // namespace
@@ -330,7 +331,8 @@ QCoro::Task<void> loadAppPreferences()
             appLocaleNotifier().setValue(AppLocale::fromLanguageCode(*code));
             setLocaleChosen(true);
         }
-        privacyConsentNotifier().setValue(store->getBool(QString::fromLatin1(prefkeys::kPrivacyConsent)).value_or(false));
+        privacyConsentNotifier().setValue(
+            store->getBool(QString::fromLatin1(prefkeys::kPrivacyConsent)).value_or(false));
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[AppPreferences] load failed, using defaults: %1").arg(describeError(error)));
     }

@@ -1,8 +1,8 @@
 #include "lib/base/bounded_wait.h"
 
+#include "lib/base/clock.h"
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
-#include "lib/base/clock.h"
 
 namespace quillo {
 namespace {
@@ -37,8 +37,8 @@ QCoro::Task<void> waitAllWithin(std::vector<QCoro::Task<void>> tasks, std::chron
 {
     Completer<void> done;
     const auto timer = appClock().start(limit, [done, limit]() mutable {
-        done.completeError(std::make_exception_ptr(
-            TimeLimitExceeded("not finished within " + std::to_string(limit.count()) + " ms")));
+        done.completeError(
+            std::make_exception_ptr(TimeLimitExceeded("not finished within " + std::to_string(limit.count()) + " ms")));
     });
     startDetached(collectAll(std::move(tasks), done), QStringLiteral("App"), QStringLiteral("bounded wait"));
     co_await done.future();

@@ -92,7 +92,8 @@ void ManualClock::advance(std::chrono::milliseconds by)
 
 int ManualClock::pendingCount() const
 {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
 }
 
 std::chrono::milliseconds ManualClock::nextDue() const

@@ -12,8 +12,7 @@
 namespace quillo {
 
 namespace detail {
-template <typename T>
-struct CompleterState {
+template <typename T> struct CompleterState {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::optional<Stored> value;
     std::exception_ptr error;
@@ -24,16 +23,14 @@ struct CompleterState {
 
 // A result that is completed once and awaited by any number of callers.
 // Waiters resume in the order they started waiting, inside complete().
-template <typename T>
-class Completer {
+template <typename T> class Completer {
 public:
     Completer() : state_(std::make_shared<detail::CompleterState<T>>()) {}
 
     bool isCompleted() const { return state_->done(); }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void complete(U value)
+    requires(!std::is_void_v<U>) void complete(U value)
     {
         if (state_->done())
             return;
@@ -42,7 +39,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void complete()
     {
         if (state_->done())

@@ -28,8 +28,7 @@ QString unescapeDoubleQuoted(const QString& raw)
 
 }  // namespace
 
-NotInitializedError::NotInitializedError()
-    : std::logic_error("the environment store is not initialized: load it first")
+NotInitializedError::NotInitializedError() : std::logic_error("the environment store is not initialized: load it first")
 {
 }
 

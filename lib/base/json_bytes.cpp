@@ -36,12 +36,9 @@ std::optional<QJsonValue> parseJsonBytes(const QByteArray& utf8)
 std::optional<QByteArray> encodeJsonBytes(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Undefined:
-        return std::nullopt;
-    case QJsonValue::Object:
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    case QJsonValue::Array:
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Undefined: return std::nullopt;
+    case QJsonValue::Object: return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Array: return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     default: {
         const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         return list.mid(1, list.size() - 2);

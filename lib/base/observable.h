@@ -8,8 +8,7 @@ namespace quillo {
 // A listenable value: listeners run synchronously, in the order they were
 // added, whenever the value changes to something unequal. After dispose()
 // nothing is notified any more.
-template <typename T>
-class Observable {
+template <typename T> class Observable {
 public:
     using Listener = std::function<void(const T& value)>;
 

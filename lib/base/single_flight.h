@@ -11,8 +11,7 @@ namespace quillo {
 
 // Runs at most one attempt at a time: a caller that arrives while an attempt
 // runs awaits that attempt's result (or error) instead of starting another.
-template <typename T>
-class SingleFlight {
+template <typename T> class SingleFlight {
 public:
     using Attempt = std::function<QCoro::Task<T>()>;
 

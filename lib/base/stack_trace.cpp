@@ -36,8 +36,8 @@ QString currentStackTrace(int skipFrames)
     std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
     QStringList lines;
     for (int i = skipFrames; i < count; ++i) {
-        const QString frame = symbols ? demangleFrame(symbols.get()[i])
-                                      : QStringLiteral("0x%1").arg(quintptr(frames[i]), 0, 16);
+        const QString frame =
+            symbols ? demangleFrame(symbols.get()[i]) : QStringLiteral("0x%1").arg(quintptr(frames[i]), 0, 16);
         lines.append(QStringLiteral("#%1 %2").arg(i - skipFrames).arg(frame));
     }
     return lines.join(u'\n');

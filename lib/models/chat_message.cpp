@@ -3,8 +3,8 @@
 #include "lib/models/json_reader.h"
 #include "lib/models/text_helpers.h"
 
-#include <limits>
 #include "lib/models/timestamp.h"
+#include <limits>
 
 namespace quillo {
 
@@ -12,20 +12,18 @@ namespace {
 
 bool isPendingMediaType(const QString& type)
 {
-    return type == QLatin1String("VIDEO") || type == QLatin1String("IMAGE") ||
-           type == QLatin1String("FILE") || type == QLatin1String("VOICE");
+    return type == QLatin1String("VIDEO") || type == QLatin1String("IMAGE") || type == QLatin1String("FILE") ||
+           type == QLatin1String("VOICE");
 }
 
-template <typename T>
-void apply(T& field, const std::optional<T>& change)
+template <typename T> void apply(T& field, const std::optional<T>& change)
 {
     if (change)
         field = *change;
 }
 
 // std::optional fields take a present override as their new value.
-template <typename T>
-void apply(std::optional<T>& field, const std::optional<T>& change)
+template <typename T> void apply(std::optional<T>& field, const std::optional<T>& change)
 {
     if (change)
         field = *change;
@@ -36,16 +34,11 @@ void apply(std::optional<T>& field, const std::optional<T>& change)
 QString messageSendStateName(MessageSendState state)
 {
     switch (state) {
-    case MessageSendState::Sending:
-        return QStringLiteral("sending");
-    case MessageSendState::Sent:
-        return QStringLiteral("sent");
-    case MessageSendState::Delivered:
-        return QStringLiteral("delivered");
-    case MessageSendState::Seen:
-        return QStringLiteral("seen");
-    case MessageSendState::Failed:
-        return QStringLiteral("failed");
+    case MessageSendState::Sending: return QStringLiteral("sending");
+    case MessageSendState::Sent: return QStringLiteral("sent");
+    case MessageSendState::Delivered: return QStringLiteral("delivered");
+    case MessageSendState::Seen: return QStringLiteral("seen");
+    case MessageSendState::Failed: return QStringLiteral("failed");
     }
     return QStringLiteral("sent");
 }
@@ -65,8 +58,8 @@ ChatMessage::ChatMessage(Fields fields)
     if (fields.replySenderDeleted)
         fields.replySenderName.reset();
     // Taken before the local-time conversion: on a UTC time it is cheap.
-    keys_.createdAtMs = fields.createdAt.isValid() ? fields.createdAt.toMSecsSinceEpoch()
-                                                   : std::numeric_limits<qint64>::min();
+    keys_.createdAtMs =
+        fields.createdAt.isValid() ? fields.createdAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     if (fields.createdAt.isValid())
         fields.createdAt = fields.createdAt.toLocalTime();
     if (fields.editedAt && fields.editedAt->isValid())
@@ -78,8 +71,8 @@ ChatMessage::ChatMessage(Fields fields)
     keys_.hasClientKey = fields.clientId && !fields.clientId->isEmpty();
     if (keys_.hasClientKey)
         keys_.clientKeyHash = quint32(qHash(*fields.clientId, qHash(fields.senderId)));
-    keys_.ownPendingMedia = fields.isMine && fields.sendState == MessageSendState::Sending &&
-                            isPendingMediaType(fields.type);
+    keys_.ownPendingMedia =
+        fields.isMine && fields.sendState == MessageSendState::Sending && isPendingMediaType(fields.type);
 
     auto* data = new Data;
     data->fields = std::move(fields);
@@ -228,8 +221,7 @@ ChatMessage chatMessageFromDto(const MessageDto& dto, const QString& ownUserId,
             f.replySenderDeleted = reply.sender->deletedAt.has_value();
             // Taken as the server wrote it: neither trimmed nor tested for
             // emptiness.
-            f.replySenderName = reply.sender->displayName ? reply.sender->displayName
-                                                          : reply.sender->nickname;
+            f.replySenderName = reply.sender->displayName ? reply.sender->displayName : reply.sender->nickname;
         }
     }
 

@@ -20,7 +20,7 @@ enum class MessageSendState {
     Sent,       // stored on the server; every message read from the server
     Delivered,  // receipt states set by the chat session
     Seen,
-    Failed,     // the send or the upload failed
+    Failed,  // the send or the upload failed
 };
 
 // "sending", "sent", "delivered", "seen", "failed".
@@ -159,9 +159,9 @@ public:
     // chat then reads one contiguous array instead of visiting every message.
     // Equal keys only say "maybe the same"; the fields decide.
     struct ListKeys {
-        qint64 seq = 0;            // valid when hasSeq
-        qint64 createdAtMs = 0;    // createdAt since the epoch; the minimum without a time
-        quint32 idHash = 0;        // of id
+        qint64 seq = 0;             // valid when hasSeq
+        qint64 createdAtMs = 0;     // createdAt since the epoch; the minimum without a time
+        quint32 idHash = 0;         // of id
         quint32 clientKeyHash = 0;  // of (senderId, clientId); valid when hasClientKey
         bool hasSeq = false;
         bool hasClientKey = false;  // clientId present and not empty
@@ -169,10 +169,7 @@ public:
     };
     const ListKeys& listKeys() const { return keys_; }
 
-    bool operator==(const ChatMessage& other) const
-    {
-        return d_ == other.d_ || d_->fields == other.d_->fields;
-    }
+    bool operator==(const ChatMessage& other) const { return d_ == other.d_ || d_->fields == other.d_->fields; }
 
 private:
     struct Data : QSharedData {

@@ -21,7 +21,7 @@ struct MessagePreviewDto {
     QString id;
     QString senderId;
     std::optional<QString> content;
-    std::optional<QDateTime> createdAt;  // "createdAt", else "sentAt"
+    std::optional<QDateTime> createdAt;     // "createdAt", else "sentAt"
     QString type = QStringLiteral("TEXT");  // upper case
     std::optional<QString> senderName;      // none for a deleted sender
     std::optional<QJsonObject> metadata;    // never carries local file paths
@@ -79,7 +79,7 @@ struct ConversationDetailDto {
     std::optional<QString> wallpaperId;
     std::optional<QString> wallpaperUrl;
     std::optional<QString> createdById;
-    std::optional<QString> myRole;  // "OWNER", "ADMIN", "MEMBER"
+    std::optional<QString> myRole;                // "OWNER", "ADMIN", "MEMBER"
     std::optional<QString> addMembersPermission;  // "ADMINS" or "EVERYONE"
     std::optional<QString> sendMessagesPermission;
     std::optional<QString> editInfoPermission;

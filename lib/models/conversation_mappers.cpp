@@ -1,7 +1,7 @@
 #include "lib/models/conversation_mappers.h"
 
-#include "lib/models/timestamp.h"
 #include "lib/models/text_helpers.h"
+#include "lib/models/timestamp.h"
 
 namespace quillo {
 
@@ -33,9 +33,8 @@ UserSummary peerOfItem(const ConversationSummaryDto& item, PeerUse use)
 
 bool isMediaPreviewType(const QString& type)
 {
-    return type == QLatin1String("IMAGE") || type == QLatin1String("VIDEO") ||
-           type == QLatin1String("VOICE") || type == QLatin1String("STICKER") ||
-           type == QLatin1String("GIF");
+    return type == QLatin1String("IMAGE") || type == QLatin1String("VIDEO") || type == QLatin1String("VOICE") ||
+           type == QLatin1String("STICKER") || type == QLatin1String("GIF");
 }
 
 }  // namespace
@@ -133,8 +132,7 @@ DirectConversation directConversationFromDetail(const ConversationDto& detail, c
     }
     if (!peerMember && !detail.members.isEmpty())
         peerMember = &detail.members.first();
-    const UserBriefDto* memberUser =
-        (peerMember && peerMember->user) ? &*peerMember->user : nullptr;
+    const UserBriefDto* memberUser = (peerMember && peerMember->user) ? &*peerMember->user : nullptr;
 
     UserSummary::Fields f;
     std::optional<QString> name;

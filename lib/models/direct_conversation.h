@@ -59,10 +59,7 @@ public:
     DirectConversation copyWith(const Changes& changes) const;
 
     bool sharesDataWith(const DirectConversation& other) const { return d_ == other.d_; }
-    bool operator==(const DirectConversation& other) const
-    {
-        return d_ == other.d_ || d_->fields == other.d_->fields;
-    }
+    bool operator==(const DirectConversation& other) const { return d_ == other.d_ || d_->fields == other.d_->fields; }
 
 private:
     struct Data : QSharedData {

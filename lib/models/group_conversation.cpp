@@ -4,15 +4,13 @@ namespace quillo {
 
 namespace {
 
-template <typename T>
-void apply(T& field, const std::optional<T>& change)
+template <typename T> void apply(T& field, const std::optional<T>& change)
 {
     if (change)
         field = *change;
 }
 
-template <typename T>
-void apply(std::optional<T>& field, const std::optional<T>& change)
+template <typename T> void apply(std::optional<T>& field, const std::optional<T>& change)
 {
     if (change)
         field = *change;

@@ -107,10 +107,7 @@ public:
     bool isOwnerOrAdmin() const;
 
     bool sharesDataWith(const GroupConversation& other) const { return d_ == other.d_; }
-    bool operator==(const GroupConversation& other) const
-    {
-        return d_ == other.d_ || d_->fields == other.d_->fields;
-    }
+    bool operator==(const GroupConversation& other) const { return d_ == other.d_ || d_->fields == other.d_->fields; }
 
 private:
     struct Data : QSharedData {

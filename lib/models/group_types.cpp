@@ -14,12 +14,9 @@ GroupRole groupRoleFromWire(const QString& wire)
 QString groupRoleWireName(GroupRole role)
 {
     switch (role) {
-    case GroupRole::Owner:
-        return QStringLiteral("OWNER");
-    case GroupRole::Admin:
-        return QStringLiteral("ADMIN");
-    case GroupRole::Member:
-        break;
+    case GroupRole::Owner: return QStringLiteral("OWNER");
+    case GroupRole::Admin: return QStringLiteral("ADMIN");
+    case GroupRole::Member: break;
     }
     return QStringLiteral("MEMBER");
 }

@@ -71,8 +71,7 @@ QString twoDigits(qint64 value)
 QString callPreviewText(const ChatMessage& message, TextLanguage language)
 {
     const bool video = isVideoCall(message);
-    const auto pick = [&](const char* videoZh, const char* videoEn, const char* voiceZh,
-                          const char* voiceEn) {
+    const auto pick = [&](const char* videoZh, const char* videoEn, const char* voiceZh, const char* voiceEn) {
         return video ? pickText(language, QString::fromUtf8(videoZh), QString::fromUtf8(videoEn))
                      : pickText(language, QString::fromUtf8(voiceZh), QString::fromUtf8(voiceEn));
     };
@@ -80,8 +79,7 @@ QString callPreviewText(const ChatMessage& message, TextLanguage language)
         return pick("对方正在进行其他视频通话", "User is busy on a video call", "语音通话 · 对方忙线",
                     "Voice call · User busy");
     if (isDeclinedCall(message))
-        return pick("已拒绝视频通话", "Video call declined", "语音通话 · 对方已拒绝",
-                    "Voice call · User declined");
+        return pick("已拒绝视频通话", "Video call declined", "语音通话 · 对方已拒绝", "Voice call · User declined");
     const QString status = metadataUpper(message, "status");
     if (status == QLatin1String("REJECTED"))
         return pick("视频通话被拒绝", "Video call rejected", "语音通话已拒绝", "Voice call declined");
@@ -96,15 +94,13 @@ QString callPreviewText(const ChatMessage& message, TextLanguage language)
     return pick("视频通话", "Video call", "语音通话", "Voice call");
 }
 
-QString systemPreviewText(const ChatMessage& message, TextLanguage language,
-                          const SystemEventTextFn& systemEventText)
+QString systemPreviewText(const ChatMessage& message, TextLanguage language, const SystemEventTextFn& systemEventText)
 {
     const QString kind = metadataText(message, "kind").value_or(QString()).toLower();
     if (kind == QLatin1String("meeting")) {
         if (metadataUpper(message, "status") == QLatin1String("ENDED"))
             return pickText(language, QStringLiteral("语音会议已结束"), QStringLiteral("Voice meeting ended"));
-        return pickText(language, QStringLiteral("语音会议进行中"),
-                        QStringLiteral("Voice meeting in progress"));
+        return pickText(language, QStringLiteral("语音会议进行中"), QStringLiteral("Voice meeting in progress"));
     }
     if (kind == QLatin1String("checkin")) {
         const QString streak = metadataText(message, "streak").value_or(QString());
@@ -190,8 +186,7 @@ bool isGifProviderUrl(const ChatMessage& message)
         return false;
     const QString host = url->host().toLower();
     const QString provider = gifProviderHost();
-    return !host.isEmpty() &&
-           (host == provider || host.endsWith(QLatin1Char('.') + provider));
+    return !host.isEmpty() && (host == provider || host.endsWith(QLatin1Char('.') + provider));
 }
 
 bool isStickerOrGif(const ChatMessage& message)
@@ -201,9 +196,8 @@ bool isStickerOrGif(const ChatMessage& message)
 
 bool hasSpecialPreview(const ChatMessage& message)
 {
-    return isBareMedia(message) || isStickerOrGif(message) || typeIs(message, "FILE") ||
-           isCallRecordMessage(message) || typeIs(message, "TRANSFER") ||
-           typeIs(message, "RED_PACKET") || typeIs(message, "SYSTEM");
+    return isBareMedia(message) || isStickerOrGif(message) || typeIs(message, "FILE") || isCallRecordMessage(message) ||
+           typeIs(message, "TRANSFER") || typeIs(message, "RED_PACKET") || typeIs(message, "SYSTEM");
 }
 
 std::optional<QString> previewKindLabel(const ChatMessage& message, TextLanguage language)
@@ -217,8 +211,7 @@ std::optional<QString> previewKindLabel(const ChatMessage& message, TextLanguage
     return pickText(language, QStringLiteral("[语音]"), QStringLiteral("[Voice]"));
 }
 
-QString specialPreviewText(const ChatMessage& message, TextLanguage language,
-                           const SystemEventTextFn& systemEventText)
+QString specialPreviewText(const ChatMessage& message, TextLanguage language, const SystemEventTextFn& systemEventText)
 {
     if (isCallRecordMessage(message))
         return callPreviewText(message, language);
@@ -253,8 +246,7 @@ PreviewIcon previewIconOf(const ChatMessage& message)
         return PreviewIcon::Gift;
     if (typeIs(message, "SYSTEM")) {
         // Exactly "meeting": unlike the text, the icon does not fold case.
-        return metadataText(message, "kind") == QStringLiteral("meeting") ? PreviewIcon::Equalizer
-                                                                         : PreviewIcon::Info;
+        return metadataText(message, "kind") == QStringLiteral("meeting") ? PreviewIcon::Equalizer : PreviewIcon::Info;
     }
     if (typeIs(message, "STICKER"))
         return PreviewIcon::SmilingFace;
@@ -317,8 +309,7 @@ bool isDeclinedCall(const ChatMessage& message)
 
 QString fileExtensionOf(const ChatMessage& message)
 {
-    const QString name = message->fileName ? *message->fileName
-                                           : message->mediaUrl.value_or(message->content);
+    const QString name = message->fileName ? *message->fileName : message->mediaUrl.value_or(message->content);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == name.size() - 1)
         return QString();
@@ -343,8 +334,7 @@ bool isSpreadsheetFile(const ChatMessage& message)
     if (!typeIs(message, "FILE"))
         return false;
     const QString extension = fileExtensionOf(message);
-    return extension == QLatin1String("xls") || extension == QLatin1String("xlsx") ||
-           extension == QLatin1String("csv");
+    return extension == QLatin1String("xls") || extension == QLatin1String("xlsx") || extension == QLatin1String("csv");
 }
 
 QString humanizeCode(const QString& code)

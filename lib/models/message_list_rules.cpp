@@ -18,8 +18,8 @@ bool sameClientKey(const ChatMessage& a, const ChatMessage& b)
 {
     const ChatMessage::ListKeys& ka = a.listKeys();
     const ChatMessage::ListKeys& kb = b.listKeys();
-    return ka.hasClientKey && kb.hasClientKey && ka.clientKeyHash == kb.clientKeyHash &&
-           *a->clientId == *b->clientId && a->senderId == b->senderId;
+    return ka.hasClientKey && kb.hasClientKey && ka.clientKeyHash == kb.clientKeyHash && *a->clientId == *b->clientId &&
+           a->senderId == b->senderId;
 }
 
 // Batches up to this size are compared message by message; a larger batch is
@@ -28,8 +28,7 @@ bool sameClientKey(const ChatMessage& a, const ChatMessage& b)
 constexpr qsizetype kLinearBatchLimit = 16;
 
 // For each batch message, whether the current list already holds it.
-std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current,
-                                          const QList<ChatMessage>& batch)
+std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current, const QList<ChatMessage>& batch)
 {
     std::vector<bool> listed(batch.size(), false);
     qsizetype remaining = batch.size();
@@ -146,8 +145,8 @@ ChatMessage missingVideoMessage(const AttachmentUploadJob& job)
     f.height = request.height;
     f.durationMs = request.durationMs;
     f.fileSize = request.byteSize();
-    f.sendState = job.state.status == AttachmentUploadStatus::Failed ? MessageSendState::Failed
-                                                                     : MessageSendState::Sending;
+    f.sendState =
+        job.state.status == AttachmentUploadStatus::Failed ? MessageSendState::Failed : MessageSendState::Sending;
     QJsonObject metadata;
     if (request.localPath)
         metadata.insert(QLatin1String(kLocalMediaPathKey), *request.localPath);
@@ -157,8 +156,7 @@ ChatMessage missingVideoMessage(const AttachmentUploadJob& job)
 
 }  // namespace
 
-QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current,
-                                                  const QList<ChatMessage>& batch)
+QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current, const QList<ChatMessage>& batch)
 {
     if (batch.isEmpty())
         return current;
@@ -181,9 +179,7 @@ void orderMessagesBySeq(QList<ChatMessage>& messages)
     std::vector<qsizetype> order(size_t(messages.size()));
     for (qsizetype i = 0; i < messages.size(); ++i)
         order[size_t(i)] = i;
-    const auto keysOf = [&](qsizetype i) -> const ChatMessage::ListKeys& {
-        return messages.at(i).listKeys();
-    };
+    const auto keysOf = [&](qsizetype i) -> const ChatMessage::ListKeys& { return messages.at(i).listKeys(); };
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const ChatMessage::ListKeys& ka = keysOf(a);
         const ChatMessage::ListKeys& kb = keysOf(b);
@@ -225,12 +221,9 @@ void orderMessagesBySeq(QList<ChatMessage>& messages)
     messages = std::move(sorted);
 }
 
-QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
-                                       const QList<ChatMessage>& messages,
-                                       const UploadFailedCallback& onUploadFailed,
-                                       bool addMissingVideos,
-                                       const QList<AttachmentUploadJob>& jobs,
-                                       const QString& ownUserId)
+QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QList<ChatMessage>& messages,
+                                       const UploadFailedCallback& onUploadFailed, bool addMissingVideos,
+                                       const QList<AttachmentUploadJob>& jobs, const QString& ownUserId)
 {
     if (conversationId.isEmpty())
         return messages;
@@ -244,8 +237,7 @@ QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
         const AttachmentUploadState& state = job.state;
         if (request.conversationId != conversationId)
             continue;
-        if (request.type == QLatin1String("VIDEO") &&
-            (ownUserId.isEmpty() || ownUserId != request.senderId))
+        if (request.type == QLatin1String("VIDEO") && (ownUserId.isEmpty() || ownUserId != request.senderId))
             continue;
 
         const qsizetype index = findUploadMessage(result, request);
@@ -258,8 +250,7 @@ QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
 
         const ChatMessage message = result.at(index);
         const MessageSendState sendState = message->sendState;
-        if (message->isDeleted ||
-            (sendState != MessageSendState::Sending && sendState != MessageSendState::Failed))
+        if (message->isDeleted || (sendState != MessageSendState::Sending && sendState != MessageSendState::Failed))
             continue;
 
         switch (state.status) {
@@ -289,11 +280,11 @@ QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
         case AttachmentUploadStatus::Uploading:
         case AttachmentUploadStatus::WaitingForNetwork: {
             const bool retrying = sendState == MessageSendState::Failed;
-            const bool videoChanged =
-                sendState == MessageSendState::Sending && message->type == QLatin1String("VIDEO") &&
-                (differsFromRequest(message->durationMs, request.durationMs) ||
-                 differsFromRequest(message->width, request.width) ||
-                 differsFromRequest(message->height, request.height));
+            const bool videoChanged = sendState == MessageSendState::Sending &&
+                                      message->type == QLatin1String("VIDEO") &&
+                                      (differsFromRequest(message->durationMs, request.durationMs) ||
+                                       differsFromRequest(message->width, request.width) ||
+                                       differsFromRequest(message->height, request.height));
             if (!retrying && !videoChanged)
                 break;
             ChatMessage::Changes changes;

@@ -18,8 +18,7 @@ namespace quillo {
 // Appends the batch's messages whose id is not listed yet and whose
 // (sender id, client id) pair is not listed yet, then orders the list.
 // Takes the list by value: a caller that moves its list in avoids a copy.
-QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current,
-                                                  const QList<ChatMessage>& batch);
+QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current, const QList<ChatMessage>& batch);
 
 // Puts the messages the server numbered into number order, keeps local
 // messages without a number where their time places them, and keeps the
@@ -31,11 +30,8 @@ using UploadFailedCallback = std::function<void(const std::exception_ptr& error)
 
 // Brings the messages of attachment uploads in line with their jobs' state.
 // Returns the given list itself when nothing changed.
-QList<ChatMessage> reconcileUploadJobs(const QString& conversationId,
-                                       const QList<ChatMessage>& messages,
-                                       const UploadFailedCallback& onUploadFailed,
-                                       bool addMissingVideos,
-                                       const QList<AttachmentUploadJob>& jobs,
-                                       const QString& ownUserId);
+QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QList<ChatMessage>& messages,
+                                       const UploadFailedCallback& onUploadFailed, bool addMissingVideos,
+                                       const QList<AttachmentUploadJob>& jobs, const QString& ownUserId);
 
 }  // namespace quillo

@@ -8,10 +8,10 @@ namespace {
 
 const QRegularExpression& isoPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                                 // date
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"           // time
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));                     // zone
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                        // date
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));            // zone
     return pattern;
 }
 
@@ -42,8 +42,7 @@ std::optional<QDateTime> parseTimestampOrNull(const QString& text)
     if (!date.isValid())
         return std::nullopt;
     const bool timeInRange = hours <= 23 && minutes <= 59 && seconds <= 59;
-    const qint64 offsetOfDay =
-        ((qint64(hours) * 60 + minutes) * 60 + seconds) * 1000 + millis;
+    const qint64 offsetOfDay = ((qint64(hours) * 60 + minutes) * 60 + seconds) * 1000 + millis;
 
     const bool hasZone = !match.captured(8).isEmpty();
     if (!hasZone) {

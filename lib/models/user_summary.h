@@ -74,10 +74,7 @@ public:
     UserSummary copyWith(const Changes& changes) const;
 
     bool sharesDataWith(const UserSummary& other) const { return d_ == other.d_; }
-    bool operator==(const UserSummary& other) const
-    {
-        return d_ == other.d_ || d_->fields == other.d_->fields;
-    }
+    bool operator==(const UserSummary& other) const { return d_ == other.d_ || d_->fields == other.d_->fields; }
 
 private:
     struct Data : QSharedData {

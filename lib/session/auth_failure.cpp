@@ -1,7 +1,7 @@
 #include "lib/session/auth_failure.h"
 
-#include "lib/transport/http/api_error.h"
 #include "lib/transport/encryption/encryption_error.h"
+#include "lib/transport/http/api_error.h"
 #include "lib/transport/http/http_error.h"
 #include "lib/transport/http/http_types.h"
 

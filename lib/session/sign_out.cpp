@@ -3,13 +3,13 @@
 #include "lib/app/app_localizations.h"
 #include "lib/app/badge/app_icon_badge.h"
 #include "lib/app/badge/push_notification_service.h"
-#include "lib/base/logger.h"
-#include "lib/base/service_locator.h"
-#include "lib/base/stack_trace.h"
-#include "lib/base/bounded_wait.h"
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/base/bounded_wait.h"
+#include "lib/base/logger.h"
+#include "lib/base/service_locator.h"
+#include "lib/base/stack_trace.h"
 #include "lib/transport/stores/secure_store.h"
 
 #include <vector>

@@ -1,13 +1,13 @@
 #include "lib/session/stored_session.h"
 
+#include "lib/app/call_hooks.h"
+#include "lib/app/session_flags.h"
+#include "lib/app/session_restore.h"
+#include "lib/base/bounded_wait.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
 #include "lib/session/auth_failure.h"
-#include "lib/base/bounded_wait.h"
-#include "lib/app/call_hooks.h"
-#include "lib/app/session_flags.h"
-#include "lib/app/session_restore.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/stores/secure_store.h"
 

@@ -24,8 +24,7 @@
 namespace quillo {
 namespace {
 
-template <typename T>
-std::shared_ptr<T> lookUp()
+template <typename T> std::shared_ptr<T> lookUp()
 {
     return ServiceLocator::instance().get<T>();
 }
@@ -66,12 +65,13 @@ QCoro::Task<void> registerTransportServices(TransportOptions options)
             debugLog(QStringLiteral("[Bootstrap] secure-storage migration skipped: %1").arg(describeError(error)));
         }
     }
-    locator.registerLazySingleton<EncryptionSessionManager>([keyring = options.encKeyring,
-                                                             protocol = options.encProtocol] {
-        return std::make_shared<EncryptionSessionManager>(parseEncKeyring(keyring), protocol);
-    });
+    locator.registerLazySingleton<EncryptionSessionManager>(
+        [keyring = options.encKeyring, protocol = options.encProtocol] {
+            return std::make_shared<EncryptionSessionManager>(parseEncKeyring(keyring), protocol);
+        });
     locator.registerLazySingleton<HttpClient>([directory = options.directoryEndpoint] {
-        return createHttpClient(lookUp<EncryptionSessionManager>(), lookUp<SecureStore>(), HttpClientSetup{directory, {}});
+        return createHttpClient(lookUp<EncryptionSessionManager>(), lookUp<SecureStore>(),
+                                HttpClientSetup{directory, {}});
     });
     locator.registerLazySingleton<ApiClient>(
         []() -> std::shared_ptr<ApiClient> { return std::make_shared<HttpApiClient>(lookUp<HttpClient>()); });
@@ -110,7 +110,8 @@ QCoro::Task<void> registerTransportServices(TransportOptions options)
         lookUp<HttpClient>();
         return std::make_shared<BlockRepository>(lookUp<ApiClient>());
     });
-    locator.registerLazySingleton<UsersRepository>([] { return std::make_shared<UsersRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<UsersRepository>(
+        [] { return std::make_shared<UsersRepository>(lookUp<ApiClient>()); });
     // The plain REST call stands in for the wallet repository's until that exists.
     locator.registerLazySingleton<AccountFeatureStore>([] {
         return std::make_shared<AccountFeatureStore>(std::make_shared<FeatureSourceOverApi>(lookUp<ApiClient>()),

@@ -105,8 +105,9 @@ void registerWithRegistrar(embedding::PluginRegistrar* registrar)
                 result.notImplemented();
         });
     embedding::EventChannel(QString::fromLatin1(kEventChannel), registrar->messenger())
-        .setStreamHandler([](const QVariant&, embedding::EventSink sink) { watcher() = std::make_unique<Watcher>(sink); },
-                          [](const QVariant&) { watcher().reset(); });
+        .setStreamHandler(
+            [](const QVariant&, embedding::EventSink sink) { watcher() = std::make_unique<Watcher>(sink); },
+            [](const QVariant&) { watcher().reset(); });
 }
 
 }  // namespace quillo::connectivity

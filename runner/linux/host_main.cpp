@@ -21,8 +21,7 @@ int hostMain(int argc, char** argv)
 
     auto window = std::make_unique<MainWindow>(project);
     if (!window->create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720))) {
-        std::fprintf(stderr, "quillo: cannot create the main window: %s\n",
-                     window->errorString().toUtf8().constData());
+        std::fprintf(stderr, "quillo: cannot create the main window: %s\n", window->errorString().toUtf8().constData());
         return 1;
     }
     // For start-up measurements and smoke tests: end the run normally as soon

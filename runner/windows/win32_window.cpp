@@ -88,8 +88,8 @@ void applyTitleBarTheme(HWND window)
 {
     DWORD lightTheme = 0;
     DWORD size = sizeof(lightTheme);
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD,
-                                        nullptr, &lightTheme, &size);
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr,
+                                        &lightTheme, &size);
     if (status != ERROR_SUCCESS)
         return;
     // Set in both directions, so a switch back to the light theme clears it.
@@ -196,8 +196,7 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE: {
         const RECT frame = clientArea();
         if (childContent_)
-            MoveWindow(childContent_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                       TRUE);
+            MoveWindow(childContent_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
         return 0;
     }
 
@@ -206,9 +205,7 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
             SetFocus(childContent_);
         return 0;
 
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-        applyTitleBarTheme(window);
-        return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: applyTitleBarTheme(window); return 0;
     }
     return DefWindowProcW(windowHandle_, message, wparam, lparam);
 }

@@ -67,12 +67,20 @@ TEST(RouterRedirectTest, Table)
     const RedirectCase cases[] = {
         {"no consent: consent page", noConsent, "/chats", {}, "/first-launch-privacy", {}},
         {"no consent on the consent page: stay", noConsent, "/first-launch-privacy", {}, {}, {}},
-        {"no consent with an invite: remembered", noConsent, "veskchat://g/abcd1234", {}, "/first-launch-privacy",
+        {"no consent with an invite: remembered",
+         noConsent,
+         "veskchat://g/abcd1234",
+         {},
+         "/first-launch-privacy",
          invite},
         {"consent on the consent page: splash", unresolved, "/first-launch-privacy", {}, "/", {}},
         {"unresolved invite: remembered, splash", unresolved, "/g/abcd1234", {}, "/", invite},
-        {"signed-out invite: company code", signedOut, "https://veskchat.com/g/abcd1234", {},
-         "/organization-code?hideBackButton=true", invite},
+        {"signed-out invite: company code",
+         signedOut,
+         "https://veskchat.com/g/abcd1234",
+         {},
+         "/organization-code?hideBackButton=true",
+         invite},
         {"signed-in app-scheme invite: its page", signedIn, "veskchat://g/abcd1234", {}, "/g/ABCD1234", {}},
         {"signed-in relative invite: stay", signedIn, "/g/abcd1234", {}, {}, {}},
         {"signed-in https invite: stay", signedIn, "https://www.veskchat.com/g/abcd1234", {}, {}, {}},
@@ -84,10 +92,18 @@ TEST(RouterRedirectTest, Table)
         {"signed out on login: stay", signedOut, "/login?tenantCode=x", {}, {}, {}},
         {"signed out on otp: stay", signedOut, "/otp-verification", {}, {}, {}},
         {"signed out on reset: stay", signedOut, "/reset-password", {}, {}, {}},
-        {"signed out on the wallet: company code", signedOut, "/wallet", {}, "/organization-code?hideBackButton=true",
+        {"signed out on the wallet: company code",
+         signedOut,
+         "/wallet",
+         {},
+         "/organization-code?hideBackButton=true",
          {}},
-        {"signed out on an unknown page: company code", signedOut, "/nowhere",
-         {}, "/organization-code?hideBackButton=true", {}},
+        {"signed out on an unknown page: company code",
+         signedOut,
+         "/nowhere",
+         {},
+         "/organization-code?hideBackButton=true",
+         {}},
         {"signed in on login: chats", signedIn, "/login", {}, "/chats", {}},
         {"signed in on register: chats", signedIn, "/register", {}, "/chats", {}},
         {"signed in on company code: chats", signedIn, "/organization-code?hideBackButton=true", {}, "/chats", {}},
@@ -103,7 +119,8 @@ TEST(RouterRedirectTest, Table)
             pending = QString::fromLatin1(*c.pendingBefore);
         const auto target = routerRedirect(QUrl(QString::fromLatin1(c.location)), c.state, pending);
         EXPECT_EQ(target, c.target ? std::optional<QString>(QString::fromLatin1(*c.target)) : std::nullopt);
-        EXPECT_EQ(pending, c.pendingAfter ? std::optional<QString>(QString::fromLatin1(*c.pendingAfter)) : std::nullopt);
+        EXPECT_EQ(pending,
+                  c.pendingAfter ? std::optional<QString>(QString::fromLatin1(*c.pendingAfter)) : std::nullopt);
     }
 }
 

@@ -22,7 +22,7 @@ using testing::runTask;
 TEST(ThousandsSeparatorFormatterTest, GroupsDigitsAndPutsTheCaretAtTheEnd)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1234567", "1,234,567"}, {"0012a3", "123"}, {"000", "0"}, {"", ""},  {"1,2345", "12,345"},
+        {"1234567", "1,234,567"}, {"0012a3", "123"}, {"000", "0"},   {"", ""},    {"1,2345", "12,345"},
         {"123", "123"},           {"1000", "1,000"}, {"-5.5", "55"}, {"abc", ""}, {"０１２", ""},
     };
     const ThousandsSeparatorFormatter formatter;
@@ -84,8 +84,8 @@ TEST_F(LocalTempFileTest, LeavesEverythingElseAlone)
     const QString userFile = makeFile(elsewhere.filePath(QStringLiteral("thesis.docx")));
     // A path that climbs out of the temporary folder, and a link into the
     // temporary folder pointing at the user's file.
-    const QString climbing = appTemporaryFolder() + QStringLiteral("/../") +
-                             QDir(QDir::tempPath()).relativeFilePath(userFile);
+    const QString climbing =
+        appTemporaryFolder() + QStringLiteral("/../") + QDir(QDir::tempPath()).relativeFilePath(userFile);
     const QString link = QDir(appTemporaryFolder()).filePath(QStringLiteral("link.docx"));
     QFile::remove(link);
     ASSERT_TRUE(QFile::link(userFile, link));

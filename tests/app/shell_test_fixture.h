@@ -1,14 +1,14 @@
 #pragma once
 
-#include "lib/base/app_preferences.h"
-#include "lib/base/app_state.h"
-#include "lib/base/detached_task.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/session_restore.h"
 #include "lib/app/system_navigator.h"
-#include "lib/base/clock.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/base/app_preferences.h"
+#include "lib/base/app_state.h"
+#include "lib/base/clock.h"
+#include "lib/base/detached_task.h"
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>

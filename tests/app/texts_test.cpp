@@ -1,6 +1,6 @@
 #include "lib/app/app_localizations.h"
-#include "lib/base/app_state.h"
 #include "lib/app/error_messages.h"
+#include "lib/base/app_state.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ TEST_F(TextsTest, DelegateSupportsEnglishAndChineseOnly)
         bool chinese;
     };
     const Case cases[] = {
-        {locale("en"), true, false},  {locale("en", "GB"), true, false}, {locale("zh"), true, true},
-        {locale("zh", "TW"), true, true}, {locale("ja"), false, false},  {locale("iw"), false, false},
+        {locale("en"), true, false},      {locale("en", "GB"), true, false}, {locale("zh"), true, true},
+        {locale("zh", "TW"), true, true}, {locale("ja"), false, false},      {locale("iw"), false, false},
         {locale("he"), false, false},
     };
     for (const Case& c : cases) {
@@ -103,8 +103,8 @@ TEST_F(TextsTest, LanguageCodesOfTheAppLocale)
 TEST_F(TextsTest, CanonicalTableMapsLegacyCodes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"jw", "jv"}, {"mo", "ro"}, {"ppr", "lcq"}, {"lcq", "lcq"},
-        {"tlw", "weo"}, {"zh", "zh"}, {"xx", "xx"},
+        {"iw", "he"},   {"in", "id"},   {"ji", "yi"},   {"jw", "jv"}, {"mo", "ro"},
+        {"ppr", "lcq"}, {"lcq", "lcq"}, {"tlw", "weo"}, {"zh", "zh"}, {"xx", "xx"},
     };
     for (const auto& [code, canonical] : cases)
         EXPECT_EQ(canonicalLanguageCode(QString::fromLatin1(code)), canonical) << code;
@@ -162,21 +162,40 @@ TEST_F(TextsTest, ErrorMessagePrecedence)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"override wins over everything, trimmed", api(QStringLiteral("server"), {}, true), QStringLiteral("fb"),
-         {QStringLiteral("generic"), QStringLiteral("  The call is full.  ")}, QStringLiteral("The call is full.")},
-        {"presented gives nothing even with fallbacks", api(QStringLiteral("Action not allowed"), {}, true),
-         QStringLiteral("fb"), {QStringLiteral("generic"), {}}, std::nullopt},
-        {"blank override falls through", api(QStringLiteral(" server text "), {}, false), {},
-         {{}, QStringLiteral("   ")}, QStringLiteral("server text")},
-        {"message before code", api(QStringLiteral("Server says"), QStringLiteral("NETWORK_ERROR"), false),
-         QStringLiteral("fb"), {}, QStringLiteral("Server says")},
-        {"blank message falls to the code text", api(QStringLiteral("   "), QStringLiteral("network_error"), false),
-         QStringLiteral("fb"), {}, networkText},
-        {"unknown code falls to the fallback", api({}, QStringLiteral("NOT_A_CODE"), false),
-         QStringLiteral("  Couldn't load conversations.  "), {QStringLiteral("generic"), {}},
+        {"override wins over everything, trimmed",
+         api(QStringLiteral("server"), {}, true),
+         QStringLiteral("fb"),
+         {QStringLiteral("generic"), QStringLiteral("  The call is full.  ")},
+         QStringLiteral("The call is full.")},
+        {"presented gives nothing even with fallbacks",
+         api(QStringLiteral("Action not allowed"), {}, true),
+         QStringLiteral("fb"),
+         {QStringLiteral("generic"), {}},
+         std::nullopt},
+        {"blank override falls through",
+         api(QStringLiteral(" server text "), {}, false),
+         {},
+         {{}, QStringLiteral("   ")},
+         QStringLiteral("server text")},
+        {"message before code",
+         api(QStringLiteral("Server says"), QStringLiteral("NETWORK_ERROR"), false),
+         QStringLiteral("fb"),
+         {},
+         QStringLiteral("Server says")},
+        {"blank message falls to the code text",
+         api(QStringLiteral("   "), QStringLiteral("network_error"), false),
+         QStringLiteral("fb"),
+         {},
+         networkText},
+        {"unknown code falls to the fallback",
+         api({}, QStringLiteral("NOT_A_CODE"), false),
+         QStringLiteral("  Couldn't load conversations.  "),
+         {QStringLiteral("generic"), {}},
          QStringLiteral("Couldn't load conversations.")},
         {"no error: fallback", std::nullopt, QStringLiteral("fb"), {}, QStringLiteral("fb")},
-        {"blank fallback: generic", std::nullopt, QStringLiteral(" "),
+        {"blank fallback: generic",
+         std::nullopt,
+         QStringLiteral(" "),
          {QStringLiteral("Something went wrong. Please try again."), {}},
          QStringLiteral("Something went wrong. Please try again.")},
         {"nothing usable", api({}, {}, false), {}, {QStringLiteral("  "), {}}, std::nullopt},
@@ -190,8 +209,8 @@ TEST_F(TextsTest, ErrorMessagePrecedence)
 TEST_F(TextsTest, ErrorMessageOfExceptionConvertsFirst)
 {
     appLocaleNotifier().setValue(locale("zh"));
-    const auto fromHttp = errorMessageOfException(
-        std::make_exception_ptr(HttpError(HttpFailureKind::ConnectionError)), QStringLiteral("fb"));
+    const auto fromHttp = errorMessageOfException(std::make_exception_ptr(HttpError(HttpFailureKind::ConnectionError)),
+                                                  QStringLiteral("fb"));
     EXPECT_EQ(fromHttp, QStringLiteral("网络连接异常，请检查网络后重试。"));
     const auto other = errorMessageOfException(std::make_exception_ptr(std::runtime_error("format")),
                                                QStringLiteral("无法加载会话。"));

@@ -1,5 +1,5 @@
-#include "lib/base/clock.h"
 #include "lib/app/toast_controller.h"
+#include "lib/base/clock.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

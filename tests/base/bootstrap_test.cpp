@@ -1,10 +1,10 @@
 #include "embedding/app_entry.h"
 #include "embedding/asset_bundle.h"
+#include "lib/app/startup/bootstrap.h"
+#include "lib/app/startup/startup_failure_app.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
 #include "lib/base/env_store.h"
-#include "lib/app/startup/bootstrap.h"
-#include "lib/app/startup/startup_failure_app.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 

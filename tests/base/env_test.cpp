@@ -1,6 +1,6 @@
 #include "embedding/asset_bundle.h"
-#include "lib/base/env_store.h"
 #include "lib/app/startup/bootstrap.h"
+#include "lib/base/env_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -31,21 +31,23 @@ TEST_P(DotenvTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     Format, DotenvTest,
-    ::testing::Values(
-        DotenvCase{"plain", "base_url=http://h:1\nA=b", {{"base_url", "http://h:1"}, {"A", "b"}}},
-        DotenvCase{"comments_blanks_crlf", "# c\r\n\r\nA=1\r\n  # x\r\n", {{"A", "1"}}},
-        DotenvCase{"spaces_around_equals", "  A  =  v w  ", {{"A", "v w"}}},
-        DotenvCase{"export_prefix", "export A=1", {{"A", "1"}}},
-        DotenvCase{"inline_comment", "A=v # note", {{"A", "v"}}},
-        DotenvCase{"hash_inside_value", "A=v#1", {{"A", "v#1"}}},
-        DotenvCase{"double_quotes_escapes", "A=\"a\\nb # not\"", {{"A", "a\nb # not"}}},
-        DotenvCase{"multiline_double_quotes", "A=\"x\ny\"\nB=2", {{"A", "x\ny"}, {"B", "2"}}},
-        DotenvCase{"single_quotes_literal", "A='a\\nb'", {{"A", "a\\nb"}}},
-        DotenvCase{"empty_value", "A=", {{"A", ""}}},
-        DotenvCase{"equals_in_value", "A=b=c", {{"A", "b=c"}}},
-        DotenvCase{"no_equals_ignored", "JUNK\nA=1", {{"A", "1"}}},
-        DotenvCase{"later_duplicate_wins", "A=1\nA=2", {{"A", "2"}}},
-        DotenvCase{"bom", "\xEF\xBB\xBF" "A=1", {{"A", "1"}}}),
+    ::testing::Values(DotenvCase{"plain", "base_url=http://h:1\nA=b", {{"base_url", "http://h:1"}, {"A", "b"}}},
+                      DotenvCase{"comments_blanks_crlf", "# c\r\n\r\nA=1\r\n  # x\r\n", {{"A", "1"}}},
+                      DotenvCase{"spaces_around_equals", "  A  =  v w  ", {{"A", "v w"}}},
+                      DotenvCase{"export_prefix", "export A=1", {{"A", "1"}}},
+                      DotenvCase{"inline_comment", "A=v # note", {{"A", "v"}}},
+                      DotenvCase{"hash_inside_value", "A=v#1", {{"A", "v#1"}}},
+                      DotenvCase{"double_quotes_escapes", "A=\"a\\nb # not\"", {{"A", "a\nb # not"}}},
+                      DotenvCase{"multiline_double_quotes", "A=\"x\ny\"\nB=2", {{"A", "x\ny"}, {"B", "2"}}},
+                      DotenvCase{"single_quotes_literal", "A='a\\nb'", {{"A", "a\\nb"}}},
+                      DotenvCase{"empty_value", "A=", {{"A", ""}}},
+                      DotenvCase{"equals_in_value", "A=b=c", {{"A", "b=c"}}},
+                      DotenvCase{"no_equals_ignored", "JUNK\nA=1", {{"A", "1"}}},
+                      DotenvCase{"later_duplicate_wins", "A=1\nA=2", {{"A", "2"}}},
+                      DotenvCase{"bom",
+                                 "\xEF\xBB\xBF"
+                                 "A=1",
+                                 {{"A", "1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bundle folder and a fallback folder per test, and a clean store.
@@ -125,8 +127,7 @@ TEST_F(EnvLoadTest, CopyOnceWrittenIsNeverOverwritten)
         EnvStore::instance().clear();
         load();
         EXPECT_EQ(read(copyPath()), QByteArray("base_url=http://first.example"));
-        EXPECT_EQ(EnvStore::instance().map().value(QStringLiteral("base_url")),
-                  QStringLiteral("http://first.example"));
+        EXPECT_EQ(EnvStore::instance().map().value(QStringLiteral("base_url")), QStringLiteral("http://first.example"));
     }
 }
 
@@ -137,10 +138,11 @@ TEST_F(EnvLoadTest, MissingAssetAndNoFolderLeavesTheStoreNotLoaded)
     EXPECT_FALSE(EnvStore::instance().isLoaded());
     EXPECT_THROW(EnvStore::instance().map(), quillo::NotInitializedError);
     EXPECT_FALSE(EnvStore::instance().maybeGet(QStringLiteral("base_url")).has_value());
-    EXPECT_EQ(log.lines(), (QStringList{
-                               QStringLiteral("[Bootstrap] dotenv asset load failed: Unable to load asset: \"assets/.env\"."),
-                               QStringLiteral("[Bootstrap] dotenv fallback failed: Unable to get application documents directory"),
-                           }));
+    EXPECT_EQ(log.lines(),
+              (QStringList{
+                  QStringLiteral("[Bootstrap] dotenv asset load failed: Unable to load asset: \"assets/.env\"."),
+                  QStringLiteral("[Bootstrap] dotenv fallback failed: Unable to get application documents directory"),
+              }));
 }
 
 TEST_F(EnvLoadTest, MissingAssetAndNoCopyFailsBothWaysAndStartGoesOn)
@@ -149,7 +151,8 @@ TEST_F(EnvLoadTest, MissingAssetAndNoCopyFailsBothWaysAndStartGoesOn)
     EXPECT_FALSE(EnvStore::instance().isLoaded());
     EXPECT_FALSE(QFileInfo::exists(copyPath()));
     ASSERT_EQ(log.lines().size(), 2);
-    EXPECT_TRUE(log.lines().at(1).startsWith(QStringLiteral("[Bootstrap] dotenv fallback failed: Unable to load asset")));
+    EXPECT_TRUE(
+        log.lines().at(1).startsWith(QStringLiteral("[Bootstrap] dotenv fallback failed: Unable to load asset")));
 }
 
 TEST_F(EnvLoadTest, UnwritableFolderIsAFallbackFailure)

@@ -2,8 +2,8 @@
 #include "embedding/view_controller.h"
 #include "tests/support/run_task.h"
 
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -170,17 +170,16 @@ TEST(ChatMessageFromDtoTest, ReactionFilter)
 
 TEST(ChatMessageFromDtoTest, DeletedSenderRules)
 {
-    const ChatMessage deleted = fromJson(
-        R"({"sender": {"id": "u1", "displayName": "Ann", "deletedAt": "2024-01-01T00:00:00Z"}})",
-        QString(), QStringLiteral("https://a/u1.png"));
+    const ChatMessage deleted =
+        fromJson(R"({"sender": {"id": "u1", "displayName": "Ann", "deletedAt": "2024-01-01T00:00:00Z"}})", QString(),
+                 QStringLiteral("https://a/u1.png"));
     EXPECT_TRUE(deleted->senderDeleted);
     EXPECT_FALSE(deleted->senderName.has_value());
     EXPECT_FALSE(deleted->senderAvatarUrl.has_value());
 
     // Present but no date still counts as absent: the sender is not deleted.
-    const ChatMessage notADate = fromJson(
-        R"({"sender": {"id": "u1", "displayName": " Ann ", "deletedAt": "soon"}})", QString(),
-        QStringLiteral("https://a/u1.png"));
+    const ChatMessage notADate = fromJson(R"({"sender": {"id": "u1", "displayName": " Ann ", "deletedAt": "soon"}})",
+                                          QString(), QStringLiteral("https://a/u1.png"));
     EXPECT_FALSE(notADate->senderDeleted);
     EXPECT_EQ(notADate->senderName, QStringLiteral("Ann"));
     EXPECT_EQ(notADate->senderAvatarUrl, QStringLiteral("https://a/u1.png"));
@@ -212,8 +211,7 @@ TEST(ChatMessageFromDtoTest, DeletedSenderRules)
     // The replied-to name is taken as written: not trimmed, not tested.
     EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"displayName": "", "nickname": "n"}}})")->replySenderName,
               QString(""));
-    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"nickname": " n "}}})")->replySenderName,
-              QStringLiteral(" n "));
+    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"nickname": " n "}}})")->replySenderName, QStringLiteral(" n "));
 }
 
 TEST(ChatMessageFromDtoTest, NullForwardOriginIsNoForward)
@@ -226,8 +224,7 @@ TEST(ChatMessageFromDtoTest, NullForwardOriginIsNoForward)
 
 TEST(ChatMessageFromDtoTest, TimesAreLocal)
 {
-    const ChatMessage m =
-        fromJson(R"({"createdAt": "2024-05-06T07:08:09Z", "editedAt": "2024-05-06T08:00:00+02:00"})");
+    const ChatMessage m = fromJson(R"({"createdAt": "2024-05-06T07:08:09Z", "editedAt": "2024-05-06T08:00:00+02:00"})");
     EXPECT_EQ(m->createdAt.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(m->createdAt.toUTC(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
     ASSERT_TRUE(m->editedAt.has_value());

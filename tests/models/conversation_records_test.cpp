@@ -72,8 +72,7 @@ TEST(DirectConversationMapperTest, ItemFieldsPinMuteAndPeer)
 TEST(LastMessageFromPreviewTest, ContentRuleAndFields)
 {
     const auto last = [](const char* json) {
-        const QList<ChatMessage> messages =
-            lastMessagesFromPreview(messagePreviewDtoFromJson(jsonObject(json)));
+        const QList<ChatMessage> messages = lastMessagesFromPreview(messagePreviewDtoFromJson(jsonObject(json)));
         EXPECT_EQ(messages.size(), 1);
         return messages.first();
     };
@@ -129,9 +128,10 @@ TEST(GroupConversationMapperTest, TitleAvatarOwnerAndDefaults)
 
     EXPECT_EQ(groupConversationFromDto(item(R"({"avatarUrl": " https://g/1.png "})"))->avatarUrl,
               QStringLiteral("https://g/1.png"));
-    EXPECT_EQ(groupConversationFromDto(
-                  item(R"({"peer": {"avatarUrl": "https://a/u1.png", "deletedAt": "2024-01-01"}})"))->avatarUrl,
-              QString());
+    EXPECT_EQ(
+        groupConversationFromDto(item(R"({"peer": {"avatarUrl": "https://a/u1.png", "deletedAt": "2024-01-01"}})"))
+            ->avatarUrl,
+        QString());
 }
 
 GroupConversation groupWith(std::optional<QString> me, const QString& owner, QList<GroupMember> members = {},
@@ -171,8 +171,8 @@ TEST(GroupConversationTest, Roles)
          groupWith(QStringLiteral("u1"), QStringLiteral("u9"),
                    {member("u1", GroupRole::Member), member("u1", GroupRole::Owner)}),
          GroupRole::Member, false},
-        {"stated role wins",
-         groupWith(QStringLiteral("u1"), QStringLiteral("u1"), {}, GroupRole::Admin), GroupRole::Admin, true},
+        {"stated role wins", groupWith(QStringLiteral("u1"), QStringLiteral("u1"), {}, GroupRole::Admin),
+         GroupRole::Admin, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.group.myRole(), c.role) << c.name;
@@ -272,8 +272,8 @@ TEST(DirectConversationFromDetailTest, PeerMemberNameAndLastMessage)
             {"userId": "u2", "unreadCount": 2, "user": {"displayName": "  ", "nickname": " bob ", "bio": "b"}}],
         "lastMessage": {"id": "m1", "senderId": "me", "content": "hi",
                         "metadata": {"forwardedFrom": "x", "localMediaPath": "/etc/passwd"}}})"));
-    const DirectConversation c = directConversationFromDetail(detail, QStringLiteral("me"), fallbackPeer,
-                                                              TextLanguage::English);
+    const DirectConversation c =
+        directConversationFromDetail(detail, QStringLiteral("me"), fallbackPeer, TextLanguage::English);
     EXPECT_EQ(c->id, QStringLiteral("c1"));
     EXPECT_EQ(c->peer->id, QStringLiteral("u2"));
     EXPECT_EQ(c->peer->displayName, QStringLiteral("bob"));
@@ -296,23 +296,23 @@ TEST(DirectConversationFromDetailTest, PeerMemberNameAndLastMessage)
     // names at all: the conversation's, then the fallback's.
     const ConversationDto self = conversationDtoFromJson(
         jsonObject(R"({"id": "c2", "members": [{"userId": "me"}], "lastMessage": {"content": "no id"}})"));
-    const DirectConversation s = directConversationFromDetail(self, QStringLiteral("me"), fallbackPeer,
-                                                              TextLanguage::English);
+    const DirectConversation s =
+        directConversationFromDetail(self, QStringLiteral("me"), fallbackPeer, TextLanguage::English);
     EXPECT_EQ(s->peer->id, QStringLiteral("me"));
     EXPECT_EQ(s->peer->displayName, QStringLiteral("Bud"));
     EXPECT_TRUE(s->lastMessages.isEmpty());
 
     const ConversationDto none = conversationDtoFromJson(jsonObject(R"({"id": "c3", "name": " Room "})"));
-    const DirectConversation n = directConversationFromDetail(none, QStringLiteral("me"), fallbackPeer,
-                                                              TextLanguage::English);
+    const DirectConversation n =
+        directConversationFromDetail(none, QStringLiteral("me"), fallbackPeer, TextLanguage::English);
     EXPECT_EQ(n->peer->id, QStringLiteral("u2"));
     EXPECT_EQ(n->peer->displayName, QStringLiteral("Room"));
     EXPECT_EQ(n->unreadCount, 0);
 
-    const ConversationDto deleted = conversationDtoFromJson(jsonObject(
-        R"({"members": [{"userId": "u2", "user": {"displayName": "Bo", "deletedAt": "2024-01-01"}}]})"));
-    const DirectConversation d = directConversationFromDetail(deleted, QStringLiteral("me"), fallbackPeer,
-                                                              TextLanguage::English);
+    const ConversationDto deleted = conversationDtoFromJson(
+        jsonObject(R"({"members": [{"userId": "u2", "user": {"displayName": "Bo", "deletedAt": "2024-01-01"}}]})"));
+    const DirectConversation d =
+        directConversationFromDetail(deleted, QStringLiteral("me"), fallbackPeer, TextLanguage::English);
     EXPECT_TRUE(d->peer->deleted);
     EXPECT_EQ(d->peer->displayName, QString());
     EXPECT_FALSE(d->peer->remark.has_value());

@@ -15,8 +15,7 @@ namespace {
 // "none", or "fails" when the read throws.
 QString readWith(const std::string& reader, const char* value)
 {
-    const QJsonObject object =
-        value ? jsonObject((std::string(R"({"k": )") + value + "}").c_str()) : QJsonObject();
+    const QJsonObject object = value ? jsonObject((std::string(R"({"k": )") + value + "}").c_str()) : QJsonObject();
     const JsonReader r(object, QStringLiteral("Probe"));
     const QString k = QStringLiteral("k");
     const auto show = [](const auto& optional) -> QString {
@@ -203,8 +202,8 @@ TEST(JsonReaderTest, FirstPresentReasonMustBeText)
 
 TEST(JsonReaderTest, NormalizeIdListTrimsDedupesAndStopsAtFifty)
 {
-    EXPECT_EQ(normalizeIdList({QStringLiteral("  a "), QStringLiteral("a"), QString(),
-                               QStringLiteral(" "), QStringLiteral("b")}),
+    EXPECT_EQ(normalizeIdList(
+                  {QStringLiteral("  a "), QStringLiteral("a"), QString(), QStringLiteral(" "), QStringLiteral("b")}),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QStringList sixty;
     for (int i = 0; i < 60; ++i)

@@ -40,37 +40,37 @@ std::vector<PreviewCase> previewCases()
 {
     return {
         // Calls in every state.
-        {"video busy", message("CALL", "", R"({"callType": "VIDEO", "reason": "busy"})"),
-         "对方正在进行其他视频通话", "User is busy on a video call", PI::VideoCall},
-        {"voice busy", message("CALL", "", R"({"reason": "BUSY"})"), "语音通话 · 对方忙线",
-         "Voice call · User busy", PI::Phone},
+        {"video busy", message("CALL", "", R"({"callType": "VIDEO", "reason": "busy"})"), "对方正在进行其他视频通话",
+         "User is busy on a video call", PI::VideoCall},
+        {"voice busy", message("CALL", "", R"({"reason": "BUSY"})"), "语音通话 · 对方忙线", "Voice call · User busy",
+         PI::Phone},
         {"video declined", message("SYSTEM", "", R"({"kind": "call", "type": "video", "reason": "declined"})"),
          "已拒绝视频通话", "Video call declined", PI::VideoCall},
-        {"voice declined", message("SYSTEM", "", R"({"kind": "call", "reason": "DECLINED"})"),
-         "语音通话 · 对方已拒绝", "Voice call · User declined", PI::Phone},
-        {"video rejected", message("CALL", "", R"({"callType": "VIDEO", "status": "REJECTED"})"),
-         "视频通话被拒绝", "Video call rejected", PI::VideoCall},
-        {"voice rejected", message("CALL", "", R"({"status": "rejected"})"), "语音通话已拒绝",
-         "Voice call declined", PI::Phone},
+        {"voice declined", message("SYSTEM", "", R"({"kind": "call", "reason": "DECLINED"})"), "语音通话 · 对方已拒绝",
+         "Voice call · User declined", PI::Phone},
+        {"video rejected", message("CALL", "", R"({"callType": "VIDEO", "status": "REJECTED"})"), "视频通话被拒绝",
+         "Video call rejected", PI::VideoCall},
+        {"voice rejected", message("CALL", "", R"({"status": "rejected"})"), "语音通话已拒绝", "Voice call declined",
+         PI::Phone},
         {"video missed in lower case", message("CALL", "", R"({"callType": "video", "status": "missed"})"),
          "未接视频通话", "Missed video call", PI::VideoCall},
         {"voice missed", message("CALL", "", R"({"status": "MISSED"})"), "未接语音通话", "Missed voice call",
          PI::Phone},
-        {"video cancelled", message("CALL", "", R"({"callType": "VIDEO", "status": "CANCELLED"})"),
-         "视频通话已取消", "Video call cancelled", PI::VideoCall},
-        {"voice cancelled", message("CALL", "", R"({"status": "CANCELLED"})"), "语音通话已取消",
-         "Voice call cancelled", PI::Phone},
-        {"failed", message("CALL", "", R"({"status": "FAILED", "callType": "VIDEO"})"), "连接失败",
-         "Connection failed", PI::VideoCall},
+        {"video cancelled", message("CALL", "", R"({"callType": "VIDEO", "status": "CANCELLED"})"), "视频通话已取消",
+         "Video call cancelled", PI::VideoCall},
+        {"voice cancelled", message("CALL", "", R"({"status": "CANCELLED"})"), "语音通话已取消", "Voice call cancelled",
+         PI::Phone},
+        {"failed", message("CALL", "", R"({"status": "FAILED", "callType": "VIDEO"})"), "连接失败", "Connection failed",
+         PI::VideoCall},
         {"busy wins over status", message("CALL", "", R"({"reason": "BUSY", "status": "MISSED"})"),
          "语音通话 · 对方忙线", "Voice call · User busy", PI::Phone},
         // Durations.
-        {"durationMs", message("CALL", "", R"({"durationMs": 75500})"), "语音通话 · 01:15",
-         "Voice call · 01:15", PI::Phone},
+        {"durationMs", message("CALL", "", R"({"durationMs": 75500})"), "语音通话 · 01:15", "Voice call · 01:15",
+         PI::Phone},
         {"bad durationSec falls through", message("CALL", "", R"({"durationSec": "12x", "duration": 5})"),
          "语音通话 · 00:05", "Voice call · 00:05", PI::Phone},
-        {"minutes not capped", message("CALL", "", R"({"callType": "VIDEO", "durationSec": 3700})"),
-         "视频通话 · 61:40", "Video call · 61:40", PI::VideoCall},
+        {"minutes not capped", message("CALL", "", R"({"callType": "VIDEO", "durationSec": 3700})"), "视频通话 · 61:40",
+         "Video call · 61:40", PI::VideoCall},
         {"duration as text", message("CALL", "", R"({"durationSec": " 42 "})"), "语音通话 · 00:42",
          "Voice call · 00:42", PI::Phone},
         {"zero duration", message("CALL", "", R"({"durationSec": 0})"), "语音通话", "Voice call", PI::Phone},
@@ -104,8 +104,8 @@ std::vector<PreviewCase> previewCases()
         {"sticker", message("STICKER"), "贴纸", "Sticker", PI::SmilingFace},
         {"gif", message("GIF"), "GIF", "GIF", PI::GifBadge},
         {"gif link in capitals", message("TEXT", "https://cdn.example.org/a/b.GIF"), "GIF", "GIF", PI::GifBadge},
-        {"gif link with a fragment is no absolute URI", message("TEXT", "https://cdn.example.org/b.gif#x"),
-         nullptr, nullptr, kNoIcon},
+        {"gif link with a fragment is no absolute URI", message("TEXT", "https://cdn.example.org/b.gif#x"), nullptr,
+         nullptr, kNoIcon},
         {"provider link", message("TEXT", "https://media.{gif}/v/abc"), "图片", "Photo", PI::Image},
         {"provider host itself", message("TEXT", "https://{gif}/v/abc"), "图片", "Photo", PI::Image},
         {"look-alike host", message("TEXT", "https://evil{gif}/v/abc"), nullptr, nullptr, kNoIcon},
@@ -118,8 +118,7 @@ std::vector<PreviewCase> previewCases()
         {"dot at the end", message("FILE", "", nullptr, "archive."), "文件", "File", PI::File},
         {"pdf named in the content", message("FILE", "scan.pdf"), "PDF", "PDF", PI::Pdf},
         // Media with and without a caption.
-        {"image named after its file", message("IMAGE", " a.png ", nullptr, "a.png"), "[图片]", "[Photo]",
-         kNoIcon},
+        {"image named after its file", message("IMAGE", " a.png ", nullptr, "a.png"), "[图片]", "[Photo]", kNoIcon},
         {"image without caption", message("IMAGE"), "[图片]", "[Photo]", kNoIcon},
         {"video without caption", message("VIDEO", "  "), "[视频]", "[Video]", kNoIcon},
         {"voice with text", message("VOICE", "ignored"), "[语音]", "[Voice]", kNoIcon},
@@ -203,8 +202,8 @@ TEST(MessageKindsTest, FileRulesAndHumanize)
     const struct {
         const char* code;
         const char* words;
-    } codes[] = {{"MEMBER_ADDED", "Member Added"}, {"  ", ""}, {"__a__b  c", "A B C"}, {"pinned", "Pinned"},
-                 {"oNE", "One"}};
+    } codes[] = {
+        {"MEMBER_ADDED", "Member Added"}, {"  ", ""}, {"__a__b  c", "A B C"}, {"pinned", "Pinned"}, {"oNE", "One"}};
     for (const auto& c : codes)
         EXPECT_EQ(humanizeCode(QString::fromUtf8(c.code)), QString::fromUtf8(c.words)) << c.code;
 }

@@ -68,20 +68,18 @@ TEST(OrderMessagesBySeqTest, Table)
         {"in order", list({{"a", 1}, {"b", 2}, {"c", 3}}), "a,b,c", true},
         {"one swap", list({{"a", 1, 0}, {"c", 3, 1}, {"b", 2, 2}}), "a,b,c", false},
         {"seq 0 at the head", list({{"z", 0, 5}, {"a", 1, 0}, {"b", 2, 1}}), "z,a,b", false},
-        {"pending image last", list({{"a", 1}, {"b", 2}, {"img", std::nullopt, 0, "me", "IMAGE", kSending}}),
-         "a,b,img", true},
+        {"pending image last", list({{"a", 1}, {"b", 2}, {"img", std::nullopt, 0, "me", "IMAGE", kSending}}), "a,b,img",
+         true},
         {"numbered after the pending image",
          list({{"a", 1, 0}, {"img", std::nullopt, 1, "me", "IMAGE", kSending}, {"b", 2, 2}}), "a,b,img", false},
         {"local keeps its time slot",
-         list({{"s5", 5, 0}, {"local", std::nullopt, 9, "me", "TEXT", kSending}, {"s4", 4, 1}}),
-         "s4,s5,local", false},
+         list({{"s5", 5, 0}, {"local", std::nullopt, 9, "me", "TEXT", kSending}, {"s4", 4, 1}}), "s4,s5,local", false},
         {"pending text keeps its place",
-         list({{"a", 1, 0}, {"local", std::nullopt, 1, "me", "TEXT", kSending}, {"b", 2, 2}}),
-         "a,local,b", false},
+         list({{"a", 1, 0}, {"local", std::nullopt, 1, "me", "TEXT", kSending}, {"b", 2, 2}}), "a,local,b", false},
         {"own media still sending stays last though older",
          list({{"vid", std::nullopt, 0, "me", "VIDEO", kSending}, {"a", 1, 1}, {"b", 2, 2}}), "a,b,vid", false},
-        {"failed media is not pending", list({{"f", std::nullopt, 0, "me", "FILE", kFailed}, {"a", 1, 1}}),
-         "f,a", false},
+        {"failed media is not pending", list({{"f", std::nullopt, 0, "me", "FILE", kFailed}, {"a", 1, 1}}), "f,a",
+         false},
         {"another user's sending media is not pending",
          list({{"v", std::nullopt, 5, "peer", "VIDEO", kSending}, {"a", 1, 1}}), "a,v", false},
         {"single message", list({{"x", std::nullopt}}), "x", true},
@@ -112,8 +110,8 @@ TEST(MergeMessagesTest, Table)
         {"same id adds nothing", list({{"a", 1, 0}}), "a,c1"},
         {"same sender and client id adds nothing", list({{"s9", 9, 3, "me", "TEXT", MessageSendState::Sent, "cid1"}}),
          "a,c1"},
-        {"same client id of another sender is new", list({{"s9", 9, 3, "peer", "TEXT", MessageSendState::Sent, "cid1"}}),
-         "a,c1,s9"},
+        {"same client id of another sender is new",
+         list({{"s9", 9, 3, "peer", "TEXT", MessageSendState::Sent, "cid1"}}), "a,c1,s9"},
         {"batch duplicates of each other both stay", list({{"n", 5, 4}, {"n", 5, 4}}), "a,c1,n,n"},
         {"older page goes before", list({{"p1", -1, -5}}), "p1,a,c1"},
     };
@@ -168,8 +166,7 @@ AttachmentUploadJob job(const char* clientId, const char* type, AttachmentUpload
     return j;
 }
 
-ChatMessage pendingUpload(const char* clientId, const char* type, MessageSendState state,
-                          const char* sender = "me")
+ChatMessage pendingUpload(const char* clientId, const char* type, MessageSendState state, const char* sender = "me")
 {
     ChatMessage::Fields f;
     f.id = QString::fromUtf8(clientId);
@@ -191,8 +188,8 @@ protected:
                                  bool addMissingVideos = false, const QString& conversationId = QStringLiteral("conv"))
     {
         return reconcileUploadJobs(
-            conversationId, messages, [this](const std::exception_ptr& e) { failures.append(e); },
-            addMissingVideos, jobs, kMe);
+            conversationId, messages, [this](const std::exception_ptr& e) { failures.append(e); }, addMissingVideos,
+            jobs, kMe);
     }
     QList<std::exception_ptr> failures;
 };
@@ -301,8 +298,7 @@ TEST_F(ReconcileUploadJobsTest, OwnMissingVideoIsAddedBack)
         EXPECT_EQ(v->fileSize, 321);
         EXPECT_EQ(v->durationMs, 4000);
         EXPECT_EQ(v->width, 640);
-        EXPECT_EQ(v->metadata,
-                  QJsonObject({{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")}}));
+        EXPECT_EQ(v->metadata, QJsonObject({{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")}}));
     }
     // An image job without its message is not re-added.
     EXPECT_EQ(ids(reconcile(messages, {job("i1", "IMAGE", AttachmentUploadStatus::Uploading)}, true)),
@@ -314,10 +310,10 @@ TEST_F(ReconcileUploadJobsTest, UploadingRetriesFailedAndRefreshesVideoSize)
     const QList<ChatMessage> messages = {pendingUpload("img", "IMAGE", kFailed),
                                          pendingUpload("vid", "VIDEO", kSending),
                                          pendingUpload("still", "IMAGE", kSending)};
-    const QList<ChatMessage> result = reconcile(
-        messages, {job("img", "IMAGE", AttachmentUploadStatus::WaitingForNetwork),
-                   job("vid", "VIDEO", AttachmentUploadStatus::Uploading),
-                   job("still", "IMAGE", AttachmentUploadStatus::Uploading)});
+    const QList<ChatMessage> result =
+        reconcile(messages, {job("img", "IMAGE", AttachmentUploadStatus::WaitingForNetwork),
+                             job("vid", "VIDEO", AttachmentUploadStatus::Uploading),
+                             job("still", "IMAGE", AttachmentUploadStatus::Uploading)});
     EXPECT_EQ(result[0]->sendState, kSending);
     EXPECT_EQ(result[0]->width, 640);
     EXPECT_EQ(result[1]->durationMs, 4000);
@@ -357,8 +353,7 @@ TEST(MessageListSharingTest, CopyingAHundredThousandMessagesCopiesPointers)
     EXPECT_EQ(copy.constData(), messages.constData());
 
     // A merge that makes a new list still shares every message's data.
-    const QList<ChatMessage> merged =
-        mergeMessagesWithoutDuplicates(messages, {make({"fresh", 100001, 200000})});
+    const QList<ChatMessage> merged = mergeMessagesWithoutDuplicates(messages, {make({"fresh", 100001, 200000})});
     ASSERT_EQ(merged.size(), 100001);
     for (qsizetype i = 0; i < messages.size(); i += 997)
         EXPECT_TRUE(merged[i].sharesDataWith(messages[i]));

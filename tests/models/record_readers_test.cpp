@@ -18,8 +18,7 @@ namespace {
 
 using Reader = std::function<void(const QJsonObject&)>;
 
-template <typename F>
-Reader reader(F f)
+template <typename F> Reader reader(F f)
 {
     return [f](const QJsonObject& json) { (void)f(json); };
 }
@@ -68,8 +67,7 @@ const ReadCase kReadCases[] = {
     {"call roomName as number", reader(callRecordFromJson), R"({"roomName": 1})", true},
     {"call durationSec of any kind", reader(callRecordFromJson), R"({"durationSec": [1]})", false},
     {"participant declineReason as bool", reader(callParticipantFromJson), R"({"declineReason": true})", true},
-    {"participant rejectReason wins", reader(callParticipantFromJson), R"({"rejectReason": "no", "reason": 1})",
-     false},
+    {"participant rejectReason wins", reader(callParticipantFromJson), R"({"rejectReason": "no", "reason": 1})", false},
     {"active call participant nickname as number", reader(activeCallSummaryFromJson),
      R"({"participants": [{"nickname": 5}]})", true},
     {"active call participant deletedAt any value", reader(activeCallSummaryFromJson),
@@ -110,8 +108,7 @@ const ReadCase kReadCases[] = {
     {"message page item that is a text", reader(messagePageDtoFromJson), R"({"items": ["x"]})", true},
     {"message page hasMore as text", reader(messagePageDtoFromJson), R"({"hasMore": "no"})", true},
     {"conversation page cursor as number", reader(conversationListPageDtoFromJson), R"({"nextCursor": 1})", true},
-    {"search item message as text", reader(messageSearchPageDtoFromJson), R"({"items": [{"message": "m"}]})",
-     true},
+    {"search item message as text", reader(messageSearchPageDtoFromJson), R"({"items": [{"message": "m"}]})", true},
     {"search item message null", reader(messageSearchPageDtoFromJson), R"({"items": [{"message": null}]})", false},
     {"search message time as number", reader(searchMessageDtoFromJson), R"({"createdAt": 5})", true},
     {"search message time not a date", reader(searchMessageDtoFromJson), R"({"createdAt": "later"})", false},
@@ -279,8 +276,7 @@ TEST(ConversationFormsTest, PreviewNamesTimesTypesAndFiles)
     EXPECT_EQ(preview("{}").type, QStringLiteral("TEXT"));
 
     EXPECT_EQ(preview(R"({"attachment": {"id": "f1"}, "searchText": "doc.pdf"})").fileName, QStringLiteral("doc.pdf"));
-    const MessagePreviewDto file =
-        preview(R"({"attachmentId": 7, "attachment": {"id": "f1", "originalName": "a.pdf"},
+    const MessagePreviewDto file = preview(R"({"attachmentId": 7, "attachment": {"id": "f1", "originalName": "a.pdf"},
                    "externalMedia": {"url": "https://m/s.webp", "previewUrl": "https://m/p.webp", "title": 3}})");
     EXPECT_EQ(file.attachmentId, QStringLiteral("7"));
     EXPECT_EQ(file.fileName, QStringLiteral("a.pdf"));
@@ -301,7 +297,8 @@ TEST(ConversationFormsTest, DetailFeaturesAbilitiesAndMeeting)
         "activeMeeting": {"id": "mt1", "participants": [{"userId": "u1"}]},
         "members": [{"userId": "u1", "role": "OWNER"}, {"userId": "u2"}],
         "lastMessage": {"id": "m1", "content": "ok"}})"));
-    EXPECT_EQ(detail.features, (QMap<QString, bool>{{QStringLiteral("calls"), true}, {QStringLiteral("wallet"), false}}));
+    EXPECT_EQ(detail.features,
+              (QMap<QString, bool>{{QStringLiteral("calls"), true}, {QStringLiteral("wallet"), false}}));
     ASSERT_TRUE(detail.myAbilities.has_value());
     EXPECT_TRUE(detail.myAbilities->shareInviteLink);
     EXPECT_FALSE(detail.myAbilities->sendLinks);

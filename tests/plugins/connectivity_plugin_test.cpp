@@ -10,7 +10,7 @@ using quillo::testing::runTask;
 namespace {
 
 const QStringList kKinds = {QStringLiteral("wifi"), QStringLiteral("ethernet"), QStringLiteral("mobile"),
-                            QStringLiteral("vpn"), QStringLiteral("other"), QStringLiteral("none")};
+                            QStringLiteral("vpn"),  QStringLiteral("other"),    QStringLiteral("none")};
 
 class ConnectivityTest : public ::testing::Test {
 protected:

@@ -17,7 +17,8 @@ protected:
     void SetUp() override
     {
         // A service name per test keeps runs apart inside one keyring.
-        quillo::secure_storage::setServiceName(QStringLiteral("quillo-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        quillo::secure_storage::setServiceName(QStringLiteral("quillo-test-") +
+                                               QUuid::createUuid().toString(QUuid::Id128));
         embedding::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"), &messenger, nullptr);
         quillo::secure_storage::registerWithRegistrar(&registrar);
     }

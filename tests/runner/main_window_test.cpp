@@ -16,7 +16,8 @@ namespace {
 void lateRootEntry(embedding::AppContext* context)
 {
     // Start-up work runs first; the root view arrives a little later.
-    QTimer::singleShot(40, context->messenger(), [context] { context->setRootView(new QLabel(QStringLiteral("root"))); });
+    QTimer::singleShot(40, context->messenger(),
+                       [context] { context->setRootView(new QLabel(QStringLiteral("root"))); });
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -78,7 +79,8 @@ TEST_F(MainWindowTest, RealApplicationLibraryShowsItsRootView)
     MainWindow window{embedding::Project(QStringLiteral(QUILLO_DATA_DIR))};
     bool shown = false;
     QObject::connect(&window, &MainWindow::firstFrameShown, [&] { shown = true; });
-    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720))) << window.errorString().toStdString();
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)))
+        << window.errorString().toStdString();
     ASSERT_TRUE(waitUntil([&] { return shown; }, std::chrono::seconds(15)));
     ASSERT_NE(window.viewController()->engine()->rootView(), nullptr);
     EXPECT_TRUE(window.viewController()->engine()->rootView()->isVisible());

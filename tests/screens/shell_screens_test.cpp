@@ -1,14 +1,14 @@
 #include "embedding/binary_messenger.h"
 #include "embedding/method_channel.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/startup/root_app.h"
 #include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/widgets/toast_overlay.h"
+#include "lib/base/service_locator.h"
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
 #include "lib/screens/splash/splash_screen.h"
-#include "lib/base/service_locator.h"
 #include "lib/transport/stores/secure_store.h"
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -85,8 +85,7 @@ protected:
         drainEvents();
     }
     AppRouter* router() const { return root->router(); }
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         for (T* widget : root->findChildren<T*>(QString::fromLatin1(name))) {
             if (widget->isVisible())
@@ -157,7 +156,8 @@ TEST_F(ShellScreensTest, ConsentTextsFollowTheLanguage)
     EXPECT_EQ(find<QPushButton>("consentAgreeButton")->text(), "Agree and continue");
     const QString text = find<QLabel>("consentText")->text();
     EXPECT_TRUE(text.contains(QStringLiteral("Terms of Use</b></a> and <a href=\"privacy\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("won&#x27;t share it")) || text.contains(QStringLiteral("won't share it")));
+    EXPECT_TRUE(text.contains(QStringLiteral("won&#x27;t share it")) ||
+                text.contains(QStringLiteral("won't share it")));
     EXPECT_EQ(find<SvgImageView>("consentLogo")->accessibleName(), "维斯聊");
 }
 
@@ -188,7 +188,8 @@ TEST_F(ShellScreensTest, FailedConsentWriteShowsAToastAndAllowsRetry)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    setPreferenceStorage(std::make_shared<SettingsFilePreferenceStorage>(blocker + QStringLiteral("/preferences.json")));
+    setPreferenceStorage(
+        std::make_shared<SettingsFilePreferenceStorage>(blocker + QStringLiteral("/preferences.json")));
     openShell();
     auto* agree = find<QPushButton>("consentAgreeButton");
     QTest::mouseClick(agree, Qt::LeftButton);
@@ -357,7 +358,8 @@ TEST_F(ShellScreensTest, ScreenshotsInBothLanguages)
             // The CJK glyphs come from a font that has them, and are drawn.
             const QRawFont raw = QRawFont::fromFont(title->font(), QFontDatabase::Any);
             if (QString::fromLatin1(shot.language) == QLatin1String("zh")) {
-                EXPECT_TRUE(QFontInfo(title->font()).family().contains(QStringLiteral("CJK"))) << QFontInfo(title->font()).family();
+                EXPECT_TRUE(QFontInfo(title->font()).family().contains(QStringLiteral("CJK")))
+                    << QFontInfo(title->font()).family();
                 EXPECT_TRUE(raw.supportsCharacter(QChar(0x6B22)));
             }
             EXPECT_GT(darkPixels(title), 100);

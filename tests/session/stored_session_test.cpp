@@ -56,7 +56,10 @@ protected:
     }
 
     void restore() { runTask(restoreStoredSession(), std::chrono::seconds(20)); }
-    void settle() { ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(20))); }
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(20)));
+    }
     int keysLeft() const
     {
         int left = 0;
@@ -110,9 +113,16 @@ TEST_F(StoredSessionTest, FailuresOtherThanAnAuthenticationFailureKeepTheSession
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"server error", [&] { admin.respond(scope, "GET", "/api/me", 500, QJsonObject{{"code", "INTERNAL"}}); }},
-        {"not found", [&] { admin.respond(scope, "GET", "/api/me", 404, QJsonObject{{"code", "NOT_FOUND"}}); }},
-        {"401 whose refresh could not reach a verdict", [&] {
+        {"server error",
+         [&] {
+             admin.respond(scope, "GET", "/api/me", 500, QJsonObject{{"code", "INTERNAL"}});
+         }},
+        {"not found",
+         [&] {
+             admin.respond(scope, "GET", "/api/me", 404, QJsonObject{{"code", "NOT_FOUND"}});
+         }},
+        {"401 whose refresh could not reach a verdict",
+         [&] {
              admin.respond(scope, "GET", "/api/me", 401, QJsonObject{{"code", "UNAUTHORIZED"}});
              admin.respond(scope, "POST", "/api/auth/refresh", 503, QJsonObject{{"code", "UNAVAILABLE"}});
          }},
@@ -159,10 +169,11 @@ TEST_F(StoredSessionTest, ATokenReplacedDuringTheValidationIsKept)
 {
     useBareRestClient();
     storeSession();
-    admin.addRule(scope, QJsonObject{{"method", "GET"},
-                                     {"path", "/api/me"},
-                                     {"delayMs", 400},
-                                     {"respond", QJsonObject{{"status", 401}, {"body", QJsonObject{{"code", "UNAUTHORIZED"}}}}}});
+    admin.addRule(
+        scope, QJsonObject{{"method", "GET"},
+                           {"path", "/api/me"},
+                           {"delayMs", 400},
+                           {"respond", QJsonObject{{"status", 401}, {"body", QJsonObject{{"code", "UNAUTHORIZED"}}}}}});
     restore();
     ASSERT_TRUE(isSignedIn());
     store(session_key::kAccessToken, QStringLiteral("a-token-from-a-new-sign-in"));

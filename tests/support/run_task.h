@@ -23,8 +23,7 @@ public:
 };
 
 namespace detail {
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
@@ -32,8 +31,7 @@ struct Outcome {
 
 // The outcome is shared with the driver: after a time-out the task may still
 // end later, and it must not write into freed memory then.
-template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+template <typename T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -50,8 +48,7 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome
 
 // Spins the event loop until the task ends; rethrows its exception, throws
 // TaskTimeout when it takes longer than `timeout`.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     auto driver = detail::drive(std::move(task), outcome);

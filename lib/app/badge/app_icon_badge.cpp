@@ -10,11 +10,8 @@ namespace quillo {
 
 AppIconBadge::AppIconBadge(Writer writer, Loader loader, SessionTest sessionTest,
                            std::chrono::milliseconds debounceDelay, Clock* timers)
-    : writer_(std::move(writer)),
-      loader_(std::move(loader)),
-      sessionTest_(std::move(sessionTest)),
-      debounceDelay_(debounceDelay),
-      timers_(timers)
+    : writer_(std::move(writer)), loader_(std::move(loader)), sessionTest_(std::move(sessionTest)),
+      debounceDelay_(debounceDelay), timers_(timers)
 {
     writeChain_.complete();
 }

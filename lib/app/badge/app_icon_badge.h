@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/base/completer.h"
 #include "lib/base/clock.h"
+#include "lib/base/completer.h"
 
 #include <qcorotask.h>
 

@@ -1,9 +1,9 @@
 #include "lib/app/image_cache/media_image_auth.h"
 
 #include "lib/base/service_locator.h"
+#include "lib/transport/api/media_urls.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/http/media_auth_headers.h"
-#include "lib/transport/api/media_urls.h"
 
 namespace quillo {
 namespace {

@@ -155,8 +155,8 @@ QImage NetworkImageCache::decode(const QByteArray& bytes, std::optional<int> dec
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (decodeWidth && *decodeWidth > 0 && full.isValid() && full.width() > *decodeWidth) {
-        const int height =
-            std::max(1, static_cast<int>(std::lround(static_cast<double>(full.height()) * *decodeWidth / full.width())));
+        const int height = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(full.height()) * *decodeWidth / full.width())));
         reader.setScaledSize(QSize(*decodeWidth, height));
     }
     return reader.read();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/base/completer.h"
 #include "lib/app/image_cache/media_image_auth.h"
+#include "lib/base/completer.h"
 
 #include <QCache>
 #include <QHash>
@@ -39,8 +39,7 @@ class NetworkImageCache : public QObject {
 
 public:
     // `diskFolder` empty keeps everything in memory.
-    explicit NetworkImageCache(QString diskFolder, qint64 memoryBytes = 64ll * 1024 * 1024,
-                               QObject* parent = nullptr);
+    explicit NetworkImageCache(QString diskFolder, qint64 memoryBytes = 64ll * 1024 * 1024, QObject* parent = nullptr);
     ~NetworkImageCache() override;
 
     // The app's cache, in the cache folder of the app unless replaced.

@@ -2,14 +2,14 @@
 
 #include "embedding/method_channel.h"
 #include "lib/app/app_localizations.h"
+#include "lib/app/notifications/chat_route_args.h"
+#include "lib/app/notifications/conversation_wallpaper_memory.h"
+#include "lib/app/ui_hooks.h"
+#include "lib/base/clock.h"
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
-#include "lib/app/notifications/chat_route_args.h"
-#include "lib/app/notifications/conversation_wallpaper_memory.h"
-#include "lib/base/clock.h"
-#include "lib/app/ui_hooks.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -120,11 +120,8 @@ QString unknownContactLabel()
 NotificationChatOpener::NotificationChatOpener(std::shared_ptr<ConversationRepository> conversations,
                                                GroupBuilder groups, std::shared_ptr<SecureStore> store,
                                                std::shared_ptr<ConversationWallpaperMemory> wallpapers, Clock* clock)
-    : conversations_(std::move(conversations)),
-      groups_(std::move(groups)),
-      store_(std::move(store)),
-      wallpapers_(std::move(wallpapers)),
-      clock_(clock)
+    : conversations_(std::move(conversations)), groups_(std::move(groups)), store_(std::move(store)),
+      wallpapers_(std::move(wallpapers)), clock_(clock)
 {
 }
 
@@ -228,7 +225,8 @@ QCoro::Task<bool> NotificationChatOpener::waitForHome(Alive alive)
     co_return false;
 }
 
-QCoro::Task<void> NotificationChatOpener::openFromSummary(Alive alive, QString conversationId, ConversationListPage page)
+QCoro::Task<void> NotificationChatOpener::openFromSummary(Alive alive, QString conversationId,
+                                                          ConversationListPage page)
 {
     auto fetching = conversations_->fetchSummary(conversationId);
     const ConversationDetailDto summary = co_await std::move(fetching);

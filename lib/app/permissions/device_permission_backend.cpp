@@ -15,13 +15,11 @@ std::optional<PermissionStatus> DevicePermissionBackend::currentStatus(Permissio
         return QMediaDevices::audioInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
     case Permission::Camera:
         return QMediaDevices::videoInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
-    case Permission::Notifications:
-        return PermissionStatus::Granted;
+    case Permission::Notifications: return PermissionStatus::Granted;
     case Permission::Storage:
     case Permission::Photos:
     case Permission::Location:
-    case Permission::Bluetooth:
-        break;
+    case Permission::Bluetooth: break;
     }
     return std::nullopt;
 }

@@ -22,18 +22,12 @@ QCoro::Task<void> timerDelay(std::chrono::milliseconds pause)
 QString permissionStatusName(PermissionStatus status)
 {
     switch (status) {
-    case PermissionStatus::Granted:
-        return QStringLiteral("granted");
-    case PermissionStatus::Limited:
-        return QStringLiteral("limited");
-    case PermissionStatus::Denied:
-        return QStringLiteral("denied");
-    case PermissionStatus::PermanentlyDenied:
-        return QStringLiteral("permanentlyDenied");
-    case PermissionStatus::Restricted:
-        return QStringLiteral("restricted");
-    case PermissionStatus::Provisional:
-        return QStringLiteral("provisional");
+    case PermissionStatus::Granted: return QStringLiteral("granted");
+    case PermissionStatus::Limited: return QStringLiteral("limited");
+    case PermissionStatus::Denied: return QStringLiteral("denied");
+    case PermissionStatus::PermanentlyDenied: return QStringLiteral("permanentlyDenied");
+    case PermissionStatus::Restricted: return QStringLiteral("restricted");
+    case PermissionStatus::Provisional: return QStringLiteral("provisional");
     }
     return QStringLiteral("denied");
 }
@@ -41,20 +35,13 @@ QString permissionStatusName(PermissionStatus status)
 QString permissionName(Permission permission)
 {
     switch (permission) {
-    case Permission::Microphone:
-        return QStringLiteral("microphone");
-    case Permission::Notifications:
-        return QStringLiteral("notification");
-    case Permission::Camera:
-        return QStringLiteral("camera");
-    case Permission::Storage:
-        return QStringLiteral("storage");
-    case Permission::Photos:
-        return QStringLiteral("photos");
-    case Permission::Location:
-        return QStringLiteral("location");
-    case Permission::Bluetooth:
-        return QStringLiteral("bluetooth");
+    case Permission::Microphone: return QStringLiteral("microphone");
+    case Permission::Notifications: return QStringLiteral("notification");
+    case Permission::Camera: return QStringLiteral("camera");
+    case Permission::Storage: return QStringLiteral("storage");
+    case Permission::Photos: return QStringLiteral("photos");
+    case Permission::Location: return QStringLiteral("location");
+    case Permission::Bluetooth: return QStringLiteral("bluetooth");
     }
     return QString();
 }

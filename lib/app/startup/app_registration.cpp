@@ -22,8 +22,7 @@
 namespace quillo {
 namespace {
 
-template <typename T>
-std::shared_ptr<T> lookUp()
+template <typename T> std::shared_ptr<T> lookUp()
 {
     return ServiceLocator::instance().get<T>();
 }
@@ -72,9 +71,8 @@ void registerAppServices(std::shared_ptr<AppPreferences> preferences)
     // The account repository is looked up first once that repository exists.
     locator.registerLazySingleton<PushNotificationService>([] { return std::make_shared<PushNotificationService>(); });
     locator.registerSingleton<AppPreferences>(std::move(preferences));
-    locator.registerLazySingleton<AppIconBadge>([] {
-        return std::make_shared<AppIconBadge>(&writeBadge, &loadUnreadTotal, &hasStoredAccessToken);
-    });
+    locator.registerLazySingleton<AppIconBadge>(
+        [] { return std::make_shared<AppIconBadge>(&writeBadge, &loadUnreadTotal, &hasStoredAccessToken); });
     // The chat wallpaper cache joins it once that cache exists.
     locator.registerLazySingleton<NotificationChatOpener>([] {
         return std::make_shared<NotificationChatOpener>(lookUp<ConversationRepository>(), &groupFromSummary,

@@ -2,13 +2,13 @@
 
 #include "embedding/asset_bundle.h"
 #include "embedding/method_channel.h"
+#include "lib/app/startup/dependencies.h"
+#include "lib/app/startup/root_view.h"
+#include "lib/app/startup/startup_failure_app.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/env_store.h"
 #include "lib/base/logger.h"
 #include "lib/base/stack_trace.h"
-#include "lib/app/startup/dependencies.h"
-#include "lib/app/startup/root_view.h"
-#include "lib/app/startup/startup_failure_app.h"
 #include "lib/media/mpv_runtime.h"
 
 #include <QApplication>
@@ -78,8 +78,7 @@ QCoro::Task<void> loadEnvironmentFromFallback(QString folder)
     if (folder.isEmpty())
         throw BootstrapError("Unable to get application documents directory");
     const QString path = folder + QStringLiteral("/.env");
-    if (!QFileInfo::exists(path))
-    {
+    if (!QFileInfo::exists(path)) {
         const QString text = co_await embedding::AssetBundle::loadString(kEnvAsset);
         writeTextFile(path, text);
     }
@@ -134,8 +133,8 @@ QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions optio
         co_await options.configureDependencies();
         configured = true;
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("[Bootstrap] configuration failed: %1\n%2")
-                     .arg(describeError(error), currentStackTrace()));
+        debugLog(
+            QStringLiteral("[Bootstrap] configuration failed: %1\n%2").arg(describeError(error), currentStackTrace()));
     }
     context->setRootView(configured ? options.createRootView() : new StartupFailureApp());
 }

@@ -1,14 +1,14 @@
 #include "lib/app/startup/root_app.h"
 
 #include "lib/app/app_appearance.h"
-#include "lib/app/widgets/app_router.h"
-#include "lib/base/app_state.h"
-#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/startup/app_registration.h"
 #include "lib/app/startup/root_app_state.h"
 #include "lib/app/startup/root_view.h"
-#include "lib/app/startup/app_registration.h"
 #include "lib/app/theme/system_color_scheme.h"
 #include "lib/app/theme/theme_controller.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/base/app_state.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -51,8 +51,7 @@ void installRoutes(AppRouter& router)
 
 }  // namespace
 
-RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
-    : QWidget(parent), router_(new AppRouter(this))
+RootApp::RootApp(RootAppEnvironment environment, QWidget* parent) : QWidget(parent), router_(new AppRouter(this))
 {
     setObjectName(QStringLiteral("rootView"));
     setWindowTitle(QString::fromUtf8(kTitle));
@@ -62,8 +61,9 @@ RootApp::RootApp(RootAppEnvironment environment, QWidget* parent)
     SystemColorScheme* scheme = environment.colorScheme ? environment.colorScheme : desktopColorScheme();
     theme_ = new ThemeController(themeModeNotifier(), scheme, this);
     // The shell's pages and the components read one answer for "system".
-    AppAppearance::setSystemPrefersDark(
-        [controller = QPointer<ThemeController>(theme_)] { return controller && controller->brightness() == Brightness::Dark; });
+    AppAppearance::setSystemPrefersDark([controller = QPointer<ThemeController>(theme_)] {
+        return controller && controller->brightness() == Brightness::Dark;
+    });
     connect(theme_, &ThemeController::brightnessChanged, &AppAppearance::instance(),
             &AppAppearance::notifyThemeChanged);
     connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &RootApp::applyTheme);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "lib/app/widgets/dialog_overlay.h"
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/connectivity_monitor.h"
 #include "lib/app/startup/shell_transport_hooks.h"
 #include "lib/app/system_overlay_style.h"
 #include "lib/app/theme/app_theme.h"
+#include "lib/app/widgets/dialog_overlay.h"
 #include "lib/app/widgets/toast_overlay.h"
 
 #include <QWidget>

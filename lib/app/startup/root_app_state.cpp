@@ -2,29 +2,28 @@
 
 #include "lib/app/badge/app_icon_badge.h"
 #include "lib/app/badge/push_notification_service.h"
+#include "lib/app/call_hooks.h"
+#include "lib/app/notifications/notification_chat_opener.h"
+#include "lib/app/session_flags.h"
+#include "lib/app/session_restore.h"
 #include "lib/base/app_state.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
-#include "lib/app/notifications/notification_chat_opener.h"
-#include "lib/app/call_hooks.h"
 #include "lib/session/sign_out.h"
 #include "lib/session/stored_session.h"
-#include "lib/app/session_flags.h"
-#include "lib/app/session_restore.h"
-#include "lib/transport/stores/account_feature_store.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
-#include "lib/transport/stores/secure_store.h"
 #include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/account_feature_store.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("App");
 
-template <typename T>
-std::shared_ptr<T> registered()
+template <typename T> std::shared_ptr<T> registered()
 {
     auto& locator = ServiceLocator::instance();
     return locator.isRegistered<T>() ? locator.get<T>() : nullptr;
@@ -165,7 +164,8 @@ void RootAppState::startAfterConsent()
     }
 
     if (ServiceLocator::instance().isRegistered<AccountFeatureStore>() && !signedInListening_) {
-        signedInListener_ = signedInNotifier().addListener([this](const bool& signedIn) { onSignedInChanged(signedIn); });
+        signedInListener_ =
+            signedInNotifier().addListener([this](const bool& signedIn) { onSignedInChanged(signedIn); });
         signedInListening_ = true;
         if (isSignedIn())
             startAccountState();
@@ -253,8 +253,7 @@ void RootAppState::onAppLifecycleChanged(AppLifecycleState state)
         break;
     case AppLifecycleState::Inactive:
     case AppLifecycleState::Hidden:
-    case AppLifecycleState::Detached:
-        break;
+    case AppLifecycleState::Detached: break;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "lib/app/startup/shell_transport_hooks.h"
 
 #include "lib/app/app_localizations.h"
-#include "lib/session/sign_out.h"
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/session/sign_out.h"
 
 namespace quillo {
 

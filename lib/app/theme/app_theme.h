@@ -11,26 +11,26 @@ enum class Brightness { Light, Dark };
 // The colours of one theme. The first group comes with the themes
 // themselves; the rest are the shared components' own pairs.
 struct AppThemeColors {
-    QColor primary;              // the brand blue, also the seed of the scheme
+    QColor primary;  // the brand blue, also the seed of the scheme
     QColor error;
     QColor secondaryAccent;
-    QColor pageBackground;       // page and app bar background
-    QColor surface;              // cards and dialogs
-    QColor line;                 // lines, outlines, input borders
-    QColor appBarText;           // app bar text and dialog titles
-    QColor dialogContent;        // dialog content text
-    QColor switchTrackOff;       // unselected switch track
-    QColor onPrimary;            // text on the brand blue
+    QColor pageBackground;  // page and app bar background
+    QColor surface;         // cards and dialogs
+    QColor line;            // lines, outlines, input borders
+    QColor appBarText;      // app bar text and dialog titles
+    QColor dialogContent;   // dialog content text
+    QColor switchTrackOff;  // unselected switch track
+    QColor onPrimary;       // text on the brand blue
 
     QColor secondaryText;
-    QColor searchFill;           // also the skeleton bone colour
-    QColor searchIcon;           // search symbol and hint
+    QColor searchFill;  // also the skeleton bone colour
+    QColor searchIcon;  // search symbol and hint
     QColor searchText;
-    QColor raisedSurface;        // raised cards, the skeleton highlight
-    QColor tabInactive;          // unselected tab labels
+    QColor raisedSurface;  // raised cards, the skeleton highlight
+    QColor tabInactive;    // unselected tab labels
     QColor tabBarBackground;
     QColor tabBarBorder;
-    QColor barrier;              // behind modal dialogs
+    QColor barrier;  // behind modal dialogs
 };
 
 const AppThemeColors& appThemeColors(Brightness brightness);

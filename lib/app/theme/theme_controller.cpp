@@ -19,12 +19,9 @@ ThemeController::~ThemeController()
 Brightness ThemeController::resolve(ThemeMode mode, Brightness system)
 {
     switch (mode) {
-    case ThemeMode::Light:
-        return Brightness::Light;
-    case ThemeMode::Dark:
-        return Brightness::Dark;
-    case ThemeMode::System:
-        break;
+    case ThemeMode::Light: return Brightness::Light;
+    case ThemeMode::Dark: return Brightness::Dark;
+    case ThemeMode::System: break;
     }
     return system;
 }

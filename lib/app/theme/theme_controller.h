@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
 #include "lib/app/theme/system_color_scheme.h"
+#include "lib/base/app_state.h"
 
 #include <QObject>
 #include <QPointer>

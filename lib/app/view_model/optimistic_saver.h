@@ -23,8 +23,7 @@ namespace quillo {
 // still reaches the server, but apply and onError are no longer called once
 // the saver is destroyed. The save function must therefore only use what
 // outlives the owner (repositories, services), never the owner itself.
-template <typename T>
-class OptimisticSaver {
+template <typename T> class OptimisticSaver {
 public:
     using Apply = std::function<void(const T& value)>;
     using Save = std::function<QCoro::Task<bool>(T value)>;

@@ -1,10 +1,10 @@
 #include "lib/app/widgets/app_router.h"
 
-#include "lib/base/app_state.h"
-#include "lib/base/logger.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
+#include "lib/app/widgets/route_placeholder_page.h"
+#include "lib/base/app_state.h"
+#include "lib/base/logger.h"
 
 #include <QVBoxLayout>
 
@@ -103,18 +103,21 @@ QWidget* AppRouter::buildPage(const Resolution& resolution, const QVariant& extr
 {
     QWidget* page = nullptr;
     if (!resolution.match) {
-        page = errorBuilder_ ? errorBuilder_(resolution.location) : new RoutePlaceholderPage(kErrorRouteName, resolution.location.toString());
+        page = errorBuilder_ ? errorBuilder_(resolution.location)
+                             : new RoutePlaceholderPage(kErrorRouteName, resolution.location.toString());
     } else {
         RouteMatch match = *resolution.match;
         match.extra = extra;
         const auto builder = builders_.constFind(match.name());
         if (match.route->extra == RouteExtra::Required && !extra.isValid())
             debugLog(QStringLiteral("[App] route %1 was opened without its extra").arg(match.name()));
-        page = builder != builders_.constEnd() && *builder ? (*builder)(match)
-                                                          : new RoutePlaceholderPage(match.name(), resolution.location.toString());
+        page = builder != builders_.constEnd() && *builder
+                   ? (*builder)(match)
+                   : new RoutePlaceholderPage(match.name(), resolution.location.toString());
     }
     if (page->objectName().isEmpty())
-        page->setObjectName(resolution.match ? resolution.match->name() + QStringLiteral("Page") : QStringLiteral("errorPage"));
+        page->setObjectName(resolution.match ? resolution.match->name() + QStringLiteral("Page")
+                                             : QStringLiteral("errorPage"));
     return page;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lib/base/completer.h"
 #include "lib/app/route_table.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/base/completer.h"
 
 #include <QPointer>
 #include <QStackedWidget>

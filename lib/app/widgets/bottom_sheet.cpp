@@ -54,7 +54,7 @@ void BottomSheetOverlay::layoutContent()
 {
     const int width = std::min(this->width(), 640);
     const int wanted = sheet_->layout()->heightForWidth(width) > 0 ? sheet_->layout()->heightForWidth(width)
-                                                                    : sheet_->sizeHint().height();
+                                                                   : sheet_->sizeHint().height();
     // Not scroll-controlled: at most nine sixteenths of the window.
     const int height = std::min(wanted, this->height() * 9 / 16);
     sheet_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/base/completer.h"
 #include "lib/app/widgets/overlay_layer.h"
+#include "lib/base/completer.h"
 
 #include <QFrame>
 #include <QVariant>

@@ -95,11 +95,10 @@ QString filledButtonStyle(const QColor& fill)
 QString outlinedButtonStyle()
 {
     const ShellColors& colors = currentShellColors();
-    return QStringLiteral(
-               "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 14px;"
-               " font-size: 14px; font-weight: 600; padding: 0 8px; }"
-               "QPushButton:focus { border: 2px solid %3; }"
-               "QPushButton:disabled { color: %4; }")
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 14px;"
+                          " font-size: 14px; font-weight: 600; padding: 0 8px; }"
+                          "QPushButton:focus { border: 2px solid %3; }"
+                          "QPushButton:disabled { color: %4; }")
         .arg(cssColor(colors.title), cssColor(colors.line), cssColor(brandAccentColor()),
              cssColor(withOpacity(colors.title, 0.4)));
 }
@@ -243,8 +242,9 @@ void DialogOverlay::build(const QString& title, const QString& message, QWidget*
     const ShellColors& colors = currentShellColors();
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("dialogCard"));
-    card_->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-                             .arg(cssColor(colors.surface), cssColor(colors.line)));
+    card_->setStyleSheet(
+        QStringLiteral("QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+            .arg(cssColor(colors.surface), cssColor(colors.line)));
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     layout->setSpacing(0);
@@ -286,7 +286,8 @@ DialogOverlay* DialogOverlay::confirmation(QWidget* host, const ConfirmDialogReq
     dialog->build(request.title, request.message, signView, request.spacing);
     const AppLocalizations texts = appTextsOf(host);
     const QString cancelText = request.cancelLabel.value_or(texts.pick("取消", "Cancel"));
-    auto* cancel = cardButton(cancelText, outlinedButtonStyle(), QStringLiteral("dialogCancelButton"), dialog->buttonRow_);
+    auto* cancel =
+        cardButton(cancelText, outlinedButtonStyle(), QStringLiteral("dialogCancelButton"), dialog->buttonRow_);
     auto* confirm = cardButton(request.confirmLabel, filledButtonStyle(accent), QStringLiteral("dialogConfirmButton"),
                                dialog->buttonRow_);
     auto* row = static_cast<QHBoxLayout*>(dialog->buttonRow_->layout());
@@ -328,7 +329,7 @@ void DialogOverlay::layoutContent()
     const int width = std::max(0, std::min(kCardMaxWidth, this->width() - 48));
     card_->setFixedWidth(width);
     const int height = card_->layout()->heightForWidth(width) > 0 ? card_->layout()->heightForWidth(width)
-                                                                   : card_->sizeHint().height();
+                                                                  : card_->sizeHint().height();
     card_->setFixedHeight(std::min(height, std::max(0, this->height() - 48)));
     card_->move((this->width() - width) / 2, (this->height() - card_->height()) / 2);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lib/base/completer.h"
-#include "lib/app/widgets/overlay_layer.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/app/widgets/overlay_layer.h"
+#include "lib/base/completer.h"
 
 #include <QFrame>
 #include <QPushButton>

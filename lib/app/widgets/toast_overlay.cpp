@@ -86,8 +86,7 @@ void ToastPill::place()
     const int natural = static_cast<int>(std::ceil(document_.idealWidth())) + 2 * inset + 1;
     const int width = std::min(natural, maxWidth);
     layOutText(width);
-    const int height =
-        static_cast<int>(std::ceil(document_.size().height())) + 2 * (kPaddingY + borderWidth());
+    const int height = static_cast<int>(std::ceil(document_.size().height())) + 2 * (kPaddingY + borderWidth());
     setFixedSize(width, height);
     move((host_->width() - width) / 2, (host_->height() - height) / 2);
 }

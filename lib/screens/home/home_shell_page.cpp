@@ -11,7 +11,8 @@
 namespace quillo {
 
 HomeShellPage::HomeShellPage(int selectedTab, QWidget* parent)
-    : QWidget(parent), selectedTab_(std::clamp(selectedTab, 0, HomeTabBar::kTabCount - 1)), pages_(new QStackedWidget(this))
+    : QWidget(parent), selectedTab_(std::clamp(selectedTab, 0, HomeTabBar::kTabCount - 1)),
+      pages_(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("homeShell"));
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +33,8 @@ HomeShellPage::HomeShellPage(int selectedTab, QWidget* parent)
     }
     pages_->setCurrentIndex(selectedTab_);
     layout->addWidget(pages_, 1);
-    tabBar_ = new HomeTabBar(selectedTab_, [this](int index) { selectTab(index); }, 0, this);
+    tabBar_ = new HomeTabBar(
+        selectedTab_, [this](int index) { selectTab(index); }, 0, this);
     tabBar_->setObjectName(QStringLiteral("homeTabBar"));
     layout->addWidget(tabBar_);
     new TextsWatcher(this, [this] { retranslate(); });

@@ -2,9 +2,9 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/dialog_overlay.h"
 #include "lib/app/widgets/svg_image_view.h"
-#include "lib/app/ui_hooks.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -62,7 +62,8 @@ void PageNotFoundView::retranslate()
 {
     const AppLocalizations texts = appTextsOf(this);
     title_->setText(texts.pick("页面不存在", "Page not found"));
-    message_->setText(texts.pick("该页面不存在，或链接已失效。", "This page doesn't exist or the link is no longer valid."));
+    message_->setText(
+        texts.pick("该页面不存在，或链接已失效。", "This page doesn't exist or the link is no longer valid."));
     home_->setText(texts.pick("返回首页", "Back to home"));
 }
 

@@ -2,17 +2,17 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
-#include "lib/app/widgets/app_router.h"
-#include "lib/base/app_preferences.h"
-#include "lib/base/app_state.h"
-#include "lib/base/detached_task.h"
-#include "lib/app/widgets/dialog_overlay.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/app/router_redirect.h"
-#include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/system_navigator.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/dialog_overlay.h"
+#include "lib/app/widgets/route_placeholder_page.h"
+#include "lib/app/widgets/svg_image_view.h"
+#include "lib/base/app_preferences.h"
+#include "lib/base/app_state.h"
+#include "lib/base/detached_task.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -57,11 +57,12 @@ QString consentHtml(const AppLocalizations& texts)
 {
     QString body;
     if (texts.isChinese()) {
-        body = QStringLiteral("我们非常重视你的个人信息和隐私保护。使用前，请阅读并同意").toHtmlEscaped() +
-               QStringLiteral("《") + linkHtml(kTermsLink, termsName(texts)) + QStringLiteral("》") +
-               QStringLiteral("和") + QStringLiteral("《") + linkHtml(kPrivacyLink, privacyName(texts)) +
-               QStringLiteral("》") +
-               QStringLiteral("。我们仅收集提供聊天和通话服务所需的信息，未经你的同意不会向第三方提供。").toHtmlEscaped();
+        body =
+            QStringLiteral("我们非常重视你的个人信息和隐私保护。使用前，请阅读并同意").toHtmlEscaped() +
+            QStringLiteral("《") + linkHtml(kTermsLink, termsName(texts)) + QStringLiteral("》") +
+            QStringLiteral("和") + QStringLiteral("《") + linkHtml(kPrivacyLink, privacyName(texts)) +
+            QStringLiteral("》") +
+            QStringLiteral("。我们仅收集提供聊天和通话服务所需的信息，未经你的同意不会向第三方提供。").toHtmlEscaped();
     } else {
         body = QStringLiteral("We care about your personal information and privacy. Before using the app, please read "
                               "and agree to ")
@@ -246,20 +247,19 @@ void PrivacyConsentScreen::restyle()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.pageBackground);
     setPalette(palette);
-    dim_->setStyleSheet(
-        QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(colors.barrier)));
+    dim_->setStyleSheet(QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(colors.barrier)));
     name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
-    card_->setStyleSheet(QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
-                                        "QLabel#consentTitle { color: %2; }"
-                                        "QLabel#consentText { color: %3; background: transparent; }"
-                                        "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
-                                        " { background: transparent; }"
-                                        "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-                                        "QScrollBar::handle:vertical { background: %4; border-radius: 2px; min-height: 24px; }"
-                                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                             .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content),
-                                  cssColor(colors.line)));
+    card_->setStyleSheet(
+        QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
+                       "QLabel#consentTitle { color: %2; }"
+                       "QLabel#consentText { color: %3; background: transparent; }"
+                       "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
+                       " { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %4; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content), cssColor(colors.line)));
     QColor tile = brandAccentColor();
     tile.setAlphaF(0.12);
     iconTile_->setStyleSheet(
@@ -273,7 +273,8 @@ void PrivacyConsentScreen::openDocument(const QString& link)
     if (link != kTermsLink && link != kPrivacyLink)
         return;
     const AppLocalizations texts = appTextsOf(this);
-    const LegalDocumentKind kind = link == kTermsLink ? LegalDocumentKind::TermsOfUse : LegalDocumentKind::PrivacyPolicy;
+    const LegalDocumentKind kind =
+        link == kTermsLink ? LegalDocumentKind::TermsOfUse : LegalDocumentKind::PrivacyPolicy;
     QWidget* page = legalFactory() ? legalFactory()(kind) : nullptr;
     if (!page) {
         const QString name = kind == LegalDocumentKind::TermsOfUse ? termsName(texts) : privacyName(texts);

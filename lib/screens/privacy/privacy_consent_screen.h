@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointer>
-#include <qcorotask.h>
 #include <QRect>
 #include <QWidget>
+#include <qcorotask.h>
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/session_flags.h"
-#include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/app/widgets/svg_image_view.h"
 
 #include <QCoreApplication>
 #include <QTimer>

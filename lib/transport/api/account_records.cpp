@@ -39,9 +39,12 @@ QJsonObject ProfileUpdate::toJson() const
 NotificationSettings NotificationSettings::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("NotificationSettings"));
-    return {reader.truth(QStringLiteral("pushEnabled")),       reader.truth(QStringLiteral("messageNotifications")),
-            reader.truth(QStringLiteral("groupNotifications")), reader.truth(QStringLiteral("callNotifications")),
-            reader.truth(QStringLiteral("showMessagePreview")), reader.truth(QStringLiteral("sound")),
+    return {reader.truth(QStringLiteral("pushEnabled")),
+            reader.truth(QStringLiteral("messageNotifications")),
+            reader.truth(QStringLiteral("groupNotifications")),
+            reader.truth(QStringLiteral("callNotifications")),
+            reader.truth(QStringLiteral("showMessagePreview")),
+            reader.truth(QStringLiteral("sound")),
             reader.truth(QStringLiteral("vibrate"))};
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "lib/transport/api/auth_records.h"
+#include "lib/models/member_dto.h"
 #include "lib/transport/api/account_records.h"
+#include "lib/transport/api/auth_records.h"
 #include "lib/transport/api/call_meeting_records.h"
 #include "lib/transport/api/chat_records.h"
 #include "lib/transport/api/contact_records.h"
 #include "lib/transport/api/group_records.h"
 #include "lib/transport/api/wallet_records.h"
-#include "lib/models/member_dto.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,7 +33,8 @@ public:
     virtual ~ApiClient();
 
     // Authentication and countries.
-    virtual QCoro::Task<AuthSession> login(LoginRequest request, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<AuthSession> login(LoginRequest request,
+                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<AuthSession> refreshToken(RefreshTokenRequest request,
                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
     // The sign-up ("register" is a word of the language).
@@ -53,55 +54,62 @@ public:
     virtual QCoro::Task<MyProfile> updateMyProfile(ProfileUpdate update,
                                                    std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MeStats> getMyStats(std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<NicknameAvailability> checkNicknameAvailable(std::optional<QString> nickname,
-                                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<NicknameAvailability>
+    checkNicknameAvailable(std::optional<QString> nickname, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<UserSettings> getMySettings(std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<UserSettings> updateMySettings(UserSettingsPatch patch,
                                                        std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<QList<SignedInDevice>> listDevices(std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<DeviceSignOutResult> signOutOtherDevices(std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<DeviceSignOutResult>
+    signOutOtherDevices(std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<void> signOutDevice(QString deviceId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<PasswordChangeResult> changePassword(PasswordChange change,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> deleteAccount(AccountDeletionBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> deleteAccount(AccountDeletionBody body,
+                                            std::optional<QString> lang = QStringLiteral("en")) = 0;
     // The raw answer; the feature store reads the flags out of it.
     virtual QCoro::Task<QJsonObject> getMyFeatures() = 0;
 
     // Teen mode.
     virtual QCoro::Task<TeenModeStatus> getTeenMode(std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<TeenModeStatus> sendTeenModeHeartbeat(std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<TeenModeStatus> enableTeenMode(TeenModePin pin, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<TeenModeStatus> enableTeenMode(TeenModePin pin,
+                                                       std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<TeenModeStatus> disableTeenMode(TeenModePin pin,
                                                         std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<TeenModeStatus> unlockTeenMode(TeenModePin pin, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<TeenModeStatus> unlockTeenMode(TeenModePin pin,
+                                                       std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Conversations (api_client_conversations.cpp).
-    virtual QCoro::Task<ConversationListPageDto> listConversations(std::optional<QString> cursor = std::nullopt,
-                                                                   std::optional<qint64> limit = std::nullopt,
-                                                                   std::optional<QString> type = std::nullopt,
-                                                                   std::optional<QString> filter = std::nullopt,
-                                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationListPageDto>
+    listConversations(std::optional<QString> cursor = std::nullopt, std::optional<qint64> limit = std::nullopt,
+                      std::optional<QString> type = std::nullopt, std::optional<QString> filter = std::nullopt,
+                      std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<ConversationDetailDto> getConversation(QString conversationId,
                                                                std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> getConversationSummary(QString conversationId,
-                                                                      std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto>
+    getConversationSummary(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<ConversationDto> openDirectConversation(UserIdRequest request,
                                                                 std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<PinResult> pinConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<PinResult> unpinConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<PinResult> pinConversation(QString conversationId,
+                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<PinResult> unpinConversation(QString conversationId,
+                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MuteResult> muteConversation(QString conversationId, MuteRequest request,
                                                      std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<MuteResult> unmuteConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<DeleteConversationResult> deleteConversation(QString conversationId,
-                                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId,
-                                                                              ChatWallpaperSelection selection,
-                                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<MuteResult> unmuteConversation(QString conversationId,
+                                                       std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<DeleteConversationResult>
+    deleteConversation(QString conversationId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationWallpaperChange>
+    setConversationWallpaper(QString conversationId, ChatWallpaperSelection selection,
+                             std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<ReadReceiptDto> markConversationRead(QString conversationId, ReadReceiptRequest request,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Messages (api_client_conversations.cpp).
-    virtual QCoro::Task<MessagePageDto> getMessages(QString conversationId, std::optional<QString> before = std::nullopt,
+    virtual QCoro::Task<MessagePageDto> getMessages(QString conversationId,
+                                                    std::optional<QString> before = std::nullopt,
                                                     std::optional<QString> after = std::nullopt,
                                                     std::optional<QString> around = std::nullopt,
                                                     std::optional<qint64> limit = std::nullopt) = 0;
@@ -113,64 +121,96 @@ public:
     virtual QCoro::Task<void> deleteMessage(QString messageId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MessagePage> pinMessage(QString messageId) = 0;
     virtual QCoro::Task<MessagePage> unpinMessage(QString messageId) = 0;
-    virtual QCoro::Task<QList<ReactionDetail>> listMessageReactions(QString messageId,
-                                                                    std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<ReactionDetail>>
+    listMessageReactions(QString messageId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MessageReactions> addMessageReaction(QString messageId, ReactionRequest request,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MessageReactions> removeMessageReaction(QString messageId,
                                                                 std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Search (api_client_conversations.cpp): pages of 10 and 20.
-    virtual QCoro::Task<SearchResponse> search(std::optional<QString> q, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<SearchResponse> search(std::optional<QString> q,
+                                               std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q,
                                                              std::optional<QString> conversationId = std::nullopt,
                                                              std::optional<QString> before = std::nullopt,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Friends, blocks and users (api_client_contacts.cpp).
-    virtual QCoro::Task<FriendsPage> listFriends(std::optional<QString> q = std::nullopt, std::optional<QString> cursor = std::nullopt,
-                                                 std::optional<qint64> limit = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<QList<FriendRequest>> listFriendRequests(std::optional<QString> direction, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<FriendRequest> sendFriendRequest(FriendRequestBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<FriendRequest> acceptFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> declineFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> cancelFriendRequest(QString requestId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<FriendsPage> listFriends(std::optional<QString> q = std::nullopt,
+                                                 std::optional<QString> cursor = std::nullopt,
+                                                 std::optional<qint64> limit = std::nullopt,
+                                                 std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<FriendRequest>>
+    listFriendRequests(std::optional<QString> direction, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<FriendRequest> sendFriendRequest(FriendRequestBody body,
+                                                         std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<FriendRequest> acceptFriendRequest(QString requestId,
+                                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> declineFriendRequest(QString requestId,
+                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> cancelFriendRequest(QString requestId,
+                                                  std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<void> removeFriend(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<RemarkUpdateResult> setFriendRemark(QString userId, RemarkBody body) = 0;
     virtual QCoro::Task<void> blockUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<void> unblockUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<UserProfile> getUser(QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     // Asks for 20; `country` is left out when none.
-    virtual QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q, std::optional<QString> country = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<QList<UserSummaryDto>> getCustomerService(std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q,
+                                                    std::optional<QString> country = std::nullopt,
+                                                    std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<UserSummaryDto>>
+    getCustomerService(std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor = std::nullopt,
-                                                           std::optional<qint64> limit = std::nullopt, std::optional<QString> lang = QStringLiteral("en")) = 0;
+                                                           std::optional<qint64> limit = std::nullopt,
+                                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Groups, members and check-ins (api_client_groups.cpp).
-    virtual QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> updateGroupSettings(QString groupId, GroupSettingsUpdate settings, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> deleteGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<LeaveGroupResult> leaveGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q, std::optional<QString> notInCall,
-                                                           std::optional<bool> online, std::optional<QString> cursor, qint64 limit,
+    virtual QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body,
                                                            std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> removeGroupMember(QString groupId, QString userId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<ConversationDetailDto> transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<GroupCheckInRecord> checkInGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<GroupCheckInStatus> getMyGroupCheckIn(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<GroupCheckInCalendar> getMyCheckInCalendar(QString groupId, std::optional<QString> month, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body,
+                                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto>
+    updateGroupSettings(QString groupId, GroupSettingsUpdate settings,
+                        std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> deleteGroup(QString groupId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<LeaveGroupResult> leaveGroup(QString groupId,
+                                                     std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q,
+                                                           std::optional<QString> notInCall, std::optional<bool> online,
+                                                           std::optional<QString> cursor, qint64 limit,
+                                                           std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body,
+                                                               std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> removeGroupMember(QString groupId, QString userId,
+                                                std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto>
+    setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body,
+                       std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<ConversationDetailDto>
+    transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInRecord> checkInGroup(QString groupId,
+                                                         std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInStatus> getMyGroupCheckIn(QString groupId,
+                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<GroupCheckInCalendar>
+    getMyCheckInCalendar(QString groupId, std::optional<QString> month,
+                         std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // One-to-one and group calls (api_client_groups.cpp).
-    virtual QCoro::Task<CallJoinResponse> startCall(CreateCallRequest request, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<CallJoinResponse> joinCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallJoinResponse> startCall(CreateCallRequest request,
+                                                    std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallJoinResponse> joinCall(QString callId,
+                                                   std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<CallRecord> getCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> leaveCall(QString callId, LeaveCallRequest request, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<void> leaveCall(QString callId, LeaveCallRequest request,
+                                        std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<void> rejectCall(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<CallRecord> inviteToCall(QString callId, UserIdsRequest body, std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<CallConnectedEvent> markConnected(QString callId, std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallRecord> inviteToCall(QString callId, UserIdsRequest body,
+                                                 std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<CallConnectedEvent> markConnected(QString callId,
+                                                          std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<IceServers> getIceServers(std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Voice meetings (api_client_groups.cpp); none sends a `lang` of its own.
@@ -196,9 +236,10 @@ public:
     // a `lang` of its own. The two bodies are the wallet repository's maps.
     virtual QCoro::Task<WalletSummary> getWallet() = 0;
     // Pages of 30.
-    virtual QCoro::Task<WalletTransactionPage> fetchTransactions(std::optional<QString> category, std::optional<QString> month,
-                                                                 std::optional<QString> before) = 0;
-    virtual QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month, std::optional<QString> category) = 0;
+    virtual QCoro::Task<WalletTransactionPage>
+    fetchTransactions(std::optional<QString> category, std::optional<QString> month, std::optional<QString> before) = 0;
+    virtual QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month,
+                                                         std::optional<QString> category) = 0;
     // Asks for 10.
     virtual QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() = 0;
     virtual QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) = 0;
@@ -213,7 +254,8 @@ public:
     virtual QCoro::Task<CreateFileResponse> createFileUpload(CreateFileRequest request) = 0;
     virtual QCoro::Task<FileRecord> completeFileUpload(QString fileId) = 0;
     virtual QCoro::Task<SignedFileUrl> getFileUrl(QString fileId) = 0;
-    virtual QCoro::Task<QList<ChatWallpaper>> listChatWallpapers(std::optional<QString> lang = QStringLiteral("en")) = 0;
+    virtual QCoro::Task<QList<ChatWallpaper>>
+    listChatWallpapers(std::optional<QString> lang = QStringLiteral("en")) = 0;
 };
 
 // One request of an endpoint method, as the table fixes it.
@@ -239,8 +281,7 @@ public:
     // the endpoint tables of the other subsystems build on these.
     QCoro::Task<QJsonValue> send(ApiCall call);
     // The answer must be a JSON object, read by `reader`.
-    template <typename Record>
-    QCoro::Task<Record> sendForObject(ApiCall call, Record (*reader)(const QJsonObject&));
+    template <typename Record> QCoro::Task<Record> sendForObject(ApiCall call, Record (*reader)(const QJsonObject&));
     // The answer must be a JSON list whose elements are objects.
     template <typename Record>
     QCoro::Task<QList<Record>> sendForList(ApiCall call, Record (*reader)(const QJsonObject&));
@@ -276,19 +317,24 @@ public:
                                                            std::optional<QString> type, std::optional<QString> filter,
                                                            std::optional<QString> lang) override;
     QCoro::Task<ConversationDetailDto> getConversation(QString conversationId, std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> getConversationSummary(QString conversationId, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> getConversationSummary(QString conversationId,
+                                                              std::optional<QString> lang) override;
     QCoro::Task<ConversationDto> openDirectConversation(UserIdRequest request, std::optional<QString> lang) override;
     QCoro::Task<PinResult> pinConversation(QString conversationId, std::optional<QString> lang) override;
     QCoro::Task<PinResult> unpinConversation(QString conversationId, std::optional<QString> lang) override;
-    QCoro::Task<MuteResult> muteConversation(QString conversationId, MuteRequest request, std::optional<QString> lang) override;
+    QCoro::Task<MuteResult> muteConversation(QString conversationId, MuteRequest request,
+                                             std::optional<QString> lang) override;
     QCoro::Task<MuteResult> unmuteConversation(QString conversationId, std::optional<QString> lang) override;
-    QCoro::Task<DeleteConversationResult> deleteConversation(QString conversationId, std::optional<QString> lang) override;
-    QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId, ChatWallpaperSelection selection,
+    QCoro::Task<DeleteConversationResult> deleteConversation(QString conversationId,
+                                                             std::optional<QString> lang) override;
+    QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId,
+                                                                      ChatWallpaperSelection selection,
                                                                       std::optional<QString> lang) override;
     QCoro::Task<ReadReceiptDto> markConversationRead(QString conversationId, ReadReceiptRequest request,
                                                      std::optional<QString> lang) override;
-    QCoro::Task<MessagePageDto> getMessages(QString conversationId, std::optional<QString> before, std::optional<QString> after,
-                                            std::optional<QString> around, std::optional<qint64> limit) override;
+    QCoro::Task<MessagePageDto> getMessages(QString conversationId, std::optional<QString> before,
+                                            std::optional<QString> after, std::optional<QString> around,
+                                            std::optional<qint64> limit) override;
     QCoro::Task<ServerMessage> sendMessage(QString conversationId, SendMessageRequest request) override;
     QCoro::Task<ServerMessage> forwardMessage(QString conversationId, ClientMessageRef request,
                                               std::optional<QString> lang) override;
@@ -303,11 +349,13 @@ public:
     QCoro::Task<MessageReactions> removeMessageReaction(QString messageId, std::optional<QString> lang) override;
     QCoro::Task<SearchResponse> search(std::optional<QString> q, std::optional<QString> lang) override;
     QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q, std::optional<QString> conversationId,
-                                                     std::optional<QString> before, std::optional<QString> lang) override;
+                                                     std::optional<QString> before,
+                                                     std::optional<QString> lang) override;
 
     QCoro::Task<FriendsPage> listFriends(std::optional<QString> q, std::optional<QString> cursor,
-                                                 std::optional<qint64> limit, std::optional<QString> lang) override;
-    QCoro::Task<QList<FriendRequest>> listFriendRequests(std::optional<QString> direction, std::optional<QString> lang) override;
+                                         std::optional<qint64> limit, std::optional<QString> lang) override;
+    QCoro::Task<QList<FriendRequest>> listFriendRequests(std::optional<QString> direction,
+                                                         std::optional<QString> lang) override;
     QCoro::Task<FriendRequest> sendFriendRequest(FriendRequestBody body, std::optional<QString> lang) override;
     QCoro::Task<FriendRequest> acceptFriendRequest(QString requestId, std::optional<QString> lang) override;
     QCoro::Task<void> declineFriendRequest(QString requestId, std::optional<QString> lang) override;
@@ -317,26 +365,34 @@ public:
     QCoro::Task<void> blockUser(QString userId, std::optional<QString> lang) override;
     QCoro::Task<void> unblockUser(QString userId, std::optional<QString> lang) override;
     QCoro::Task<UserProfile> getUser(QString userId, std::optional<QString> lang) override;
-    QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q, std::optional<QString> country, std::optional<QString> lang) override;
+    QCoro::Task<QList<FoundUser>> findUsers(std::optional<QString> q, std::optional<QString> country,
+                                            std::optional<QString> lang) override;
     QCoro::Task<QList<UserSummaryDto>> getCustomerService(std::optional<QString> lang) override;
     QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor,
-                                                           std::optional<qint64> limit, std::optional<QString> lang) override;
+                                                   std::optional<qint64> limit, std::optional<QString> lang) override;
 
     QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body, std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body, std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> updateGroupSettings(QString groupId, GroupSettingsUpdate settings, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body,
+                                                   std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> updateGroupSettings(QString groupId, GroupSettingsUpdate settings,
+                                                           std::optional<QString> lang) override;
     QCoro::Task<void> deleteGroup(QString groupId, std::optional<QString> lang) override;
     QCoro::Task<LeaveGroupResult> leaveGroup(QString groupId, std::optional<QString> lang) override;
-    QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q, std::optional<QString> notInCall,
-                                                           std::optional<bool> online, std::optional<QString> cursor, qint64 limit,
-                                                           std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body, std::optional<QString> lang) override;
+    QCoro::Task<GroupMembersPage> listGroupMembers(QString groupId, std::optional<QString> q,
+                                                   std::optional<QString> notInCall, std::optional<bool> online,
+                                                   std::optional<QString> cursor, qint64 limit,
+                                                   std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> addGroupMembers(QString groupId, UserIdsRequest body,
+                                                       std::optional<QString> lang) override;
     QCoro::Task<void> removeGroupMember(QString groupId, QString userId, std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body, std::optional<QString> lang) override;
-    QCoro::Task<ConversationDetailDto> transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body,
+                                                          std::optional<QString> lang) override;
+    QCoro::Task<ConversationDetailDto> transferGroupOwnership(QString groupId, UserIdRequest body,
+                                                              std::optional<QString> lang) override;
     QCoro::Task<GroupCheckInRecord> checkInGroup(QString groupId, std::optional<QString> lang) override;
     QCoro::Task<GroupCheckInStatus> getMyGroupCheckIn(QString groupId, std::optional<QString> lang) override;
-    QCoro::Task<GroupCheckInCalendar> getMyCheckInCalendar(QString groupId, std::optional<QString> month, std::optional<QString> lang) override;
+    QCoro::Task<GroupCheckInCalendar> getMyCheckInCalendar(QString groupId, std::optional<QString> month,
+                                                           std::optional<QString> lang) override;
 
     QCoro::Task<CallJoinResponse> startCall(CreateCallRequest request, std::optional<QString> lang) override;
     QCoro::Task<CallJoinResponse> joinCall(QString callId, std::optional<QString> lang) override;
@@ -352,7 +408,7 @@ public:
     QCoro::Task<MeetingJoinResponse> joinMeeting(QString meetingId) override;
     QCoro::Task<void> leaveMeeting(QString meetingId) override;
     QCoro::Task<MeetingParticipantsPage> listParticipants(QString meetingId, std::optional<QString> list,
-                                                                  std::optional<QString> cursor, qint64 limit) override;
+                                                          std::optional<QString> cursor, qint64 limit) override;
     QCoro::Task<MeetingInviteResult> invite(QString meetingId, UserIdsRequest body) override;
     QCoro::Task<void> setMic(QString meetingId) override;
     QCoro::Task<Meeting> setHand(QString meetingId, RaiseHandRequest request) override;
@@ -367,8 +423,9 @@ public:
 
     QCoro::Task<WalletSummary> getWallet() override;
     QCoro::Task<WalletTransactionPage> fetchTransactions(std::optional<QString> category, std::optional<QString> month,
-                                                                 std::optional<QString> before) override;
-    QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month, std::optional<QString> category) override;
+                                                         std::optional<QString> before) override;
+    QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month,
+                                                 std::optional<QString> category) override;
     QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() override;
     QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) override;
     QCoro::Task<PointsTransfer> getTransfer(QString transferId) override;

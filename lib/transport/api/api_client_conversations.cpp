@@ -29,7 +29,8 @@ QCoro::Task<ConversationDetailDto> HttpApiClient::getConversation(QString conver
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::getConversationSummary(QString conversationId, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::getConversationSummary(QString conversationId,
+                                                                         std::optional<QString> lang)
 {
     ApiCall built = make("GET", path("/api/conversations/", conversationId, "/summary"), lang);
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
@@ -66,7 +67,8 @@ QCoro::Task<MuteResult> HttpApiClient::unmuteConversation(QString conversationId
     co_return co_await sendForObject(built, &MuteResult::fromJson);
 }
 
-QCoro::Task<DeleteConversationResult> HttpApiClient::deleteConversation(QString conversationId, std::optional<QString> lang)
+QCoro::Task<DeleteConversationResult> HttpApiClient::deleteConversation(QString conversationId,
+                                                                        std::optional<QString> lang)
 {
     ApiCall built = make("DELETE", path("/api/conversations/", conversationId), lang);
     co_return co_await sendForObject(built, &DeleteConversationResult::fromJson);
@@ -101,14 +103,16 @@ QCoro::Task<MessagePageDto> HttpApiClient::getMessages(QString conversationId, s
 
 QCoro::Task<ServerMessage> HttpApiClient::sendMessage(QString conversationId, SendMessageRequest request)
 {
-    ApiCall built = make("POST", path("/api/conversations/", conversationId, "/messages"), std::nullopt, request.toJson());
+    ApiCall built =
+        make("POST", path("/api/conversations/", conversationId, "/messages"), std::nullopt, request.toJson());
     co_return co_await sendForObject(built, &ServerMessage::fromJson);
 }
 
 QCoro::Task<ServerMessage> HttpApiClient::forwardMessage(QString conversationId, ClientMessageRef request,
                                                          std::optional<QString> lang)
 {
-    ApiCall built = make("POST", path("/api/conversations/", conversationId, "/messages/forward"), lang, request.toJson());
+    ApiCall built =
+        make("POST", path("/api/conversations/", conversationId, "/messages/forward"), lang, request.toJson());
     co_return co_await sendForObject(built, &ServerMessage::fromJson);
 }
 

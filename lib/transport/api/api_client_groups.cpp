@@ -15,13 +15,15 @@ QCoro::Task<ConversationDetailDto> HttpApiClient::createGroup(CreateGroupBody bo
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroup(QString groupId, GroupInfoUpdateBody body, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroup(QString groupId, GroupInfoUpdateBody body,
+                                                              std::optional<QString> lang)
 {
     ApiCall built = make("PATCH", path("/api/groups/", groupId), lang, body.toJson());
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroupSettings(QString groupId, GroupSettingsUpdate settings, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroupSettings(QString groupId, GroupSettingsUpdate settings,
+                                                                      std::optional<QString> lang)
 {
     ApiCall built = make("PATCH", path("/api/groups/", groupId, "/settings"), lang, settings.toJson());
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
@@ -39,7 +41,10 @@ QCoro::Task<LeaveGroupResult> HttpApiClient::leaveGroup(QString groupId, std::op
     co_return co_await sendForObject(built, &leaveGroupResultFromJson);
 }
 
-QCoro::Task<GroupMembersPage> HttpApiClient::listGroupMembers(QString groupId, std::optional<QString> q, std::optional<QString> notInCall, std::optional<bool> online, std::optional<QString> cursor, qint64 limit, std::optional<QString> lang)
+QCoro::Task<GroupMembersPage> HttpApiClient::listGroupMembers(QString groupId, std::optional<QString> q,
+                                                              std::optional<QString> notInCall,
+                                                              std::optional<bool> online, std::optional<QString> cursor,
+                                                              qint64 limit, std::optional<QString> lang)
 {
     ApiCall built = make("GET", path("/api/groups/", groupId, "/members"), lang);
     query(built, "q", value(q));
@@ -50,7 +55,8 @@ QCoro::Task<GroupMembersPage> HttpApiClient::listGroupMembers(QString groupId, s
     co_return co_await sendForObject(built, &groupMembersPageFromJson);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::addGroupMembers(QString groupId, UserIdsRequest body, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::addGroupMembers(QString groupId, UserIdsRequest body,
+                                                                  std::optional<QString> lang)
 {
     ApiCall built = make("POST", path("/api/groups/", groupId, "/members"), lang, body.toJson());
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
@@ -62,13 +68,17 @@ QCoro::Task<void> HttpApiClient::removeGroupMember(QString groupId, QString user
     co_await send(built);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::setGroupMemberRole(QString groupId, QString userId, RoleUpdateBody body, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::setGroupMemberRole(QString groupId, QString userId,
+                                                                     RoleUpdateBody body, std::optional<QString> lang)
 {
-    ApiCall built = make("PUT", path("/api/groups/", groupId, "/members/") + api_call::segment(userId) + QStringLiteral("/role"), lang, body.toJson());
+    ApiCall built =
+        make("PUT", path("/api/groups/", groupId, "/members/") + api_call::segment(userId) + QStringLiteral("/role"),
+             lang, body.toJson());
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 
-QCoro::Task<ConversationDetailDto> HttpApiClient::transferGroupOwnership(QString groupId, UserIdRequest body, std::optional<QString> lang)
+QCoro::Task<ConversationDetailDto> HttpApiClient::transferGroupOwnership(QString groupId, UserIdRequest body,
+                                                                         std::optional<QString> lang)
 {
     ApiCall built = make("POST", path("/api/groups/", groupId, "/transfer-ownership"), lang, body.toJson());
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
@@ -86,7 +96,8 @@ QCoro::Task<GroupCheckInStatus> HttpApiClient::getMyGroupCheckIn(QString groupId
     co_return co_await sendForObject(built, &GroupCheckInStatus::fromJson);
 }
 
-QCoro::Task<GroupCheckInCalendar> HttpApiClient::getMyCheckInCalendar(QString groupId, std::optional<QString> month, std::optional<QString> lang)
+QCoro::Task<GroupCheckInCalendar> HttpApiClient::getMyCheckInCalendar(QString groupId, std::optional<QString> month,
+                                                                      std::optional<QString> lang)
 {
     ApiCall built = make("GET", path("/api/groups/", groupId, "/checkins/me/calendar"), lang);
     query(built, "month", value(month));
@@ -165,7 +176,8 @@ QCoro::Task<void> HttpApiClient::leaveMeeting(QString meetingId)
     co_await send(built);
 }
 
-QCoro::Task<MeetingParticipantsPage> HttpApiClient::listParticipants(QString meetingId, std::optional<QString> list, std::optional<QString> cursor, qint64 limit)
+QCoro::Task<MeetingParticipantsPage> HttpApiClient::listParticipants(QString meetingId, std::optional<QString> list,
+                                                                     std::optional<QString> cursor, qint64 limit)
 {
     ApiCall built = make("GET", path("/api/meetings/", meetingId, "/participants"));
     query(built, "list", value(list));
@@ -194,13 +206,15 @@ QCoro::Task<Meeting> HttpApiClient::setHand(QString meetingId, RaiseHandRequest 
 
 QCoro::Task<void> HttpApiClient::reviewJoinRequest(QString meetingId, QString userId, ReviewDecision decision)
 {
-    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/join-requests/") + api_call::segment(userId), std::nullopt, decision.toJson());
+    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/join-requests/") + api_call::segment(userId),
+                         std::nullopt, decision.toJson());
     co_await send(built);
 }
 
 QCoro::Task<void> HttpApiClient::reviewHand(QString meetingId, QString userId, ReviewDecision decision)
 {
-    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/hands/") + api_call::segment(userId), std::nullopt, decision.toJson());
+    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/hands/") + api_call::segment(userId), std::nullopt,
+                         decision.toJson());
     co_await send(built);
 }
 
@@ -212,13 +226,15 @@ QCoro::Task<void> HttpApiClient::removeParticipant(QString meetingId, QString us
 
 QCoro::Task<void> HttpApiClient::inviteToSpeak(QString meetingId, QString userId)
 {
-    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/participants/") + api_call::segment(userId) + QStringLiteral("/invite-to-speak"));
+    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/participants/") + api_call::segment(userId) +
+                                     QStringLiteral("/invite-to-speak"));
     co_await send(built);
 }
 
 QCoro::Task<void> HttpApiClient::muteParticipant(QString meetingId, QString userId)
 {
-    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/participants/") + api_call::segment(userId) + QStringLiteral("/mute"));
+    ApiCall built = make("POST", path("/api/meetings/", meetingId, "/participants/") + api_call::segment(userId) +
+                                     QStringLiteral("/mute"));
     co_await send(built);
 }
 

@@ -15,7 +15,9 @@ QCoro::Task<WalletSummary> HttpApiClient::getWallet()
     co_return co_await sendForObject(built, &WalletSummary::fromJson);
 }
 
-QCoro::Task<WalletTransactionPage> HttpApiClient::fetchTransactions(std::optional<QString> category, std::optional<QString> month, std::optional<QString> before)
+QCoro::Task<WalletTransactionPage> HttpApiClient::fetchTransactions(std::optional<QString> category,
+                                                                    std::optional<QString> month,
+                                                                    std::optional<QString> before)
 {
     ApiCall built = make("GET", QStringLiteral("/api/wallet/transactions"));
     query(built, "category", value(category));
@@ -25,7 +27,8 @@ QCoro::Task<WalletTransactionPage> HttpApiClient::fetchTransactions(std::optiona
     co_return co_await sendForObject(built, &WalletTransactionPage::fromJson);
 }
 
-QCoro::Task<PointsTotals> HttpApiClient::fetchMonthlyTotals(std::optional<QString> month, std::optional<QString> category)
+QCoro::Task<PointsTotals> HttpApiClient::fetchMonthlyTotals(std::optional<QString> month,
+                                                            std::optional<QString> category)
 {
     ApiCall built = make("GET", QStringLiteral("/api/wallet/transactions/summary"));
     query(built, "month", value(month));

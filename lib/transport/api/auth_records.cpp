@@ -72,8 +72,8 @@ QJsonObject DeviceInfo::toJson() const
 QJsonObject LoginRequest::toJson() const
 {
     return {
-        {QStringLiteral("country"), orNull(country)},   {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("password"), orNull(password)}, {QStringLiteral("device"), orNull(device)},
+        {QStringLiteral("country"), orNull(country)},       {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
+        {QStringLiteral("password"), orNull(password)},     {QStringLiteral("device"), orNull(device)},
         {QStringLiteral("tenantCode"), orNull(tenantCode)},
     };
 }
@@ -108,8 +108,8 @@ QJsonObject PhoneOtpRequest::toJson() const
 QJsonObject ResetPasswordRequest::toJson() const
 {
     return {
-        {QStringLiteral("country"), orNull(country)},       {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("tenantCode"), orNull(tenantCode)}, {QStringLiteral("otp"), orNull(otp)},
+        {QStringLiteral("country"), orNull(country)},         {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
+        {QStringLiteral("tenantCode"), orNull(tenantCode)},   {QStringLiteral("otp"), orNull(otp)},
         {QStringLiteral("newPassword"), orNull(newPassword)},
     };
 }

@@ -23,16 +23,11 @@ void insertMentions(QJsonObject& json, const QStringList& ids, bool mentionAll, 
 QString muteDurationWireValue(MuteDuration duration)
 {
     switch (duration) {
-    case MuteDuration::OneHour:
-        return QStringLiteral("ONE_HOUR");
-    case MuteDuration::EightHours:
-        return QStringLiteral("EIGHT_HOURS");
-    case MuteDuration::OneDay:
-        return QStringLiteral("ONE_DAY");
-    case MuteDuration::OneWeek:
-        return QStringLiteral("ONE_WEEK");
-    case MuteDuration::Forever:
-        break;
+    case MuteDuration::OneHour: return QStringLiteral("ONE_HOUR");
+    case MuteDuration::EightHours: return QStringLiteral("EIGHT_HOURS");
+    case MuteDuration::OneDay: return QStringLiteral("ONE_DAY");
+    case MuteDuration::OneWeek: return QStringLiteral("ONE_WEEK");
+    case MuteDuration::Forever: break;
     }
     return QStringLiteral("FOREVER");
 }
@@ -74,7 +69,8 @@ QJsonObject ChatWallpaperSelection::toJson() const
 ConversationWallpaperChange ConversationWallpaperChange::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("ConversationWallpaperChange"));
-    return {r.textForm(QStringLiteral("wallpaperId")), acceptServerMediaUrl(r.textForm(QStringLiteral("wallpaperUrl")))};
+    return {r.textForm(QStringLiteral("wallpaperId")),
+            acceptServerMediaUrl(r.textForm(QStringLiteral("wallpaperUrl")))};
 }
 
 QJsonObject SendMessageRequest::toJson() const

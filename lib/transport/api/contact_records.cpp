@@ -117,8 +117,8 @@ FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequ
         item.user = *party;
         item.online = party->online;
     }
-    return {request.id, request.status, request.message, request.createdAt, request.respondedAt,
-            userSummaryFromFriendItem(item)};
+    return {request.id,        request.status,      request.message,
+            request.createdAt, request.respondedAt, userSummaryFromFriendItem(item)};
 }
 
 }  // namespace quillo

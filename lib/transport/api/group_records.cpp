@@ -9,7 +9,8 @@ namespace quillo {
 
 QJsonObject CreateGroupBody::toJson() const
 {
-    QJsonObject json{{QStringLiteral("name"), name}, {QStringLiteral("memberIds"), QJsonArray::fromStringList(memberIds)}};
+    QJsonObject json{{QStringLiteral("name"), name},
+                     {QStringLiteral("memberIds"), QJsonArray::fromStringList(memberIds)}};
     insertIfPresent(json, "description", description);
     insertIfPresent(json, "avatarFileId", avatarFileId);
     return json;
@@ -82,8 +83,8 @@ GroupMembersPage groupMembersPageFromJson(const QJsonObject& json)
 GroupCheckInRecord GroupCheckInRecord::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("GroupCheckInRecord"));
-    return {r.textForm(QStringLiteral("id")), r.text(QStringLiteral("checkinDate")), r.timestamp(QStringLiteral("checkedInAt")),
-            r.integer(QStringLiteral("streak"))};
+    return {r.textForm(QStringLiteral("id")), r.text(QStringLiteral("checkinDate")),
+            r.timestamp(QStringLiteral("checkedInAt")), r.integer(QStringLiteral("streak"))};
 }
 
 GroupCheckInStatus GroupCheckInStatus::fromJson(const QJsonObject& json)

@@ -18,8 +18,9 @@ QList<QJsonObject> rawObjects(const JsonReader& r, const QString& key)
 WalletSummary WalletSummary::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("WalletSummary"));
-    return {r.integer(QStringLiteral("balance")), r.text(QStringLiteral("currency")), r.text(QStringLiteral("timezone")),
-            r.truthOr(QStringLiteral("canSendRedPackets"), false), r.truthOr(QStringLiteral("isInternal"), false)};
+    return {r.integer(QStringLiteral("balance")), r.text(QStringLiteral("currency")),
+            r.text(QStringLiteral("timezone")), r.truthOr(QStringLiteral("canSendRedPackets"), false),
+            r.truthOr(QStringLiteral("isInternal"), false)};
 }
 
 WalletTransactionPage WalletTransactionPage::fromJson(const QJsonObject& json)
@@ -182,7 +183,8 @@ CreateFileResponse createFileResponseFromJson(const QJsonObject& json)
 SignedFileUrl SignedFileUrl::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("SignedFileUrl"));
-    return {acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString()), r.timestamp(QStringLiteral("expiresAt"))};
+    return {acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString()),
+            r.timestamp(QStringLiteral("expiresAt"))};
 }
 
 QJsonObject SignedFileUrl::toJson() const
@@ -196,7 +198,8 @@ ChatWallpaper ChatWallpaper::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("ChatWallpaper"));
     return {r.textForm(QStringLiteral("id")).value_or(QString()), r.integer(QStringLiteral("width")),
-            r.integer(QStringLiteral("height")), acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString())};
+            r.integer(QStringLiteral("height")),
+            acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString())};
 }
 
 }  // namespace quillo

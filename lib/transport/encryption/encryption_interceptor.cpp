@@ -1,9 +1,9 @@
 #include "lib/transport/encryption/encryption_interceptor.h"
 
+#include "lib/base/json_bytes.h"
 #include "lib/transport/encryption/encryption_error.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/http/http_client.h"
-#include "lib/base/json_bytes.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -116,14 +116,13 @@ QByteArray EncryptionInterceptor::encodeBody(const HttpBody& body)
 {
     const QString unsupported = QString::fromLatin1(enc_code::kUnsupportedBody);
     switch (body.kind) {
-    case HttpBody::Kind::Text:
-        return body.text.toUtf8();
+    case HttpBody::Kind::Text: return body.text.toUtf8();
     case HttpBody::Kind::Bytes:
     case HttpBody::Kind::Stream:
-        throw EncryptionError(unsupported, QStringLiteral("Multipart and stream request bodies must bypass app encryption"));
+        throw EncryptionError(unsupported,
+                              QStringLiteral("Multipart and stream request bodies must bypass app encryption"));
     case HttpBody::Kind::None:
-    case HttpBody::Kind::Json:
-        break;
+    case HttpBody::Kind::Json: break;
     }
     const auto encoded = encodeJsonBytes(body.json);
     if (!encoded)

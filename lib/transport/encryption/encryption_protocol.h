@@ -16,11 +16,11 @@ struct EncryptionProtocol {
     QString socketInboundWord;
 
     // Label of a sealed request body.
-    QString httpRequestLabel(const QString& kid, const QString& method, const QString& path,
-                             const QString& requestId, const QString& timestamp) const;
+    QString httpRequestLabel(const QString& kid, const QString& method, const QString& path, const QString& requestId,
+                             const QString& timestamp) const;
     // Label of a sealed answer body, success or error; status 0 without an answer.
-    QString httpResponseLabel(const QString& kid, const QString& method, const QString& path,
-                              const QString& requestId, int status) const;
+    QString httpResponseLabel(const QString& kid, const QString& method, const QString& path, const QString& requestId,
+                              int status) const;
     // Labels of socket frames, client to server and server to client.
     QString socketOutboundLabel(const QString& kid) const;
     QString socketInboundLabel(const QString& kid) const;

@@ -59,8 +59,9 @@ public:
         key_.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret_.data(), secret_.size()));
         size_t length = 32;
         publicKey_.resize(32);
-        if (!key_ || EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(publicKey_.data()),
-                                                 &length) != 1 ||
+        if (!key_ ||
+            EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(publicKey_.data()), &length) !=
+                1 ||
             length != 32) {
             handshakeFailed(QStringLiteral("Unable to generate an X25519 client key"));
         }
@@ -350,8 +351,8 @@ QCoro::Task<EncryptionSessionPtr> EncryptionSessionManager::handshake(QUrl origi
     const QByteArray shared = clientKey.sharedSecret(serverPublic);
     if (shared.isEmpty())
         handshakeFailed(QStringLiteral("Handshake response contains an invalid serverPub"));
-    const QByteArray derived = hkdfSha256(shared, clientKey.publicKey() + serverPublic,
-                                          protocol_.handshakeLabel.toUtf8(), 64);
+    const QByteArray derived =
+        hkdfSha256(shared, clientKey.publicKey() + serverPublic, protocol_.handshakeLabel.toUtf8(), 64);
     if (derived.size() != 64)
         handshakeFailed(QStringLiteral("HKDF returned an unexpected key length"));
 

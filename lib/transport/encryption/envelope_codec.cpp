@@ -1,7 +1,7 @@
 #include "lib/transport/encryption/envelope_codec.h"
 
-#include "lib/transport/encryption/encryption_error.h"
 #include "lib/base/json_bytes.h"
+#include "lib/transport/encryption/encryption_error.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -89,8 +89,8 @@ QByteArray decrypt(const QByteArray& envelope, const QByteArray& aad, const QByt
     int length = 0;
     int finalLength = 0;
     QByteArray tag = envelope.right(EnvelopeCodec::kTagLength);
-    bool ok = context && aes256Gcm() && EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(key),
-                                            bytes(envelope) + nonceAt) == 1;
+    bool ok = context && aes256Gcm() &&
+              EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(key), bytes(envelope) + nonceAt) == 1;
     ok = ok && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
     ok = ok && EVP_DecryptUpdate(context.get(), bytes(plain), &length, bytes(envelope) + cipherAt,
                                  static_cast<int>(cipherLength)) == 1;

@@ -16,8 +16,7 @@ std::optional<int> integerPart(const QJsonValue& value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number) || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max())
+    if (!std::isfinite(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(number);
 }
@@ -107,8 +106,8 @@ bool ApiError::operator==(const ApiError& other) const
     const Fields& a = fields_;
     const Fields& b = other.fields_;
     return a.statusCode == b.statusCode && a.message == b.message && a.code == b.code &&
-           a.fieldErrors == b.fieldErrors && a.retryAfterSeconds == b.retryAfterSeconds &&
-           a.requestId == b.requestId && a.messagePresented == b.messagePresented;
+           a.fieldErrors == b.fieldErrors && a.retryAfterSeconds == b.retryAfterSeconds && a.requestId == b.requestId &&
+           a.messagePresented == b.messagePresented;
 }
 
 ApiErrorCarrier::~ApiErrorCarrier() = default;

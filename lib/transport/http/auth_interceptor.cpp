@@ -3,9 +3,9 @@
 #include "lib/base/detached_task.h"
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/http/http_client.h"
-#include "lib/transport/stores/secure_store.h"
 #include "lib/transport/http/token_refresher.h"
 #include "lib/transport/http/transport_ui_hooks.h"
+#include "lib/transport/stores/secure_store.h"
 
 #include <QJsonObject>
 

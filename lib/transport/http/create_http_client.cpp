@@ -1,10 +1,10 @@
 #include "lib/transport/http/create_http_client.h"
 
-#include "lib/transport/http/auth_interceptor.h"
 #include "lib/transport/encryption/encryption_interceptor.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
-#include "lib/transport/stores/secure_store.h"
+#include "lib/transport/http/auth_interceptor.h"
 #include "lib/transport/http/token_refresher.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
 

@@ -102,10 +102,8 @@ void startIfPositive(QTimer* timer, std::chrono::milliseconds timeout)
 HttpData decodeResponseData(const QByteArray& body, HttpResponseType type)
 {
     switch (type) {
-    case HttpResponseType::Bytes:
-        return body;
-    case HttpResponseType::Text:
-        return QString::fromUtf8(body);
+    case HttpResponseType::Bytes: return body;
+    case HttpResponseType::Text: return QString::fromUtf8(body);
     case HttpResponseType::Json:
         if (body.isEmpty())
             return std::monostate{};
@@ -222,8 +220,7 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     QByteArray payload;
     QIODevice* device = nullptr;
     switch (options.body.kind) {
-    case HttpBody::Kind::None:
-        break;
+    case HttpBody::Kind::None: break;
     case HttpBody::Kind::Json: {
         const auto encoded = encodeJsonBytes(options.body.json);
         if (!encoded)
@@ -269,9 +266,11 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         state->abortKind = kind;
         reply->abort();
     };
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [abortWith] { abortWith(HttpFailureKind::ConnectionTimeout); });
+    QObject::connect(connectTimer, &QTimer::timeout, reply,
+                     [abortWith] { abortWith(HttpFailureKind::ConnectionTimeout); });
     QObject::connect(sendTimer, &QTimer::timeout, reply, [abortWith] { abortWith(HttpFailureKind::SendTimeout); });
-    QObject::connect(receiveTimer, &QTimer::timeout, reply, [abortWith] { abortWith(HttpFailureKind::ReceiveTimeout); });
+    QObject::connect(receiveTimer, &QTimer::timeout, reply,
+                     [abortWith] { abortWith(HttpFailureKind::ReceiveTimeout); });
     if (options.cancelToken) {
         QObject::connect(options.cancelToken.get(), &HttpCancelToken::cancelled, reply,
                          [abortWith] { abortWith(HttpFailureKind::Cancel); });
@@ -294,8 +293,8 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     };
     QObject::connect(reply, &QNetworkReply::encrypted, reply, connected);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [connected, sendTimer, state, timeout = options.sendTimeout, progress = options.onSendProgress](
-                         qint64 sent, qint64 total) {
+                     [connected, sendTimer, state, timeout = options.sendTimeout,
+                      progress = options.onSendProgress](qint64 sent, qint64 total) {
                          connected();
                          if (!state->requestSent)
                              startIfPositive(sendTimer, timeout);
@@ -317,8 +316,8 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
 
     Completer<void> done;
     // Queued, so the coroutine never resumes inside abort() or a timer slot.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [done]() mutable { done.complete(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [done]() mutable { done.complete(); }, Qt::QueuedConnection);
     auto finished = done.future();
     co_await std::move(finished);
 

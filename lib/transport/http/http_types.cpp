@@ -37,9 +37,8 @@ void HttpHeaders::set(const QString& name, const QString& value)
 
 void HttpHeaders::remove(const QString& name)
 {
-    entries_.removeIf([&](const QPair<QString, QString>& entry) {
-        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    entries_.removeIf(
+        [&](const QPair<QString, QString>& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 HttpBody HttpBody::fromJson(QJsonValue value)
@@ -105,8 +104,8 @@ QUrl HttpRequestOptions::url() const
     QUrl url(full, QUrl::TolerantMode);
     if (!encodedQuery.isEmpty()) {
         const QString existing = url.query(QUrl::FullyEncoded);
-        const QString joined =
-            existing.isEmpty() ? QString::fromLatin1(encodedQuery) : existing + u'&' + QString::fromLatin1(encodedQuery);
+        const QString joined = existing.isEmpty() ? QString::fromLatin1(encodedQuery)
+                                                  : existing + u'&' + QString::fromLatin1(encodedQuery);
         url.setQuery(joined, QUrl::StrictMode);
     }
     return url;

@@ -9,8 +9,7 @@ namespace {
 
 // The call's HTTP-client error as an AuthRequestError; any other failure
 // passes as it is.
-template <typename T>
-QCoro::Task<T> asAuthRequest(QCoro::Task<T> call, QString fallbackMessage)
+template <typename T> QCoro::Task<T> asAuthRequest(QCoro::Task<T> call, QString fallbackMessage)
 {
     std::optional<AuthRequestError> failure;
     try {
@@ -26,19 +25,15 @@ bool isTimeout(const HttpError& error)
     switch (error.kind()) {
     case HttpFailureKind::ConnectionTimeout:
     case HttpFailureKind::SendTimeout:
-    case HttpFailureKind::ReceiveTimeout:
-        return true;
-    default:
-        return false;
+    case HttpFailureKind::ReceiveTimeout: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
 AuthRequestError::AuthRequestError(ApiError apiError, QString message, QMap<QString, QString> fieldErrors)
-    : apiError_(std::move(apiError)),
-      message_(std::move(message)),
-      fieldErrors_(std::move(fieldErrors)),
+    : apiError_(std::move(apiError)), message_(std::move(message)), fieldErrors_(std::move(fieldErrors)),
       what_(message_.toStdString())
 {
 }

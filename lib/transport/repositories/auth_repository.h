@@ -62,7 +62,8 @@ public:
     explicit PasswordRecoveryRepository(std::shared_ptr<ApiClient> api);
 
     QCoro::Task<PasswordOtpChallenge> forgotPassword(std::optional<QString> country, std::optional<QString> lang,
-                                                     std::optional<QString> phoneNumber, std::optional<QString> tenantCode);
+                                                     std::optional<QString> phoneNumber,
+                                                     std::optional<QString> tenantCode);
     QCoro::Task<PasswordResetResult> resetPassword(ResetPasswordRequest request);
 
 private:

@@ -137,10 +137,7 @@ QList<MessageDto> messageDtosOf(const MessagePage& page)
 ChatRepository::ChatRepository(std::shared_ptr<SocketService> socket, std::shared_ptr<ApiClient> api,
                                std::shared_ptr<SecureStore> store, std::shared_ptr<ApiBaseUrlSource> endpoint,
                                IdGenerator newId)
-    : socket_(std::move(socket)),
-      api_(std::move(api)),
-      store_(std::move(store)),
-      endpoint_(std::move(endpoint)),
+    : socket_(std::move(socket)), api_(std::move(api)), store_(std::move(store)), endpoint_(std::move(endpoint)),
       newId_(newId ? std::move(newId) : IdGenerator(&newUuid))
 {
 }
@@ -207,7 +204,8 @@ QCoro::Task<ChatMessage> ChatRepository::sendMessage(QString clientId, std::opti
 
     // The post is on its way before the socket leg looks at the connection.
     auto rest = api_->sendMessage(conversationId, request);
-    SocketLeg leg{socket_, store_, endpoint_, std::make_shared<bool>(false), messageSendSocketBody(conversationId, request)};
+    SocketLeg leg{socket_, store_, endpoint_, std::make_shared<bool>(false),
+                  messageSendSocketBody(conversationId, request)};
     const std::shared_ptr<bool> answered = leg.answered;
     startDetached(runSocketLeg(std::move(leg)), QStringLiteral("Socket.IO"), QStringLiteral("message:send"));
 

@@ -3,9 +3,9 @@
 #include "lib/models/chat_message.h"
 #include "lib/models/message_dto.h"
 #include "lib/transport/api/chat_records.h"
+#include "lib/transport/api/wallet_records.h"
 #include "lib/transport/repositories/current_user_source.h"
 #include "lib/transport/socket/socket_service.h"
-#include "lib/transport/api/wallet_records.h"
 
 #include <QHash>
 #include <QList>

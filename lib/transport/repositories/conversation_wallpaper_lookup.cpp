@@ -28,9 +28,8 @@ WallpaperLoadTarget::~WallpaperLoadTarget() = default;
 
 namespace {
 
-QCoro::Task<ConversationWallpaperChange> loadWith(WallpaperLoader loader,
-                                                  std::shared_ptr<ConversationWallpaperLookup> lookup,
-                                                  QString conversationId)
+QCoro::Task<ConversationWallpaperChange>
+loadWith(WallpaperLoader loader, std::shared_ptr<ConversationWallpaperLookup> lookup, QString conversationId)
 {
     if (loader) {
         auto call = loader(conversationId);

@@ -43,14 +43,15 @@ public:
     virtual quint64 pendingLoadId() const = 0;
     virtual void clearPendingLoad() = 0;
     virtual void markWallpaperLoaded() = 0;
-    virtual void applyWallpaper(const std::optional<QString>& wallpaperId, const std::optional<QString>& wallpaperUrl) = 0;
+    virtual void applyWallpaper(const std::optional<QString>& wallpaperId,
+                                const std::optional<QString>& wallpaperUrl) = 0;
     virtual void notifyIfActive() = 0;
 };
 
 // Remembers a conversation's wallpaper in the wallpaper cache.
-using RememberConversationWallpaper = std::function<void(const QString& conversationId,
-                                                         const std::optional<QString>& wallpaperId,
-                                                         const std::optional<QString>& wallpaperUrl)>;
+using RememberConversationWallpaper =
+    std::function<void(const QString& conversationId, const std::optional<QString>& wallpaperId,
+                       const std::optional<QString>& wallpaperUrl)>;
 
 // One load of the bound conversation's wallpaper, started as load `loadId`.
 // The conversation, binding generation and change counter are captured at

@@ -43,7 +43,8 @@ QCoro::Task<void> runOpenRequest(std::shared_ptr<DirectConversationCache::State>
         const ConversationDto detail = co_await std::move(open);
         auto who = currentUser->currentUserId();
         const QString ownUserId = co_await std::move(who);
-        resolved = ResolvedDirectConversation{directConversationFromDetail(detail, ownUserId, peer, textLanguageOf(appLocaleNotifier().value())), detail};
+        resolved = ResolvedDirectConversation{
+            directConversationFromDetail(detail, ownUserId, peer, textLanguageOf(appLocaleNotifier().value())), detail};
     } catch (...) {
         error = std::current_exception();
     }

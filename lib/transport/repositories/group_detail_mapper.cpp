@@ -26,7 +26,8 @@ UserSummary memberUser(const ConversationMemberDto& member)
     const std::optional<UserBriefDto>& user = member.user;
     f.id = member.userId ? *member.userId : (user && user->id ? *user->id : QString());
     if (user) {
-        f.displayName = nonEmptyTrimmed(user->displayName).value_or(nonEmptyTrimmed(user->nickname).value_or(QString()));
+        f.displayName =
+            nonEmptyTrimmed(user->displayName).value_or(nonEmptyTrimmed(user->nickname).value_or(QString()));
         f.nickname = user->nickname;
         f.avatarUrl = acceptServerMediaUrl(user->avatarUrl).value_or(QString());
         f.bio = user->bio;

@@ -61,7 +61,8 @@ QCoro::Task<GroupMembersPage> GroupRepository::memberListQuery(std::optional<QSt
                                                                MemberListOptions options)
 {
     const std::optional<QString> language = languageOr(options.lang);
-    auto call = api_->listGroupMembers(groupId, options.q, options.notInCall, options.online, cursor, options.limit, language);
+    auto call =
+        api_->listGroupMembers(groupId, options.q, options.notInCall, options.online, cursor, options.limit, language);
     co_return co_await std::move(call);
 }
 

@@ -29,7 +29,8 @@ struct MemberListOptions {
 // A group's detail, effective feature flags and members.
 class GroupRepository {
 public:
-    GroupRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<HttpClient> http, std::shared_ptr<SecureStore> store);
+    GroupRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<HttpClient> http,
+                    std::shared_ptr<SecureStore> store);
 
     // `lang`: the UI language for the server when none.
     QCoro::Task<GroupConversation> getDetail(QString conversationId, std::optional<QString> lang = std::nullopt);

@@ -14,7 +14,7 @@ namespace quillo {
 class ApiClient;
 
 struct MessageSearchResult {
-    QList<MessageSearchHit> hits;  // in the answer's order
+    QList<MessageSearchHit> hits;       // in the answer's order
     std::optional<QString> nextCursor;  // none on the last page
 };
 

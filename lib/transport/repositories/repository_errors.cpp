@@ -3,9 +3,9 @@
 namespace quillo {
 
 ArgumentError::ArgumentError(QString name, QString invalidValue, const QString& message)
-    : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2: \"%3\"").arg(name, message, invalidValue).toStdString()),
-      name_(std::move(name)),
-      invalidValue_(std::move(invalidValue))
+    : std::invalid_argument(
+          QStringLiteral("Invalid argument (%1): %2: \"%3\"").arg(name, message, invalidValue).toStdString()),
+      name_(std::move(name)), invalidValue_(std::move(invalidValue))
 {
 }
 

@@ -119,14 +119,9 @@ void EngineIoClient::onPacket(const EngineIoPacket& packet)
         send(EngineIoPacket::text(Type::Pong, packet.data));
         resetPingTimeout();
         break;
-    case Type::Message:
-        Q_EMIT messageReceived(packet);
-        break;
-    case Type::Close:
-        shutDown(QStringLiteral("transport close"));
-        break;
-    default:
-        break;
+    case Type::Message: Q_EMIT messageReceived(packet); break;
+    case Type::Close: shutDown(QStringLiteral("transport close")); break;
+    default: break;
     }
 }
 

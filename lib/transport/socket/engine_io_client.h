@@ -1,8 +1,8 @@
 #pragma once
 
+#include "lib/base/clock.h"
 #include "lib/transport/socket/engine_io_packet.h"
 #include "lib/transport/socket/engine_io_transport.h"
-#include "lib/base/clock.h"
 
 #include <QObject>
 #include <QPointer>

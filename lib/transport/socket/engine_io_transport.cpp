@@ -355,11 +355,12 @@ void PollingTransport::close(const QList<EngineIoPacket>& farewell)
     // the server after the write in flight, since it refuses overlapping
     // writes, and before the long poll goes, whose loss it counts as a
     // transport error. The farewell outlives this transport to see to it.
-    auto* goodbye = new PollingFarewell(network_, pollReply_, postReply_, std::move(last),
-                                        [settings = settings_, sid = sid_, counter = requestCounter_]() mutable {
-                                            return pollingUrl(settings.endpoint, sid, ++counter);
-                                        },
-                                        settings_);
+    auto* goodbye = new PollingFarewell(
+        network_, pollReply_, postReply_, std::move(last),
+        [settings = settings_, sid = sid_, counter = requestCounter_]() mutable {
+            return pollingUrl(settings.endpoint, sid, ++counter);
+        },
+        settings_);
     for (QNetworkReply* reply : {pollReply_, postReply_}) {
         if (reply)
             reply->disconnect(this);

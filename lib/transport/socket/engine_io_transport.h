@@ -2,13 +2,13 @@
 
 #include "lib/transport/socket/engine_io_packet.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QSslConfiguration>
 #include <QUrl>
-#include <QAbstractSocket>
 
 #include <optional>
 

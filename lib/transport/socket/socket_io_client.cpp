@@ -12,8 +12,7 @@ const QString kVersionMismatch = QStringLiteral(
 
 // A throwing callback must not unwind through the network stack's signal
 // emission, which would skip the rest of the packet's handling.
-template <typename Fn>
-void guarded(const QString& what, Fn&& fn)
+template <typename Fn> void guarded(const QString& what, Fn&& fn)
 {
     try {
         fn();

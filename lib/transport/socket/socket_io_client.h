@@ -1,8 +1,8 @@
 #pragma once
 
+#include "lib/base/clock.h"
 #include "lib/transport/socket/engine_io_client.h"
 #include "lib/transport/socket/reconnect_backoff.h"
-#include "lib/base/clock.h"
 #include "lib/transport/socket/socket_io_packet.h"
 
 #include <QHash>

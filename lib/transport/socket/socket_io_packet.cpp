@@ -21,12 +21,9 @@ bool validPayload(SocketIoPacket::Type type, const QJsonValue& data)
 {
     using Type = SocketIoPacket::Type;
     switch (type) {
-    case Type::Connect:
-        return data.isUndefined() || data.isObject();
-    case Type::Disconnect:
-        return data.isUndefined();
-    case Type::ConnectError:
-        return data.isString() || data.isObject();
+    case Type::Connect: return data.isUndefined() || data.isObject();
+    case Type::Disconnect: return data.isUndefined();
+    case Type::ConnectError: return data.isString() || data.isObject();
     case Type::Event:
     case Type::BinaryEvent: {
         if (!data.isArray())
@@ -35,8 +32,7 @@ bool validPayload(SocketIoPacket::Type type, const QJsonValue& data)
         return !array.isEmpty() && (array.at(0).isString() || array.at(0).isDouble());
     }
     case Type::Ack:
-    case Type::BinaryAck:
-        return data.isArray();
+    case Type::BinaryAck: return data.isArray();
     }
     return false;
 }
@@ -51,8 +47,7 @@ QJsonArray deconstructList(const QVariantList& list, QList<QByteArray>& buffers)
     return array;
 }
 
-template <typename Map>
-QJsonObject deconstructMap(const Map& map, QList<QByteArray>& buffers)
+template <typename Map> QJsonObject deconstructMap(const Map& map, QList<QByteArray>& buffers)
 {
     QJsonObject object;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -68,17 +63,12 @@ QJsonValue deconstructValue(const QVariant& value, QList<QByteArray>& buffers)
         buffers.append(value.toByteArray());
         return placeholder;
     }
-    case QMetaType::QVariantList:
-        return deconstructList(value.toList(), buffers);
-    case QMetaType::QStringList:
-        return QJsonArray::fromStringList(value.toStringList());
-    case QMetaType::QVariantMap:
-        return deconstructMap(value.toMap(), buffers);
-    case QMetaType::QVariantHash:
-        return deconstructMap(value.toHash(), buffers);
+    case QMetaType::QVariantList: return deconstructList(value.toList(), buffers);
+    case QMetaType::QStringList: return QJsonArray::fromStringList(value.toStringList());
+    case QMetaType::QVariantMap: return deconstructMap(value.toMap(), buffers);
+    case QMetaType::QVariantHash: return deconstructMap(value.toHash(), buffers);
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return QJsonValue(QJsonValue::Null);
+    case QMetaType::Nullptr: return QJsonValue(QJsonValue::Null);
     default:
         // JSON values, texts, numbers and booleans convert without binary.
         return QJsonValue::fromVariant(value);

@@ -15,7 +15,15 @@ namespace quillo {
 // Engine.IO message. `data` is undefined when the packet carries none; binary
 // packets keep their placeholders in `data` and announce `attachments`.
 struct SocketIoPacket {
-    enum class Type { Connect = 0, Disconnect = 1, Event = 2, Ack = 3, ConnectError = 4, BinaryEvent = 5, BinaryAck = 6 };
+    enum class Type {
+        Connect = 0,
+        Disconnect = 1,
+        Event = 2,
+        Ack = 3,
+        ConnectError = 4,
+        BinaryEvent = 5,
+        BinaryAck = 6
+    };
 
     Type type = Type::Event;
     QString nsp = QStringLiteral("/");

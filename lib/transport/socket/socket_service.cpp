@@ -6,8 +6,8 @@
 #include "lib/transport/encryption/encryption_error.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/http/language_interceptor.h"
-#include "lib/transport/stores/secure_store.h"
 #include "lib/transport/http/token_refresher.h"
+#include "lib/transport/stores/secure_store.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -33,8 +33,8 @@ bool isIpBlockedNotice(const QJsonValue& value)
     const QString blocked = QStringLiteral("IP_BLOCKED");
     if (value.isObject()) {
         const QJsonObject map = value.toObject();
-        return map.value(QStringLiteral("code")).toString() == blocked
-            || map.value(QStringLiteral("message")).toString() == blocked;
+        return map.value(QStringLiteral("code")).toString() == blocked ||
+               map.value(QStringLiteral("message")).toString() == blocked;
     }
     return jsonText(value).contains(blocked);
 }
@@ -67,14 +67,10 @@ QUrl socketUrl(const QString& apiBaseUrl)
 QString toString(SocketConnectionState state)
 {
     switch (state) {
-    case SocketConnectionState::connecting:
-        return QStringLiteral("SocketConnectionState.connecting");
-    case SocketConnectionState::connected:
-        return QStringLiteral("SocketConnectionState.connected");
-    case SocketConnectionState::disconnected:
-        return QStringLiteral("SocketConnectionState.disconnected");
-    case SocketConnectionState::error:
-        return QStringLiteral("SocketConnectionState.error");
+    case SocketConnectionState::connecting: return QStringLiteral("SocketConnectionState.connecting");
+    case SocketConnectionState::connected: return QStringLiteral("SocketConnectionState.connected");
+    case SocketConnectionState::disconnected: return QStringLiteral("SocketConnectionState.disconnected");
+    case SocketConnectionState::error: return QStringLiteral("SocketConnectionState.error");
     }
     return {};
 }
@@ -237,7 +233,8 @@ void SocketService::openSocket(Completer<void> completer, EncryptionSessionPtr s
     addState(SocketConnectionState::connecting);
     debugLog(QStringLiteral("[Socket.IO] Connecting to %1 ...").arg(url));
     const bool hasToken = !token.isEmpty();
-    debugLog(QStringLiteral("[Socket.IO] Access token is %1").arg(hasToken ? QStringLiteral("available") : QStringLiteral("missing")));
+    debugLog(QStringLiteral("[Socket.IO] Access token is %1")
+                 .arg(hasToken ? QStringLiteral("available") : QStringLiteral("missing")));
 
     SocketIoOptions options;
     options.transports = {QStringLiteral("websocket"), QStringLiteral("polling")};
@@ -282,9 +279,8 @@ void SocketService::registerLifecycle(quint64 attempt, Completer<void> completer
     QObject::connect(socket, &SocketIoClient::connectError, this, [this, attempt, completer](const QJsonValue& error) {
         onConnectError(attempt, completer, error);
     });
-    QObject::connect(socket, &SocketIoClient::managerError, this, [this, attempt, completer](const QString& error) {
-        onManagerError(attempt, completer, error);
-    });
+    QObject::connect(socket, &SocketIoClient::managerError, this,
+                     [this, attempt, completer](const QString& error) { onManagerError(attempt, completer, error); });
 }
 
 void SocketService::onConnected(quint64 attempt, Completer<void> completer)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "lib/base/clock.h"
 #include "lib/base/completer.h"
 #include "lib/base/logger.h"
 #include "lib/base/stack_trace.h"
 #include "lib/transport/encryption/encryption_session.h"
 #include "lib/transport/encryption/envelope_codec.h"
-#include "lib/base/clock.h"
 #include "lib/transport/socket/socket_io_client.h"
 
 #include <QHash>
@@ -141,9 +141,8 @@ public:
     QMetaObject::Connection listen(void (SocketService::*stream)(Args...), const QObject* context, Fn listener)
     {
         const QString name = QString::fromLatin1(QMetaMethod::fromSignal(stream).name());
-        return QObject::connect(this, stream, context, [name, listener](Args... args) {
-            guardListener(name, [&] { listener(args...); });
-        });
+        return QObject::connect(this, stream, context,
+                                [name, listener](Args... args) { guardListener(name, [&] { listener(args...); }); });
     }
 
 Q_SIGNALS:
@@ -207,8 +206,7 @@ private:
         QJsonValue payload;
     };
 
-    template <typename Fn>
-    static void guardListener(const QString& name, Fn&& call)
+    template <typename Fn> static void guardListener(const QString& name, Fn&& call)
     {
         try {
             call();
@@ -216,7 +214,8 @@ private:
             debugLog(QStringLiteral("[Socket.IO] Listener for %1 failed: %2\n%3")
                          .arg(name, describeError(error), currentStackTrace()));
         } catch (...) {
-            debugLog(QStringLiteral("[Socket.IO] Listener for %1 failed: unknown error\n%2").arg(name, currentStackTrace()));
+            debugLog(
+                QStringLiteral("[Socket.IO] Listener for %1 failed: unknown error\n%2").arg(name, currentStackTrace()));
         }
     }
 
@@ -232,9 +231,10 @@ private:
     void onManagerError(quint64 attempt, Completer<void> completer, const QString& error);
     void onException(const QJsonValue& payload);
     void handleIpBlocked();
-    void encryptionReconnect(quint64 attempt, QPointer<SocketIoClient> socket, std::optional<Completer<void>> completer);
-    QCoro::Task<void> runEncryptionReconnect(Alive alive, quint64 flight, quint64 attempt, QPointer<SocketIoClient> socket,
-                                             std::optional<Completer<void>> completer);
+    void encryptionReconnect(quint64 attempt, QPointer<SocketIoClient> socket,
+                             std::optional<Completer<void>> completer);
+    QCoro::Task<void> runEncryptionReconnect(Alive alive, quint64 flight, quint64 attempt,
+                                             QPointer<SocketIoClient> socket, std::optional<Completer<void>> completer);
     QCoro::Task<void> refreshThenReconnect(Alive alive, Completer<void> completer);
     QCoro::Task<std::optional<QString>> refreshToken();
     void startAuthRetryTimer(quint64 attempt);

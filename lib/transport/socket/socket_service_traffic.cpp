@@ -103,17 +103,10 @@ QString callLogLine(const QString& event, const QJsonValue& payload)
 void writeLog(LogRule rule, const QString& event, const QJsonValue& payload)
 {
     switch (rule) {
-    case LogRule::None:
-        return;
-    case LogRule::Event:
-        debugLog(QStringLiteral("[Socket.IO] Event %1").arg(event));
-        return;
-    case LogRule::Name:
-        debugLog(QStringLiteral("[Socket.IO] %1").arg(event));
-        return;
-    case LogRule::CallIds:
-        debugLog(callLogLine(event, payload));
-        return;
+    case LogRule::None: return;
+    case LogRule::Event: debugLog(QStringLiteral("[Socket.IO] Event %1").arg(event)); return;
+    case LogRule::Name: debugLog(QStringLiteral("[Socket.IO] %1").arg(event)); return;
+    case LogRule::CallIds: debugLog(callLogLine(event, payload)); return;
     }
 }
 
@@ -271,18 +264,19 @@ void SocketService::sealAndSend(const QString& event, const QJsonValue& payload,
         const QByteArray plaintext = QJsonDocument(QJsonArray{seq, event, payload}).toJson(QJsonDocument::Compact);
         const QByteArray sealed = codec_.sealNow(plaintext, sessions_->protocol().socketOutboundLabel(session->kid),
                                                  session->clientToServerKey);
-        if (!socket || socket != socket_ || !socket->isConnected() || session != session_
-            || generation != emitGeneration_)
+        if (!socket || socket != socket_ || !socket->isConnected() || session != session_ ||
+            generation != emitGeneration_)
             return;
         if (!ack) {
             socket->send(QStringLiteral("e"), {sealed});
             return;
         }
         Alive alive = alive_;
-        socket->sendWithAck(QStringLiteral("e"), {sealed}, [this, alive, ack, session, socket](const SocketIoArgs& values) {
-            if (*alive)
-                onSealedAck(values, ack, session, socket);
-        });
+        socket->sendWithAck(QStringLiteral("e"), {sealed},
+                            [this, alive, ack, session, socket](const SocketIoArgs& values) {
+                                if (*alive)
+                                    onSealedAck(values, ack, session, socket);
+                            });
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[Socket.IO] Encrypted emit failed: %1").arg(describeError(error)));
         ++emitGeneration_;
@@ -300,8 +294,8 @@ void SocketService::onSealedAck(const SocketIoArgs& args, const AckCallback& ack
     }
     QJsonArray list;
     try {
-        const QJsonValue opened =
-            codec_.openJsonNow(bytes, sessions_->protocol().socketInboundLabel(session->kid), session->serverToClientKey);
+        const QJsonValue opened = codec_.openJsonNow(bytes, sessions_->protocol().socketInboundLabel(session->kid),
+                                                     session->serverToClientKey);
         if (!opened.isArray()) {
             throw EncryptionError(QString::fromLatin1(enc_code::kBadEnvelope),
                                   QStringLiteral("Socket ack payload is not a list"));

@@ -116,7 +116,8 @@ QCoro::Task<void> AccountFeatureStore::refresh()
     co_await std::move(waiting);
 }
 
-QCoro::Task<void> AccountFeatureStore::runRefresh(QPointer<AccountFeatureStore> self, quint64 flight, Completer<void> done)
+QCoro::Task<void> AccountFeatureStore::runRefresh(QPointer<AccountFeatureStore> self, quint64 flight,
+                                                  Completer<void> done)
 {
     const int generation = self->generation_;
     Q_EMIT self->changed();
@@ -167,7 +168,8 @@ QCoro::Task<void> AccountFeatureStore::loadCache()
         done = loadInFlight_->done;
     } else {
         loadInFlight_ = Flight{++nextFlight_, done};
-        startDetached(runLoad(QPointer<AccountFeatureStore>(this), loadInFlight_->id, done), kTag, QStringLiteral("load"));
+        startDetached(runLoad(QPointer<AccountFeatureStore>(this), loadInFlight_->id, done), kTag,
+                      QStringLiteral("load"));
     }
     auto waiting = done.future();
     co_await std::move(waiting);
@@ -191,8 +193,8 @@ QCoro::Task<void> AccountFeatureStore::runLoad(QPointer<AccountFeatureStore> sel
                 if (!version.isUndefined() && !version.isNull() && !version.isDouble())
                     throw CacheFormatError(QStringLiteral("Invalid feature cache version: ") + jsonKindName(version));
                 const QJsonValue flags = cache.value(QStringLiteral("features"));
-                if (version.isDouble() && version.toDouble() == 1 && flags.isObject() && self->generation_ == generation &&
-                    !self->features_) {
+                if (version.isDouble() && version.toDouble() == 1 && flags.isObject() &&
+                    self->generation_ == generation && !self->features_) {
                     self->features_ = readFeatureMap(flags);
                     const QString at = jsonTextForm(cache.value(QStringLiteral("cachedAtUtc"))).value_or(QString());
                     const std::optional<QDateTime> parsed = parseTimestampOrNull(at);

@@ -76,8 +76,8 @@ std::optional<QString> decodeJwtUserId(const QString& token)
     QByteArray payload = parts.at(1).toLatin1();
     while (payload.size() % 4 != 0)
         payload.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::Base64UrlEncoding |
+                                                                     QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || parts.at(1).size() % 4 == 1)
         return std::nullopt;
     const auto json = parseJsonBytes(decoded.decoded);

@@ -13,9 +13,9 @@ public:
     explicit Project(std::wstring dataFolder = L"data");
 
     const std::wstring& dataFolder() const { return dataFolder_; }
-    std::wstring assetsPath() const;             // <data>\bundle
-    std::wstring icuDataPath() const;            // <data>\icudtl.dat
-    std::wstring applicationLibraryPath() const; // <data>\app.so
+    std::wstring assetsPath() const;              // <data>\bundle
+    std::wstring icuDataPath() const;             // <data>\icudtl.dat
+    std::wstring applicationLibraryPath() const;  // <data>\app.so
 
     // Empty: the default entry point.
     const std::string& entrypoint() const { return entrypoint_; }

@@ -49,8 +49,8 @@ void ViewController::start(int width, int height)
     registerViewClass(&ViewController::viewProc);
     // A child needs a parent to exist; the message-only parent keeps it off
     // screen until the host adopts it.
-    CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
-                    HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
+    CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, HWND_MESSAGE,
+                    nullptr, GetModuleHandleW(nullptr), this);
     if (!view_) {
         error_ = "cannot create the view window (error " + std::to_string(GetLastError()) + ")";
         engine_.reset();
@@ -92,8 +92,7 @@ LRESULT ViewController::handleViewMessage(UINT message, WPARAM wparam, LPARAM lp
         paint(reinterpret_cast<HDC>(wparam));
         frameRendered();
         return 0;
-    case WM_ERASEBKGND:
-        return 1;  // every frame paints the whole client area
+    case WM_ERASEBKGND: return 1;  // every frame paints the whole client area
     case kRenderFrameMessage:
         // A window that is not visible gets no WM_PAINT (on Windows as under
         // Wine), so the first frame of a hidden host window is drawn here,
@@ -106,8 +105,7 @@ LRESULT ViewController::handleViewMessage(UINT message, WPARAM wparam, LPARAM lp
         view_ = nullptr;
         return DefWindowProcW(window, message, wparam, lparam);
     }
-    default:
-        return DefWindowProcW(view_, message, wparam, lparam);
+    default: return DefWindowProcW(view_, message, wparam, lparam);
     }
 }
 
@@ -154,8 +152,7 @@ void ViewController::forceRedraw()
     PostMessageW(view_, kRenderFrameMessage, 0, 0);
 }
 
-std::optional<LRESULT> ViewController::handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
-                                                                LPARAM lparam)
+std::optional<LRESULT> ViewController::handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (!engine_)
         return std::nullopt;

@@ -194,8 +194,8 @@ struct HostFolder {
 std::string readFile(const std::wstring& path)
 {
     std::string text;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return text;
     char buffer[4096];
@@ -259,8 +259,8 @@ QUILLO_TEST(host_run, startsShowsAndExitsWithZeroWhenClosed)
     wchar_t title[32] = {};
     GetWindowTextW(window, title, 32);
     EXPECT_EQ(std::wstring(title), std::wstring(L"quillo"));
-    const unsigned dpi = runOptions().dpi.value_or(
-        embedding::dpiForMonitor(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST)));
+    const unsigned dpi =
+        runOptions().dpi.value_or(embedding::dpiForMonitor(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST)));
     const auto expected = expectedWindowRect(dpi);
     ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(windowRect(window), *expected);

@@ -57,9 +57,17 @@ struct RunningMainWindow {
 };
 
 const std::vector<std::string> kPluginOrder = {
-    "AudioPlayerPlugin",         "ConnectivityPlugin",           "FileSelectorPlugin", "SecureStoragePlugin",
-    "WebRtcPlugin",              "SfuClientPlugin",              "MediaPlayerLibrariesPlugin",
-    "MediaPlayerVideoOutputPlugin", "PermissionsPlugin",         "AudioRecorderPlugin", "SharePlugin",
+    "AudioPlayerPlugin",
+    "ConnectivityPlugin",
+    "FileSelectorPlugin",
+    "SecureStoragePlugin",
+    "WebRtcPlugin",
+    "SfuClientPlugin",
+    "MediaPlayerLibrariesPlugin",
+    "MediaPlayerVideoOutputPlugin",
+    "PermissionsPlugin",
+    "AudioRecorderPlugin",
+    "SharePlugin",
     "UrlLauncherPlugin",
 };
 
@@ -85,8 +93,9 @@ QUILLO_TEST(main_window, neverVisibleBeforeTheFirstFrame)
 
     // Watch the moment the window is shown: a frame must exist by then.
     auto* controller = main.window->viewController();
-    main.engine()->registrarForPlugin("ShowProbe")->registerTopLevelWindowProcDelegate(
-        [&](HWND, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+    main.engine()
+        ->registrarForPlugin("ShowProbe")
+        ->registerTopLevelWindowProcDelegate([&](HWND, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
             if (message == WM_SHOWWINDOW && wparam && framesWhenShown < 0)
                 framesWhenShown = controller->framesRendered();
             return std::nullopt;
@@ -133,8 +142,8 @@ QUILLO_TEST(main_window, argumentsAndAssetsReachTheApplication)
     EXPECT_EQ(entryRecord.arguments, (std::vector<std::string>{"one", "two words", "\xE4\xBD\xA0\xE5\xA5\xBD"}));
     const std::wstring suffix = L"\\data\\bundle";
     EXPECT_TRUE(entryRecord.assetsPath.size() > suffix.size() &&
-                entryRecord.assetsPath.compare(entryRecord.assetsPath.size() - suffix.size(), suffix.size(),
-                                               suffix) == 0);
+                entryRecord.assetsPath.compare(entryRecord.assetsPath.size() - suffix.size(), suffix.size(), suffix) ==
+                    0);
     EXPECT_EQ(entryRecord.view, main.view());
 }
 

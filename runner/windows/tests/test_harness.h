@@ -31,8 +31,8 @@ struct TestRegistration {
 
 // What the command line set for this run.
 struct RunOptions {
-    std::optional<unsigned> dpi;  // --dpi=N: the DPI the Wine prefix was set to
-    std::string theme;            // --theme=dark|light|missing: the apps theme value in the registry
+    std::optional<unsigned> dpi;          // --dpi=N: the DPI the Wine prefix was set to
+    std::string theme;                    // --theme=dark|light|missing: the apps theme value in the registry
     std::vector<std::wstring> arguments;  // everything after the program path, as received
 };
 const RunOptions& runOptions();
@@ -55,13 +55,12 @@ void recordFailure(const char* file, int line, const std::string& message);
 std::string narrow(std::wstring_view text);
 std::string escaped(std::string_view text);
 
-template <typename T>
-struct IsVector : std::false_type {};
-template <typename T, typename A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
+template <typename T> struct IsVector : std::false_type {
+};
+template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type {
+};
 
-template <typename T>
-std::string describe(const T& value)
+template <typename T> std::string describe(const T& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         return value ? "true" : "false";
@@ -92,8 +91,7 @@ std::string describe(const T& value)
     }
 }
 
-template <typename A, typename B>
-bool valuesEqual(const A& a, const B& b)
+template <typename A, typename B> bool valuesEqual(const A& a, const B& b)
 {
     if constexpr (std::is_integral_v<A> && std::is_integral_v<B> && !std::is_same_v<A, bool> &&
                   !std::is_same_v<B, bool>)
@@ -129,27 +127,26 @@ void pumpFor(DWORD milliseconds);
 
 }  // namespace quillo::testing
 
-#define QUILLO_TEST(group, name)                                                                   \
-    static void group##_##name##_body();                                                           \
-    static const ::quillo::testing::TestRegistration group##_##name##_registration(#group, #name,  \
-                                                                                   &group##_##name##_body); \
+#define QUILLO_TEST(group, name)                                                                                       \
+    static void group##_##name##_body();                                                                               \
+    static const ::quillo::testing::TestRegistration group##_##name##_registration(#group, #name,                      \
+                                                                                   &group##_##name##_body);            \
     static void group##_##name##_body()
 
-#define EXPECT_TRUE(condition)                                                                     \
+#define EXPECT_TRUE(condition)                                                                                         \
     ((condition) ? true : (::quillo::testing::recordFailure(__FILE__, __LINE__, "expected " #condition), false))
-#define EXPECT_FALSE(condition)                                                                    \
-    (!(condition) ? true                                                                           \
-                  : (::quillo::testing::recordFailure(__FILE__, __LINE__, "expected not " #condition), false))
+#define EXPECT_FALSE(condition)                                                                                        \
+    (!(condition) ? true : (::quillo::testing::recordFailure(__FILE__, __LINE__, "expected not " #condition), false))
 #define EXPECT_EQ(a, b) ::quillo::testing::checkEqual((a), (b), #a, #b, __FILE__, __LINE__)
 #define EXPECT_NE(a, b) ::quillo::testing::checkNotEqual((a), (b), #a, #b, __FILE__, __LINE__)
 
-#define ASSERT_TRUE(condition)                                                                     \
-    do {                                                                                           \
-        if (!EXPECT_TRUE(condition))                                                               \
-            throw ::quillo::testing::AssertionAbort{};                                             \
+#define ASSERT_TRUE(condition)                                                                                         \
+    do {                                                                                                               \
+        if (!EXPECT_TRUE(condition))                                                                                   \
+            throw ::quillo::testing::AssertionAbort{};                                                                 \
     } while (false)
-#define ASSERT_EQ(a, b)                                                                            \
-    do {                                                                                           \
-        if (!EXPECT_EQ(a, b))                                                                      \
-            throw ::quillo::testing::AssertionAbort{};                                             \
+#define ASSERT_EQ(a, b)                                                                                                \
+    do {                                                                                                               \
+        if (!EXPECT_EQ(a, b))                                                                                          \
+            throw ::quillo::testing::AssertionAbort{};                                                                 \
     } while (false)

@@ -53,7 +53,8 @@ QUILLO_TEST(text, utf8FromUtf16CutsAt32767Units)
     const Case cases[] = {
         {"exactly the limit", std::wstring(kMaxConvertedUnits, L'a'), std::string(kMaxConvertedUnits, 'a')},
         {"longer ASCII text", std::wstring(40000, L'a'), std::string(kMaxConvertedUnits, 'a')},
-        {"longer CJK text", std::wstring(33000, L'\u4E2D'), [] {
+        {"longer CJK text", std::wstring(33000, L'\u4E2D'),
+         [] {
              std::string out;
              for (std::size_t i = 0; i < kMaxConvertedUnits; ++i)
                  out += "\xE4\xB8\xAD";
@@ -81,16 +82,20 @@ QUILLO_TEST(text, argumentsFromCommandLineTable)
     };
     const Case cases[] = {
         {"program path and two arguments, the second quoted with a blank",
-         L"\"C:\\Program Files\\quillo\\quillo.exe\" --verbose \"two words\"", {"--verbose", "two words"}},
+         L"\"C:\\Program Files\\quillo\\quillo.exe\" --verbose \"two words\"",
+         {"--verbose", "two words"}},
         {"program path only", L"C:\\quillo\\quillo.exe", {}},
         {"program path quoted, no arguments", L"\"C:\\Program Files\\quillo\\quillo.exe\"", {}},
         {"empty command line", L"", {}},
-        {"blanks and an escaped quote inside quotes", L"quillo.exe \"  a  b \" \"say \\\"hi\\\"\"",
+        {"blanks and an escaped quote inside quotes",
+         L"quillo.exe \"  a  b \" \"say \\\"hi\\\"\"",
          {"  a  b ", "say \"hi\""}},
-        {"CJK and astral arguments", L"quillo.exe \u4F60\u597D \U0001F600",
+        {"CJK and astral arguments",
+         L"quillo.exe \u4F60\u597D \U0001F600",
          {"\xE4\xBD\xA0\xE5\xA5\xBD", "\xF0\x9F\x98\x80"}},
         {"an unconvertible argument arrives empty in its place",
-         std::wstring(L"quillo.exe one ") + kLoneHigh + L" three", {"one", "", "three"}},
+         std::wstring(L"quillo.exe one ") + kLoneHigh + L" three",
+         {"one", "", "three"}},
     };
     for (const Case& c : cases) {
         if (!EXPECT_EQ(argumentsFromCommandLine(c.commandLine.c_str()), c.expected))

@@ -54,8 +54,8 @@ public:
         DWORD original = 0;
         DWORD originalSize = sizeof(original);
         DWORD originalType = 0;
-        hadValue_ = RegQueryValueExW(key_, kLightThemeValue, nullptr, &originalType,
-                                     reinterpret_cast<BYTE*>(&original), &originalSize) == ERROR_SUCCESS &&
+        hadValue_ = RegQueryValueExW(key_, kLightThemeValue, nullptr, &originalType, reinterpret_cast<BYTE*>(&original),
+                                     &originalSize) == ERROR_SUCCESS &&
                     originalType == REG_DWORD;
         original_ = original;
         RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size);

@@ -87,8 +87,8 @@ inline HWND createOtherWindow()
         RegisterClassW(&windowClass);
         registered = true;
     }
-    return CreateWindowExW(0, L"QUILLO_TEST_OTHER_WINDOW", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
-                           200, 150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"QUILLO_TEST_OTHER_WINDOW", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200,
+                           150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // A child made the way the embedding makes its view: under the message-only

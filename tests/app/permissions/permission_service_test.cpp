@@ -59,8 +59,8 @@ TEST_F(PermissionServiceTest, FinalRefusalsAreNotAskedAgain)
         const int before = backend->requestCount(Permission::Microphone);
         EXPECT_FALSE(runTask(service.ensureMicrophonePermission()));
         EXPECT_EQ(backend->requestCount(Permission::Microphone), before);
-        EXPECT_TRUE(log.contains(QStringLiteral("[PermissionService] permanently denied: ") +
-                                 permissionStatusName(status)));
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("[PermissionService] permanently denied: ") + permissionStatusName(status)));
     }
 }
 
@@ -71,15 +71,14 @@ TEST_F(PermissionServiceTest, DeniedRequestThatTurnsGrantedOnTheThirdPoll)
     EXPECT_TRUE(runTask(service.ensureMicrophonePermission()));
     EXPECT_EQ(waited, 600ms);
     EXPECT_EQ(backend->requestCount(Permission::Microphone), 1);
-    EXPECT_EQ(log.lines(),
-              QStringList({
-                  QStringLiteral("[PermissionService] initial status: denied granted=false limited=false "
-                                 "denied=true permDenied=false restricted=false"),
-                  QStringLiteral("[PermissionService] request: denied granted=false"),
-                  QStringLiteral("[PermissionService] poll[0]: denied granted=false"),
-                  QStringLiteral("[PermissionService] poll[1]: denied granted=false"),
-                  QStringLiteral("[PermissionService] poll[2]: granted granted=true"),
-              }));
+    EXPECT_EQ(log.lines(), QStringList({
+                               QStringLiteral("[PermissionService] initial status: denied granted=false limited=false "
+                                              "denied=true permDenied=false restricted=false"),
+                               QStringLiteral("[PermissionService] request: denied granted=false"),
+                               QStringLiteral("[PermissionService] poll[0]: denied granted=false"),
+                               QStringLiteral("[PermissionService] poll[1]: denied granted=false"),
+                               QStringLiteral("[PermissionService] poll[2]: granted granted=true"),
+                           }));
 }
 
 TEST_F(PermissionServiceTest, PollingGivesUpAfterSixAttemptsOrAFinalRefusal)
@@ -104,8 +103,9 @@ TEST_F(PermissionServiceTest, RequestOutcomesOfTheMicrophone)
         bool polls;
     };
     const Case cases[] = {
-        {S::Granted, true, false},   {S::Limited, true, false}, {S::Restricted, false, false},
-        {S::PermanentlyDenied, false, false}, {S::Provisional, false, true}, {std::nullopt, false, true},
+        {S::Granted, true, false},     {S::Limited, true, false},
+        {S::Restricted, false, false}, {S::PermanentlyDenied, false, false},
+        {S::Provisional, false, true}, {std::nullopt, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer ? permissionStatusName(*c.answer).toStdString() : std::string("no answer"));

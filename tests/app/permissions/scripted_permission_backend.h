@@ -16,10 +16,7 @@ namespace quillo::testing {
 // unless more reads are scripted. Counts what was asked.
 class ScriptedPermissionBackend : public PermissionBackend {
 public:
-    void setStatus(Permission permission, std::optional<PermissionStatus> status)
-    {
-        reads_[permission] = {status};
-    }
+    void setStatus(Permission permission, std::optional<PermissionStatus> status) { reads_[permission] = {status}; }
     // Reads after the next request give these, one per read, the last repeating.
     void scriptReads(Permission permission, std::deque<std::optional<PermissionStatus>> statuses)
     {

@@ -31,7 +31,10 @@ public:
         return seen;
     }
     // The chat world's seed (users, conversations, messages, ...).
-    QJsonObject seed(const QJsonObject& world) { return call("POST", QStringLiteral("/__admin/chat/seed"), world).toObject(); }
+    QJsonObject seed(const QJsonObject& world)
+    {
+        return call("POST", QStringLiteral("/__admin/chat/seed"), world).toObject();
+    }
 
 private:
     QString url_;

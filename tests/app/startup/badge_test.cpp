@@ -23,8 +23,8 @@ using testing::runTask;
 class BadgeTest : public ::testing::Test {
 protected:
     BadgeTest()
-        : badge([this](int count) { return write(count); }, [this] { return load(); },
-                [this] { return session(); }, AppIconBadge::kDebounceDelay, &timers)
+        : badge([this](int count) { return write(count); }, [this] { return load(); }, [this] { return session(); },
+                AppIconBadge::kDebounceDelay, &timers)
     {
     }
 
@@ -49,10 +49,7 @@ protected:
         co_return co_await result.future();
     }
 
-    QCoro::Task<bool> session()
-    {
-        co_return signedIn;
-    }
+    QCoro::Task<bool> session() { co_return signedIn; }
 
     // Completes the oldest load still waiting.
     void finishLoad(int total)

@@ -91,12 +91,13 @@ protected:
     }
     QString seedGroup(const QString& name)
     {
-        const QJsonObject world{{"conversations",
-                                 QJsonArray{QJsonObject{{"type", "GROUP"},
-                                                        {"name", name},
-                                                        {"members", QJsonArray{me}},
-                                                        {"owner", me},
-                                                        {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "yo"}}}}}}}};
+        const QJsonObject world{
+            {"conversations",
+             QJsonArray{QJsonObject{{"type", "GROUP"},
+                                    {"name", name},
+                                    {"members", QJsonArray{me}},
+                                    {"owner", me},
+                                    {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "yo"}}}}}}}};
         return chat.seed(world).value("conversations").toArray()[0].toObject().value("id").toString();
     }
     // Enough newer chats that what was seeded before falls off the first page.
@@ -110,10 +111,14 @@ protected:
     {
         return runTask(opener->open(id, messageId), std::chrono::seconds(20));
     }
-    int listRequests() { return static_cast<int>(admin.requestsTo(scope, QStringLiteral("/api/conversations")).size()); }
+    int listRequests()
+    {
+        return static_cast<int>(admin.requestsTo(scope, QStringLiteral("/api/conversations")).size());
+    }
     int summaryRequests(const QString& id)
     {
-        return static_cast<int>(admin.requestsTo(scope, QStringLiteral("/api/conversations/%1/summary").arg(id)).size());
+        return static_cast<int>(
+            admin.requestsTo(scope, QStringLiteral("/api/conversations/%1/summary").arg(id)).size());
     }
     DirectChatRouteArgs lastDirectArgs() const { return router.pushExtras.last().value<DirectChatRouteArgs>(); }
 
@@ -236,7 +241,8 @@ TEST_F(OpenerTest, AConversationBeyondTheFirstPageOpensFromItsSummary)
 
 TEST_F(OpenerTest, SummaryPeersThatAreDeletedOrMissingShowAsTheRulesSay)
 {
-    const QString deleted = seedDirect(QJsonObject{{"displayName", "Gone"}, {"avatarUrl", "https://cdn.test/g.png"}, {"deleted", true}});
+    const QString deleted =
+        seedDirect(QJsonObject{{"displayName", "Gone"}, {"avatarUrl", "https://cdn.test/g.png"}, {"deleted", true}});
     const QString alone = seedDirect({}, false);
     pushOffTheFirstPage();
 
@@ -253,8 +259,9 @@ TEST_F(OpenerTest, SummaryPeersThatAreDeletedOrMissingShowAsTheRulesSay)
         ASSERT_TRUE(open(alone)) << language;
         args = lastDirectArgs();
         EXPECT_EQ(args.conversation->peer->id, alone) << "without another member the peer is the conversation";
-        EXPECT_EQ(args.conversation->peer->displayName,
-                  QString::fromLatin1(language) == QLatin1String("zh") ? QStringLiteral("未知联系人") : QStringLiteral("Unknown"));
+        EXPECT_EQ(args.conversation->peer->displayName, QString::fromLatin1(language) == QLatin1String("zh")
+                                                            ? QStringLiteral("未知联系人")
+                                                            : QStringLiteral("Unknown"));
     }
 }
 

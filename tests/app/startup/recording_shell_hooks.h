@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/base/completer.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/base/completer.h"
 
 #include <QStringList>
 #include <QVariant>

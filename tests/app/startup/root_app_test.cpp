@@ -3,17 +3,17 @@
 // app at once, and the home frame with its tab bar rendered at 1280 x 720
 // in both themes and both languages (renders kept under
 // test-artifacts/root).
-#include "lib/app/widgets/app_router.h"
-#include "lib/base/app_preferences.h"
-#include "lib/app/widgets/components/component_theme.h"
-#include "lib/app/widgets/components/home_tab_bar.h"
-#include "lib/app/widgets/components/tab_badge.h"
-#include "lib/screens/home/home_shell_page.h"
 #include "lib/app/app_appearance.h"
 #include "lib/app/startup/root_app.h"
 #include "lib/app/startup/root_app_state.h"
 #include "lib/app/startup/root_view.h"
 #include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/home_tab_bar.h"
+#include "lib/app/widgets/components/tab_badge.h"
+#include "lib/base/app_preferences.h"
+#include "lib/screens/home/home_shell_page.h"
 #include "tests/app/startup/admin_calls.h"
 #include "tests/app/startup/private_server.h"
 #include "tests/app/startup/wired_app_fixture.h"
@@ -77,11 +77,7 @@ protected:
     }
 
     QString location() const { return root->router()->currentLocation(); }
-    template <typename T>
-    T* find(const char* name) const
-    {
-        return root->findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* find(const char* name) const { return root->findChild<T*>(QString::fromLatin1(name)); }
 
     ScriptedLifecycleSource lifecycle;
     ScriptedConnectivity connectivity;
@@ -113,8 +109,8 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
     auto* agree = find<QPushButton>("consentAgreeButton");
     ASSERT_NE(agree, nullptr);
     QTest::mouseClick(agree, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return admin.requests().contains(QStringLiteral("GET /api/me")); },
-                          std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        waitUntil([&] { return admin.requests().contains(QStringLiteral("GET /api/me")); }, std::chrono::seconds(15)));
     EXPECT_TRUE(root->state().started());
     EXPECT_TRUE(connectivity.started());
     EXPECT_TRUE(admin.requests().contains(QStringLiteral("POST /api/crypto/handshake")));
@@ -162,9 +158,10 @@ TEST_F(RootAppTest, TheHomeFrameRendersInBothThemesAndLanguages)
         {ThemeMode::Dark, Brightness::Dark, "en", en},
     };
     for (const Look& look : looks) {
-        const QString name = QStringLiteral("home_%1_%2")
-                                 .arg(look.brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                                      QString::fromLatin1(look.language));
+        const QString name =
+            QStringLiteral("home_%1_%2")
+                .arg(look.brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                     QString::fromLatin1(look.language));
         themeModeNotifier().setValue(look.mode);
         appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(look.language)));
         QTest::qWait(50);

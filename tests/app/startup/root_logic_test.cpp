@@ -4,9 +4,9 @@
 #include "embedding/binary_messenger.h"
 #include "embedding/method_channel.h"
 #include "lib/app/app_lifecycle.h"
-#include "lib/session/auth_failure.h"
 #include "lib/app/connectivity_monitor.h"
 #include "lib/app/system_overlay_style.h"
+#include "lib/session/auth_failure.h"
 #include "lib/transport/encryption/encryption_error.h"
 #include "lib/transport/http/http_error.h"
 #include "lib/transport/http/http_types.h"
@@ -43,28 +43,37 @@ TEST(AuthFailureTest, OnlyAPlain401OfTheHttpClientCounts)
     };
     const Case cases[] = {
         {"401", [] { return std::make_exception_ptr(answered(401)); }, true},
-        {"401 with a server message", [] {
+        {"401 with a server message",
+         [] {
              return std::make_exception_ptr(answered(401, {{"code", "UNAUTHORIZED"}, {"message", "expired"}}));
-         }, true},
+         },
+         true},
         {"401 after the resend", [&] { return std::make_exception_ptr(answered(401, {}, retried)); }, true},
-        {"401 with an ENC_ code", [] {
+        {"401 with an ENC_ code",
+         [] {
              return std::make_exception_ptr(answered(401, {{"code", "ENC_KEY_EXPIRED"}}));
-         }, false},
-        {"401 wrapping an encryption error", [] {
+         },
+         false},
+        {"401 wrapping an encryption error",
+         [] {
              HttpError error = answered(401);
-             error.withCause(std::make_exception_ptr(EncryptionError(QStringLiteral("ENC_BAD_ENVELOPE"), QStringLiteral("bad"))));
+             error.withCause(
+                 std::make_exception_ptr(EncryptionError(QStringLiteral("ENC_BAD_ENVELOPE"), QStringLiteral("bad"))));
              return std::make_exception_ptr(error);
-         }, false},
-        {"401 whose refresh was inconclusive", [&] {
-             return std::make_exception_ptr(answered(401, {}, inconclusive));
-         }, false},
+         },
+         false},
+        {"401 whose refresh was inconclusive", [&] { return std::make_exception_ptr(answered(401, {}, inconclusive)); },
+         false},
         {"403", [] { return std::make_exception_ptr(answered(403)); }, false},
         {"500", [] { return std::make_exception_ptr(answered(500)); }, false},
         {"time-out", [] { return std::make_exception_ptr(HttpError(HttpFailureKind::ReceiveTimeout)); }, false},
         {"no connection", [] { return std::make_exception_ptr(HttpError(HttpFailureKind::ConnectionError)); }, false},
-        {"encryption error", [] {
-             return std::make_exception_ptr(EncryptionError(QStringLiteral("ENC_HANDSHAKE_FAILED"), QStringLiteral("x")));
-         }, false},
+        {"encryption error",
+         [] {
+             return std::make_exception_ptr(
+                 EncryptionError(QStringLiteral("ENC_HANDSHAKE_FAILED"), QStringLiteral("x")));
+         },
+         false},
         {"other error", [] { return std::make_exception_ptr(std::runtime_error("401")); }, false},
         {"nothing", [] { return std::exception_ptr(); }, false},
     };
@@ -130,9 +139,8 @@ TEST(ConnectivityTest, WithoutThePluginNothingIsReportedAndTheAbsenceIsLogged)
     embedding::BinaryMessenger messenger;
     PluginConnectivity monitor(&messenger);
     monitor.start();
-    EXPECT_TRUE(testing::waitUntil([&] {
-        return !logs.startingWith(QStringLiteral("[App] connectivity changes unavailable: ")).isEmpty();
-    }));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return !logs.startingWith(QStringLiteral("[App] connectivity changes unavailable: ")).isEmpty(); }));
 }
 
 TEST(WindowLifecycleTest, HidingPassesThroughToPausedAndShowingResumes)

@@ -2,14 +2,14 @@
 // before consent, the start-up once, and the reactions to connectivity, the
 // lifecycle, language changes and the IP-blocked notice.
 #include "lib/app/badge/app_icon_badge.h"
-#include "lib/transport/stores/account_feature_store.h"
-#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/app/notifications/notification_chat_opener.h"
+#include "lib/app/router_redirect.h"
 #include "lib/app/startup/root_app_state.h"
 #include "lib/app/startup/shell_transport_hooks.h"
-#include "lib/app/router_redirect.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/account_feature_store.h"
 #include "tests/app/startup/admin_calls.h"
 #include "tests/app/startup/recording_shell_hooks.h"
 #include "tests/app/startup/wired_app_fixture.h"
@@ -117,7 +117,8 @@ TEST_F(RootStateTest, BeforeConsentNothingTalksToAServerAndAgreeingStartsOnce)
     EXPECT_TRUE(state->started());
     EXPECT_TRUE(connectivity.started());
     ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/me")) == 1; }, std::chrono::seconds(15)));
-    EXPECT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(
+        waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)))
         << "the badge sync asks for the unread total";
     EXPECT_TRUE(isSignedIn());
     EXPECT_EQ(ServiceLocator::instance().get<SocketService>()->appState(), SocketAppState::foreground);
@@ -134,7 +135,8 @@ TEST_F(RootStateTest, TheBadgeLoaderAsksForAPageOfOneInEnglish)
 {
     privacyConsentNotifier().setValue(true);
     createState();
-    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo(QStringLiteral("/api/conversations")) == 1; }, std::chrono::seconds(15)));
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations"))[0].toObject();
     EXPECT_EQ(request.value("query").toObject().value("limit").toString(), QStringLiteral("1"));
     EXPECT_EQ(request.value("headers").toObject().value("lang").toString(), QStringLiteral("en"));

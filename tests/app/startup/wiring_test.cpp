@@ -2,12 +2,11 @@
 // client's start, and the failures that stop the wiring or do not.
 #include "lib/app/badge/app_icon_badge.h"
 #include "lib/app/badge/push_notification_service.h"
-#include "lib/app/startup/dependencies.h"
+#include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/permissions/permission_service.h"
+#include "lib/app/startup/dependencies.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
-#include "lib/app/notifications/notification_chat_opener.h"
-#include "lib/transport/stores/account_feature_store.h"
 #include "lib/transport/repositories/auth_repository.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
@@ -17,6 +16,7 @@
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/account_feature_store.h"
 #include "tests/app/startup/wired_app_fixture.h"
 
 #include <functional>
@@ -42,8 +42,7 @@ struct ServiceRow {
     std::function<const void*()> get;
 };
 
-template <typename T>
-ServiceRow row(const char* name)
+template <typename T> ServiceRow row(const char* name)
 {
     return {name, [] { return static_cast<const void*>(ServiceLocator::instance().get<T>().get()); }};
 }
@@ -130,7 +129,8 @@ TEST_F(WiringTest, AFailedOrganizationRestoreStillCompletesTheWiring)
     WiringOptions options = testing::testWiringOptions(kDirectory);
     options.restoreApiBaseUrl = &failingRestore;
     wire(options);
-    EXPECT_TRUE(logs.contains(QStringLiteral("[Bootstrap] API base URL restore skipped: stored organization unreadable")));
+    EXPECT_TRUE(
+        logs.contains(QStringLiteral("[Bootstrap] API base URL restore skipped: stored organization unreadable")));
     for (const ServiceRow& service : sharedServices())
         EXPECT_NE(service.get(), nullptr) << service.name;
     EXPECT_EQ(ServiceLocator::instance().get<HttpClient>()->baseUrl(), kDirectory);

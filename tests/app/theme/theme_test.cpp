@@ -1,7 +1,7 @@
-#include "lib/base/app_state.h"
 #include "lib/app/theme/app_theme.h"
 #include "lib/app/theme/system_color_scheme.h"
 #include "lib/app/theme/theme_controller.h"
+#include "lib/base/app_state.h"
 #include "tests/support/run_task.h"
 
 #include <QDBusConnection>
@@ -24,11 +24,16 @@ TEST(ThemeTest, ThemeTables)
         const char* dark;
     };
     const Case cases[] = {
-        {&AppThemeColors::pageBackground, "#F1F5FD", "#0F1117"}, {&AppThemeColors::surface, "#FFFFFF", "#1C202B"},
-        {&AppThemeColors::line, "#E2E9F5", "#2A3040"},           {&AppThemeColors::appBarText, "#14213D", "#F5F7FA"},
-        {&AppThemeColors::dialogContent, "#5B6882", "#9AA3B2"},  {&AppThemeColors::switchTrackOff, "#D7E0EF", "#3A4256"},
-        {&AppThemeColors::primary, "#177EFE", "#177EFE"},        {&AppThemeColors::error, "#FA5151", "#FA5151"},
-        {&AppThemeColors::secondaryAccent, "#00C2A8", "#00C2A8"}, {&AppThemeColors::tabInactive, "#5B6882", "#9AA3B2"},
+        {&AppThemeColors::pageBackground, "#F1F5FD", "#0F1117"},
+        {&AppThemeColors::surface, "#FFFFFF", "#1C202B"},
+        {&AppThemeColors::line, "#E2E9F5", "#2A3040"},
+        {&AppThemeColors::appBarText, "#14213D", "#F5F7FA"},
+        {&AppThemeColors::dialogContent, "#5B6882", "#9AA3B2"},
+        {&AppThemeColors::switchTrackOff, "#D7E0EF", "#3A4256"},
+        {&AppThemeColors::primary, "#177EFE", "#177EFE"},
+        {&AppThemeColors::error, "#FA5151", "#FA5151"},
+        {&AppThemeColors::secondaryAccent, "#00C2A8", "#00C2A8"},
+        {&AppThemeColors::tabInactive, "#5B6882", "#9AA3B2"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(appThemeColors(Brightness::Light).*c.slot, QColor(QString::fromLatin1(c.light))) << c.light;
@@ -64,8 +69,10 @@ TEST(ThemeTest, ModeDecidesAndSystemFollowsTheDesktop)
         Brightness shown;
     };
     const Case cases[] = {
-        {ThemeMode::Light, Brightness::Dark, Brightness::Light},  {ThemeMode::Dark, Brightness::Light, Brightness::Dark},
-        {ThemeMode::System, Brightness::Dark, Brightness::Dark},  {ThemeMode::System, Brightness::Light, Brightness::Light},
+        {ThemeMode::Light, Brightness::Dark, Brightness::Light},
+        {ThemeMode::Dark, Brightness::Light, Brightness::Dark},
+        {ThemeMode::System, Brightness::Dark, Brightness::Dark},
+        {ThemeMode::System, Brightness::Light, Brightness::Light},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThemeController::resolve(c.mode, c.system), c.shown);
@@ -174,7 +181,8 @@ TEST(SystemColorSchemeTest, FollowsThePortalWithoutBlocking)
     // No preference: the palette decides again.
     portal.change(0);
     testing::drainEvents(20);
-    ASSERT_TRUE(waitUntil([&] { return scheme.portalPreference() == SystemColorScheme::PortalPreference::NoPreference; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return scheme.portalPreference() == SystemColorScheme::PortalPreference::NoPreference; }));
     EXPECT_EQ(scheme.brightness(), Brightness::Light);
     portal.withdraw();
 }

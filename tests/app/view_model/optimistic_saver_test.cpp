@@ -1,5 +1,5 @@
-#include "lib/base/completer.h"
 #include "lib/app/view_model/optimistic_saver.h"
+#include "lib/base/completer.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +164,8 @@ TEST_F(SaverTest, SaveThatThrowsCountsAsRejection)
 TEST_F(SaverTest, FailingApplyAndOnErrorAreIgnored)
 {
     OptimisticSaver<bool> saver(
-        false, [](const bool&) { throw std::runtime_error("view gone"); },
-        [this](bool value) { return save(value); }, [] { throw std::runtime_error("no dialog"); });
+        false, [](const bool&) { throw std::runtime_error("view gone"); }, [this](bool value) { return save(value); },
+        [] { throw std::runtime_error("no dialog"); });
     auto outcome = request(saver, true);
     answer(false);
     EXPECT_EQ(outcome->value, false);
@@ -189,7 +189,7 @@ TEST_F(SaverTest, SaveOutlivingTheSaverStillEndsItsRequestsWithoutTouchingTheOwn
 }
 
 QCoro::Task<void> requestAgainWhenDone(QCoro::Task<bool> first, OptimisticSaver<bool>* saver,
-                                      std::shared_ptr<Outcome> outcome)
+                                       std::shared_ptr<Outcome> outcome)
 {
     co_await std::move(first);
     outcome->value = co_await saver->request(false);

@@ -1,6 +1,6 @@
-#include "lib/base/completer.h"
 #include "lib/app/view_model/older_messages_pager.h"
 #include "lib/app/view_model/view_model_base.h"
+#include "lib/base/completer.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "lib/app/widgets/app_router.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/app/router_redirect.h"
 #include "lib/app/startup/root_app.h"
 #include "lib/app/theme/system_color_scheme.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/route_placeholder_page.h"
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -134,7 +134,8 @@ TEST_F(AppRouterTest, GoReplacesTheStackAndEndsPendingPushes)
 TEST_F(AppRouterTest, BuildersGetPathParametersQueryAndExtra)
 {
     signIn();
-    router->setPageBuilder(QStringLiteral("red-packet"), [](const RouteMatch& match) { return new RecordedPage(match); });
+    router->setPageBuilder(QStringLiteral("red-packet"),
+                           [](const RouteMatch& match) { return new RecordedPage(match); });
     router->setPageBuilder(QStringLiteral("reset-password"),
                            [](const RouteMatch& match) { return new RecordedPage(match); });
     auto pushed = router->push(QStringLiteral("/red-packets/rp-77"), QVariant(QStringLiteral("from chat")));

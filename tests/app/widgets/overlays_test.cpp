@@ -58,8 +58,7 @@ public:
         }
         return pills;
     }
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         for (T* widget : window->findChildren<T*>(QString::fromLatin1(name))) {
             if (widget->isVisible())
@@ -189,21 +188,30 @@ TEST_F(OverlaysTest, ConfirmDialogAnswersByMouseAndKeyboard)
         bool expected;
     };
     const Case cases[] = {
-        {"confirm button", [](OverlaysTest& t) { QTest::mouseClick(t.find<QPushButton>("dialogConfirmButton"), Qt::LeftButton); }, true},
-        {"cancel button", [](OverlaysTest& t) { QTest::mouseClick(t.find<QPushButton>("dialogCancelButton"), Qt::LeftButton); }, false},
-        {"click outside", [](OverlaysTest& t) { QTest::mouseClick(t.find<DialogOverlay>("dialogOverlay"), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+        {"confirm button",
+         [](OverlaysTest& t) { QTest::mouseClick(t.find<QPushButton>("dialogConfirmButton"), Qt::LeftButton); }, true},
+        {"cancel button",
+         [](OverlaysTest& t) { QTest::mouseClick(t.find<QPushButton>("dialogCancelButton"), Qt::LeftButton); }, false},
+        {"click outside",
+         [](OverlaysTest& t) {
+             QTest::mouseClick(t.find<DialogOverlay>("dialogOverlay"), Qt::LeftButton, {}, QPoint(5, 5));
+         },
+         false},
         {"escape", [](OverlaysTest& t) { QTest::keyClick(t.window->focusWidget(), Qt::Key_Escape); }, false},
-        {"enter on the focused confirm", [](OverlaysTest& t) { QTest::keyClick(t.window->focusWidget(), Qt::Key_Return); }, true},
-        {"tab to cancel, then space", [](OverlaysTest& t) {
+        {"enter on the focused confirm",
+         [](OverlaysTest& t) { QTest::keyClick(t.window->focusWidget(), Qt::Key_Return); }, true},
+        {"tab to cancel, then space",
+         [](OverlaysTest& t) {
              QTest::keyClick(t.window->focusWidget(), Qt::Key_Tab);
              EXPECT_EQ(t.window->focusWidget()->objectName(), "dialogCancelButton");
              QTest::keyClick(t.window->focusWidget(), Qt::Key_Space);
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto answer = showConfirmDialog({QStringLiteral("Delete chat?"), QStringLiteral("This can't be undone."),
-                                         QStringLiteral("Delete")});
+        auto answer = showConfirmDialog(
+            {QStringLiteral("Delete chat?"), QStringLiteral("This can't be undone."), QStringLiteral("Delete")});
         drainEvents();
         ASSERT_TRUE(find<DialogOverlay>("dialogOverlay"));
         c.act(*this);

@@ -13,8 +13,7 @@ using namespace quillo::testing;
 
 namespace {
 
-template <typename T>
-QCoro::Task<void> discard(QCoro::Task<T> task)
+template <typename T> QCoro::Task<void> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -44,7 +43,8 @@ protected:
     QString token;
 };
 
-const QJsonObject kTeenStatus{{QStringLiteral("enabled"), true}, {QStringLiteral("dailyMinutes"), 40},
+const QJsonObject kTeenStatus{{QStringLiteral("enabled"), true},
+                              {QStringLiteral("dailyMinutes"), 40},
                               {QStringLiteral("lockReason"), QStringLiteral("NIGHT")}};
 const QJsonObject kAuthSession{{QStringLiteral("deviceId"), QStringLiteral("d1")},
                                {QStringLiteral("accessToken"), QStringLiteral("a.b.c")},
@@ -67,8 +67,10 @@ struct Row {
 
 std::vector<Row> rows()
 {
-    const QJsonObject device{{QStringLiteral("deviceId"), QStringLiteral("inst-1")}, {QStringLiteral("platform"), QStringLiteral("linux")},
-                             {QStringLiteral("deviceName"), QStringLiteral("box")}, {QStringLiteral("osVersion"), QStringLiteral("12")},
+    const QJsonObject device{{QStringLiteral("deviceId"), QStringLiteral("inst-1")},
+                             {QStringLiteral("platform"), QStringLiteral("linux")},
+                             {QStringLiteral("deviceName"), QStringLiteral("box")},
+                             {QStringLiteral("osVersion"), QStringLiteral("12")},
                              {QStringLiteral("appVersion"), QStringLiteral("0.2")}};
     const QJsonObject otp{{QStringLiteral("expiresInSeconds"), 300}, {QStringLiteral("resendAfterSeconds"), 60}};
     const QJsonValue none(QJsonValue::Undefined);
@@ -81,8 +83,10 @@ std::vector<Row> rows()
                                                    DeviceInfo{"inst-1", "linux", "box", "12", "0.2"}, std::nullopt}));
          },
          QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
-                     {QStringLiteral("password"), QStringLiteral("pw")}, {QStringLiteral("device"), device},
+         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                     {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+                     {QStringLiteral("password"), QStringLiteral("pw")},
+                     {QStringLiteral("device"), device},
                      {QStringLiteral("tenantCode"), null}},
          true, kAuthSession},
         {"refreshToken", "POST", "/api/auth/refresh",
@@ -90,51 +94,63 @@ std::vector<Row> rows()
          QStringLiteral("en"), QJsonObject{{QStringLiteral("refreshToken"), QStringLiteral("r0")}}, true, kAuthSession},
         {"register", "POST", "/api/auth/register",
          [zh](ApiClient& api) {
-             return discard(api.registerAccount(RegisterRequest{QStringLiteral("CN"), QStringLiteral("138"), QStringLiteral("123456"),
-                                                                QStringLiteral("pw"), QStringLiteral("Me"), std::nullopt,
-                                                                QStringLiteral("ACME")},
-                                                zh));
+             return discard(api.registerAccount(
+                 RegisterRequest{QStringLiteral("CN"), QStringLiteral("138"), QStringLiteral("123456"),
+                                 QStringLiteral("pw"), QStringLiteral("Me"), std::nullopt, QStringLiteral("ACME")},
+                 zh));
          },
          zh,
-         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
-                     {QStringLiteral("otp"), QStringLiteral("123456")}, {QStringLiteral("password"), QStringLiteral("pw")},
-                     {QStringLiteral("displayName"), QStringLiteral("Me")}, {QStringLiteral("device"), null},
+         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                     {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+                     {QStringLiteral("otp"), QStringLiteral("123456")},
+                     {QStringLiteral("password"), QStringLiteral("pw")},
+                     {QStringLiteral("displayName"), QStringLiteral("Me")},
+                     {QStringLiteral("device"), null},
                      {QStringLiteral("tenantCode"), QStringLiteral("ACME")}},
          false, kAuthSession},
         {"sendRegisterOtp", "POST", "/api/auth/register/otp",
          [zh](ApiClient& api) {
-             return discard(api.sendRegisterOtp(PhoneOtpRequest{QStringLiteral("CN"), QStringLiteral("138"), std::nullopt}, zh));
+             return discard(
+                 api.sendRegisterOtp(PhoneOtpRequest{QStringLiteral("CN"), QStringLiteral("138"), std::nullopt}, zh));
          },
          zh,
-         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                     {QStringLiteral("phoneNumber"), QStringLiteral("138")},
                      {QStringLiteral("tenantCode"), null}},
          false, QJsonObject{{QStringLiteral("expiresInSeconds"), 300}, {QStringLiteral("debugCode"), 123456}}},
         {"forgotPassword", "POST", "/api/auth/password/forgot",
          [](ApiClient& api) {
-             return discard(api.forgotPassword(PhoneOtpRequest{QStringLiteral("CN"), QStringLiteral("138"), QStringLiteral("T")}));
+             return discard(
+                 api.forgotPassword(PhoneOtpRequest{QStringLiteral("CN"), QStringLiteral("138"), QStringLiteral("T")}));
          },
          QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                     {QStringLiteral("phoneNumber"), QStringLiteral("138")},
                      {QStringLiteral("tenantCode"), QStringLiteral("T")}},
          false, otp},
         {"resetPassword", "POST", "/api/auth/password/reset",
          [](ApiClient& api) {
-             return discard(api.resetPassword(
-                 ResetPasswordRequest{QStringLiteral("CN"), QStringLiteral("138"), QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("new")}));
+             return discard(api.resetPassword(ResetPasswordRequest{QStringLiteral("CN"), QStringLiteral("138"),
+                                                                   QStringLiteral("T"), QStringLiteral("1"),
+                                                                   QStringLiteral("new")}));
          },
          QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
-                     {QStringLiteral("tenantCode"), QStringLiteral("T")}, {QStringLiteral("otp"), QStringLiteral("1")},
+         QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                     {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+                     {QStringLiteral("tenantCode"), QStringLiteral("T")},
+                     {QStringLiteral("otp"), QStringLiteral("1")},
                      {QStringLiteral("newPassword"), QStringLiteral("new")}},
          false, QJsonObject{{QStringLiteral("revokedDevices"), 2}}},
-        {"listCountries", "GET", "/api/auth/countries", [zh](ApiClient& api) { return discard(api.listCountries(zh)); }, zh,
-         none, false,
-         QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("CN")}, {QStringLiteral("dialCode"), QStringLiteral("+86")},
+        {"listCountries", "GET", "/api/auth/countries", [zh](ApiClient& api) { return discard(api.listCountries(zh)); },
+         zh, none, false,
+         QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("CN")},
+                                {QStringLiteral("dialCode"), QStringLiteral("+86")},
                                 {QStringLiteral("isDefault"), true}}}},
-        {"getMyTenant", "GET", "/api/tenants/me", [](ApiClient& api) { return discard(api.getMyTenant()); }, std::nullopt, none,
-         false, QJsonObject{{QStringLiteral("code"), QStringLiteral("ACME")}, {QStringLiteral("memberCount"), 12}}},
-        {"getMe", "GET", "/api/me", [](ApiClient& api) { return discard(api.getMe()); }, QStringLiteral("en"), none, false,
-         QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}},
+        {"getMyTenant", "GET", "/api/tenants/me", [](ApiClient& api) { return discard(api.getMyTenant()); },
+         std::nullopt, none, false,
+         QJsonObject{{QStringLiteral("code"), QStringLiteral("ACME")}, {QStringLiteral("memberCount"), 12}}},
+        {"getMe", "GET", "/api/me", [](ApiClient& api) { return discard(api.getMe()); }, QStringLiteral("en"), none,
+         false, QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}}},
         {"updateMyProfile", "PATCH", "/api/me/profile",
          [](ApiClient& api) {
              ProfileUpdate update;
@@ -142,13 +158,15 @@ std::vector<Row> rows()
              update.avatarFileId = std::optional<QString>();
              return discard(api.updateMyProfile(update));
          },
-         QStringLiteral("en"), QJsonObject{{QStringLiteral("bio"), QStringLiteral("hello")}, {QStringLiteral("avatarFileId"), null}},
-         false, QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}, {QStringLiteral("bio"), QStringLiteral("hello")}}},
-        {"getMyStats", "GET", "/api/me/stats", [](ApiClient& api) { return discard(api.getMyStats()); }, QStringLiteral("en"), none,
-         false, QJsonObject{{QStringLiteral("friends"), 3}}},
+         QStringLiteral("en"),
+         QJsonObject{{QStringLiteral("bio"), QStringLiteral("hello")}, {QStringLiteral("avatarFileId"), null}}, false,
+         QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")}, {QStringLiteral("bio"), QStringLiteral("hello")}}},
+        {"getMyStats", "GET", "/api/me/stats", [](ApiClient& api) { return discard(api.getMyStats()); },
+         QStringLiteral("en"), none, false, QJsonObject{{QStringLiteral("friends"), 3}}},
         {"checkNicknameAvailable", "GET", "/api/me/nickname-available",
-         [](ApiClient& api) { return discard(api.checkNicknameAvailable(QStringLiteral("neo"))); }, QStringLiteral("en"), none,
-         false, QJsonObject{{QStringLiteral("nickname"), QStringLiteral("neo")}, {QStringLiteral("available"), true}}},
+         [](ApiClient& api) { return discard(api.checkNicknameAvailable(QStringLiteral("neo"))); },
+         QStringLiteral("en"), none, false,
+         QJsonObject{{QStringLiteral("nickname"), QStringLiteral("neo")}, {QStringLiteral("available"), true}}},
         {"getMySettings", "GET", "/api/me/settings", [](ApiClient& api) { return discard(api.getMySettings()); },
          QStringLiteral("en"), none, false,
          QJsonObject{{QStringLiteral("notifications"), QJsonObject{{QStringLiteral("sound"), false}}}}},
@@ -158,38 +176,46 @@ std::vector<Row> rows()
              patch.appearance = AppearanceSettings{QStringLiteral("dark"), std::nullopt};
              return discard(api.updateMySettings(patch));
          },
-         QStringLiteral("en"), QJsonObject{{QStringLiteral("appearance"), QJsonObject{{QStringLiteral("theme"), QStringLiteral("dark")}}}},
+         QStringLiteral("en"),
+         QJsonObject{{QStringLiteral("appearance"), QJsonObject{{QStringLiteral("theme"), QStringLiteral("dark")}}}},
          false, QJsonObject{}},
-        {"listDevices", "GET", "/api/me/devices", [](ApiClient& api) { return discard(api.listDevices()); }, QStringLiteral("en"),
-         none, false, QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("current"), true}}}},
+        {"listDevices", "GET", "/api/me/devices", [](ApiClient& api) { return discard(api.listDevices()); },
+         QStringLiteral("en"), none, false,
+         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("current"), true}}}},
         {"signOutOtherDevices", "POST", "/api/me/devices/sign-out-others",
          [](ApiClient& api) { return discard(api.signOutOtherDevices()); }, QStringLiteral("en"), none, false,
          QJsonObject{{QStringLiteral("revoked"), 1}}},
         {"signOutDevice", "DELETE", "/api/me/devices/d%2F1%3Fx",
-         [](ApiClient& api) { return api.signOutDevice(QStringLiteral("d/1?x")); }, QStringLiteral("en"), none, false, null},
+         [](ApiClient& api) { return api.signOutDevice(QStringLiteral("d/1?x")); }, QStringLiteral("en"), none, false,
+         null},
         {"changePassword", "PUT", "/api/me/password",
-         [](ApiClient& api) { return discard(api.changePassword(PasswordChange{QStringLiteral("old"), QStringLiteral("new")})); },
+         [](ApiClient& api) {
+             return discard(api.changePassword(PasswordChange{QStringLiteral("old"), QStringLiteral("new")}));
+         },
          QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("currentPassword"), QStringLiteral("old")}, {QStringLiteral("newPassword"), QStringLiteral("new")}},
+         QJsonObject{{QStringLiteral("currentPassword"), QStringLiteral("old")},
+                     {QStringLiteral("newPassword"), QStringLiteral("new")}},
          false, QJsonObject{{QStringLiteral("revokedDevices"), 0}}},
         {"deleteAccount", "DELETE", "/api/me",
          [zh](ApiClient& api) { return api.deleteAccount(AccountDeletionBody{QStringLiteral("pw")}, zh); }, zh,
          QJsonObject{{QStringLiteral("password"), QStringLiteral("pw")}}, false, null},
-        {"getMyFeatures", "GET", "/api/me/features", [](ApiClient& api) { return discard(api.getMyFeatures()); }, std::nullopt,
-         none, false, QJsonObject{{QStringLiteral("features"), QJsonObject{{QStringLiteral("wallet"), true}}}}},
-        {"getTeenMode", "GET", "/api/me/teen-mode", [zh](ApiClient& api) { return discard(api.getTeenMode(zh)); }, zh, none,
-         false, kTeenStatus},
+        {"getMyFeatures", "GET", "/api/me/features", [](ApiClient& api) { return discard(api.getMyFeatures()); },
+         std::nullopt, none, false,
+         QJsonObject{{QStringLiteral("features"), QJsonObject{{QStringLiteral("wallet"), true}}}}},
+        {"getTeenMode", "GET", "/api/me/teen-mode", [zh](ApiClient& api) { return discard(api.getTeenMode(zh)); }, zh,
+         none, false, kTeenStatus},
         {"sendTeenModeHeartbeat", "POST", "/api/me/teen-mode/heartbeat",
-         [](ApiClient& api) { return discard(api.sendTeenModeHeartbeat()); }, QStringLiteral("en"), none, false, kTeenStatus},
+         [](ApiClient& api) { return discard(api.sendTeenModeHeartbeat()); }, QStringLiteral("en"), none, false,
+         kTeenStatus},
         {"enableTeenMode", "POST", "/api/me/teen-mode/enable",
-         [](ApiClient& api) { return discard(api.enableTeenMode(TeenModePin{QStringLiteral("1234")})); }, QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
+         [](ApiClient& api) { return discard(api.enableTeenMode(TeenModePin{QStringLiteral("1234")})); },
+         QStringLiteral("en"), QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
         {"disableTeenMode", "POST", "/api/me/teen-mode/disable",
-         [](ApiClient& api) { return discard(api.disableTeenMode(TeenModePin{QStringLiteral("1234")})); }, QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
+         [](ApiClient& api) { return discard(api.disableTeenMode(TeenModePin{QStringLiteral("1234")})); },
+         QStringLiteral("en"), QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
         {"unlockTeenMode", "POST", "/api/me/teen-mode/unlock",
-         [](ApiClient& api) { return discard(api.unlockTeenMode(TeenModePin{QStringLiteral("1234")})); }, QStringLiteral("en"),
-         QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
+         [](ApiClient& api) { return discard(api.unlockTeenMode(TeenModePin{QStringLiteral("1234")})); },
+         QStringLiteral("en"), QJsonObject{{QStringLiteral("pin"), QStringLiteral("1234")}}, false, kTeenStatus},
     };
 }
 
@@ -204,7 +230,8 @@ TEST_F(ApiClientTest, EveryRowSendsItsMethodPathLangBodyAndExtras)
         const QJsonObject sent = log.last().toObject();
         const QJsonObject headers = headersOf(sent);
         EXPECT_EQ(sent.value(QStringLiteral("method")).toString(), row.method) << row.name;
-        EXPECT_EQ(headers.value(QStringLiteral("lang")).toString(), row.lang.value_or(QStringLiteral("en"))) << row.name;
+        EXPECT_EQ(headers.value(QStringLiteral("lang")).toString(), row.lang.value_or(QStringLiteral("en")))
+            << row.name;
         EXPECT_TRUE(sent.value(QStringLiteral("sealed")).toBool()) << row.name;
         if (row.body.isUndefined())
             EXPECT_TRUE(sent.value(QStringLiteral("body")).isNull()) << row.name;
@@ -223,9 +250,10 @@ TEST_F(ApiClientTest, ReadersTurnAnswersIntoRecords)
     ASSERT_TRUE(session.user);
     EXPECT_EQ(session.user->id, QStringLiteral("77"));
 
-    admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me/devices"), 200,
-                  QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("current"), true}},
-                             QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("deviceName"), QStringLiteral("phone")}}});
+    admin.respond(
+        scope, QStringLiteral("GET"), QStringLiteral("/api/me/devices"), 200,
+        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("current"), true}},
+                   QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("deviceName"), QStringLiteral("phone")}}});
     const auto devices = runTask(api->listDevices());
     ASSERT_EQ(devices.size(), 2);
     EXPECT_TRUE(devices[0].current);
@@ -251,7 +279,10 @@ TEST_F(ApiClientTest, LanguageKindsAndNullQueriesFollowTheMethodShape)
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me/nickname-available"), 200,
                   QJsonObject{{QStringLiteral("nickname"), QString()}, {QStringLiteral("available"), false}}, 2);
     runTask(api->checkNicknameAvailable(std::nullopt));
-    EXPECT_FALSE(lastTo(QStringLiteral("/api/me/nickname-available")).value(QStringLiteral("query")).toObject().contains(QStringLiteral("nickname")));
+    EXPECT_FALSE(lastTo(QStringLiteral("/api/me/nickname-available"))
+                     .value(QStringLiteral("query"))
+                     .toObject()
+                     .contains(QStringLiteral("nickname")));
     runTask(api->checkNicknameAvailable(QString()));
     EXPECT_EQ(lastTo(QStringLiteral("/api/me/nickname-available")).value(QStringLiteral("query")).toObject(),
               (QJsonObject{{QStringLiteral("nickname"), QString()}}));
@@ -295,8 +326,9 @@ TEST_F(ApiClientTest, ErrorAnswersNeverReachAReaderAndPassUnchanged)
 {
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me/settings"), 409,
                   QJsonObject{{QStringLiteral("code"), QStringLiteral("CONFLICT")},
-                              {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("theme")},
-                                                                                {QStringLiteral("message"), QStringLiteral("bad")}}}}});
+                              {QStringLiteral("errors"),
+                               QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("theme")},
+                                                      {QStringLiteral("message"), QStringLiteral("bad")}}}}});
     try {
         runTask(api->getMySettings());
         FAIL() << "read an error answer";
@@ -312,8 +344,10 @@ TEST_F(ApiClientTest, ANewBaseUrlTakesEffectForCallsBuiltAfterIt)
 {
     QUrl localhost = admin.url();
     localhost.setHost(QStringLiteral("localhost"));
-    admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me"), 200, QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}});
-    admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me"), 200, QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}});
+    admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me"), 200,
+                  QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}});
+    admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me"), 200,
+                  QJsonObject{{QStringLiteral("id"), QStringLiteral("b")}});
     auto before = api->getMe();
     client->setBaseUrl(localhost.toString());
     EXPECT_EQ(runTask(std::move(before)).id, QStringLiteral("a"));
@@ -323,7 +357,8 @@ TEST_F(ApiClientTest, ANewBaseUrlTakesEffectForCallsBuiltAfterIt)
     EXPECT_TRUE(log[0].toObject().value(QStringLiteral("sealed")).toBool());
     // localhost has no pinned keys: the same server, now in plaintext.
     EXPECT_FALSE(log[1].toObject().value(QStringLiteral("sealed")).toBool());
-    EXPECT_EQ(headersOf(log[1].toObject()).value(QStringLiteral("host")).toString().section(u':', 0, 0), QStringLiteral("localhost"));
+    EXPECT_EQ(headersOf(log[1].toObject()).value(QStringLiteral("host")).toString().section(u':', 0, 0),
+              QStringLiteral("localhost"));
 }
 
 }  // namespace

@@ -20,15 +20,14 @@ struct EndpointRow {
     const char* name;
     QString method;
     QString path;
-    QString query;  // as sent, without "?"; empty for none
-    std::optional<QString> lang;  // the header the server sees
+    QString query;                                        // as sent, without "?"; empty for none
+    std::optional<QString> lang;                          // the header the server sees
     QJsonValue body = QJsonValue(QJsonValue::Undefined);  // undefined: no body
     QJsonValue answer = QJsonObject();
     std::function<QCoro::Task<void>(ApiClient&)> invoke;
 };
 
-template <typename T>
-QCoro::Task<void> discard(QCoro::Task<T> task)
+template <typename T> QCoro::Task<void> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }

@@ -1,8 +1,8 @@
 // The media-address rules: the general media rule, sender avatars, and what
 // server data may name.
 #include "lib/base/service_locator.h"
-#include "lib/transport/http/http_client.h"
 #include "lib/transport/api/media_urls.h"
+#include "lib/transport/http/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,19 @@ TEST(MediaUrls, ResolveMediaUrlTable)
     const std::vector<MediaCase> cases{
         {"empty", base, QString(), QString()},
         {"blank", base, QStringLiteral("   "), QString()},
-        {"a path with blanks around, base with two slashes", base, QStringLiteral("  /media/a.png  "), QStringLiteral("https://org.test/media/a.png")},
+        {"a path with blanks around, base with two slashes", base, QStringLiteral("  /media/a.png  "),
+         QStringLiteral("https://org.test/media/a.png")},
         {"a base that carries a path keeps it", QStringLiteral("https://org.test/api/v2/"), QStringLiteral("/a.png"),
          QStringLiteral("https://org.test/api/v2/a.png")},
         {"http kept", base, QStringLiteral(" http://cdn.test/a.png "), QStringLiteral("http://cdn.test/a.png")},
         {"https kept", base, QStringLiteral("https://cdn.test/a.png"), QStringLiteral("https://cdn.test/a.png")},
         {"data kept", base, QStringLiteral("data:image/png;base64,AAAA"), QStringLiteral("data:image/png;base64,AAAA")},
         {"blob kept", base, QStringLiteral("blob:abc"), QStringLiteral("blob:abc")},
-        {"capital scheme kept by the no-slash rule", base, QStringLiteral("HTTPS://cdn.test/a.png"), QStringLiteral("HTTPS://cdn.test/a.png")},
+        {"capital scheme kept by the no-slash rule", base, QStringLiteral("HTTPS://cdn.test/a.png"),
+         QStringLiteral("HTTPS://cdn.test/a.png")},
         {"a relative path without slash stays", base, QStringLiteral("avatars/a.png"), QStringLiteral("avatars/a.png")},
-        {"a local path stays", base, QStringLiteral("C:\\\\Users\\\\me\\\\a.png"), QStringLiteral("C:\\\\Users\\\\me\\\\a.png")},
+        {"a local path stays", base, QStringLiteral("C:\\\\Users\\\\me\\\\a.png"),
+         QStringLiteral("C:\\\\Users\\\\me\\\\a.png")},
         {"an id stays", base, QStringLiteral("f-123"), QStringLiteral("f-123")},
     };
     for (const MediaCase& c : cases) {
@@ -51,7 +54,8 @@ TEST(MediaUrls, ResolveMediaUrlFollowsTheSharedClientsBaseUrl)
     locator.registerSingleton<HttpClient>(client);
     EXPECT_EQ(resolveMediaUrl(QStringLiteral("/a.png")), QStringLiteral("https://directory.test/a.png"));
     client->setBaseUrl(QStringLiteral("https://org.test/api"));
-    EXPECT_EQ(resolveMediaUrl(QStringLiteral("/a.png")), QStringLiteral("https://org.test/api/a.png")) << "the organization's, once chosen";
+    EXPECT_EQ(resolveMediaUrl(QStringLiteral("/a.png")), QStringLiteral("https://org.test/api/a.png"))
+        << "the organization's, once chosen";
     locator.unregister<HttpClient>();
 }
 
@@ -70,15 +74,20 @@ TEST(MediaUrls, AbsoluteAvatarUrlTable)
          QStringLiteral("https://org.test/avatars/a.png")},
         {"many slashes on both sides", QStringLiteral("//avatars/a.png"), QStringLiteral("https://org.test//"),
          QStringLiteral("https://org.test/avatars/a.png")},
-        {"a path without slash", QStringLiteral("avatars/a.png"), QStringLiteral("https://org.test"), QStringLiteral("https://org.test/avatars/a.png")},
+        {"a path without slash", QStringLiteral("avatars/a.png"), QStringLiteral("https://org.test"),
+         QStringLiteral("https://org.test/avatars/a.png")},
         {"an absolute URL unchanged", QStringLiteral(" https://cdn.test/a.png "), QStringLiteral("https://org.test"),
          QStringLiteral("https://cdn.test/a.png")},
-        {"capital scheme is a scheme", QStringLiteral("HTTP://cdn.test/a.png"), QStringLiteral("https://org.test"), QStringLiteral("HTTP://cdn.test/a.png")},
+        {"capital scheme is a scheme", QStringLiteral("HTTP://cdn.test/a.png"), QStringLiteral("https://org.test"),
+         QStringLiteral("HTTP://cdn.test/a.png")},
         {"no base", QStringLiteral("/a.png"), QString(), std::nullopt},
         {"a base of slashes only", QStringLiteral("/a.png"), QStringLiteral("///"), std::nullopt},
-        {"a file URL from the server is dropped", QStringLiteral("file:///etc/passwd"), QStringLiteral("https://org.test"), std::nullopt},
-        {"another scheme is dropped", QStringLiteral("javascript:alert(1)"), QStringLiteral("https://org.test"), std::nullopt},
-        {"a drive path reads as a scheme and is dropped", QStringLiteral("C:/Users/me/a.png"), QStringLiteral("https://org.test"), std::nullopt},
+        {"a file URL from the server is dropped", QStringLiteral("file:///etc/passwd"),
+         QStringLiteral("https://org.test"), std::nullopt},
+        {"another scheme is dropped", QStringLiteral("javascript:alert(1)"), QStringLiteral("https://org.test"),
+         std::nullopt},
+        {"a drive path reads as a scheme and is dropped", QStringLiteral("C:/Users/me/a.png"),
+         QStringLiteral("https://org.test"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +114,8 @@ TEST(MediaUrls, ServerMediaIsNetworkMediaOnly)
         {"a bare word", QStringLiteral("wallpaper.jpg"), false, std::nullopt},
         {"blob", QStringLiteral("blob:abc"), false, std::nullopt},
         {"an inline image where not shown", QStringLiteral("data:image/png;base64,AA"), false, std::nullopt},
-        {"an inline image where shown", QStringLiteral("data:image/png;base64,AA"), true, QStringLiteral("data:image/png;base64,AA")},
+        {"an inline image where shown", QStringLiteral("data:image/png;base64,AA"), true,
+         QStringLiteral("data:image/png;base64,AA")},
         {"other data never", QStringLiteral("data:text/html,<b>x</b>"), true, std::nullopt},
         {"http without a host", QStringLiteral("http:relative"), false, std::nullopt},
     };

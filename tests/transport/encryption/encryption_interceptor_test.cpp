@@ -1,6 +1,6 @@
-#include "lib/transport/http/api_error.h"
 #include "lib/transport/encryption/encryption_error.h"
 #include "lib/transport/encryption/encryption_interceptor.h"
+#include "lib/transport/http/api_error.h"
 #include "tests/support/run_task.h"
 #include "tests/transport/support/pipeline_fixture.h"
 
@@ -46,9 +46,10 @@ TEST_F(EncryptionInterceptorTest, AGetCarriesKeyIdAndRequestIdButNoTimestampAndI
     const QJsonObject headers = headersOf(log[0]);
     EXPECT_TRUE(log[0].toObject().value(QStringLiteral("sealed")).toBool());
     EXPECT_TRUE(headers.value(QStringLiteral("x-enc-kid")).toString().startsWith(QStringLiteral("k-")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(headers.value(QStringLiteral("x-request-id")).toString())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(headers.value(QStringLiteral("x-request-id")).toString())
+            .hasMatch());
     EXPECT_FALSE(headers.contains(QStringLiteral("x-enc-ts")));
     EXPECT_FALSE(headers.contains(QStringLiteral("content-length")) &&
                  headers.value(QStringLiteral("content-length")).toString() != QLatin1String("0"));
@@ -68,14 +69,16 @@ TEST_F(EncryptionInterceptorTest, APostBodyTravelsAsAnOctetStreamThatOpensToItsJ
     // The server opened the envelope with the request label and answered
     // with a sealed error, which the client opened too.
     EXPECT_EQ(error.statusCode(), 401);
-    EXPECT_EQ(error.data().toObject().value(QStringLiteral("code")).toString(), QStringLiteral("INVALID_REFRESH_TOKEN"));
+    EXPECT_EQ(error.data().toObject().value(QStringLiteral("code")).toString(),
+              QStringLiteral("INVALID_REFRESH_TOKEN"));
     const QJsonArray log = logOf(QStringLiteral("/api/auth/refresh"));
     ASSERT_EQ(log.size(), 1);
     const QJsonObject headers = headersOf(log[0]);
     EXPECT_EQ(headers.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/octet-stream"));
     EXPECT_NE(headers.value(QStringLiteral("x-enc-kid")).toString(), QStringLiteral("caller-kid"));
     EXPECT_NE(headers.value(QStringLiteral("x-request-id")).toString(), QStringLiteral("caller-id"));
-    EXPECT_NEAR(headers.value(QStringLiteral("x-enc-ts")).toString().toLongLong(), QDateTime::currentSecsSinceEpoch(), 5);
+    EXPECT_NEAR(headers.value(QStringLiteral("x-enc-ts")).toString().toLongLong(), QDateTime::currentSecsSinceEpoch(),
+                5);
     EXPECT_EQ(log[0].toObject().value(QStringLiteral("body")).toObject(), body);
 }
 
@@ -86,9 +89,15 @@ TEST_F(EncryptionInterceptorTest, PlaintextPathsAndOtherHostsAreNeverSealed)
         bool sealed;
     };
     const Case cases[] = {
-        {"/api/crypto/handshake-probe", false}, {"/api/legal/terms", false}, {"/api/admin/x", false},
-        {"/api/platform/info", false},          {"/health", false},          {"/docs", false},
-        {"/docs/index.html", false},            {"/healthz", true},          {"/api/health", true},
+        {"/api/crypto/handshake-probe", false},
+        {"/api/legal/terms", false},
+        {"/api/admin/x", false},
+        {"/api/platform/info", false},
+        {"/health", false},
+        {"/docs", false},
+        {"/docs/index.html", false},
+        {"/healthz", true},
+        {"/api/health", true},
         {"/api/cryptox", true},
     };
     for (const Case& c : cases) {
@@ -126,9 +135,10 @@ TEST_F(EncryptionInterceptorTest, AnEmptyKeyringSealsNothing)
 TEST_F(EncryptionInterceptorTest, APlaintextSuccessAnswerIsADowngradeButA204Passes)
 {
     admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/health")},
-                          {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 200},
-                                                                  {QStringLiteral("body"), QJsonObject{{QStringLiteral("ok"), 1}}},
-                                                                  {QStringLiteral("plaintext"), true}}}});
+                          {QStringLiteral("respond"),
+                           QJsonObject{{QStringLiteral("status"), 200},
+                                       {QStringLiteral("body"), QJsonObject{{QStringLiteral("ok"), 1}}},
+                                       {QStringLiteral("plaintext"), true}}}});
     const HttpError downgrade = fetchError(request("GET", QStringLiteral("/api/health")));
     EXPECT_EQ(downgrade.message(), QStringLiteral("Encrypted request received a plaintext response"));
     EXPECT_EQ(codeOfCause(downgrade), QStringLiteral("ENC_DOWNGRADE"));
@@ -138,10 +148,13 @@ TEST_F(EncryptionInterceptorTest, APlaintextSuccessAnswerIsADowngradeButA204Pass
     EXPECT_EQ(fetch(request("DELETE", QStringLiteral("/api/me/devices/d1"))).statusCode, 204);
 
     // A plaintext error answer (a proxy's) is accepted and decoded.
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/health")},
-                          {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 502},
-                                                                  {QStringLiteral("body"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Bad gateway")}}},
-                                                                  {QStringLiteral("plaintext"), true}}}});
+    admin.addRule(
+        scope,
+        {{QStringLiteral("path"), QStringLiteral("/api/health")},
+         {QStringLiteral("respond"),
+          QJsonObject{{QStringLiteral("status"), 502},
+                      {QStringLiteral("body"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Bad gateway")}}},
+                      {QStringLiteral("plaintext"), true}}}});
     const HttpError proxy = fetchError(request("GET", QStringLiteral("/api/health")));
     EXPECT_EQ(proxy.statusCode(), 502);
     EXPECT_EQ(ApiError::fromHttpError(proxy).message(), QStringLiteral("Bad gateway"));
@@ -164,8 +177,9 @@ TEST_F(EncryptionInterceptorTest, AnExpiredOrRequiredSessionMeansOneNewHandshake
     for (const QString& code : {QStringLiteral("ENC_KEY_EXPIRED"), QStringLiteral("ENC_REQUIRED")}) {
         const QString beforeKid = runTask(sessions->sessionFor(admin.url()))->kid;
         const int handshakesBefore = handshakes();
-        admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/health"), 401,
-                      QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), QStringLiteral("renew")}});
+        admin.respond(
+            scope, QStringLiteral("GET"), QStringLiteral("/api/health"), 401,
+            QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), QStringLiteral("renew")}});
         const HttpResponse response = fetch(request("GET", QStringLiteral("/api/health")));
         EXPECT_EQ(response.json(), QJsonValue(QJsonObject{{QStringLiteral("ok"), true}})) << code.toStdString();
         EXPECT_EQ(handshakes(), handshakesBefore + 1) << code.toStdString();
@@ -200,13 +214,16 @@ TEST_F(EncryptionInterceptorTest, ASessionTheServerForgotIsRenewedFromItsPlainte
 
 TEST_F(EncryptionInterceptorTest, AReplayIsResentOnceWithTheSameSessionAndANewRequestId)
 {
-    const QJsonObject replay{{QStringLiteral("code"), QStringLiteral("ENC_REPLAY")}, {QStringLiteral("message"), QStringLiteral("seen")}};
+    const QJsonObject replay{{QStringLiteral("code"), QStringLiteral("ENC_REPLAY")},
+                             {QStringLiteral("message"), QStringLiteral("seen")}};
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/health"), 409, replay);
     EXPECT_EQ(fetch(request("GET", QStringLiteral("/api/health"))).statusCode, 200);
     QJsonArray log = logOf(QStringLiteral("/api/health"));
     ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(headersOf(log[0]).value(QStringLiteral("x-enc-kid")), headersOf(log[1]).value(QStringLiteral("x-enc-kid")));
-    EXPECT_NE(headersOf(log[0]).value(QStringLiteral("x-request-id")), headersOf(log[1]).value(QStringLiteral("x-request-id")));
+    EXPECT_EQ(headersOf(log[0]).value(QStringLiteral("x-enc-kid")),
+              headersOf(log[1]).value(QStringLiteral("x-enc-kid")));
+    EXPECT_NE(headersOf(log[0]).value(QStringLiteral("x-request-id")),
+              headersOf(log[1]).value(QStringLiteral("x-request-id")));
     EXPECT_EQ(handshakes(), 1);
 
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/health"), 409, replay, 2);
@@ -228,7 +245,8 @@ TEST_F(EncryptionInterceptorTest, OtherEncryptionCodesReachTheCallerWithTheDecod
 
 TEST_F(EncryptionInterceptorTest, AFailedHandshakeFailsTheRequestBeforeItIsSent)
 {
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")}, {QStringLiteral("fault"), QStringLiteral("tamper:kid")}});
+    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")},
+                          {QStringLiteral("fault"), QStringLiteral("tamper:kid")}});
     const HttpError error = fetchError(request("GET", QStringLiteral("/api/health")));
     EXPECT_FALSE(error.hasResponse());
     EXPECT_EQ(error.message(), QStringLiteral("Handshake signature verification failed"));
@@ -242,8 +260,10 @@ TEST_F(EncryptionInterceptorTest, AFailedHandshakeFailsTheRequestBeforeItIsSent)
 
 TEST_F(EncryptionInterceptorTest, BodiesThatAreNoJsonMustBypassEncryption)
 {
-    EXPECT_EQ(EncryptionInterceptor::encodeBody(HttpBody::fromText(QStringLiteral("héllo"))), QByteArray("h\xc3\xa9llo"));
-    EXPECT_EQ(EncryptionInterceptor::encodeBody(HttpBody::fromJson(QJsonArray{1, QStringLiteral("a")})), QByteArray("[1,\"a\"]"));
+    EXPECT_EQ(EncryptionInterceptor::encodeBody(HttpBody::fromText(QStringLiteral("héllo"))),
+              QByteArray("h\xc3\xa9llo"));
+    EXPECT_EQ(EncryptionInterceptor::encodeBody(HttpBody::fromJson(QJsonArray{1, QStringLiteral("a")})),
+              QByteArray("[1,\"a\"]"));
     struct Case {
         HttpBody body;
         QString message;
@@ -252,7 +272,8 @@ TEST_F(EncryptionInterceptorTest, BodiesThatAreNoJsonMustBypassEncryption)
         {HttpBody::fromBytes("raw"), QStringLiteral("Multipart and stream request bodies must bypass app encryption")},
         {HttpBody::fromStream(std::make_shared<QBuffer>()),
          QStringLiteral("Multipart and stream request bodies must bypass app encryption")},
-        {HttpBody::fromJson(QJsonValue(QJsonValue::Undefined)), QStringLiteral("Request body cannot be encoded as JSON")},
+        {HttpBody::fromJson(QJsonValue(QJsonValue::Undefined)),
+         QStringLiteral("Request body cannot be encoded as JSON")},
     };
     for (const Case& c : cases) {
         try {

@@ -47,10 +47,11 @@ protected:
         plain->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
     }
 
-    std::shared_ptr<EncryptionSessionManager> manager(const QString& keyring = QString::fromUtf8(test_deployment::kEncKeyring))
+    std::shared_ptr<EncryptionSessionManager>
+    manager(const QString& keyring = QString::fromUtf8(test_deployment::kEncKeyring))
     {
-        return std::make_shared<EncryptionSessionManager>(parseEncKeyring(keyring), test_deployment::encryptionProtocol(),
-                                                          plain, [this] { return now; });
+        return std::make_shared<EncryptionSessionManager>(
+            parseEncKeyring(keyring), test_deployment::encryptionProtocol(), plain, [this] { return now; });
     }
 
     EncryptionError handshakeError(EncryptionSessionManager& sessions)
@@ -64,7 +65,10 @@ protected:
         return EncryptionError({}, {});
     }
 
-    int handshakes() { return static_cast<int>(admin.requestsTo(scope, QStringLiteral("/api/crypto/handshake")).size()); }
+    int handshakes()
+    {
+        return static_cast<int>(admin.requestsTo(scope, QStringLiteral("/api/crypto/handshake")).size());
+    }
 
     ServerAdmin admin;
     QString scope = ServerAdmin::newScope();
@@ -89,9 +93,11 @@ TEST_F(EncryptionSessionTest, AHandshakeWithTheServerGivesAFreshSession)
     EXPECT_FALSE(sent.value(QStringLiteral("sealed")).toBool());
     EXPECT_FALSE(sent.value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
     EXPECT_EQ(sent.value(QStringLiteral("body")).toObject().value(QStringLiteral("v")).toInt(), 1);
-    EXPECT_EQ(QByteArray::fromBase64(sent.value(QStringLiteral("body")).toObject().value(QStringLiteral("clientPub")).toString().toLatin1())
-                  .size(),
-              32);
+    EXPECT_EQ(
+        QByteArray::fromBase64(
+            sent.value(QStringLiteral("body")).toObject().value(QStringLiteral("clientPub")).toString().toLatin1())
+            .size(),
+        32);
 }
 
 TEST_F(EncryptionSessionTest, ABentAnswerFailsWithItsCodeAndMessage)
@@ -106,7 +112,10 @@ TEST_F(EncryptionSessionTest, ABentAnswerFailsWithItsCodeAndMessage)
         {"tamper:kid", "ENC_BAD_SIGNATURE", "Handshake signature verification failed", {}},
         {"tamper:expiresAt", "ENC_BAD_SIGNATURE", "Handshake signature verification failed", {}},
         {"tamper:serverPub", "ENC_BAD_SIGNATURE", "Handshake signature verification failed", {}},
-        {"unknown-sign-key", "ENC_UNKNOWN_SIGNING_KEY", "Server selected unknown signing key quillo-test-sign-unknown", {}},
+        {"unknown-sign-key",
+         "ENC_UNKNOWN_SIGNING_KEY",
+         "Server selected unknown signing key quillo-test-sign-unknown",
+         {}},
         {"short-sig", "ENC_HANDSHAKE_FAILED", "Handshake response contains an invalid sig", "sig has 63 bytes"},
         {"missing:kid", "ENC_HANDSHAKE_FAILED", "Handshake response is missing kid", {}},
         {"missing:serverPub", "ENC_HANDSHAKE_FAILED", "Handshake response is missing serverPub", {}},
@@ -116,7 +125,8 @@ TEST_F(EncryptionSessionTest, ABentAnswerFailsWithItsCodeAndMessage)
     };
     auto sessions = manager();
     for (const Case& c : cases) {
-        admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")}, {QStringLiteral("fault"), c.fault}});
+        admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")},
+                              {QStringLiteral("fault"), c.fault}});
         const EncryptionError error = handshakeError(*sessions);
         EXPECT_EQ(error.code(), c.code) << c.fault.toStdString();
         EXPECT_EQ(error.message(), c.message) << c.fault.toStdString();
@@ -144,7 +154,8 @@ TEST_F(EncryptionSessionTest, AnErrorStatusCarriesTheServersCodeOrAFallback)
     const Case cases[] = {
         {QJsonObject{{QStringLiteral("code"), QStringLiteral("ENC_REQUIRED")}}, QStringLiteral("ENC_REQUIRED"),
          QStringLiteral("Encryption handshake failed with HTTP 503")},
-        {QJsonObject{{QStringLiteral("code"), QStringLiteral("ENC_DISABLED")}, {QStringLiteral("message"), QStringLiteral("Off")}},
+        {QJsonObject{{QStringLiteral("code"), QStringLiteral("ENC_DISABLED")},
+                     {QStringLiteral("message"), QStringLiteral("Off")}},
          QStringLiteral("ENC_DISABLED"), QStringLiteral("Off")},
         {QJsonValue(QStringLiteral("<html>busy</html>")), QStringLiteral("ENC_HANDSHAKE_FAILED"),
          QStringLiteral("Encryption handshake failed with HTTP 503")},
@@ -188,8 +199,8 @@ TEST_F(EncryptionSessionTest, ConcurrentCallersShareOneHandshakeAndTheCacheLasts
     EncryptionSessionPtr results[3];
     auto first = awaitSession(sessions->sessionFor(admin.url()), &results[0]);
     auto second = awaitSession(sessions->sessionFor(admin.url()), &results[1]);
-    auto third = awaitSession(sessions->sessionForBaseUrl(QStringLiteral("  ") + admin.urlText() + QStringLiteral("/api/  ")),
-                              &results[2]);
+    auto third = awaitSession(
+        sessions->sessionForBaseUrl(QStringLiteral("  ") + admin.urlText() + QStringLiteral("/api/  ")), &results[2]);
     runTask(std::move(first));
     runTask(std::move(second));
     runTask(std::move(third));
@@ -211,7 +222,8 @@ TEST_F(EncryptionSessionTest, ConcurrentCallersShareOneHandshakeAndTheCacheLasts
 TEST_F(EncryptionSessionTest, AllWaitersOfAFailedHandshakeGetItsError)
 {
     auto sessions = manager();
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")}, {QStringLiteral("fault"), QStringLiteral("tamper:kid")}});
+    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")},
+                          {QStringLiteral("fault"), QStringLiteral("tamper:kid")}});
     EncryptionSessionPtr ignored;
     auto first = awaitSession(sessions->sessionFor(admin.url()), &ignored);
     auto second = awaitSession(sessions->sessionFor(admin.url()), &ignored);
@@ -232,7 +244,8 @@ TEST_F(EncryptionSessionTest, OriginsNormaliseTheDefaultPort)
     EXPECT_EQ(implicitPort, explicitPort);
     EXPECT_NE(otherPort->kid, implicitPort->kid);
     EXPECT_EQ(handshakes(), 2);
-    EXPECT_EQ(redirect->seenOrigins, (QStringList{QStringLiteral("https://127.0.0.1"), QStringLiteral("https://127.0.0.1:8443")}));
+    EXPECT_EQ(redirect->seenOrigins,
+              (QStringList{QStringLiteral("https://127.0.0.1"), QStringLiteral("https://127.0.0.1:8443")}));
 
     EXPECT_EQ(EncryptionSessionManager::originKey(QUrl(QStringLiteral("HTTPS://User@Api.Example.com:443/p?q#f"))),
               QStringLiteral("https://api.example.com"));
@@ -259,7 +272,8 @@ TEST_F(EncryptionSessionTest, InvalidateHonoursTheKeyIdAndResetForgetsEverything
 TEST_F(EncryptionSessionTest, AWaiterKeepsItsHandshakeAcrossAResetButTheCacheDoesNot)
 {
     auto sessions = manager();
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")}, {QStringLiteral("delayMs"), 200}});
+    admin.addRule(
+        scope, {{QStringLiteral("path"), QStringLiteral("/api/crypto/handshake")}, {QStringLiteral("delayMs"), 200}});
     EncryptionSessionPtr early;
     auto running = awaitSession(sessions->sessionFor(admin.url()), &early);
     sessions->reset();

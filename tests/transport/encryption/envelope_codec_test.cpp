@@ -28,7 +28,8 @@ std::string encryptionMessage(const std::function<void()>& action)
 
 TEST(EncryptionKeyring, ParsesHostsAndKeysTrimmedAndLowerCased)
 {
-    const auto keyring = parseEncKeyring(QStringLiteral(R"(  {" API.Example.COM ":{" main ":" %1 ","second":"%1"}}  )").arg(kKey32));
+    const auto keyring =
+        parseEncKeyring(QStringLiteral(R"(  {" API.Example.COM ":{" main ":" %1 ","second":"%1"}}  )").arg(kKey32));
     EXPECT_EQ(keyring.hosts(), QStringList{QStringLiteral("api.example.com")});
     const auto keys = keyring.keysForHost(QStringLiteral("Api.Example.com"));
     EXPECT_EQ(keys.keys(), (QStringList{QStringLiteral("main"), QStringLiteral("second")}));
@@ -61,12 +62,15 @@ TEST(EncryptionKeyring, RejectsMalformedConfigurationWithItsMessage)
         {QStringLiteral(R"({"api.example.com/v1":{"k":"%1"}})").arg(kKey32),
          QStringLiteral("Invalid ENC_KEYRING host: api.example.com/v1")},
         {QStringLiteral(R"({"  ":{"k":"%1"}})").arg(kKey32), QStringLiteral("Invalid ENC_KEYRING host:   ")},
-        {QStringLiteral(R"({"Api.example.com":{}})"), QStringLiteral("ENC_KEYRING[api.example.com] must contain signing keys")},
+        {QStringLiteral(R"({"Api.example.com":{}})"),
+         QStringLiteral("ENC_KEYRING[api.example.com] must contain signing keys")},
         {QStringLiteral(R"({"h":"key"})"), QStringLiteral("ENC_KEYRING[h] must contain signing keys")},
         {QStringLiteral(R"({"h":{"k":7}})"), QStringLiteral("Invalid signing key in ENC_KEYRING[h]")},
         {QStringLiteral(R"({"h":{"k":"  "}})"), QStringLiteral("Invalid signing key in ENC_KEYRING[h]")},
-        {QStringLiteral(R"({"h":{"k1":"%1"}})").arg(key31), QStringLiteral("Signing key k1 for h must be a 32-byte base64 value")},
-        {QStringLiteral(R"({"h":{"k1":"not base64!"}})"), QStringLiteral("Signing key k1 for h must be a 32-byte base64 value")},
+        {QStringLiteral(R"({"h":{"k1":"%1"}})").arg(key31),
+         QStringLiteral("Signing key k1 for h must be a 32-byte base64 value")},
+        {QStringLiteral(R"({"h":{"k1":"not base64!"}})"),
+         QStringLiteral("Signing key k1 for h must be a 32-byte base64 value")},
     };
     for (const Case& c : cases) {
         try {
@@ -116,8 +120,11 @@ TEST_F(EnvelopeCodecTest, CompressesOnlyFrom512BytesAndOnlyWhenItShrinks)
         {"512 repeated characters", QByteArray(512, 'a'), 1},
         {"512 random bytes", randomBytes(512), 0},
         {"64 KiB of JSON", QByteArray("{\"k\":\"v\"},").repeated(6554), 1},
-        {"Chinese text in JSON", (QStringLiteral("{\"text\":\"") + QStringLiteral("维斯聊天，你好世界。今天天气很好！").repeated(40) +
-                                  QStringLiteral("\"}")).toUtf8(), 1},
+        {"Chinese text in JSON",
+         (QStringLiteral("{\"text\":\"") + QStringLiteral("维斯聊天，你好世界。今天天气很好！").repeated(40) +
+          QStringLiteral("\"}"))
+             .toUtf8(),
+         1},
         {"1 MiB of random bytes", randomBytes(1024 * 1024), 0},
         {"empty", QByteArray(), 0},
     };
@@ -140,7 +147,8 @@ TEST_F(EnvelopeCodecTest, AnEmptyPayloadOpensButIsNoJson)
     EXPECT_TRUE(codec.openNow(sealed, label, key).isEmpty());
     EXPECT_EQ(encryptionMessage([&] { codec.openJsonNow(sealed, label, key); }), "Decrypted payload is not valid JSON");
     const QByteArray notUtf8 = codec.sealNow("\"\xff\xfe\"", label, key);
-    EXPECT_EQ(encryptionMessage([&] { codec.openJsonNow(notUtf8, label, key); }), "Decrypted payload is not valid JSON");
+    EXPECT_EQ(encryptionMessage([&] { codec.openJsonNow(notUtf8, label, key); }),
+              "Decrypted payload is not valid JSON");
     EXPECT_EQ(codec.openJsonNow(codec.sealNow("42", label, key), label, key), QJsonValue(42));
 }
 
@@ -207,8 +215,9 @@ TEST_F(EnvelopeCodecTest, InflateStopsAt64MiB)
     EXPECT_EQ(encryptionMessage([&] { codec.openNow(buildEnvelope(1, 1, bomb, label, key), label, key); }),
               "Unable to decrypt or inflate envelope");
     // Deflate data that is no deflate stream, or one cut short.
-    EXPECT_EQ(encryptionMessage([&] { codec.openNow(buildEnvelope(1, 1, "\xff\xff\xff garbage", label, key), label, key); }),
-              "Unable to decrypt or inflate envelope");
+    EXPECT_EQ(
+        encryptionMessage([&] { codec.openNow(buildEnvelope(1, 1, "\xff\xff\xff garbage", label, key), label, key); }),
+        "Unable to decrypt or inflate envelope");
     const QByteArray cut = rawDeflate(randomBytes(2000)).left(500);
     EXPECT_EQ(encryptionMessage([&] { codec.openNow(buildEnvelope(1, 1, cut, label, key), label, key); }),
               "Unable to decrypt or inflate envelope");

@@ -72,7 +72,8 @@ TEST_F(AuthInterceptorTest, FiveConcurrent401sShareOneRefreshAndEachResendsOnce)
 {
     signInExpired();
     // The refresh answers late, so every 401 arrives while it runs.
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 400}});
+    admin.addRule(scope,
+                  {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 400}});
     const auto outcomes = fetchConcurrently(QStringLiteral("/api/me"), 5);
     for (const auto& outcome : outcomes)
         EXPECT_TRUE(outcome.response.has_value()) << (outcome.error ? outcome.error->what() : "");
@@ -86,7 +87,8 @@ TEST_F(AuthInterceptorTest, FiveConcurrent401sShareOneRefreshAndEachResendsOnce)
         if (entry.toObject().value(QStringLiteral("status")).toInt() != 200)
             continue;
         ++resends;
-        EXPECT_EQ(headersOf(entry).value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer ") + newToken);
+        EXPECT_EQ(headersOf(entry).value(QStringLiteral("authorization")).toString(),
+                  QStringLiteral("Bearer ") + newToken);
     }
     EXPECT_EQ(resends, 5);
 
@@ -127,16 +129,18 @@ TEST_F(AuthInterceptorTest, ARefreshThatFailsInConclusivelyKeepsTheSession)
         QJsonObject rule;
     };
     const Case cases[] = {
-        {"time-out", {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 1500}}},
+        {"time-out",
+         {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 1500}}},
         {"server error",
          {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")},
           {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 500}}}}},
         {"encryption code",
          {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")},
           {QStringLiteral("times"), 2},
-          {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 401},
-                                                  {QStringLiteral("body"),
-                                                   QJsonObject{{QStringLiteral("code"), QStringLiteral("ENC_REPLAY")}}}}}}},
+          {QStringLiteral("respond"),
+           QJsonObject{
+               {QStringLiteral("status"), 401},
+               {QStringLiteral("body"), QJsonObject{{QStringLiteral("code"), QStringLiteral("ENC_REPLAY")}}}}}}},
     };
     client->setTimeouts(std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::milliseconds(400));
     for (const Case& c : cases) {
@@ -209,7 +213,15 @@ TEST_F(AuthInterceptorTest, ForbiddenAnswersFollowTheirTable)
         {"teen-mode unlock", "POST", "/api/me/teen-mode/unlock", wrongPin, true, false, {en}, false, 0},
         {"teen-mode enable", "POST", "/api/me/teen-mode/enable", wrongPin, true, false, {en}, false, 0},
         {"message", "GET", "/api/me/settings", notAllowed, true, false, {en}, true, 0},
-        {"message in Chinese", "GET", "/api/me/settings", notAllowed, true, true, {QStringLiteral("无法执行此操作")}, true, 0},
+        {"message in Chinese",
+         "GET",
+         "/api/me/settings",
+         notAllowed,
+         true,
+         true,
+         {QStringLiteral("无法执行此操作")},
+         true,
+         0},
         {"message without a screen", "GET", "/api/me/settings", notAllowed, false, false, {}, false, 0},
     };
     signIn();
@@ -226,7 +238,8 @@ TEST_F(AuthInterceptorTest, ForbiddenAnswersFollowTheirTable)
         EXPECT_EQ(error.statusCode(), 403) << c.name;
         EXPECT_EQ(hooks.dialogTitles, c.dialogTitles) << c.name;
         if (!c.dialogTitles.isEmpty()) {
-            EXPECT_EQ(hooks.dialogMessages.value(0), c.body.value(QStringLiteral("message")).toString().trimmed()) << c.name;
+            EXPECT_EQ(hooks.dialogMessages.value(0), c.body.value(QStringLiteral("message")).toString().trimmed())
+                << c.name;
         }
         EXPECT_EQ(ApiError::fromHttpError(error).messagePresented(), c.presented) << c.name;
         EXPECT_EQ(hooks.teenModeLocks.size(), c.teenLocks) << c.name;
@@ -256,7 +269,8 @@ TEST_F(AuthInterceptorTest, TwoConcurrent403sWithAMessageShowOneDialogAndBothAre
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me"), 403,
                   QJsonObject{{QStringLiteral("message"), QStringLiteral("Still members only")}});
     fetchError(request("GET", QStringLiteral("/api/me")));
-    EXPECT_EQ(hooks.dialogMessages, (QStringList{QStringLiteral("Members only"), QStringLiteral("Still members only")}));
+    EXPECT_EQ(hooks.dialogMessages,
+              (QStringList{QStringLiteral("Members only"), QStringLiteral("Still members only")}));
 }
 
 TEST_F(AuthInterceptorTest, ConcurrentForbiddenAnswersWithoutMessageSignOutOnce)
@@ -291,7 +305,8 @@ QCoro::Task<HttpResponse> asResponse(QCoro::Task<std::optional<QString>> refresh
 TEST_F(AuthInterceptorTest, TheSocketSideJoinsTheSameRefreshAndKeepsItsOwnReaction)
 {
     signInExpired();
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 300}});
+    admin.addRule(scope,
+                  {{QStringLiteral("path"), QStringLiteral("/api/auth/refresh")}, {QStringLiteral("delayMs"), 300}});
     const auto refresher = tokenRefresherOf(*client);
     ASSERT_TRUE(refresher);
     std::vector<QCoro::Task<HttpResponse>> tasks;

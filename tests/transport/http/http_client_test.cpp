@@ -58,13 +58,17 @@ TEST_F(HttpClientTest, TheLanguageStepNormalisesOrSuppliesLang)
         std::optional<QString> sent;
     };
     const Case cases[] = {
-        {"capitals and blanks", QPair<QString, QString>{QStringLiteral("LANG"), QStringLiteral("  ZH-CN ")}, false, QStringLiteral("zh-CN")},
+        {"capitals and blanks", QPair<QString, QString>{QStringLiteral("LANG"), QStringLiteral("  ZH-CN ")}, false,
+         QStringLiteral("zh-CN")},
         {"zh", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("zh")}, false, QStringLiteral("zh-CN")},
-        {"zh-tw", QPair<QString, QString>{QStringLiteral("Lang"), QStringLiteral("zh-TW")}, false, QStringLiteral("zh-TW")},
+        {"zh-tw", QPair<QString, QString>{QStringLiteral("Lang"), QStringLiteral("zh-TW")}, false,
+         QStringLiteral("zh-TW")},
         {"en", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("EN")}, false, QStringLiteral("en")},
-        {"unsupported", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("fr")}, false, QStringLiteral("zh-CN")},
+        {"unsupported", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("fr")}, false,
+         QStringLiteral("zh-CN")},
         {"absent", std::nullopt, false, QStringLiteral("zh-CN")},
-        {"skipped keeps it", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("fr")}, true, QStringLiteral("fr")},
+        {"skipped keeps it", QPair<QString, QString>{QStringLiteral("lang"), QStringLiteral("fr")}, true,
+         QStringLiteral("fr")},
         {"skipped without", std::nullopt, true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -118,7 +122,8 @@ TEST_F(HttpClientTest, AnErrorStatusFailsWithTheAnswerAndTheRequestExtras)
 
 TEST_F(HttpClientTest, ASilentServerTimesOutAndACallerCanCancel)
 {
-    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/health")}, {QStringLiteral("delayMs"), 2000},
+    admin.addRule(scope, {{QStringLiteral("path"), QStringLiteral("/api/health")},
+                          {QStringLiteral("delayMs"), 2000},
                           {QStringLiteral("times"), 2}});
     HttpRequestOptions slow = client->newRequest("GET", QStringLiteral("/api/health"));
     slow.receiveTimeout = std::chrono::milliseconds(300);
@@ -146,7 +151,8 @@ TEST_F(HttpClientTest, ARefusedConnectionIsAConnectionErrorWithoutAnswer)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    const HttpError error = fetchError(client->newRequest("GET", QStringLiteral("http://127.0.0.1:%1/api/health").arg(port)));
+    const HttpError error =
+        fetchError(client->newRequest("GET", QStringLiteral("http://127.0.0.1:%1/api/health").arg(port)));
     EXPECT_EQ(error.kind(), HttpFailureKind::ConnectionError);
     EXPECT_FALSE(error.hasResponse());
     EXPECT_EQ(ApiError::fromHttpError(error).code(), QStringLiteral("NETWORK_ERROR"));
@@ -155,8 +161,9 @@ TEST_F(HttpClientTest, ARefusedConnectionIsAConnectionErrorWithoutAnswer)
 TEST_F(HttpClientTest, ProgressIsReportedBothWays)
 {
     const QByteArray upload(1024 * 1024, 'u');
-    admin.respond(scope, QStringLiteral("PUT"), QStringLiteral("/api/files/blob"), 200,
-                  QJsonObject{{QStringLiteral("items"), QJsonArray::fromStringList(QStringList(3000, QStringLiteral("item")))}});
+    admin.respond(
+        scope, QStringLiteral("PUT"), QStringLiteral("/api/files/blob"), 200,
+        QJsonObject{{QStringLiteral("items"), QJsonArray::fromStringList(QStringList(3000, QStringLiteral("item")))}});
     HttpRequestOptions options = client->newRequest("PUT", QStringLiteral("/api/files/blob"));
     options.body = HttpBody::fromBytes(upload);
     QList<QPair<qint64, qint64>> sent;
@@ -180,7 +187,8 @@ TEST_F(HttpClientTest, RedirectsToAnotherOriginAreNotFollowed)
                           {QStringLiteral("respond"),
                            QJsonObject{{QStringLiteral("status"), 302},
                                        {QStringLiteral("headers"),
-                                        QJsonObject{{QStringLiteral("Location"), elsewhere.toString() + QStringLiteral("/api/health")}}}}}});
+                                        QJsonObject{{QStringLiteral("Location"),
+                                                     elsewhere.toString() + QStringLiteral("/api/health")}}}}}});
     HttpRequestOptions options = client->newRequest("GET", QStringLiteral("/api/old"));
     options.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"));
     try {

@@ -1,10 +1,10 @@
 #include "lib/base/app_state.h"
 #include "lib/base/env_store.h"
 #include "lib/base/service_locator.h"
-#include "lib/transport/http/auth_interceptor.h"
-#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/encryption/encryption_interceptor.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
+#include "lib/transport/http/auth_interceptor.h"
+#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/http/media_auth_headers.h"
 #include "lib/transport/stores/secure_store.h"
 #include "quillo_build/encryption_test_config.h"
@@ -88,7 +88,8 @@ TEST_F(MediaHeadersTest, HeadersCarryTheTrimmedTokenAndTheUiLanguage)
 TEST_F(MediaHeadersTest, TrustFollowsTheSharedClientsBaseUrlAndTheEnvironmentFile)
 {
     EXPECT_FALSE(isTrustedApiUrl(QStringLiteral("https://org.example/a.png")));
-    auto sessions = std::make_shared<EncryptionSessionManager>(EncryptionKeyring(), test_deployment::encryptionProtocol());
+    auto sessions =
+        std::make_shared<EncryptionSessionManager>(EncryptionKeyring(), test_deployment::encryptionProtocol());
     auto client = createHttpClient(sessions, std::make_shared<SecureStore>(&messenger),
                                    HttpClientSetup{QStringLiteral("https://org.example"), {}});
     ServiceLocator::instance().registerSingleton<HttpClient>(client);
@@ -102,7 +103,8 @@ TEST_F(MediaHeadersTest, TrustFollowsTheSharedClientsBaseUrlAndTheEnvironmentFil
 TEST(CreateHttpClient, BuildsTheSharedClientWithItsBaseOptionsAndStepOrder)
 {
     embedding::BinaryMessenger messenger;
-    auto sessions = std::make_shared<EncryptionSessionManager>(EncryptionKeyring(), test_deployment::encryptionProtocol());
+    auto sessions =
+        std::make_shared<EncryptionSessionManager>(EncryptionKeyring(), test_deployment::encryptionProtocol());
     auto client = createHttpClient(sessions, std::make_shared<SecureStore>(&messenger),
                                    HttpClientSetup{QString::fromUtf8(test_deployment::kDirectoryEndpoint), {}});
     const HttpBaseOptions& base = client->baseOptions();

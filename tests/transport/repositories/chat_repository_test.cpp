@@ -2,10 +2,10 @@
 // REST and the socket, and the message operations.
 #include "lib/base/detached_task.h"
 #include "lib/models/timestamp.h"
+#include "lib/transport/http/token_refresher.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket/socket_service.h"
-#include "lib/transport/http/token_refresher.h"
 #include "tests/support/run_task.h"
 #include "tests/transport/repositories/chat_world.h"
 #include "tests/transport/socket/realtime_server.h"
@@ -50,12 +50,14 @@ protected:
     {
         ChatWorldTest::SetUp();
         peer = world.addUsers({QStringLiteral("Peer")}).value(0);
-        conversationId = world.addConversation(QJsonObject{{QStringLiteral("type"), QStringLiteral("DIRECT")},
-                                                           {QStringLiteral("members"), QJsonArray{me, peer}}})
+        conversationId = world
+                             .addConversation(QJsonObject{{QStringLiteral("type"), QStringLiteral("DIRECT")},
+                                                          {QStringLiteral("members"), QJsonArray{me, peer}}})
                              .id;
         socket = std::make_shared<SocketService>(tokenRefresherOf(*client), store, sessions);
-        repository = std::make_shared<ChatRepository>(socket, api, store, std::make_shared<FixedBaseUrl>(admin.urlText()),
-                                                      [this] { return QStringLiteral("generated-%1").arg(++generatedIds); });
+        repository =
+            std::make_shared<ChatRepository>(socket, api, store, std::make_shared<FixedBaseUrl>(admin.urlText()),
+                                             [this] { return QStringLiteral("generated-%1").arg(++generatedIds); });
         repository->listen(&SocketService::messageNewStream, &context, [this](const QJsonObject& m) { echoes << m; });
     }
 
@@ -74,14 +76,20 @@ protected:
     // The server holds the REST post of a message for `ms` before it handles it.
     void holdPost(int ms, std::optional<int> failWith = std::nullopt)
     {
-        QJsonObject rule{{QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("path"), messagesPath()},
+        QJsonObject rule{{QStringLiteral("method"), QStringLiteral("POST")},
+                         {QStringLiteral("path"), messagesPath()},
                          {QStringLiteral("delayMs"), ms}};
         if (failWith)
-            rule.insert(QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), *failWith},
-                                                                {QStringLiteral("body"), QJsonObject{{QStringLiteral("code"), QStringLiteral("BOOM")}}}});
+            rule.insert(
+                QStringLiteral("respond"),
+                QJsonObject{{QStringLiteral("status"), *failWith},
+                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("code"), QStringLiteral("BOOM")}}}});
         admin.addRule(scope, rule);
     }
-    QString messagesPath() const { return QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages"); }
+    QString messagesPath() const
+    {
+        return QStringLiteral("/api/conversations/") + conversationId + QStringLiteral("/messages");
+    }
     int socketSends() { return static_cast<int>(realtime.events(me, QStringLiteral("message:send")).size()); }
     QStringList storedVia()
     {
@@ -93,7 +101,8 @@ protected:
     std::shared_ptr<Outcome> startSend(const QString& clientId, const QString& content, ChatSendOptions options = {})
     {
         auto outcome = std::make_shared<Outcome>();
-        running.push_back(watch(repository->sendMessage(clientId, content, conversationId, std::nullopt, me, options), outcome));
+        running.push_back(
+            watch(repository->sendMessage(clientId, content, conversationId, std::nullopt, me, options), outcome));
         return outcome;
     }
     ChatMessage finish(const std::shared_ptr<Outcome>& outcome)
@@ -132,23 +141,28 @@ TEST_F(ChatRepositoryTest, WithTheSocketConnectedTheEmitGoesOutBeforeTheRestAnsw
     EXPECT_EQ(sent->seq, 1);
     EXPECT_EQ(sent->senderId, me);
     EXPECT_EQ(sent->content, QStringLiteral("hello"));
-    EXPECT_EQ(storedVia(), QStringList{QStringLiteral("socket")}) << "one message, made by the emit the REST post then found";
+    EXPECT_EQ(storedVia(), QStringList{QStringLiteral("socket")})
+        << "one message, made by the emit the REST post then found";
     const QJsonObject emitted = realtime.events(me, QStringLiteral("message:send")).first().toObject();
     EXPECT_TRUE(emitted.value(QStringLiteral("sealed")).toBool());
     EXPECT_TRUE(emitted.value(QStringLiteral("ack")).toBool());
     EXPECT_EQ(emitted.value(QStringLiteral("payload")).toObject(),
-              (QJsonObject{{QStringLiteral("conversationId"), conversationId}, {QStringLiteral("clientId"), QStringLiteral("c-1")},
-                           {QStringLiteral("type"), QStringLiteral("TEXT")}, {QStringLiteral("content"), QStringLiteral("hello")}}));
+              (QJsonObject{{QStringLiteral("conversationId"), conversationId},
+                           {QStringLiteral("clientId"), QStringLiteral("c-1")},
+                           {QStringLiteral("type"), QStringLiteral("TEXT")},
+                           {QStringLiteral("content"), QStringLiteral("hello")}}));
     ASSERT_TRUE(waitUntil([&] { return !echoes.isEmpty(); }));
     EXPECT_EQ(echoes.first().value(QStringLiteral("clientId")).toString(), QStringLiteral("c-1"));
 }
 
 TEST_F(ChatRepositoryTest, WithTheSocketDownAndTheRestAnswerFirstNothingIsEmitted)
 {
-    realtime.admin(QStringLiteral("rule"), QJsonObject{{QStringLiteral("userId"), me}, {QStringLiteral("delayMs"), 1500}});
+    realtime.admin(QStringLiteral("rule"),
+                   QJsonObject{{QStringLiteral("userId"), me}, {QStringLiteral("delayMs"), 1500}});
     const ChatMessage sent = finish(startSend(QStringLiteral("c-2"), QStringLiteral("quick")));
     EXPECT_EQ(sent->clientId, QStringLiteral("c-2"));
-    ASSERT_TRUE(waitUntil([&] { return socket->isConnected(); }, std::chrono::seconds(10))) << "the send still reconnects";
+    ASSERT_TRUE(waitUntil([&] { return socket->isConnected(); }, std::chrono::seconds(10)))
+        << "the send still reconnects";
     ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(socketSends(), 0);
     EXPECT_EQ(storedVia(), QStringList{QStringLiteral("rest")});
@@ -181,8 +195,9 @@ TEST_F(ChatRepositoryTest, ARestFailureFailsTheSendEvenThoughTheEmitWentOut)
 
 TEST_F(ChatRepositoryTest, ASocketFailureNeverFailsTheSend)
 {
-    realtime.admin(QStringLiteral("rule"), QJsonObject{{QStringLiteral("userId"), me}, {QStringLiteral("reject"), QStringLiteral("SERVER_BUSY")},
-                                                        {QStringLiteral("times"), 3}});
+    realtime.admin(QStringLiteral("rule"), QJsonObject{{QStringLiteral("userId"), me},
+                                                       {QStringLiteral("reject"), QStringLiteral("SERVER_BUSY")},
+                                                       {QStringLiteral("times"), 3}});
     const ChatMessage sent = finish(startSend(QStringLiteral("c-5"), QStringLiteral("still")));
     EXPECT_EQ(sent->content, QStringLiteral("still"));
     ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(15)));
@@ -203,7 +218,10 @@ TEST_F(ChatRepositoryTest, MentionsTravelOnlyWhenThereAreAny)
     const std::vector<Case> cases{
         {"none", {}, false, QJsonValue::Undefined},
         {"mention-all with an empty list", {}, true, QJsonArray{}},
-        {"blank and repeated ids dropped", {QStringLiteral(" "), peer, QStringLiteral(" ") + peer, peer}, false, QJsonArray{peer}},
+        {"blank and repeated ids dropped",
+         {QStringLiteral(" "), peer, QStringLiteral(" ") + peer, peer},
+         false,
+         QJsonArray{peer}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -213,9 +231,14 @@ TEST_F(ChatRepositoryTest, MentionsTravelOnlyWhenThereAreAny)
         options.mentionAll = c.all;
         const QString clientId = QStringLiteral("m-%1").arg(++n);
         const ChatMessage sent = finish(startSend(clientId, QStringLiteral("hi"), options));
-        const QJsonObject body = admin.requestsTo(scope, messagesPath()).last().toObject().value(QStringLiteral("body")).toObject();
+        const QJsonObject body =
+            admin.requestsTo(scope, messagesPath()).last().toObject().value(QStringLiteral("body")).toObject();
         ASSERT_TRUE(waitUntil([&] { return socketSends() == n; }));
-        const QJsonObject emitted = realtime.events(me, QStringLiteral("message:send")).last().toObject().value(QStringLiteral("payload")).toObject();
+        const QJsonObject emitted = realtime.events(me, QStringLiteral("message:send"))
+                                        .last()
+                                        .toObject()
+                                        .value(QStringLiteral("payload"))
+                                        .toObject();
         for (const QJsonObject& json : {body, emitted}) {
             EXPECT_EQ(json.contains(QStringLiteral("mentionUserIds")), !c.expectedIds.isUndefined());
             EXPECT_EQ(json.contains(QStringLiteral("mentionAll")), !c.expectedIds.isUndefined());
@@ -242,11 +265,16 @@ TEST_F(ChatRepositoryTest, AnAnswerWithoutFieldsFallsBackToWhatWasSent)
     };
     const QJsonObject file{{QStringLiteral("mimeType"), QStringLiteral("image/png")}, {QStringLiteral("size"), 2048}};
     const std::vector<Case> cases{
-        {"empty answer", QJsonObject{}, QStringLiteral("fb-1"), QStringLiteral("sent text"), std::nullopt, std::nullopt},
-        {"attachment not an object", QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")}, {QStringLiteral("attachment"), QStringLiteral("f9")}},
+        {"empty answer", QJsonObject{}, QStringLiteral("fb-1"), QStringLiteral("sent text"), std::nullopt,
+         std::nullopt},
+        {"attachment not an object",
+         QJsonObject{{QStringLiteral("id"), QStringLiteral("s2")},
+                     {QStringLiteral("attachment"), QStringLiteral("f9")}},
          QStringLiteral("s2"), QStringLiteral("sent text"), std::nullopt, std::nullopt},
-        {"attachment object", QJsonObject{{QStringLiteral("id"), QStringLiteral("s3")}, {QStringLiteral("content"), QStringLiteral("server text")},
-                                          {QStringLiteral("attachment"), file}},
+        {"attachment object",
+         QJsonObject{{QStringLiteral("id"), QStringLiteral("s3")},
+                     {QStringLiteral("content"), QStringLiteral("server text")},
+                     {QStringLiteral("attachment"), file}},
          QStringLiteral("s3"), QStringLiteral("server text"), QStringLiteral("image/png"), 2048},
     };
     int n = 0;
@@ -258,7 +286,8 @@ TEST_F(ChatRepositoryTest, AnAnswerWithoutFieldsFallsBackToWhatWasSent)
         options.attachmentId = QStringLiteral("f9");
         options.durationMs = 1200;
         const QDateTime before = QDateTime::currentDateTime();
-        const ChatMessage sent = finish(startSend(QStringLiteral("fb-%1").arg(++n), QStringLiteral("sent text"), options));
+        const ChatMessage sent =
+            finish(startSend(QStringLiteral("fb-%1").arg(++n), QStringLiteral("sent text"), options));
         EXPECT_EQ(sent->id, c.id);
         EXPECT_EQ(sent->content, c.content);
         EXPECT_EQ(sent->senderId, me);
@@ -275,12 +304,13 @@ TEST_F(ChatRepositoryTest, AnAnswerWithoutFieldsFallsBackToWhatWasSent)
 
 TEST_F(ChatRepositoryTest, HistoryIsOrderedBySeqWithAbsoluteAvatarsOfLiveSendersOnly)
 {
-    const QJsonObject seeded = world.seed(QJsonObject{
-        {QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("/avatars/a.png")}},
-                                             QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("https://cdn.test/b.png")}},
-                                             QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("file:///etc/passwd")}},
-                                             QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("/avatars/gone.png")},
-                                                         {QStringLiteral("deleted"), true}}}}});
+    const QJsonObject seeded = world.seed(
+        QJsonObject{{QStringLiteral("users"),
+                     QJsonArray{QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("/avatars/a.png")}},
+                                QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("https://cdn.test/b.png")}},
+                                QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("file:///etc/passwd")}},
+                                QJsonObject{{QStringLiteral("avatarUrl"), QStringLiteral("/avatars/gone.png")},
+                                            {QStringLiteral("deleted"), true}}}}});
     QStringList users;
     for (const QJsonValue& id : seeded.value(QStringLiteral("users")).toArray())
         users << id.toString();
@@ -288,9 +318,11 @@ TEST_F(ChatRepositoryTest, HistoryIsOrderedBySeqWithAbsoluteAvatarsOfLiveSenders
     for (const QString& user : users)
         messages.append(textMessage(user, QStringLiteral("from ") + user));
     messages.append(textMessage(me, QStringLiteral("mine")));
-    const auto group = world.addConversation(QJsonObject{{QStringLiteral("type"), QStringLiteral("GROUP")}, {QStringLiteral("name"), QStringLiteral("G")},
-                                                         {QStringLiteral("members"), QJsonArray{me, users[0], users[1], users[2], users[3]}},
-                                                         {QStringLiteral("messages"), messages}});
+    const auto group = world.addConversation(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("GROUP")},
+                    {QStringLiteral("name"), QStringLiteral("G")},
+                    {QStringLiteral("members"), QJsonArray{me, users[0], users[1], users[2], users[3]}},
+                    {QStringLiteral("messages"), messages}});
 
     const QList<ChatMessage> page = runTask(repository->fetchMessages(group.id, 20));
     ASSERT_EQ(page.size(), 5);
@@ -307,8 +339,12 @@ TEST_F(ChatRepositoryTest, HistoryIsOrderedBySeqWithAbsoluteAvatarsOfLiveSenders
     const QList<ChatMessage> older = runTask(repository->fetchMessages(group.id, 2, group.messageIds[3]));
     ASSERT_EQ(older.size(), 2);
     EXPECT_EQ(older[0]->id, group.messageIds[1]);
-    const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations/") + group.id + QStringLiteral("/messages")).last().toObject();
-    EXPECT_EQ(request.value(QStringLiteral("search")).toString(), QStringLiteral("?before=") + group.messageIds[3] + QStringLiteral("&limit=2"));
+    const QJsonObject request =
+        admin.requestsTo(scope, QStringLiteral("/api/conversations/") + group.id + QStringLiteral("/messages"))
+            .last()
+            .toObject();
+    EXPECT_EQ(request.value(QStringLiteral("search")).toString(),
+              QStringLiteral("?before=") + group.messageIds[3] + QStringLiteral("&limit=2"));
 }
 
 TEST_F(ChatRepositoryTest, ToChatMessagesOrdersOnlyWhenAsked)
@@ -327,10 +363,12 @@ TEST_F(ChatRepositoryTest, ToChatMessagesOrdersOnlyWhenAsked)
 
 TEST_F(ChatRepositoryTest, EditForwardReactionsPinsAndMarkReadAgainstTheServer)
 {
-    const auto seeded = world.addConversation(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("DIRECT")}, {QStringLiteral("members"), QJsonArray{me, peer}},
-        {QStringLiteral("messages"), QJsonArray{textMessage(me, QStringLiteral("draft")), textMessage(peer, QStringLiteral("two")),
-                                                textMessage(peer, QStringLiteral("three"))}}});
+    const auto seeded = world.addConversation(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("DIRECT")},
+                    {QStringLiteral("members"), QJsonArray{me, peer}},
+                    {QStringLiteral("messages"),
+                     QJsonArray{textMessage(me, QStringLiteral("draft")), textMessage(peer, QStringLiteral("two")),
+                                textMessage(peer, QStringLiteral("three"))}}});
     const QString mine = seeded.messageIds[0];
 
     ChatEditOptions mentions;
@@ -341,8 +379,13 @@ TEST_F(ChatRepositoryTest, EditForwardReactionsPinsAndMarkReadAgainstTheServer)
     EXPECT_EQ(edited->content, QStringLiteral("final"));
     EXPECT_TRUE(edited->editedAt.has_value());
     EXPECT_EQ(edited->mentionedUserIds, QStringList{peer});
-    EXPECT_EQ(admin.requestsTo(scope, QStringLiteral("/api/messages/") + mine).last().toObject().value(QStringLiteral("body")).toObject(),
-              (QJsonObject{{QStringLiteral("content"), QStringLiteral("final")}, {QStringLiteral("mentionUserIds"), QJsonArray{peer}},
+    EXPECT_EQ(admin.requestsTo(scope, QStringLiteral("/api/messages/") + mine)
+                  .last()
+                  .toObject()
+                  .value(QStringLiteral("body"))
+                  .toObject(),
+              (QJsonObject{{QStringLiteral("content"), QStringLiteral("final")},
+                           {QStringLiteral("mentionUserIds"), QJsonArray{peer}},
                            {QStringLiteral("mentionAll"), false}}));
 
     const ChatMessage forwarded = runTask(repository->forwardMessage(conversationId, mine));
@@ -370,20 +413,28 @@ TEST_F(ChatRepositoryTest, EditForwardReactionsPinsAndMarkReadAgainstTheServer)
     EXPECT_EQ(runTask(repository->markRead(seeded.id, seeded.messageIds[1])), 1);
     EXPECT_EQ(runTask(repository->markRead(seeded.id, seeded.messageIds[2])), 0);
     runTask(repository->deleteMessage(mine));
-    EXPECT_EQ(world.storedMessages(seeded.id).at(0).toObject().value(QStringLiteral("content")), QJsonValue(QJsonValue::Null));
-    EXPECT_THROW(runTask(repository->deleteMessage(seeded.messageIds[1])), HttpError) << "the peer's message is not mine to delete";
+    EXPECT_EQ(world.storedMessages(seeded.id).at(0).toObject().value(QStringLiteral("content")),
+              QJsonValue(QJsonValue::Null));
+    EXPECT_THROW(runTask(repository->deleteMessage(seeded.messageIds[1])), HttpError)
+        << "the peer's message is not mine to delete";
     for (const char* path : {"/read", "/pinned-messages"}) {
-        const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations/") + seeded.id + QLatin1String(path)).last().toObject();
-        EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("en"));
+        const QJsonObject request =
+            admin.requestsTo(scope, QStringLiteral("/api/conversations/") + seeded.id + QLatin1String(path))
+                .last()
+                .toObject();
+        EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+                  QStringLiteral("en"));
     }
 }
 
 TEST_F(ChatRepositoryTest, MessageSearchPagesThroughHits)
 {
-    const auto seeded = world.addConversation(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("DIRECT")}, {QStringLiteral("members"), QJsonArray{me, peer}},
-        {QStringLiteral("messages"), QJsonArray{textMessage(peer, QStringLiteral("tea time")), textMessage(me, QStringLiteral("coffee")),
-                                                textMessage(peer, QStringLiteral("green tea"))}}});
+    const auto seeded = world.addConversation(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("DIRECT")},
+                    {QStringLiteral("members"), QJsonArray{me, peer}},
+                    {QStringLiteral("messages"), QJsonArray{textMessage(peer, QStringLiteral("tea time")),
+                                                            textMessage(me, QStringLiteral("coffee")),
+                                                            textMessage(peer, QStringLiteral("green tea"))}}});
     MessageSearchRepository search(api);
     const MessageSearchResult first = runTask(search.searchMessages(seeded.id, QStringLiteral("tea")));
     ASSERT_EQ(first.hits.size(), 2);
@@ -391,15 +442,18 @@ TEST_F(ChatRepositoryTest, MessageSearchPagesThroughHits)
     EXPECT_EQ(first.hits[0].conversationId, seeded.id);
     EXPECT_EQ(first.hits[0].senderName, QStringLiteral("Peer"));
     EXPECT_EQ(first.nextCursor, std::nullopt);
-    EXPECT_TRUE(runTask(search.searchMessages(seeded.id, QStringLiteral("tea"), first.hits[0].messageId)).hits.size() == 1);
+    EXPECT_TRUE(runTask(search.searchMessages(seeded.id, QStringLiteral("tea"), first.hits[0].messageId)).hits.size() ==
+                1);
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/search/messages")).last().toObject();
     EXPECT_EQ(request.value(QStringLiteral("search")).toString(),
-              QStringLiteral("?q=tea&conversationId=") + seeded.id + QStringLiteral("&before=") + first.hits[0].messageId + QStringLiteral("&limit=20"));
+              QStringLiteral("?q=tea&conversationId=") + seeded.id + QStringLiteral("&before=") +
+                  first.hits[0].messageId + QStringLiteral("&limit=20"));
 }
 
 TEST_F(ChatRepositoryTest, SignedFileUrlsAreCachedPerAccountAndClearedWithTheSession)
 {
-    const QJsonObject seeded = world.seed(QJsonObject{{QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("fileName"), QStringLiteral("a.pdf")}}}}});
+    const QJsonObject seeded = world.seed(QJsonObject{
+        {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("fileName"), QStringLiteral("a.pdf")}}}}});
     const QString file = seeded.value(QStringLiteral("files")).toArray().at(0).toString();
     const QString path = QStringLiteral("/api/files/") + file + QStringLiteral("/url");
 
@@ -410,7 +464,8 @@ TEST_F(ChatRepositoryTest, SignedFileUrlsAreCachedPerAccountAndClearedWithTheSes
     EXPECT_EQ(runTask(repository->signedFileUrl(file)), first);
     EXPECT_EQ(countOf(path), 1) << "the second look-up comes from the cache";
     const QJsonObject request = admin.requestsTo(scope, path).first().toObject();
-    EXPECT_TRUE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString() == QStringLiteral("en"));
+    EXPECT_TRUE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString() ==
+                QStringLiteral("en"));
 
     // Another account never gets the previous one's addresses.
     signInAs(peer);
@@ -434,9 +489,12 @@ TEST_F(ChatRepositoryTest, SignedFileUrlLookupsThatFailOrExpireGiveNoneOrAskAgai
     };
     const QString soon = timestampToIsoText(QDateTime::currentDateTimeUtc().addSecs(10));
     const std::vector<Case> cases{
-        {"a local file named by the server", QJsonObject{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}}, std::nullopt},
+        {"a local file named by the server", QJsonObject{{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}},
+         std::nullopt},
         {"no url", QJsonObject{{QStringLiteral("expiresAt"), soon}}, std::nullopt},
-        {"about to expire", QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/x")}, {QStringLiteral("expiresAt"), soon}},
+        {"about to expire",
+         QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/x")},
+                     {QStringLiteral("expiresAt"), soon}},
          QStringLiteral("https://files.test/x")},
     };
     for (const Case& c : cases) {
@@ -444,7 +502,8 @@ TEST_F(ChatRepositoryTest, SignedFileUrlLookupsThatFailOrExpireGiveNoneOrAskAgai
         admin.respond(scope, "GET", "/api/files/x/url", 200, c.answer);
         EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("x"))), c.expected);
     }
-    admin.respond(scope, "GET", "/api/files/x/url", 200, QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/y")}});
+    admin.respond(scope, "GET", "/api/files/x/url", 200,
+                  QJsonObject{{QStringLiteral("url"), QStringLiteral("https://files.test/y")}});
     EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("x"))), QStringLiteral("https://files.test/y"))
         << "an address within 30 s of its end is fetched again";
     EXPECT_EQ(countOf(QStringLiteral("/api/files/x/url")), 4);

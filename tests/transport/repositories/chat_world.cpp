@@ -35,7 +35,8 @@ QStringList ChatWorld::addUsers(const QStringList& displayNames)
     for (const QString& name : displayNames)
         users.append(QJsonObject{{QStringLiteral("displayName"), name}});
     QStringList ids;
-    for (const QJsonValue& id : seed(QJsonObject{{QStringLiteral("users"), users}}).value(QStringLiteral("users")).toArray())
+    for (const QJsonValue& id :
+         seed(QJsonObject{{QStringLiteral("users"), users}}).value(QStringLiteral("users")).toArray())
         ids.append(id.toString());
     return ids;
 }

@@ -59,7 +59,8 @@ protected:
     QJsonObject lastTo(const QString& path) { return admin.requestsTo(scope, path).last().toObject(); }
     QString groupOf(const QStringList& members, const QJsonObject& features = {})
     {
-        QJsonObject spec{{QStringLiteral("type"), QStringLiteral("GROUP")}, {QStringLiteral("name"), QStringLiteral("Crew")},
+        QJsonObject spec{{QStringLiteral("type"), QStringLiteral("GROUP")},
+                         {QStringLiteral("name"), QStringLiteral("Crew")},
                          {QStringLiteral("members"), QJsonArray::fromStringList(members)}};
         if (!features.isEmpty())
             spec.insert(QStringLiteral("features"), features);
@@ -75,7 +76,9 @@ TEST_F(ContactRepositoriesTest, FriendsPagesSyncRemarksAndBecomeSummaries)
 {
     const QStringList others = world.addUsers({QStringLiteral("Ann"), QStringLiteral("Bob")});
     world.seed(QJsonObject{{QStringLiteral("friends"),
-                            QJsonArray{QJsonObject{{QStringLiteral("a"), me}, {QStringLiteral("b"), others[0]}, {QStringLiteral("remarkOfA"), QStringLiteral("Annie")}},
+                            QJsonArray{QJsonObject{{QStringLiteral("a"), me},
+                                                   {QStringLiteral("b"), others[0]},
+                                                   {QStringLiteral("remarkOfA"), QStringLiteral("Annie")}},
                                        QJsonObject{{QStringLiteral("a"), me}, {QStringLiteral("b"), others[1]}}}}});
     const FriendsPageResult page = runTask(friends->listFriends());
     ASSERT_EQ(page.friends.size(), 2);
@@ -86,7 +89,8 @@ TEST_F(ContactRepositoriesTest, FriendsPagesSyncRemarksAndBecomeSummaries)
     EXPECT_EQ(remarks->merged[0].value(others[0]), QStringLiteral("Annie"));
     EXPECT_TRUE(remarks->merged[0].contains(others[1]));
     EXPECT_EQ(remarks->merged[0].value(others[1]), std::nullopt);
-    EXPECT_EQ(lastTo(QStringLiteral("/api/friends")).value(QStringLiteral("search")).toString(), QStringLiteral("?limit=50"));
+    EXPECT_EQ(lastTo(QStringLiteral("/api/friends")).value(QStringLiteral("search")).toString(),
+              QStringLiteral("?limit=50"));
 
     RecordingRemarks direct;
     FriendItem blank;
@@ -107,7 +111,8 @@ TEST_F(ContactRepositoriesTest, RequestsShowTheOtherPartyAndCanBeAnswered)
     EXPECT_EQ(incoming[0].id, sent.id);
     EXPECT_EQ(incoming[0].user->id, ann) << "the sender of an incoming request";
     EXPECT_EQ(incoming[0].message, QStringLiteral("hi"));
-    EXPECT_EQ(lastTo(QStringLiteral("/api/friends/requests")).value(QStringLiteral("search")).toString(), QStringLiteral("?direction=incoming"));
+    EXPECT_EQ(lastTo(QStringLiteral("/api/friends/requests")).value(QStringLiteral("search")).toString(),
+              QStringLiteral("?direction=incoming"));
     EXPECT_EQ(runTask(friends->acceptRequest(sent.id)).status, QStringLiteral("ACCEPTED"));
     EXPECT_EQ(runTask(friends->listFriends()).friends.value(0)->id, ann);
     runTask(friends->removeFriend(ann));
@@ -136,11 +141,14 @@ TEST_F(ContactRepositoriesTest, BlockAndCommonGroups)
     EXPECT_EQ(common.groups[0]->id, shared);
     EXPECT_EQ(common.total, 1);
 
-    const QJsonArray items{QJsonObject{{QStringLiteral("id"), QStringLiteral("g1")}, {QStringLiteral("type"), QStringLiteral("group")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("type"), QStringLiteral("DIRECT")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("x1")}}};
+    const QJsonArray items{
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("g1")}, {QStringLiteral("type"), QStringLiteral("group")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("type"), QStringLiteral("DIRECT")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("x1")}}};
     admin.respond(scope, "GET", QStringLiteral("/api/users/") + ann + QStringLiteral("/common-groups"), 200,
-                  QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("total"), 9}, {QStringLiteral("nextCursor"), QStringLiteral("n")}});
+                  QJsonObject{{QStringLiteral("items"), items},
+                              {QStringLiteral("total"), 9},
+                              {QStringLiteral("nextCursor"), QStringLiteral("n")}});
     const CommonGroupsResult canned = runTask(UsersRepository(api).listCommonGroups(ann, QStringLiteral("c"), 5));
     ASSERT_EQ(canned.groups.size(), 1) << "only items of type GROUP";
     EXPECT_EQ(canned.groups[0]->id, QStringLiteral("g1"));
@@ -159,18 +167,21 @@ TEST_F(ContactRepositoriesTest, AllMembersOverPagesOfTwenty)
     const QSet<QString> ids = runTask(groups->listAllMembers(group));
     EXPECT_EQ(ids.size(), 45);
     EXPECT_EQ(ids, QSet<QString>(members.begin(), members.end()));
-    const QJsonArray pages = admin.requestsTo(scope, QStringLiteral("/api/groups/") + group + QStringLiteral("/members"));
+    const QJsonArray pages =
+        admin.requestsTo(scope, QStringLiteral("/api/groups/") + group + QStringLiteral("/members"));
     ASSERT_EQ(pages.size(), 3);
     EXPECT_EQ(pages[0].toObject().value(QStringLiteral("search")).toString(), QStringLiteral("?limit=20"));
     EXPECT_EQ(pages[1].toObject().value(QStringLiteral("search")).toString(), QStringLiteral("?cursor=20&limit=20"));
     EXPECT_EQ(pages[2].toObject().value(QStringLiteral("search")).toString(), QStringLiteral("?cursor=40&limit=20"));
-    EXPECT_EQ(pages[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("en"));
+    EXPECT_EQ(pages[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("en"));
 }
 
 TEST_F(ContactRepositoriesTest, AllMembersStopsOnARepeatedCursorAndFailsShort)
 {
     auto member = [](const char* id, bool asUserId = true) {
-        return asUserId ? QJsonObject{{QStringLiteral("userId"), QString::fromLatin1(id)}} : QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)}};
+        return asUserId ? QJsonObject{{QStringLiteral("userId"), QString::fromLatin1(id)}}
+                        : QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)}};
     };
     struct Case {
         const char* name;
@@ -179,14 +190,20 @@ TEST_F(ContactRepositoriesTest, AllMembersStopsOnARepeatedCursorAndFailsShort)
     };
     const std::vector<Case> cases{
         {"a repeated cursor ends the loop",
-         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("b")}}, {QStringLiteral("total"), 4}, {QStringLiteral("nextCursor"), QStringLiteral("x")}},
-          QJsonObject{{QStringLiteral("items"), QJsonArray{member("c")}}, {QStringLiteral("total"), 9}, {QStringLiteral("nextCursor"), QStringLiteral(" x ")}}},
+         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("b")}},
+                      {QStringLiteral("total"), 4},
+                      {QStringLiteral("nextCursor"), QStringLiteral("x")}},
+          QJsonObject{{QStringLiteral("items"), QJsonArray{member("c")}},
+                      {QStringLiteral("total"), 9},
+                      {QStringLiteral("nextCursor"), QStringLiteral(" x ")}}},
          std::nullopt},
         {"duplicates count once",
-         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("a"), member(" b ", false)}}, {QStringLiteral("total"), 3}}},
+         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("a"), member(" b ", false)}},
+                      {QStringLiteral("total"), 3}}},
          std::nullopt},
         {"ids from userId, else id, blanks skipped; later totals ignored",
-         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("b", false), member("  ")}}, {QStringLiteral("total"), 2},
+         {QJsonObject{{QStringLiteral("items"), QJsonArray{member("a"), member("b", false), member("  ")}},
+                      {QStringLiteral("total"), 2},
                       {QStringLiteral("nextCursor"), QStringLiteral("y")}},
           QJsonObject{{QStringLiteral("items"), QJsonArray{}}, {QStringLiteral("total"), 50}}},
          2},
@@ -208,19 +225,23 @@ TEST_F(ContactRepositoriesTest, AllMembersStopsOnARepeatedCursorAndFailsShort)
 
 TEST_F(ContactRepositoriesTest, FeaturesKeepOnlyEffectiveTruthValues)
 {
-    const QJsonObject features{{QStringLiteral("wallet"), QJsonObject{{QStringLiteral("effective"), true}, {QStringLiteral("granted"), false}}},
-                               {QStringLiteral("calls"), QJsonObject{{QStringLiteral("effective"), false}}},
-                               {QStringLiteral("bare"), true},
-                               {QStringLiteral("texty"), QJsonObject{{QStringLiteral("effective"), QStringLiteral("true")}}}};
+    const QJsonObject features{
+        {QStringLiteral("wallet"),
+         QJsonObject{{QStringLiteral("effective"), true}, {QStringLiteral("granted"), false}}},
+        {QStringLiteral("calls"), QJsonObject{{QStringLiteral("effective"), false}}},
+        {QStringLiteral("bare"), true},
+        {QStringLiteral("texty"), QJsonObject{{QStringLiteral("effective"), QStringLiteral("true")}}}};
     const QString group = groupOf({me}, features);
     const QMap<QString, bool> flags = runTask(groups->getFeatures(group));
     EXPECT_EQ(flags, (QMap<QString, bool>{{QStringLiteral("wallet"), true}, {QStringLiteral("calls"), false}}));
     const QJsonObject request = lastTo(QStringLiteral("/api/groups/") + group + QStringLiteral("/features"));
-    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("en"))
+    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("en"))
         << "the UI language, from the language step";
 
-    for (const QJsonValue& answer : {QJsonValue(QJsonObject{}), QJsonValue(QJsonObject{{QStringLiteral("features"), QJsonArray{}}}),
-                                     QJsonValue(QJsonArray{})}) {
+    for (const QJsonValue& answer :
+         {QJsonValue(QJsonObject{}), QJsonValue(QJsonObject{{QStringLiteral("features"), QJsonArray{}}}),
+          QJsonValue(QJsonArray{})}) {
         admin.respond(scope, "GET", "/api/groups/g%2F1/features", 200, answer);
         EXPECT_TRUE(runTask(groups->getFeatures(QStringLiteral("g/1"))).isEmpty());
     }
@@ -231,10 +252,13 @@ TEST_F(ContactRepositoriesTest, FeaturesKeepOnlyEffectiveTruthValues)
 TEST_F(ContactRepositoriesTest, DetailBuildsTheGroupWithRolesAndOwner)
 {
     const QStringList others = world.addUsers({QStringLiteral("Ann"), QStringLiteral("Bob")});
-    const QString group = world.addConversation(QJsonObject{{QStringLiteral("type"), QStringLiteral("GROUP")}, {QStringLiteral("name"), QStringLiteral("  ")},
-                                                            {QStringLiteral("members"), QJsonArray{others[0], me, others[1]}},
-                                                            {QStringLiteral("admins"), QJsonArray{me}}})
-                              .id;
+    const QString group =
+        world
+            .addConversation(QJsonObject{{QStringLiteral("type"), QStringLiteral("GROUP")},
+                                         {QStringLiteral("name"), QStringLiteral("  ")},
+                                         {QStringLiteral("members"), QJsonArray{others[0], me, others[1]}},
+                                         {QStringLiteral("admins"), QJsonArray{me}}})
+            .id;
     const GroupConversation detail = runTask(groups->getDetail(group, QStringLiteral("zh-CN")));
     EXPECT_EQ(detail->id, group);
     EXPECT_EQ(detail->name, QStringLiteral("Group"));
@@ -246,7 +270,11 @@ TEST_F(ContactRepositoriesTest, DetailBuildsTheGroupWithRolesAndOwner)
     EXPECT_TRUE(detail->settings.historyVisibleToNewMembers);
     EXPECT_EQ(detail->settings.editInfo, GroupPermission::Admins);
     EXPECT_EQ(detail->settings.redPackets, GroupPermission::Admins) << "none reads as admins";
-    EXPECT_EQ(lastTo(QStringLiteral("/api/conversations/") + group).value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+    EXPECT_EQ(lastTo(QStringLiteral("/api/conversations/") + group)
+                  .value(QStringLiteral("headers"))
+                  .toObject()
+                  .value(QStringLiteral("lang"))
+                  .toString(),
               QStringLiteral("zh-CN"));
 
     ConversationDetailDto canned;
@@ -275,19 +303,24 @@ TEST_F(ContactRepositoriesTest, MemberQueriesSendTheCallersChoices)
     options.limit = 40;
     runTask(groups->memberListQuery(QStringLiteral("c9"), QStringLiteral("g1"), options));
     const QJsonObject request = lastTo(QStringLiteral("/api/groups/g1/members"));
-    EXPECT_EQ(request.value(QStringLiteral("search")).toString(), QStringLiteral("?q=an&notInCall=call-1&online=true&cursor=c9&limit=40"));
-    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("zh-CN"));
+    EXPECT_EQ(request.value(QStringLiteral("search")).toString(),
+              QStringLiteral("?q=an&notInCall=call-1&online=true&cursor=c9&limit=40"));
+    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("zh-CN"));
 }
 
 TEST_F(ContactRepositoriesTest, CountriesRetryTimeOutsTwiceAndFailOnTheThird)
 {
-    client->setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), std::chrono::milliseconds(250));
+    client->setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
+                        std::chrono::milliseconds(250));
     auto calls = std::make_shared<PathCounter>(QStringLiteral("/api/auth/countries"));
     client->addInterceptor(calls);
     AuthRepository auth(api);
     const auto slow = [&](int times) {
-        admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), QStringLiteral("/api/auth/countries")},
-                                         {QStringLiteral("delayMs"), 1000}, {QStringLiteral("times"), times}});
+        admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                                         {QStringLiteral("path"), QStringLiteral("/api/auth/countries")},
+                                         {QStringLiteral("delayMs"), 1000},
+                                         {QStringLiteral("times"), times}});
     };
     slow(2);
     const QList<CountryDto> countries = runTask(auth.listCountries(QStringLiteral("zh-CN")));
@@ -310,13 +343,16 @@ TEST_F(ContactRepositoriesTest, CountriesRetryTimeOutsTwiceAndFailOnTheThird)
 
 TEST_F(ContactRepositoriesTest, AuthCallsTurnHttpErrorsIntoAuthRequestErrors)
 {
-    const QJsonObject refusal{{QStringLiteral("code"), QStringLiteral("VALIDATION_ERROR")}, {QStringLiteral("message"), QStringLiteral("Check the number")},
-                              {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("phoneNumber")},
-                                                                                {QStringLiteral("message"), QStringLiteral("too short")}}}}};
+    const QJsonObject refusal{
+        {QStringLiteral("code"), QStringLiteral("VALIDATION_ERROR")},
+        {QStringLiteral("message"), QStringLiteral("Check the number")},
+        {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("phoneNumber")},
+                                                          {QStringLiteral("message"), QStringLiteral("too short")}}}}};
     admin.respond(scope, "POST", "/api/auth/login", 400, refusal);
     AuthRepository auth(api);
     try {
-        runTask(auth.login(LoginRequest{QStringLiteral("CN"), QStringLiteral("1"), QStringLiteral("pw"), std::nullopt, std::nullopt}));
+        runTask(auth.login(
+            LoginRequest{QStringLiteral("CN"), QStringLiteral("1"), QStringLiteral("pw"), std::nullopt, std::nullopt}));
         FAIL() << "signed in";
     } catch (const AuthRequestError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Check the number"));
@@ -331,17 +367,24 @@ TEST_F(ContactRepositoriesTest, AuthCallsTurnHttpErrorsIntoAuthRequestErrors)
     } catch (const AuthRequestError& error) {
         EXPECT_EQ(error.message(), AuthRepository::kFallbackMessage);
     }
-    admin.respond(scope, "POST", "/api/auth/login", 200, QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("d")}});
+    admin.respond(scope, "POST", "/api/auth/login", 200,
+                  QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("d")}});
     EXPECT_THROW(runTask(auth.login(LoginRequest{})), JsonFormatError) << "a reader's failure passes unchanged";
 
     PasswordRecoveryRepository recovery(api);
-    admin.respond(scope, "POST", "/api/auth/password/forgot", 200, QJsonObject{{QStringLiteral("expiresInSeconds"), 300}});
-    EXPECT_EQ(runTask(recovery.forgotPassword(QStringLiteral("CN"), QStringLiteral("zh-CN"), QStringLiteral("138"), QStringLiteral("T"))).expiresInSeconds, 300);
+    admin.respond(scope, "POST", "/api/auth/password/forgot", 200,
+                  QJsonObject{{QStringLiteral("expiresInSeconds"), 300}});
+    EXPECT_EQ(runTask(recovery.forgotPassword(QStringLiteral("CN"), QStringLiteral("zh-CN"), QStringLiteral("138"),
+                                              QStringLiteral("T")))
+                  .expiresInSeconds,
+              300);
     const QJsonObject forgot = lastTo(QStringLiteral("/api/auth/password/forgot"));
     EXPECT_EQ(forgot.value(QStringLiteral("body")).toObject(),
-              (QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")}, {QStringLiteral("phoneNumber"), QStringLiteral("138")},
+              (QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
+                           {QStringLiteral("phoneNumber"), QStringLiteral("138")},
                            {QStringLiteral("tenantCode"), QStringLiteral("T")}}));
-    EXPECT_EQ(forgot.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("zh-CN"));
+    EXPECT_EQ(forgot.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("zh-CN"));
     admin.respond(scope, "POST", "/api/auth/password/reset", 422, QJsonObject{});
     try {
         runTask(recovery.resetPassword(ResetPasswordRequest{}));

@@ -54,10 +54,12 @@ protected:
 TEST_F(ConversationRepositoryTest, ListSplitsDirectAndGroupRowsInTheAnswersOrder)
 {
     const QStringList others = world.addUsers({QStringLiteral("Ann"), QStringLiteral("Bob")});
-    const auto first = world.addConversation(conversationSpec("DIRECT", {me, others[0]}, {textMessage(others[0], QStringLiteral("1"))}));
-    const auto group = world.addConversation(
-        conversationSpec("GROUP", {others[1], me, others[0]}, {textMessage(others[1], QStringLiteral("2"))}, QStringLiteral("Team")));
-    const auto second = world.addConversation(conversationSpec("DIRECT", {me, others[1]}, {textMessage(others[1], QStringLiteral("3"))}));
+    const auto first = world.addConversation(
+        conversationSpec("DIRECT", {me, others[0]}, {textMessage(others[0], QStringLiteral("1"))}));
+    const auto group = world.addConversation(conversationSpec(
+        "GROUP", {others[1], me, others[0]}, {textMessage(others[1], QStringLiteral("2"))}, QStringLiteral("Team")));
+    const auto second = world.addConversation(
+        conversationSpec("DIRECT", {me, others[1]}, {textMessage(others[1], QStringLiteral("3"))}));
 
     const ConversationListPage page = runTask(repository->listConversations(20));
     ASSERT_EQ(page.directConversations.size(), 2);
@@ -74,19 +76,21 @@ TEST_F(ConversationRepositoryTest, ListSplitsDirectAndGroupRowsInTheAnswersOrder
     EXPECT_EQ(firstOnly.nextCursor, QStringLiteral("1"));
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations")).last().toObject();
     EXPECT_EQ(request.value(QStringLiteral("search")).toString(), QStringLiteral("?limit=1"));
-    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("en"));
+    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("en"));
 }
 
 TEST_F(ConversationRepositoryTest, TypeInAnyCaseMakesAGroupAndAMissingTypeADirectChat)
 {
-    const QJsonArray items{QJsonObject{{QStringLiteral("id"), QStringLiteral("g1")}, {QStringLiteral("type"), QStringLiteral("group")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("g2")}, {QStringLiteral("type"), QStringLiteral("GROUP")}},
-                           QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")}, {QStringLiteral("type"), QStringLiteral("DIRECT")}}};
+    const QJsonArray items{
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("g1")}, {QStringLiteral("type"), QStringLiteral("group")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("g2")}, {QStringLiteral("type"), QStringLiteral("GROUP")}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")}, {QStringLiteral("type"), QStringLiteral("DIRECT")}}};
     admin.respond(scope, "GET", "/api/conversations", 200,
                   QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("nextCursor"), QStringLiteral("n")}});
-    const ConversationListPage page = runTask(repository->listConversations(4, QStringLiteral("c"), QStringLiteral("unread"),
-                                                                            QStringLiteral("ALL"), QStringLiteral("zh-CN")));
+    const ConversationListPage page = runTask(repository->listConversations(
+        4, QStringLiteral("c"), QStringLiteral("unread"), QStringLiteral("ALL"), QStringLiteral("zh-CN")));
     QStringList groups, directs;
     for (const auto& g : page.groupConversations)
         groups << g->id;
@@ -96,8 +100,10 @@ TEST_F(ConversationRepositoryTest, TypeInAnyCaseMakesAGroupAndAMissingTypeADirec
     EXPECT_EQ(directs, (QStringList{QStringLiteral("d1"), QStringLiteral("d2")}));
     EXPECT_EQ(page.totalUnread, 0);
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/conversations")).last().toObject();
-    EXPECT_EQ(request.value(QStringLiteral("search")).toString(), QStringLiteral("?cursor=c&limit=4&type=ALL&filter=unread"));
-    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("zh-CN"));
+    EXPECT_EQ(request.value(QStringLiteral("search")).toString(),
+              QStringLiteral("?cursor=c&limit=4&type=ALL&filter=unread"));
+    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("zh-CN"));
 }
 
 TEST_F(ConversationRepositoryTest, DeletingAnOwnedGroupWithMembersAsksForAHandOver)
@@ -122,9 +128,9 @@ TEST_F(ConversationRepositoryTest, OtherConflictsAndFailuresPassThroughUnchanged
         QJsonValue body;
     };
     const QJsonObject transfer{{QStringLiteral("code"), QStringLiteral("OWNER_MUST_TRANSFER")}};
-    for (const Case& c : {Case{"another code", 409, QJsonObject{{QStringLiteral("code"), QStringLiteral("GROUP_LOCKED")}}},
-                          Case{"no body object", 409, QJsonArray{transfer}},
-                          Case{"the code under another status", 403, transfer}}) {
+    for (const Case& c :
+         {Case{"another code", 409, QJsonObject{{QStringLiteral("code"), QStringLiteral("GROUP_LOCKED")}}},
+          Case{"no body object", 409, QJsonArray{transfer}}, Case{"the code under another status", 403, transfer}}) {
         SCOPED_TRACE(c.name);
         admin.respond(scope, "DELETE", "/api/conversations/c1", c.status, c.body);
         try {
@@ -153,8 +159,12 @@ TEST_F(ConversationRepositoryTest, PinMuteAndTheirUndoAgainstTheServer)
     ASSERT_TRUE(endless);
     EXPECT_EQ(endless->date().year(), 9999);
     EXPECT_EQ(runTask(repository->unmute(chat.id)).mutedUntil, std::nullopt);
-    const QJsonObject muteRequest = admin.requestsTo(scope, QStringLiteral("/api/conversations/") + chat.id + QStringLiteral("/mute")).first().toObject();
-    EXPECT_EQ(muteRequest.value(QStringLiteral("body")).toObject(), (QJsonObject{{QStringLiteral("duration"), QStringLiteral("ONE_HOUR")}}));
+    const QJsonObject muteRequest =
+        admin.requestsTo(scope, QStringLiteral("/api/conversations/") + chat.id + QStringLiteral("/mute"))
+            .first()
+            .toObject();
+    EXPECT_EQ(muteRequest.value(QStringLiteral("body")).toObject(),
+              (QJsonObject{{QStringLiteral("duration"), QStringLiteral("ONE_HOUR")}}));
 
     const ConversationDetailDto summary = runTask(repository->fetchSummary(chat.id));
     EXPECT_EQ(summary.id, chat.id);
@@ -213,11 +223,12 @@ TEST_F(ConversationRepositoryTest, AnEmptyPeerIdIsAnArgumentErrorBeforeAnyReques
 TEST_F(ConversationRepositoryTest, AFailedOpenReachesEveryCallerAndLeavesNothingBehind)
 {
     const QString peer = world.addUsers({QStringLiteral("Ann")}).value(0);
-    admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("POST")},
-                                     {QStringLiteral("path"), QStringLiteral("/api/conversations/direct")},
-                                     {QStringLiteral("delayMs"), 200},
-                                     {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 500},
-                                                                             {QStringLiteral("body"), QJsonObject{}}}}});
+    admin.addRule(scope,
+                  QJsonObject{{QStringLiteral("method"), QStringLiteral("POST")},
+                              {QStringLiteral("path"), QStringLiteral("/api/conversations/direct")},
+                              {QStringLiteral("delayMs"), 200},
+                              {QStringLiteral("respond"),
+                               QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("body"), QJsonObject{}}}}});
     auto first = cache->openWithPeer(peerNamed(peer));
     auto second = cache->openWithPeer(peerNamed(peer));
     EXPECT_THROW(runTask(std::move(first)), HttpError);
@@ -319,10 +330,11 @@ TEST_F(ConversationRepositoryTest, TheWallpaperLoadStepAppliesTheConversationsWa
     controller->conversationId = chat.id;
     controller->pending = 7;
     QStringList remembered;
-    runTask(runConversationWallpaperLoad(controller, 7, lookup,
-                                         [&](const QString& id, const std::optional<QString>& wallpaper, const std::optional<QString>&) {
-                                             remembered << id + QLatin1Char('=') + wallpaper.value_or(QString());
-                                         }));
+    runTask(runConversationWallpaperLoad(
+        controller, 7, lookup,
+        [&](const QString& id, const std::optional<QString>& wallpaper, const std::optional<QString>&) {
+            remembered << id + QLatin1Char('=') + wallpaper.value_or(QString());
+        }));
     EXPECT_TRUE(controller->loaded);
     EXPECT_EQ(controller->wallpaperId, QStringLiteral("wp-2"));
     EXPECT_EQ(controller->wallpaperUrl, QStringLiteral("/static/wallpapers/wp-2.jpg"));
@@ -345,7 +357,8 @@ TEST_F(ConversationRepositoryTest, AWallpaperLoadThatOutlivesItsBindingAppliesNo
     };
     const std::vector<Case> cases{
         {"nothing changed", [](FakeWallpaperController&) {}, false, true, true},
-        {"switched conversations", [](FakeWallpaperController& c) { c.conversationId = QStringLiteral("other"); }, false, false, true},
+        {"switched conversations", [](FakeWallpaperController& c) { c.conversationId = QStringLiteral("other"); },
+         false, false, true},
         {"rebound", [](FakeWallpaperController& c) { ++c.generation; }, false, false, true},
         {"a wallpaper was set", [](FakeWallpaperController& c) { ++c.changes; }, false, false, true},
         {"disposed", [](FakeWallpaperController& c) { c.disposed = true; }, false, false, true},
@@ -360,13 +373,15 @@ TEST_F(ConversationRepositoryTest, AWallpaperLoadThatOutlivesItsBindingAppliesNo
         controller->pending = 5;
         controller->ownLoader = [result](QString) { return result->future(); };
         int remembered = 0;
-        auto load = runConversationWallpaperLoad(controller, 5, nullptr,
-                                                 [&](const QString&, const std::optional<QString>&, const std::optional<QString>&) { ++remembered; });
+        auto load = runConversationWallpaperLoad(
+            controller, 5, nullptr,
+            [&](const QString&, const std::optional<QString>&, const std::optional<QString>&) { ++remembered; });
         c.meanwhile(*controller);
         if (c.fails)
             result->completeError(std::make_exception_ptr(std::runtime_error("offline")));
         else
-            result->complete(ConversationWallpaperChange{QStringLiteral("wp-1"), QStringLiteral("https://cdn.test/1.jpg")});
+            result->complete(
+                ConversationWallpaperChange{QStringLiteral("wp-1"), QStringLiteral("https://cdn.test/1.jpg")});
         EXPECT_NO_THROW(runTask(std::move(load)));
         EXPECT_EQ(controller->applied, c.applies ? 1 : 0);
         EXPECT_EQ(controller->loaded, c.applies);

@@ -35,8 +35,8 @@ bool ProbeServer::start()
     if (!process_->waitForStarted(5000))
         return false;
     return waitUntil([this] { return port_ != 0 || process_->state() == QProcess::NotRunning; },
-                     std::chrono::seconds(15))
-        && port_ != 0;
+                     std::chrono::seconds(15)) &&
+           port_ != 0;
 }
 
 QUrl ProbeServer::url(const QString& nsp) const
@@ -137,8 +137,8 @@ QJsonObject ProbeServer::waitForEvent(const QString& name, std::chrono::millisec
 {
     return waitFor(
         [&](const QJsonObject& object) {
-            return object.value(QStringLiteral("type")).toString() == QLatin1String("event")
-                && object.value(QStringLiteral("event")).toString() == name;
+            return object.value(QStringLiteral("type")).toString() == QLatin1String("event") &&
+                   object.value(QStringLiteral("event")).toString() == name;
         },
         timeout);
 }

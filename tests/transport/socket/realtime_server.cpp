@@ -52,7 +52,8 @@ QJsonValue RealtimeServer::get(const QString& pathAndQuery)
 {
     const QUrl target = url_.resolved(QUrl(pathAndQuery));
     QNetworkReply* reply = network_.get(QNetworkRequest(target));
-    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(10))) << pathAndQuery.toStdString();
+    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(10)))
+        << pathAndQuery.toStdString();
     const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
     reply->deleteLater();
     return answer.isObject() ? QJsonValue(answer.object()) : QJsonValue();
@@ -66,13 +67,17 @@ void RealtimeServer::addHttpRule(const QString& scope, QJsonObject rule)
 
 QJsonArray RealtimeServer::httpRequests(const QString& scope)
 {
-    return get(QStringLiteral("/__admin/requests?scope=") + scope).toObject().value(QStringLiteral("requests")).toArray();
+    return get(QStringLiteral("/__admin/requests?scope=") + scope)
+        .toObject()
+        .value(QStringLiteral("requests"))
+        .toArray();
 }
 
 QJsonObject RealtimeServer::createSession()
 {
     QJsonObject session = post(QStringLiteral("/__admin/sessions"), {}).toObject();
-    session.insert(QStringLiteral("userId"), session.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")));
+    session.insert(QStringLiteral("userId"),
+                   session.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")));
     return session;
 }
 
@@ -89,8 +94,9 @@ void RealtimeServer::expireEncryptionSession(const QString& kid)
 QJsonObject RealtimeServer::admin(const QString& command, QJsonObject fields, int timeoutMs)
 {
     std::optional<QJsonObject> answer;
-    admin_->sendWithAck(command, {QVariant::fromValue(fields)},
-                        [&answer](const SocketIoArgs& args) { answer = QJsonObject::fromVariantMap(args.value(0).toMap()); });
+    admin_->sendWithAck(command, {QVariant::fromValue(fields)}, [&answer](const SocketIoArgs& args) {
+        answer = QJsonObject::fromVariantMap(args.value(0).toMap());
+    });
     EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, std::chrono::milliseconds(timeoutMs)))
         << "no answer to " << command.toStdString();
     if (!answer)
@@ -100,18 +106,17 @@ QJsonObject RealtimeServer::admin(const QString& command, QJsonObject fields, in
     return *answer;
 }
 
-void RealtimeServer::adminLater(const QString& command, QJsonObject fields, std::function<void(const QJsonObject&)> done)
+void RealtimeServer::adminLater(const QString& command, QJsonObject fields,
+                                std::function<void(const QJsonObject&)> done)
 {
-    admin_->sendWithAck(command, {QVariant::fromValue(fields)}, [done](const SocketIoArgs& args) {
-        done(QJsonObject::fromVariantMap(args.value(0).toMap()));
-    });
+    admin_->sendWithAck(command, {QVariant::fromValue(fields)},
+                        [done](const SocketIoArgs& args) { done(QJsonObject::fromVariantMap(args.value(0).toMap())); });
 }
 
 QJsonArray RealtimeServer::log(const QString& userId, const QString& type)
 {
-    const QJsonArray all = admin(QStringLiteral("log"), {{QStringLiteral("userId"), userId}})
-                               .value(QStringLiteral("log"))
-                               .toArray();
+    const QJsonArray all =
+        admin(QStringLiteral("log"), {{QStringLiteral("userId"), userId}}).value(QStringLiteral("log")).toArray();
     if (type.isEmpty())
         return all;
     QJsonArray matching;

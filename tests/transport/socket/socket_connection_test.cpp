@@ -350,10 +350,11 @@ TEST_F(SocketServiceTest, ResetDropsTheSocketTheQueueAndEverythingTheOldSocketSt
     EXPECT_EQ(service->queuedEmitCount(), 1);
     service->reset();
     EXPECT_EQ(service->queuedEmitCount(), 0);
-    EXPECT_EQ(server.admin("emit", {{"userId", userId}, {"event", "message:new"}, {"payload", QJsonObject{{"id", "m"}}}})
-                  .value("count")
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        server.admin("emit", {{"userId", userId}, {"event", "message:new"}, {"payload", QJsonObject{{"id", "m"}}}})
+            .value("count")
+            .toInt(),
+        0);
     drainEvents(20);
     EXPECT_TRUE(news.isEmpty());
 }

@@ -14,8 +14,8 @@
 namespace quillo {
 namespace {
 
-using testing::ProbeServer;
 using testing::probeBinary;
+using testing::ProbeServer;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -105,7 +105,8 @@ TEST_P(SocketIoTransports, ConnectsToEachNamespaceWithTheAuthPayloadAndExtraHead
 {
     for (const QString& nsp : {QStringLiteral("/"), QStringLiteral("/chat")}) {
         SocketIoOptions options = quickOptions();
-        options.auth = QJsonObject{{QStringLiteral("token"), QStringLiteral("t-1")}, {QStringLiteral("lang"), QStringLiteral("en")}};
+        options.auth = QJsonObject{{QStringLiteral("token"), QStringLiteral("t-1")},
+                                   {QStringLiteral("lang"), QStringLiteral("en")}};
         options.extraHeaders = {{"Authorization", "Bearer t-1"}, {"x-probe", "yes"}};
         auto client = connectedClient(nsp, options);
         ASSERT_TRUE(client->isConnected());
@@ -127,7 +128,8 @@ TEST_P(SocketIoTransports, EventsTravelBothWaysWithTextAndBinaryArguments)
 {
     auto client = connectedClient();
     QList<SocketIoArgs> echoes;
-    client->on(QStringLiteral("echo"), [&](const SocketIoArgs& args, const SocketIoClient::AckReply&) { echoes << args; });
+    client->on(QStringLiteral("echo"),
+               [&](const SocketIoArgs& args, const SocketIoClient::AckReply&) { echoes << args; });
 
     const QByteArray bytes("\x00\x10\xfe\xff", 4);
     const SocketIoArgs args{QVariantMap{{QStringLiteral("text"), QStringLiteral("héllo")}, {QStringLiteral("n"), 3}},
@@ -164,11 +166,11 @@ TEST_P(SocketIoTransports, AcknowledgementsCarryTextAndBinaryBothWays)
     std::optional<SocketIoArgs> binaryAck;
     ASSERT_TRUE(client->sendWithAck(QStringLiteral("echo"), {QStringLiteral("a"), 2},
                                     [&](const SocketIoArgs& args) { textAck = args; }));
-    ASSERT_TRUE(client->sendWithAck(QStringLiteral("bin:ack"), {}, [&](const SocketIoArgs& args) { binaryAck = args; }));
+    ASSERT_TRUE(
+        client->sendWithAck(QStringLiteral("bin:ack"), {}, [&](const SocketIoArgs& args) { binaryAck = args; }));
     ASSERT_TRUE(waitUntil([&] { return textAck && binaryAck; }));
     EXPECT_EQ(*textAck, (SocketIoArgs{QStringLiteral("a"), 2}));
-    EXPECT_EQ(*binaryAck,
-              (SocketIoArgs{QByteArray("\x00\x01\x02\xff", 4), QVariantMap{{QStringLiteral("ok"), true}}}));
+    EXPECT_EQ(*binaryAck, (SocketIoArgs{QByteArray("\x00\x01\x02\xff", 4), QVariantMap{{QStringLiteral("ok"), true}}}));
 
     // Server asks, client answers: once only, text and binary.
     int calls = 0;
@@ -368,7 +370,8 @@ TEST(SocketIoConnectErrors, AServerRefusalReportsItsMessageAndDataAndIsNotRetrie
         recorder.attach(client);
         client.open();
         ASSERT_TRUE(waitUntil([&] { return !recorder.connectErrors.isEmpty(); })) << c.nsp.toStdString();
-        EXPECT_EQ(recorder.connectErrors.first(), QJsonValue(c.expected)) << text(recorder.connectErrors.first()).toStdString();
+        EXPECT_EQ(recorder.connectErrors.first(), QJsonValue(c.expected))
+            << text(recorder.connectErrors.first()).toStdString();
         EXPECT_FALSE(client.isActive());
         EXPECT_FALSE(client.isConnected());
         EXPECT_EQ(clock->pendingCount(), 0) << "nothing is scheduled after a refusal";
@@ -441,7 +444,8 @@ TEST(SocketIoPayloads, LongPollingSplitsItsWritesBelowTheServersPayloadLimit)
     ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
     for (int i = 0; i < 60; ++i)
         client.send(QStringLiteral("chunk"), {i, QString(400, QLatin1Char('y'))});
-    ASSERT_TRUE(waitUntil([&] { return server.events("chunk").size() == 60; }, 15s)) << recorder.log.join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return server.events("chunk").size() == 60; }, 15s))
+        << recorder.log.join(", ").toStdString();
     EXPECT_EQ(recorder.connects, 1) << "the server would have dropped an oversized payload and the session";
 }
 
@@ -472,8 +476,8 @@ TEST_P(SocketIoTls, AnUntrustedCertificateIsRefusedAndATrustedOneConnects)
     const QString key = dir.filePath("key.pem");
     const QString cert = dir.filePath("cert.pem");
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                              "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                              "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     ASSERT_TRUE(openssl.waitForFinished(30000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 

@@ -1,8 +1,8 @@
 // Wire forms of Engine.IO and Socket.IO packets, the binary placeholders and
 // the reconnection back-off.
+#include "lib/base/clock.h"
 #include "lib/transport/socket/engine_io_packet.h"
 #include "lib/transport/socket/reconnect_backoff.h"
-#include "lib/base/clock.h"
 #include "lib/transport/socket/socket_io_packet.h"
 #include "tests/transport/socket/json_printers.h"
 
@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"212[\"hello\"]", Type::Event, "/", 12, "[\"hello\"]", 0},
                       DecodeCase{"2/chat,7[\"a\",{\"b\":null}]", Type::Event, "/chat", 7, "[\"a\",{\"b\":null}]", 0},
                       DecodeCase{"30[]", Type::Ack, "/", 0, "[]", 0},
-                      DecodeCase{"4{\"data\":{\"code\":1},\"message\":\"no\"}", Type::ConnectError, "/",
-                                 std::nullopt, "{\"data\":{\"code\":1},\"message\":\"no\"}", 0},
+                      DecodeCase{"4{\"data\":{\"code\":1},\"message\":\"no\"}", Type::ConnectError, "/", std::nullopt,
+                                 "{\"data\":{\"code\":1},\"message\":\"no\"}", 0},
                       DecodeCase{"4\"plain text\"", Type::ConnectError, "/", std::nullopt, "\"plain text\"", 0},
                       DecodeCase{"52-[\"e\",{\"_placeholder\":true,\"num\":0},{\"_placeholder\":true,\"num\":1}]",
                                  Type::BinaryEvent, "/", std::nullopt,
@@ -72,18 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SocketIoDecode, RefusesMalformedPackets)
 {
     const char* broken[] = {
-        "",                 // nothing
-        "7[]",              // unknown type
-        "2{\"a\":1}",       // an event must be a list
-        "2[]",              // an event needs its name
-        "2[true]",          // the name is a text or a number
-        "3{}",              // an acknowledgement is a list
-        "1{}",              // a disconnect carries nothing
-        "0[1]",             // a connect carries an object at most
-        "2[\"a\"",          // JSON that does not parse
-        "5-[\"a\"]",        // binary packet without a count
-        "50-[\"a\"]",       // ... or with none
-        "511-[\"a\"]",      // ... or with more than the server allows
+        "",             // nothing
+        "7[]",          // unknown type
+        "2{\"a\":1}",   // an event must be a list
+        "2[]",          // an event needs its name
+        "2[true]",      // the name is a text or a number
+        "3{}",          // an acknowledgement is a list
+        "1{}",          // a disconnect carries nothing
+        "0[1]",         // a connect carries an object at most
+        "2[\"a\"",      // JSON that does not parse
+        "5-[\"a\"]",    // binary packet without a count
+        "50-[\"a\"]",   // ... or with none
+        "511-[\"a\"]",  // ... or with more than the server allows
     };
     for (const char* wire : broken)
         EXPECT_FALSE(socketio::decodePacket(wire)) << wire;
@@ -96,9 +96,8 @@ TEST(SocketIoBinary, EventsWithBytesBecomeBinaryPacketsWithPlaceholdersInOrder)
     const SocketIoArgs args{QVariantMap{{QStringLiteral("file"), first}, {QStringLiteral("n"), 1}},
                             QVariantList{second, QStringLiteral("text")}};
     const socketio::Encoded encoded = socketio::encodeEvent(QStringLiteral("/chat"), QStringLiteral("up"), args, 4);
-    EXPECT_EQ(encoded.header,
-              QByteArray("52-/chat,4[\"up\",{\"file\":{\"_placeholder\":true,\"num\":0},\"n\":1},"
-                         "[{\"_placeholder\":true,\"num\":1},\"text\"]]"));
+    EXPECT_EQ(encoded.header, QByteArray("52-/chat,4[\"up\",{\"file\":{\"_placeholder\":true,\"num\":0},\"n\":1},"
+                                         "[{\"_placeholder\":true,\"num\":1},\"text\"]]"));
     ASSERT_EQ(encoded.attachments, (QList<QByteArray>{first, second}));
 
     auto packet = socketio::decodePacket(encoded.header);
@@ -126,17 +125,20 @@ TEST(SocketIoBinary, APlaceholderWithoutItsBufferFailsTheReconstruction)
 TEST(EngineIoPayload, PollingRecordsRoundTripTextAndBinaryPackets)
 {
     using EType = EngineIoPacket::Type;
-    const QList<EngineIoPacket> packets{EngineIoPacket::text(EType::Ping),
-                                        EngineIoPacket::text(EType::Message, "2[\"a\"]"),
-                                        EngineIoPacket::bytes(QByteArray("\x01\x02\x1e", 3)),
-                                        EngineIoPacket::text(EType::Close)};
+    const QList<EngineIoPacket> packets{
+        EngineIoPacket::text(EType::Ping), EngineIoPacket::text(EType::Message, "2[\"a\"]"),
+        EngineIoPacket::bytes(QByteArray("\x01\x02\x1e", 3)), EngineIoPacket::text(EType::Close)};
     const QByteArray payload = engineio::encodePayload(packets);
-    EXPECT_EQ(payload, QByteArray("2\x1e" "42[\"a\"]\x1e" "bAQIe\x1e" "1"));
+    EXPECT_EQ(payload, QByteArray("2\x1e"
+                                  "42[\"a\"]\x1e"
+                                  "bAQIe\x1e"
+                                  "1"));
     auto back = engineio::decodePayload(payload);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, packets);
 
-    EXPECT_FALSE(engineio::decodePayload("4x\x1e" "9"));
+    EXPECT_FALSE(engineio::decodePayload("4x\x1e"
+                                         "9"));
     EXPECT_FALSE(engineio::decodePayload("b!!!"));
     EXPECT_EQ(engineio::encodedSize(packets.at(2)), 5);
 }

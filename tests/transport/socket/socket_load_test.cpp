@@ -15,8 +15,8 @@ double processCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // Sleeps in the event loop until the condition holds, without spinning, so
@@ -68,8 +68,8 @@ TEST_F(SocketServiceTest, TwoThousandSealedEventsASecondForTenSecondsArriveCompl
     EXPECT_TRUE(logs.startingWith("[Socket.IO] Unable to decrypt event: ").isEmpty());
     const double perEvent = cpuMs * 1000.0 / kTotal;
     RecordProperty("cpu_us_per_event", QString::number(perEvent, 'f', 1).toStdString());
-    std::cout << "[ load     ] " << kTotal << " events in " << flood->value("ms").toInt() << " ms; client CPU "
-              << cpuMs << " ms, " << perEvent << " us per event\n";
+    std::cout << "[ load     ] " << kTotal << " events in " << flood->value("ms").toInt() << " ms; client CPU " << cpuMs
+              << " ms, " << perEvent << " us per event\n";
 }
 
 }  // namespace

@@ -2,18 +2,18 @@
 
 #include "embedding/binary_messenger.h"
 #include "embedding/plugin_registrar.h"
-#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/encryption/encryption_keyring.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
-#include "lib/transport/stores/secure_store.h"
-#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/http/token_refresher.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/secure_store.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
 #include "quillo_build/encryption_test_config.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
-#include "tests/transport/socket/realtime_server.h"
 #include "tests/transport/socket/json_printers.h"
+#include "tests/transport/socket/realtime_server.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ class SocketServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        secure_storage::setServiceName(QStringLiteral("quillo-socket-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        secure_storage::setServiceName(QStringLiteral("quillo-socket-test-") +
+                                       QUuid::createUuid().toString(QUuid::Id128));
         embedding::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"), &messenger, nullptr);
         secure_storage::registerWithRegistrar(&registrar);
         store = std::make_shared<SecureStore>(&messenger);
@@ -64,7 +65,8 @@ protected:
         made->listen(&SocketService::connectionStateStream, &context,
                      [this](SocketConnectionState state) { states << state; });
         made->listen(&SocketService::ipBlockedStream, &context, [this] { ++ipBlockedNotices; });
-        made->listen(&SocketService::teenModeLockedStream, &context, [this](const QJsonObject& lock) { teenLocks << lock; });
+        made->listen(&SocketService::teenModeLockedStream, &context,
+                     [this](const QJsonObject& lock) { teenLocks << lock; });
         return made;
     }
 
@@ -79,7 +81,8 @@ protected:
     QString token() const { return account.value("accessToken").toString(); }
 
     // Connects and returns the error text, or an empty text on success.
-    QString connectError(const QString& accessToken, const QString& url, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    QString connectError(const QString& accessToken, const QString& url,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
         try {
             runTask(service->connect(accessToken, url), timeout);
@@ -106,7 +109,10 @@ protected:
     {
         return waitUntil([&] { return handshakes() >= count; }, std::chrono::seconds(10));
     }
-    bool waitConnected() { return waitUntil([&] { return service->isConnected(); }, std::chrono::seconds(10)); }
+    bool waitConnected()
+    {
+        return waitUntil([&] { return service->isConnected(); }, std::chrono::seconds(10));
+    }
 
     RealtimeServer server;
     embedding::BinaryMessenger messenger;

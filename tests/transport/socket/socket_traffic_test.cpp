@@ -32,7 +32,8 @@ struct RouteCase {
 };
 
 const RouteCase kRouteCases[] = {
-    {"message:new", &SocketService::messageNewStream, false, "[Socket.IO] Event message:new", "[Socket.IO] Event message:new"},
+    {"message:new", &SocketService::messageNewStream, false, "[Socket.IO] Event message:new",
+     "[Socket.IO] Event message:new"},
     {"typing", &SocketService::typingStream, false, nullptr, nullptr},
     {"message:reaction", &SocketService::messageReactionStream, false, nullptr, nullptr},
     {"call:offer", &SocketService::callOfferStream, false, "[Socket.IO] call:offer",
@@ -45,14 +46,17 @@ const RouteCase kRouteCases[] = {
      "[Socket.IO] Event conversation:cleared"},
     {"tenant:chat-background", &SocketService::tenantChatBackgroundStream, false, "[Socket.IO] tenant:chat-background",
      "[Socket.IO] tenant:chat-background"},
-    {"friend-request", &SocketService::friendRequestStream, false, "[Socket.IO] friend-request", "[Socket.IO] friend-request"},
+    {"friend-request", &SocketService::friendRequestStream, false, "[Socket.IO] friend-request",
+     "[Socket.IO] friend-request"},
     {"friend:request:new", &SocketService::friendRequestStream, false, "[Socket.IO] friend:request:new",
      "[Socket.IO] friend:request:new"},
-    {"friend:remark", &SocketService::friendEventStream, true, "[Socket.IO] friend:remark", "[Socket.IO] friend:remark"},
+    {"friend:remark", &SocketService::friendEventStream, true, "[Socket.IO] friend:remark",
+     "[Socket.IO] friend:remark"},
     {"friend:request-declined", &SocketService::friendEventStream, true, "[Socket.IO] friend:request-declined",
      "[Socket.IO] friend:request-declined"},
     {"message:read", &SocketService::readPinBlockStream, true, "[Socket.IO] message:read", "[Socket.IO] message:read"},
-    {"block:updated", &SocketService::readPinBlockStream, true, "[Socket.IO] block:updated", "[Socket.IO] block:updated"},
+    {"block:updated", &SocketService::readPinBlockStream, true, "[Socket.IO] block:updated",
+     "[Socket.IO] block:updated"},
     {"meeting:me", &SocketService::meetingMeStream, false, "[Socket.IO] meeting:me", "[Socket.IO] meeting:me"},
     {"red-packet:updated", &SocketService::redPacketUpdatedStream, false, "[Socket.IO] red-packet:updated",
      "[Socket.IO] red-packet:updated"},
@@ -76,10 +80,8 @@ TEST_P(SocketStreams, EachEventReachesItsStreamAsTheTableSays)
         QList<QJsonObject> received;
         auto connection = service->listen(route.stream, &context, [&](const QJsonObject& p) { received << p; });
         logs.clear();
-        const QJsonObject payload{{"callId", "c-1"},
-                                  {"fromUserId", "u-2"},
-                                  {"sdp", "v=0 a=ice-pwd:secret"},
-                                  {"event", "overwritten"}};
+        const QJsonObject payload{
+            {"callId", "c-1"}, {"fromUserId", "u-2"}, {"sdp", "v=0 a=ice-pwd:secret"}, {"event", "overwritten"}};
         server.admin("emit", {{"userId", userId}, {"event", route.event}, {"payload", payload}});
         ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); })) << route.event;
         QJsonObject expected = payload;
@@ -133,7 +135,9 @@ TEST_F(SocketServiceTest, WithASessionPlaintextEventsAreIgnoredAndSealedOnesDeli
     connectSealed();
     QList<QJsonObject> news;
     service->listen(&SocketService::messageNewStream, &context, [&](const QJsonObject& m) { news << m; });
-    server.admin("emit", {{"userId", userId}, {"event", "message:new"}, {"plaintext", true}, {"payload", QJsonObject{{"id", "plain"}}}});
+    server.admin(
+        "emit",
+        {{"userId", userId}, {"event", "message:new"}, {"plaintext", true}, {"payload", QJsonObject{{"id", "plain"}}}});
     server.admin("emit", {{"userId", userId}, {"event", "message:new"}, {"payload", QJsonObject{{"id", "sealed"}}}});
     ASSERT_TRUE(waitUntil([&] { return !news.isEmpty(); }));
     drainEvents(20);
@@ -171,13 +175,22 @@ TEST_P(SocketBadFrames, EndInOneEncryptionReconnectAndReachNoStream)
 INSTANTIATE_TEST_SUITE_P(
     Frames, SocketBadFrames,
     ::testing::Values(
-        BadFrameCase{"Garbage", {{"raw", "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}},
-                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Unable to decrypt or inflate envelope"},
-        BadFrameCase{"TooShort", {{"raw", "AQA="}}, "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Encrypted envelope is too short"},
-        BadFrameCase{"OnlyTheEventName", {{"json", QJsonArray{"message:new"}}},
-                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Socket event payload is not [event, payload]"},
-        BadFrameCase{"NameIsNoText", {{"json", QJsonArray{7, QJsonObject{}}}},
-                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Socket event payload is not [event, payload]"},
+        BadFrameCase{"Garbage",
+                     {{"raw", "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}},
+                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Unable to decrypt or "
+                     "inflate envelope"},
+        BadFrameCase{
+            "TooShort",
+            {{"raw", "AQA="}},
+            "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Encrypted envelope is too short"},
+        BadFrameCase{"OnlyTheEventName",
+                     {{"json", QJsonArray{"message:new"}}},
+                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Socket event payload is "
+                     "not [event, payload]"},
+        BadFrameCase{"NameIsNoText",
+                     {{"json", QJsonArray{7, QJsonObject{}}}},
+                     "[Socket.IO] Unable to decrypt event: EncryptionError(ENC_BAD_ENVELOPE): Socket event payload is "
+                     "not [event, payload]"},
         BadFrameCase{"NoBytes", {{"empty", true}}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -223,7 +236,7 @@ struct AckCase {
     QJsonValue serverAnswer;  // undefined: the server's receipt
     bool called;
     QJsonValue expected;
-    int decryptLines = 0;     // "[Socket.IO] Unable to decrypt ack: " lines when not called
+    int decryptLines = 0;  // "[Socket.IO] Unable to decrypt ack: " lines when not called
 };
 
 class SocketAcks : public SocketServiceTest, public ::testing::WithParamInterface<AckCase> {};
@@ -332,12 +345,15 @@ TEST_F(SocketServiceTest, MessageSendAcknowledgementsAndExceptionsReportTheTeenM
     EXPECT_EQ(teenLocks.first(), lock);
     EXPECT_TRUE(logs.contains("[Socket.IO] Emitting message:send"));
     EXPECT_TRUE(logs.contains("[Socket.IO] Ack received for message:send"));
-    EXPECT_EQ(at(server.events(userId, "message:send"), 0).value("payload").toObject().value("clientId").toString(), "k-1");
+    EXPECT_EQ(at(server.events(userId, "message:send"), 0).value("payload").toObject().value("clientId").toString(),
+              "k-1");
 
     // A plain receipt locks nothing; an "exception" with the code does.
     service->emitMessageSend(QJsonObject{{"conversationId", "c-1"}});
     server.admin("emit", {{"userId", userId}, {"event", "exception"}, {"payload", QJsonObject{{"code", "OTHER"}}}});
-    server.admin("emit", {{"userId", userId}, {"event", "exception"}, {"payload", QJsonObject{{"code", "TEEN_MODE_LOCKED"}, {"reason", "DAILY_LIMIT"}}}});
+    server.admin("emit", {{"userId", userId},
+                          {"event", "exception"},
+                          {"payload", QJsonObject{{"code", "TEEN_MODE_LOCKED"}, {"reason", "DAILY_LIMIT"}}}});
     ASSERT_TRUE(waitUntil([&] { return teenLocks.size() == 2; }));
     drainEvents(20);
     EXPECT_EQ(teenLocks.size(), 2);

@@ -43,17 +43,22 @@ protected:
 
     void grant(const QString& userId, const QJsonObject& flags)
     {
-        world.seed(QJsonObject{{QStringLiteral("userFeatures"),
-                                QJsonArray{QJsonObject{{QStringLiteral("userId"), userId}, {QStringLiteral("features"), flags}}}}});
+        world.seed(QJsonObject{
+            {QStringLiteral("userFeatures"),
+             QJsonArray{QJsonObject{{QStringLiteral("userId"), userId}, {QStringLiteral("features"), flags}}}}});
     }
     static QString keyOf(const QString& userId) { return QStringLiteral("account_features.v1.") + userId; }
-    void putCache(const QString& userId, const QString& text) { ASSERT_TRUE(runTask(preferences->setString(keyOf(userId), text))); }
+    void putCache(const QString& userId, const QString& text)
+    {
+        ASSERT_TRUE(runTask(preferences->setString(keyOf(userId), text)));
+    }
     // What the preference file itself holds, read afresh.
     QVariantMap onDisk() { return runTask(storage->readAll()); }
     void holdFeatures(int ms)
     {
         admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
-                                         {QStringLiteral("path"), QStringLiteral("/api/me/features")}, {QStringLiteral("delayMs"), ms}});
+                                         {QStringLiteral("path"), QStringLiteral("/api/me/features")},
+                                         {QStringLiteral("delayMs"), ms}});
     }
     int fetches() { return countOf(QStringLiteral("/api/me/features")); }
 
@@ -67,9 +72,12 @@ protected:
 
 TEST_F(AccountFeatureStoreTest, ARefreshKeepsTruthValuesWritesTheCacheAndNotifies)
 {
-    grant(me, QJsonObject{{QStringLiteral("wallet"), true}, {QStringLiteral("wallet.transfer"), false}, {QStringLiteral("text"), QStringLiteral("true")}});
+    grant(me, QJsonObject{{QStringLiteral("wallet"), true},
+                          {QStringLiteral("wallet.transfer"), false},
+                          {QStringLiteral("text"), QStringLiteral("true")}});
     runTask(features->refresh());
-    EXPECT_EQ(features->features(), (Flags{{QStringLiteral("wallet"), true}, {QStringLiteral("wallet.transfer"), false}}));
+    EXPECT_EQ(features->features(),
+              (Flags{{QStringLiteral("wallet"), true}, {QStringLiteral("wallet.transfer"), false}}));
     EXPECT_TRUE(features->isEnabled(QStringLiteral("wallet")));
     EXPECT_FALSE(features->isEnabled(QStringLiteral("wallet.redPacket")));
     ASSERT_TRUE(features->cachedAtUtc());
@@ -83,13 +91,15 @@ TEST_F(AccountFeatureStoreTest, ARefreshKeepsTruthValuesWritesTheCacheAndNotifie
               (QJsonObject{{QStringLiteral("wallet"), true}, {QStringLiteral("wallet.transfer"), false}}));
     EXPECT_EQ(parseTimestampOrNull(cache.value(QStringLiteral("cachedAtUtc")).toString()), features->cachedAtUtc());
     const QJsonObject request = admin.requestsTo(scope, QStringLiteral("/api/me/features")).last().toObject();
-    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(), QStringLiteral("en"))
+    EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("lang")).toString(),
+              QStringLiteral("en"))
         << "no lang of its own: the UI language";
 }
 
 TEST_F(AccountFeatureStoreTest, TheCacheAnswersAtOnceThenTheServer)
 {
-    putCache(me, QStringLiteral("{\"version\":1,\"features\":{\"old\":true,\"n\":1},\"cachedAtUtc\":\"2024-03-01T08:00:00Z\"}"));
+    putCache(me, QStringLiteral(
+                     "{\"version\":1,\"features\":{\"old\":true,\"n\":1},\"cachedAtUtc\":\"2024-03-01T08:00:00Z\"}"));
     grant(me, QJsonObject{{QStringLiteral("fresh"), true}});
     holdFeatures(600);
     auto reload = features->reloadForAccount();
@@ -126,9 +136,12 @@ TEST_F(AccountFeatureStoreTest, ARefreshThatEndsAfterForgetWritesNothing)
 
 TEST_F(AccountFeatureStoreTest, AForeignOrDamagedCacheIsIgnored)
 {
-    admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), QStringLiteral("/api/me/features")},
-                                     {QStringLiteral("times"), -1},
-                                     {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 503}, {QStringLiteral("body"), QJsonObject{}}}}});
+    admin.addRule(scope,
+                  QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                              {QStringLiteral("path"), QStringLiteral("/api/me/features")},
+                              {QStringLiteral("times"), -1},
+                              {QStringLiteral("respond"),
+                               QJsonObject{{QStringLiteral("status"), 503}, {QStringLiteral("body"), QJsonObject{}}}}});
     struct Case {
         const char* name;
         QString text;
@@ -151,7 +164,8 @@ TEST_F(AccountFeatureStoreTest, AForeignOrDamagedCacheIsIgnored)
         putCache(me, c.text);
         runTask(features->reloadForAccount());
         EXPECT_EQ(features->features(), std::nullopt);
-        const QStringList ignored = logs.startingWith(QStringLiteral("[AccountFeatureStore] cached features ignored: "));
+        const QStringList ignored =
+            logs.startingWith(QStringLiteral("[AccountFeatureStore] cached features ignored: "));
         EXPECT_EQ(ignored, c.line.isEmpty() ? QStringList() : QStringList{c.line});
         EXPECT_EQ(logs.startingWith(QStringLiteral("[AccountFeatureStore] refresh failed: ")).size(), 1)
             << "the server's refusal is logged, never thrown";
@@ -167,9 +181,11 @@ TEST_F(AccountFeatureStoreTest, AFailedRefreshKeepsThePreviousFlags)
     EXPECT_EQ(features->features(), (Flags{{QStringLiteral("wallet"), true}}));
     EXPECT_EQ(logs.startingWith(QStringLiteral("[AccountFeatureStore] refresh failed: ")).size(), 1);
 
-    admin.respond(scope, "GET", "/api/me/features", 200, QJsonObject{{QStringLiteral("calls"), true}, {QStringLiteral("x"), 3}});
+    admin.respond(scope, "GET", "/api/me/features", 200,
+                  QJsonObject{{QStringLiteral("calls"), true}, {QStringLiteral("x"), 3}});
     runTask(features->refresh());
-    EXPECT_EQ(features->features(), (Flags{{QStringLiteral("calls"), true}})) << "an answer without `features` is the map itself";
+    EXPECT_EQ(features->features(), (Flags{{QStringLiteral("calls"), true}}))
+        << "an answer without `features` is the map itself";
 }
 
 TEST_F(AccountFeatureStoreTest, ClearAllRemovesEveryAccountsKey)

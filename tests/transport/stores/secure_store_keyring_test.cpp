@@ -16,16 +16,13 @@ class SecureStoreKeyringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        secure_storage::setServiceName(QStringLiteral("quillo-transport-") + QUuid::createUuid().toString(QUuid::Id128));
+        secure_storage::setServiceName(QStringLiteral("quillo-transport-") +
+                                       QUuid::createUuid().toString(QUuid::Id128));
         embedding::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"), &messenger, nullptr);
         secure_storage::registerWithRegistrar(&registrar);
     }
 
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        return runTask(std::move(task), std::chrono::seconds(20));
-    }
+    template <typename T> T run(QCoro::Task<T> task) { return runTask(std::move(task), std::chrono::seconds(20)); }
 
     embedding::BinaryMessenger messenger;
     SecureStore store{&messenger};

@@ -58,7 +58,8 @@ TEST_F(SecureStoreTest, PlatformFailuresReachTheCallerUnchanged)
 
     embedding::BinaryMessenger silent;
     SecureStore unanswered(&silent);
-    EXPECT_THROW(runTask(unanswered.write(QStringLiteral("k"), QStringLiteral("v"))), embedding::MissingPluginException);
+    EXPECT_THROW(runTask(unanswered.write(QStringLiteral("k"), QStringLiteral("v"))),
+                 embedding::MissingPluginException);
 }
 
 TEST(DecodeJwtUserId, ReadsTheFirstPresentClaim)
@@ -69,7 +70,8 @@ TEST(DecodeJwtUserId, ReadsTheFirstPresentClaim)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"user.id wins", tokenWithPayload(R"({"user":{"id":"u-1"},"userId":"u-2","sub":"u-3"})"), QStringLiteral("u-1")},
+        {"user.id wins", tokenWithPayload(R"({"user":{"id":"u-1"},"userId":"u-2","sub":"u-3"})"),
+         QStringLiteral("u-1")},
         {"null user.id falls to userId", tokenWithPayload(R"({"user":{"id":null},"userId":7})"), QStringLiteral("7")},
         {"text user falls to sub", tokenWithPayload(R"({"user":"someone","sub":"s-9"})"), QStringLiteral("s-9")},
         {"null userId falls to sub", tokenWithPayload(R"({"userId":null,"sub":"s-1"})"), QStringLiteral("s-1")},
@@ -84,12 +86,15 @@ TEST(DecodeJwtUserId, ReadsTheFirstPresentClaim)
         {"bad base64", QStringLiteral("a.%%%%.c"), std::nullopt},
         {"standard base64 alphabet refused", QStringLiteral("a.eyJzdWIiOiJ+In0+.c"), std::nullopt},
         {"length remainder one", QStringLiteral("a.abcde.c"), std::nullopt},
-        {"not UTF-8", QStringLiteral("a.") + QString::fromLatin1(QByteArray("{\"sub\":\"\xff\"}").toBase64(
-                                                    QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-                          QStringLiteral(".c"),
+        {"not UTF-8",
+         QStringLiteral("a.") +
+             QString::fromLatin1(QByteArray("{\"sub\":\"\xff\"}")
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+             QStringLiteral(".c"),
          std::nullopt},
-        {"not JSON", QStringLiteral("a.") + QString::fromLatin1(QByteArray("{sub:1").toBase64(QByteArray::Base64UrlEncoding)) +
-                         QStringLiteral(".c"),
+        {"not JSON",
+         QStringLiteral("a.") + QString::fromLatin1(QByteArray("{sub:1").toBase64(QByteArray::Base64UrlEncoding)) +
+             QStringLiteral(".c"),
          std::nullopt},
     };
     for (const Case& c : cases)
@@ -117,8 +122,8 @@ TEST_F(SecureStoreTest, AnEmptyStoredIdIsDecodedFromTheTokenOnceAndWrittenBack)
 
 TEST_F(SecureStoreTest, NoUsableTokenGivesNoneAndWritesNothing)
 {
-    for (const QString& token : {QString(), QStringLiteral("single-part"), tokenWithPayload(R"([1])"),
-                                 tokenWithPayload(R"({"sub":""})")}) {
+    for (const QString& token :
+         {QString(), QStringLiteral("single-part"), tokenWithPayload(R"([1])"), tokenWithPayload(R"({"sub":""})")}) {
         storage.values = {{QStringLiteral("accessToken"), token}};
         EXPECT_EQ(runTask(readCurrentUserId(store)), std::nullopt) << token.toStdString();
         EXPECT_FALSE(storage.values.contains(QStringLiteral("userId")));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "lib/base/completer.h"
-#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
-#include "lib/transport/stores/secure_store.h"
+#include "lib/transport/http/create_http_client.h"
 #include "lib/transport/http/transport_ui_hooks.h"
+#include "lib/transport/stores/secure_store.h"
 #include "tests/transport/support/memory_secure_storage.h"
 #include "tests/transport/support/server_admin.h"
 

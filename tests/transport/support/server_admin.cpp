@@ -49,7 +49,8 @@ void ServerAdmin::respond(const QString& scope, const QString& method, const QSt
 
 QJsonArray ServerAdmin::requests(const QString& scope)
 {
-    const QString path = QStringLiteral("/__admin/requests?scope=") + QString::fromLatin1(QUrl::toPercentEncoding(scope));
+    const QString path =
+        QStringLiteral("/__admin/requests?scope=") + QString::fromLatin1(QUrl::toPercentEncoding(scope));
     return call("GET", path).toObject().value(QStringLiteral("requests")).toArray();
 }
 
@@ -70,7 +71,8 @@ QJsonObject ServerAdmin::createSession(const QJsonObject& options)
 
 void ServerAdmin::expireAccessToken(const QString& accessToken)
 {
-    call("POST", QStringLiteral("/__admin/expire-access-token"), QJsonObject{{QStringLiteral("accessToken"), accessToken}});
+    call("POST", QStringLiteral("/__admin/expire-access-token"),
+         QJsonObject{{QStringLiteral("accessToken"), accessToken}});
 }
 
 void ServerAdmin::expireEncryptionSession(const QString& kid)

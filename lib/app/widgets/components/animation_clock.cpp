@@ -111,10 +111,8 @@ double AnimationController::valueAt(qint64 now) const
 {
     const double progressed = startValue_ + static_cast<double>(now - startMs_) / static_cast<double>(durationMs_);
     switch (mode_) {
-    case Mode::Once:
-        return std::min(1.0, progressed);
-    case Mode::Repeat:
-        return progressed - std::floor(progressed);
+    case Mode::Once: return std::min(1.0, progressed);
+    case Mode::Repeat: return progressed - std::floor(progressed);
     case Mode::RepeatReverse: {
         // One period is 0 → 1 → 0.
         const double phase = std::fmod(progressed, 2.0);

@@ -1,8 +1,8 @@
 #include "lib/app/widgets/components/app_back_button.h"
 
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
-#include "lib/app/ui_hooks.h"
 
 #include <QFontMetrics>
 #include <QPainter>

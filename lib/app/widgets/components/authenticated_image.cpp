@@ -1,9 +1,9 @@
 #include "lib/app/widgets/components/authenticated_image.h"
 
-#include "lib/base/detached_task.h"
+#include "lib/app/image_cache/network_image_cache.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_symbols.h"
-#include "lib/app/image_cache/network_image_cache.h"
+#include "lib/base/detached_task.h"
 #include "lib/transport/api/media_urls.h"
 
 #include <QPainter>
@@ -28,26 +28,13 @@ QRectF fittedImageRect(const QSizeF& image, const QRectF& box, ImageFit fit)
     const qreal sy = box.height() / image.height();
     qreal scale = 1.0;
     switch (fit) {
-    case ImageFit::Fill:
-        return box;
-    case ImageFit::Cover:
-        scale = std::max(sx, sy);
-        break;
-    case ImageFit::Contain:
-        scale = std::min(sx, sy);
-        break;
-    case ImageFit::FitWidth:
-        scale = sx;
-        break;
-    case ImageFit::FitHeight:
-        scale = sy;
-        break;
-    case ImageFit::None:
-        scale = 1.0;
-        break;
-    case ImageFit::ScaleDown:
-        scale = std::min({1.0, sx, sy});
-        break;
+    case ImageFit::Fill: return box;
+    case ImageFit::Cover: scale = std::max(sx, sy); break;
+    case ImageFit::Contain: scale = std::min(sx, sy); break;
+    case ImageFit::FitWidth: scale = sx; break;
+    case ImageFit::FitHeight: scale = sy; break;
+    case ImageFit::None: scale = 1.0; break;
+    case ImageFit::ScaleDown: scale = std::min({1.0, sx, sy}); break;
     }
     const QSizeF drawn = image * scale;
     return QRectF(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2, drawn.width(),
@@ -303,9 +290,7 @@ void AuthenticatedImage::paintEvent(QPaintEvent*)
         painter.setClipPath(clip);
 
     switch (state_) {
-    case State::WaitingForHeaders:
-        painter.fillRect(box, kWaitingFill);
-        break;
+    case State::WaitingForHeaders: painter.fillRect(box, kWaitingFill); break;
     case State::Loading:
         if (!placeholder_)
             painter.fillRect(box, kWaitingFill);

@@ -22,14 +22,14 @@ QRectF fittedImageRect(const QSizeF& image, const QRectF& box, ImageFit fit);
 
 // The configuration of one shown picture.
 struct AuthenticatedImageConfig {
-    QString url = {};  // absolute, relative to the API, data or blob
+    QString url = {};                                // absolute, relative to the API, data or blob
     std::optional<QString> cacheKey = std::nullopt;  // none: the resolved URL
-    std::optional<qreal> width = std::nullopt;  // logical pixels; none sizes by the picture
+    std::optional<qreal> width = std::nullopt;       // logical pixels; none sizes by the picture
     std::optional<qreal> height = std::nullopt;
     ImageFit fit = ImageFit::Cover;
     qreal borderRadius = 0;
-    bool circular = false;             // wins over borderRadius
-    bool withAuth = true;              // credentials for pictures of the API
+    bool circular = false;  // wins over borderRadius
+    bool withAuth = true;   // credentials for pictures of the API
 };
 
 // The one component that shows a picture from a server. It resolves media
@@ -96,7 +96,8 @@ private:
     static QCoro::Task<void> runLookup(QPointer<AuthenticatedImage> self, std::shared_ptr<HeaderLookup> lookup,
                                        std::shared_ptr<MediaImageAuth> auth);
     static QCoro::Task<void> runLoad(QPointer<AuthenticatedImage> self, int generation, QString resolved,
-                                     QString cacheKey, std::optional<HeaderMap> headers, std::optional<int> decodeWidth);
+                                     QString cacheKey, std::optional<HeaderMap> headers,
+                                     std::optional<int> decodeWidth);
 
     AuthenticatedImageConfig config_;
     bool configured_ = false;

@@ -1,8 +1,8 @@
 #include "lib/app/widgets/components/error_state_view.h"
 
-#include "lib/base/detached_task.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/base/detached_task.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,8 +160,7 @@ bool ErrorStateView::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

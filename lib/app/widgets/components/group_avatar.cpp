@@ -37,8 +37,7 @@ void GroupAvatarTile::paintEvent(QPaintEvent*)
     paintTile(painter, QRectF(rect()), name_);
 }
 
-GroupAvatar::GroupAvatar(QString name, std::optional<QString> avatarUrl, qreal size, QWidget* parent)
-    : QWidget(parent)
+GroupAvatar::GroupAvatar(QString name, std::optional<QString> avatarUrl, qreal size, QWidget* parent) : QWidget(parent)
 {
     setGroup(std::move(name), std::move(avatarUrl), size);
 }

@@ -99,8 +99,8 @@ int HomeTabBar::labelHeight() const
 
 QSize HomeTabBar::sizeHint() const
 {
-    return QSize(3 * (2 * kItemMargin + kIconSize), 1 + kBorderGap + kIconSize + kIconLabelGap + labelHeight() +
-                                                       kBottomPadding);
+    return QSize(3 * (2 * kItemMargin + kIconSize),
+                 1 + kBorderGap + kIconSize + kIconLabelGap + labelHeight() + kBottomPadding);
 }
 
 QSize HomeTabBar::minimumSizeHint() const
@@ -166,8 +166,8 @@ void HomeTabBar::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
     // The whole share of the width belongs to its item.
-    const int index = std::clamp(static_cast<int>(event->position().x() * kTabCount / std::max(1, width())), 0,
-                                 kTabCount - 1);
+    const int index =
+        std::clamp(static_cast<int>(event->position().x() * kTabCount / std::max(1, width())), 0, kTabCount - 1);
     emit tabTapped(index);
     if (onSelect_)
         onSelect_(index);

@@ -61,12 +61,9 @@ ColorPair shimmerColors(ShimmerPalette palette, bool dark)
 {
     const AppThemeColors& c = appThemeColors(dark ? Brightness::Dark : Brightness::Light);
     switch (palette) {
-    case ShimmerPalette::Surface:
-        return {c.surface, c.line};
-    case ShimmerPalette::Raised:
-        return {c.raisedSurface, c.line};
-    case ShimmerPalette::Sweep:
-        return {c.searchFill, c.raisedSurface};
+    case ShimmerPalette::Surface: return {c.surface, c.line};
+    case ShimmerPalette::Raised: return {c.raisedSurface, c.line};
+    case ShimmerPalette::Sweep: return {c.searchFill, c.raisedSurface};
     case ShimmerPalette::OnAccent: {
         QColor base(Qt::white);
         base.setAlphaF(0.35f);

@@ -9,8 +9,7 @@
 
 namespace quillo {
 
-SearchField::SearchField(SearchFieldOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options))
+SearchField::SearchField(SearchFieldOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options))
 {
     setObjectName(QStringLiteral("searchField"));
     setFixedHeight(kHeight);

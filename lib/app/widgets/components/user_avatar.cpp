@@ -128,8 +128,7 @@ void UserAvatar::paintEvent(QPaintEvent*)
                                 dark ? kDeletedSymbolDark : kDeletedSymbolLight, fill);
         break;
     }
-    case Look::Picture:
-        break;  // the picture component paints itself
+    case Look::Picture: break;  // the picture component paints itself
     case Look::Initials: {
         painter.setPen(Qt::NoPen);
         painter.setBrush(avatarGradient(gradientIndex(), box));

@@ -69,8 +69,8 @@ TEST(AvatarPaletteTest, ColourIndexesAreTheSameInEveryRun)
 TEST(AvatarPaletteTest, TileColourIsTheCodePointSumOfTheUntrimmedName)
 {
     EXPECT_EQ(tileAvatarColorIndex(QString()), 0);
-    EXPECT_EQ(tileAvatarColorIndex(QStringLiteral("Bob")), 0);     // 275
-    EXPECT_EQ(tileAvatarColorIndex(QStringLiteral(" Bob ")), 4);   // 339: blanks count
+    EXPECT_EQ(tileAvatarColorIndex(QStringLiteral("Bob")), 0);    // 275
+    EXPECT_EQ(tileAvatarColorIndex(QStringLiteral(" Bob ")), 4);  // 339: blanks count
     EXPECT_EQ(tileAvatarColorIndex(QStringLiteral("李雷")), 3);
     // Code points, not UTF-16 units.
     EXPECT_EQ(tileAvatarColorIndex(QStringLiteral("\U0001F600 Zo\u00EB")), 0);

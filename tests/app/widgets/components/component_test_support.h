@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lib/base/app_state.h"
 #include "lib/app/widgets/components/animation_clock.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/base/app_state.h"
 
 #include <QDir>
 #include <QString>

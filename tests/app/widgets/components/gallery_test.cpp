@@ -1,6 +1,7 @@
 // Every shared component on one 1280 × 720 page, in both themes and both
 // languages: geometry and texts are checked and each render is kept as a
 // PNG under test-artifacts/components for a look.
+#include "lib/app/app_localizations.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/empty_state_view.h"
@@ -14,7 +15,6 @@
 #include "lib/app/widgets/components/tile_avatar.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/app/widgets/components/verified_badge.h"
-#include "lib/app/app_localizations.h"
 #include "tests/app/widgets/components/component_test_support.h"
 #include "tests/app/widgets/components/image_test_support.h"
 #include "tests/support/run_task.h"
@@ -300,7 +300,8 @@ TEST_F(GalleryTest, EveryComponentInBothThemesAndLanguages)
         EXPECT_EQ(g.search->height(), 44);
         EXPECT_EQ(g.searchButton->height(), 44);
         EXPECT_GE(g.searchButton->suffixArea().width(), 36);
-        EXPECT_EQ(g.search->hint(), chinese ? QStringLiteral("搜索聊天、联系人") : QStringLiteral("Search chats and contacts"));
+        EXPECT_EQ(g.search->hint(),
+                  chinese ? QStringLiteral("搜索聊天、联系人") : QStringLiteral("Search chats and contacts"));
         EXPECT_EQ(g.presence->shownText(), chinese ? QStringLiteral("在线") : QStringLiteral("Online"));
         EXPECT_FALSE(g.verified->markRect().isNull());
         EXPECT_EQ(g.verified->verifiedLabel(), chinese ? QStringLiteral("已验证") : QStringLiteral("Verified"));
@@ -352,7 +353,7 @@ TEST_F(GalleryTest, SkeletonsInBothThemesAndLanguages)
         EXPECT_EQ(p.tabBar->selectedIndex(), 2);
         EXPECT_EQ(p.tabBar->badge(0)->text(), QStringLiteral("1"));
         EXPECT_EQ(p.tabBar->label(1), QLatin1String(c.language) == QLatin1String("zh") ? QStringLiteral("联系人")
-                                                                                         : QStringLiteral("Contacts"));
+                                                                                       : QStringLiteral("Contacts"));
         testing::saveRender(*p.root, QString::fromLatin1(c.file));
     }
 }

@@ -218,9 +218,12 @@ TEST(ImageRulesTest, FittedRect)
         QRectF expected;
     };
     const Case cases[] = {
-        {ImageFit::Cover, QRectF(0, -25, 100, 100)},   {ImageFit::Contain, QRectF(25, 0, 50, 50)},
-        {ImageFit::Fill, box},                         {ImageFit::FitWidth, QRectF(0, -25, 100, 100)},
-        {ImageFit::FitHeight, QRectF(25, 0, 50, 50)},  {ImageFit::None, QRectF(-50, -75, 200, 200)},
+        {ImageFit::Cover, QRectF(0, -25, 100, 100)},
+        {ImageFit::Contain, QRectF(25, 0, 50, 50)},
+        {ImageFit::Fill, box},
+        {ImageFit::FitWidth, QRectF(0, -25, 100, 100)},
+        {ImageFit::FitHeight, QRectF(25, 0, 50, 50)},
+        {ImageFit::None, QRectF(-50, -75, 200, 200)},
         {ImageFit::ScaleDown, QRectF(25, 0, 50, 50)},
     };
     for (const Case& c : cases)
@@ -233,7 +236,8 @@ TEST(ImageRulesTest, MediaResolution)
     const QString base = QStringLiteral("https://api.example.test/base//");
     EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("  /a/b.png ")),
               QStringLiteral("https://api.example.test/base/a/b.png"));
-    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("HTTPS://x.test/a.png")), QStringLiteral("HTTPS://x.test/a.png"));
+    EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("HTTPS://x.test/a.png")),
+              QStringLiteral("HTTPS://x.test/a.png"));
     EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral("a/b.png")), QStringLiteral("a/b.png"));
     EXPECT_EQ(resolveMediaUrlOnBase(base, QStringLiteral(" data:image/png;base64,AA ")),
               QStringLiteral("data:image/png;base64,AA"));
@@ -244,7 +248,8 @@ TEST_F(ImageTest, AvatarsShowPicturesAndTheirOwnFallbacks)
 {
     signIn();
     // A person's picture of the API, with credentials.
-    UserAvatar person({.name = QStringLiteral("Alice"), .avatarUrl = picturePath(QStringLiteral("private"), newProbe())});
+    UserAvatar person(
+        {.name = QStringLiteral("Alice"), .avatarUrl = picturePath(QStringLiteral("private"), newProbe())});
     ASSERT_NE(person.image(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return settled(*person.image()); }));
     EXPECT_EQ(person.image()->state(), AuthenticatedImage::State::Shown);

@@ -1,3 +1,4 @@
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/asset_image.h"
 #include "lib/app/widgets/components/authenticated_image.h"
@@ -12,7 +13,6 @@
 #include "lib/app/widgets/components/verified_badge.h"
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
-#include "lib/app/ui_hooks.h"
 #include "tests/app/widgets/components/component_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -71,7 +71,8 @@ TEST_F(WidgetsTest, TabBadgeTexts)
 TEST_F(WidgetsTest, TabBarReportsTapsAndLeavesTheSelectionToItsOwner)
 {
     QList<int> taps;
-    HomeTabBar bar(1, [&](int index) { taps.append(index); }, 3);
+    HomeTabBar bar(
+        1, [&](int index) { taps.append(index); }, 3);
     bar.resize(1280, bar.sizeHint().height());
     bar.show();
     for (int i = 0; i < HomeTabBar::kTabCount; ++i) {
@@ -176,7 +177,9 @@ TEST_F(WidgetsTest, SearchFieldParts)
 TEST_F(WidgetsTest, ReadOnlySearchFieldIsAButton)
 {
     int taps = 0;
-    SearchField button({.hint = QStringLiteral("Search"), .readOnly = true, .onTap = [&] { ++taps; },
+    SearchField button({.hint = QStringLiteral("Search"),
+                        .readOnly = true,
+                        .onTap = [&] { ++taps; },
                         .inputAction = SearchInputAction::Search});
     button.resize(300, 44);
     button.show();
@@ -310,7 +313,7 @@ TEST_F(WidgetsTest, PullingAShortEmptyListRefreshesUntilTheTaskEnds)
     EXPECT_TRUE(view.isRefreshing());
     EXPECT_TRUE(view.indicator()->isVisible());
     EXPECT_EQ(view.indicator()->geometry(), QRect(180, 40, 40, 40));  // 40 below the top
-    pull(message, 120);  // a pull while refreshing does nothing
+    pull(message, 120);                                               // a pull while refreshing does nothing
     EXPECT_EQ(probe.runs, 1);
     probe.pending.back().complete();
     EXPECT_FALSE(view.isRefreshing());
