@@ -5,14 +5,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFuture>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 #include <qcoronetworkreply.h>
 
 #include <cmath>
@@ -51,12 +57,94 @@ std::optional<QByteArray> dataUrlBytes(const QString& url)
 
 }  // namespace
 
+// The disk folder as the workers see it. A clear raises the generation and
+// moves the folder aside under the mutex; a worker commits a file or deletes
+// a damaged one under the same mutex and only while its generation is
+// current, so nothing of an older generation lands in the new folder.
+struct NetworkImageCache::DiskState {
+    QMutex mutex;
+    quint64 generation = 0;
+};
+
+namespace {
+
+struct DiskRead {
+    QImage image;
+    bool found = false;  // a file was there (and decoded, or found damaged and deleted)
+};
+
+void removeIfCurrent(const std::shared_ptr<NetworkImageCache::DiskState>& disk, const QString& path, quint64 generation)
+{
+    QMutexLocker lock(&disk->mutex);
+    if (disk->generation == generation)
+        QFile::remove(path);
+}
+
+// Worker: the cached file of a key decoded at the width; a file too large,
+// unreadable or not a picture is a miss and is deleted.
+DiskRead readStored(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, std::optional<int> decodeWidth,
+                    quint64 generation)
+{
+    DiskRead result;
+    QFile file(path);
+    if (!file.exists())
+        return result;
+    result.found = true;
+    QByteArray bytes;
+    if (file.size() <= NetworkImageCache::kMaxDiskFileBytes && file.open(QIODevice::ReadOnly))
+        bytes = file.read(NetworkImageCache::kMaxDiskFileBytes + 1);
+    file.close();
+    if (!bytes.isEmpty() && bytes.size() <= NetworkImageCache::kMaxDiskFileBytes)
+        result.image = NetworkImageCache::decode(bytes, decodeWidth);
+    if (result.image.isNull())
+        removeIfCurrent(disk, path, generation);
+    return result;
+}
+
+// Worker: written under a temporary name and renamed, so a reader never sees half a picture.
+void storeBytes(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, QByteArray bytes, quint64 generation)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return;  // an uncommitted file is discarded
+    QMutexLocker lock(&disk->mutex);
+    if (disk->generation == generation)
+        file.commit();
+}
+
+// Worker: folders earlier clears moved aside, named "<folder>.retired-<id>".
+void sweepRetiredFolders(QString folder)
+{
+    const QFileInfo info(folder);
+    const QString prefix = info.fileName() + QStringLiteral(".retired-");
+    QDir parent = info.dir();
+    for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name.startsWith(prefix))
+            QDir(parent.filePath(name)).removeRecursively();
+    }
+}
+
+void removeFolder(QString folder)
+{
+    QDir(folder).removeRecursively();
+}
+
+QString flightKey(quint64 generation, const QString& key)
+{
+    return QString::number(generation) + QLatin1Char('|') + key;
+}
+
+}  // namespace
+
 NetworkImageCache::NetworkImageCache(QString diskFolder, qint64 memoryBytes, QObject* parent)
-    : QObject(parent), diskFolder_(std::move(diskFolder))
+    : QObject(parent), diskFolder_(std::move(diskFolder)), disk_(std::make_shared<DiskState>())
 {
     memory_.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, memoryBytes / 1024)));
-    if (!diskFolder_.isEmpty())
+    if (!diskFolder_.isEmpty()) {
+        diskFolder_ = QDir::cleanPath(diskFolder_);
         QDir().mkpath(diskFolder_);
+        (void)QtConcurrent::run(&sweepRetiredFolders, diskFolder_);
+    }
 }
 
 NetworkImageCache::~NetworkImageCache() = default;
@@ -92,13 +180,30 @@ std::optional<QPixmap> NetworkImageCache::cachedPixmap(const QString& cacheKey, 
     return std::nullopt;
 }
 
+void NetworkImageCache::checkCurrent(const QPointer<NetworkImageCache>& self, quint64 generation)
+{
+    if (!self)
+        throw ImageLoadError("the picture cache was closed while loading");
+    if (self->generation_ != generation)
+        throw ImageLoadError("the picture cache was cleared while loading");
+}
+
+void NetworkImageCache::startGeneration()
+{
+    generation_ = ++disk_->generation;
+}
+
 void NetworkImageCache::clearMemory()
 {
+    QMutexLocker lock(&disk_->mutex);
+    startGeneration();
     memory_.clear();
 }
 
 void NetworkImageCache::clearDisk()
 {
+    QMutexLocker lock(&disk_->mutex);
+    startGeneration();
     if (diskFolder_.isEmpty())
         return;
     // The folder may hold many pictures: move it aside at once (the cache is
@@ -106,7 +211,7 @@ void NetworkImageCache::clearDisk()
     const QString retired = diskFolder_ + QStringLiteral(".retired-") + QUuid::createUuid().toString(QUuid::Id128);
     if (QDir().rename(diskFolder_, retired)) {
         QDir().mkpath(diskFolder_);
-        (void)QtConcurrent::run([retired] { QDir(retired).removeRecursively(); });
+        (void)QtConcurrent::run(&removeFolder, retired);
         return;
     }
     QDir folder(diskFolder_);
@@ -116,34 +221,11 @@ void NetworkImageCache::clearDisk()
 
 QString NetworkImageCache::diskPath(const QString& cacheKey) const
 {
+    if (diskFolder_.isEmpty())
+        return QString();
     // Keys are URLs; their hash makes a safe file name.
     const QByteArray digest = QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha256).toHex();
     return diskFolder_ + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".img");
-}
-
-std::optional<QByteArray> NetworkImageCache::readDisk(const QString& cacheKey) const
-{
-    if (diskFolder_.isEmpty())
-        return std::nullopt;
-    QFile file(diskPath(cacheKey));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
-}
-
-void NetworkImageCache::writeDisk(const QString& cacheKey, const QByteArray& bytes) const
-{
-    if (diskFolder_.isEmpty())
-        return;
-    // Written under a temporary name and renamed, so a reader never sees half a picture.
-    QSaveFile file(diskPath(cacheKey));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
 }
 
 QImage NetworkImageCache::decode(const QByteArray& bytes, std::optional<int> decodeWidth)
@@ -184,41 +266,75 @@ QCoro::Task<QByteArray> NetworkImageCache::download(NetworkImageRequest request)
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> NetworkImageCache::bytesFor(NetworkImageRequest request)
+QCoro::Task<QByteArray> NetworkImageCache::fetch(NetworkImageRequest request, quint64 generation)
 {
-    if (request.url.startsWith(QLatin1String("data:"))) {
-        const auto bytes = dataUrlBytes(request.url);
-        if (!bytes)
-            throw ImageLoadError("malformed data URL");
-        const QByteArray result = *bytes;
-        co_return result;
-    }
-    if (!request.url.startsWith(QLatin1String("http://")) && !request.url.startsWith(QLatin1String("https://")))
-        throw ImageLoadError("not a network picture");
-    if (auto stored = readDisk(request.cacheKey)) {
-        const QByteArray result = *stored;
-        co_return result;
-    }
-    if (fetching_.contains(request.cacheKey)) {
-        const Completer<QByteArray> running = fetching_.value(request.cacheKey);
+    const QString key = flightKey(generation, request.cacheKey);
+    if (fetching_.contains(key)) {
+        const Completer<QByteArray> running = fetching_.value(key);
         const QByteArray shared = co_await running.future();
         co_return shared;
     }
     Completer<QByteArray> completer;
-    fetching_.insert(request.cacheKey, completer);
-    const QString key = request.cacheKey;
+    fetching_.insert(key, completer);
+    const QPointer<NetworkImageCache> self(this);
     try {
-        QCoro::Task<QByteArray> fetching = download(std::move(request));
-        const QByteArray bytes = co_await std::move(fetching);
+        const QString path = diskPath(request.cacheKey);
+        QCoro::Task<QByteArray> downloading = download(std::move(request));
+        const QByteArray bytes = co_await std::move(downloading);
+        checkCurrent(self, generation);
+        // A picture over the cap would only be deleted as damaged on its next read.
+        if (!path.isEmpty() && bytes.size() <= kMaxDiskFileBytes) {
+            QFuture<void> storing = QtConcurrent::run(&storeBytes, disk_, path, bytes, generation);
+            co_await storing;
+            checkCurrent(self, generation);
+        }
         fetching_.remove(key);
-        writeDisk(key, bytes);
         completer.complete(bytes);
         co_return bytes;
     } catch (...) {
-        fetching_.remove(key);
+        if (self)
+            fetching_.remove(key);
         completer.completeError(std::current_exception());
         throw;
     }
+}
+
+QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, quint64 generation)
+{
+    const QPointer<NetworkImageCache> self(this);
+    const std::optional<int> decodeWidth = request.decodeWidth;
+    QByteArray bytes;
+    if (request.url.startsWith(QLatin1String("data:"))) {
+        const auto decoded = dataUrlBytes(request.url);
+        if (!decoded)
+            throw ImageLoadError("malformed data URL");
+        bytes = *decoded;
+    } else {
+        if (!request.url.startsWith(QLatin1String("http://")) && !request.url.startsWith(QLatin1String("https://")))
+            throw ImageLoadError("not a network picture");
+        const QString path = diskPath(request.cacheKey);
+        if (!path.isEmpty()) {
+            QFuture<DiskRead> reading = QtConcurrent::run(&readStored, disk_, path, decodeWidth, generation);
+            const DiskRead stored = co_await reading;
+            checkCurrent(self, generation);
+            if (stored.found)
+                ++decodes_;
+            if (!stored.image.isNull()) {
+                const QImage image = stored.image;
+                co_return image;
+            }
+        }
+        QCoro::Task<QByteArray> fetching = fetch(std::move(request), generation);
+        bytes = co_await std::move(fetching);
+        checkCurrent(self, generation);
+    }
+    ++decodes_;
+    QFuture<QImage> decoding = QtConcurrent::run(&NetworkImageCache::decode, bytes, decodeWidth);
+    const QImage image = co_await decoding;
+    checkCurrent(self, generation);
+    if (image.isNull())
+        throw ImageLoadError("the picture could not be decoded");
+    co_return image;
 }
 
 QCoro::Task<QPixmap> NetworkImageCache::load(NetworkImageRequest request)
@@ -228,28 +344,28 @@ QCoro::Task<QPixmap> NetworkImageCache::load(NetworkImageRequest request)
         const QPixmap pixmap = *hit;
         co_return pixmap;
     }
-    if (decoding_.contains(key)) {
-        const Completer<QPixmap> running = decoding_.value(key);
+    const quint64 generation = generation_;
+    const QString flight = flightKey(generation, key);
+    if (decoding_.contains(flight)) {
+        const Completer<QPixmap> running = decoding_.value(flight);
         const QPixmap shared = co_await running.future();
         co_return shared;
     }
     Completer<QPixmap> completer;
-    decoding_.insert(key, completer);
+    decoding_.insert(flight, completer);
+    const QPointer<NetworkImageCache> self(this);
     try {
-        const std::optional<int> decodeWidth = request.decodeWidth;
-        QCoro::Task<QByteArray> reading = bytesFor(std::move(request));
-        const QByteArray bytes = co_await std::move(reading);
-        ++decodes_;
-        const QImage image = decode(bytes, decodeWidth);
-        if (image.isNull())
-            throw ImageLoadError("the picture could not be decoded");
+        QCoro::Task<QImage> reading = imageFor(std::move(request), generation);
+        const QImage image = co_await std::move(reading);
+        checkCurrent(self, generation);
         const QPixmap pixmap = QPixmap::fromImage(image);
         memory_.insert(key, new QPixmap(pixmap), costOf(pixmap));
-        decoding_.remove(key);
+        decoding_.remove(flight);
         completer.complete(pixmap);
         co_return pixmap;
     } catch (...) {
-        decoding_.remove(key);
+        if (self)
+            decoding_.remove(flight);
         completer.completeError(std::current_exception());
         throw;
     }

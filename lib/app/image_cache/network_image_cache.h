@@ -5,9 +5,11 @@
 
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <qcorotask.h>
 
@@ -33,12 +35,23 @@ struct NetworkImageRequest {
 // The app's picture cache: the encoded bytes on disk under the picture's
 // cache key, and decoded pixmaps in memory per key and decode width, so that
 // lists of avatars keep only what they show. Loads of the same key share one
-// download and one decode. UI thread only.
+// download and one decode. Disk reads, decoding and disk writes run on a
+// worker thread; the UI thread only turns the decoded image into a pixmap.
+//
+// Every clear starts a new generation: work begun before it can finish, but
+// its result is dropped (neither cache is written and its callers get an
+// ImageLoadError), and no later load joins it, so pictures fetched with one
+// account's credentials never reach the next account. Used on the UI thread.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 
 public:
-    // `diskFolder` empty keeps everything in memory.
+    // A cached file larger than this is treated as damaged: a miss, deleted.
+    static constexpr qint64 kMaxDiskFileBytes = 20ll * 1024 * 1024;
+
+    // `diskFolder` empty keeps everything in memory. Folders a clear moved
+    // aside and never finished deleting (the app quit or crashed) are deleted
+    // on a worker.
     explicit NetworkImageCache(QString diskFolder, qint64 memoryBytes = 64ll * 1024 * 1024, QObject* parent = nullptr);
     ~NetworkImageCache() override;
 
@@ -46,13 +59,16 @@ public:
     static NetworkImageCache& instance();
     static void setInstance(std::shared_ptr<NetworkImageCache> cache);
 
-    // Throws ImageLoadError when the picture cannot be fetched or decoded.
+    // Throws ImageLoadError when the picture cannot be fetched or decoded, or
+    // when the cache was cleared before it arrived.
     QCoro::Task<QPixmap> load(NetworkImageRequest request);
     std::optional<QPixmap> cachedPixmap(const QString& cacheKey, std::optional<int> decodeWidth) const;
 
     void clearMemory();
     void clearDisk();
     QString diskFolder() const { return diskFolder_; }
+    // Where the bytes of a key are kept; empty without a disk folder.
+    QString diskPath(const QString& cacheKey) const;
 
     // Counters for the shell's diagnostics and tests.
     int downloadCount() const { return downloads_; }
@@ -62,16 +78,23 @@ public:
     // Decodes at no more than `decodeWidth`, keeping the aspect ratio; never wider than the picture.
     static QImage decode(const QByteArray& bytes, std::optional<int> decodeWidth);
 
+    // What the workers share with the cache; defined in the source.
+    struct DiskState;
+
 private:
-    QCoro::Task<QByteArray> bytesFor(NetworkImageRequest request);
+    QCoro::Task<QImage> imageFor(NetworkImageRequest request, quint64 generation);
+    QCoro::Task<QByteArray> fetch(NetworkImageRequest request, quint64 generation);
     QCoro::Task<QByteArray> download(NetworkImageRequest request);
-    QString diskPath(const QString& cacheKey) const;
-    std::optional<QByteArray> readDisk(const QString& cacheKey) const;
-    void writeDisk(const QString& cacheKey, const QByteArray& bytes) const;
+    void startGeneration();
+    // After each wait: the cache may be gone, or cleared since the work began.
+    static void checkCurrent(const QPointer<NetworkImageCache>& self, quint64 generation);
 
     QString diskFolder_;
+    std::shared_ptr<DiskState> disk_;
+    quint64 generation_ = 0;
     QNetworkAccessManager network_;
     QCache<QString, QPixmap> memory_;
+    // Keyed by generation and key, so that a load after a clear never joins older work.
     QHash<QString, Completer<QPixmap>> decoding_;
     QHash<QString, Completer<QByteArray>> fetching_;
     int downloads_ = 0;

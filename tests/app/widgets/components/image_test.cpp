@@ -7,12 +7,17 @@
 #include "tests/support/run_task.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace quillo {
 namespace {
@@ -115,6 +120,8 @@ TEST_F(ImageTest, DataUrlIsShownWithoutWaitingForHeaders)
     buffer.open(QIODevice::WriteOnly);
     source.save(&buffer, "PNG");
     AuthenticatedImage image(sized(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()), 8));
+    EXPECT_NE(image.state(), AuthenticatedImage::State::WaitingForHeaders);
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));  // decoded on a worker
     EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);
     EXPECT_EQ(image.headerLookupCount(), 0);
     EXPECT_FALSE(image.sentHeaders());
@@ -177,7 +184,9 @@ TEST_F(ImageTest, CacheSharesDownloadsAndKeepsBytesOnDisk)
     // A cache over the same folder (the next run of the app) reads the disk.
     NetworkImageCache later(cacheFolder.path());
     NetworkImageRequest full{url, url, std::nullopt, std::nullopt};
-    EXPECT_EQ(runTask(later.load(full)).size(), QSize(256, 128));
+    auto fromDisk = later.load(full);
+    EXPECT_FALSE(fromDisk.isReady());  // read and decoded on a worker, not in the caller's turn
+    EXPECT_EQ(runTask(std::move(fromDisk)).size(), QSize(256, 128));
     EXPECT_EQ(later.downloadCount(), 0);
 
     // A failed download leaves nothing behind.
@@ -186,6 +195,171 @@ TEST_F(ImageTest, CacheSharesDownloadsAndKeepsBytesOnDisk)
     EXPECT_THROW(runTask(cache->load(failing)), ImageLoadError);
     EXPECT_THROW(runTask(cache->load(failing)), ImageLoadError);
     EXPECT_EQ(cache->downloadCount(), 3);
+}
+
+QStringList cachedFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Sign-out clears the cache while a picture fetched with the old account's
+// token is still downloading; the next account signs in and shows the same
+// URL. Either download may finish first.
+TEST_F(ImageTest, ADownloadHeldAcrossSignOutServesNothingOfTheOldAccount)
+{
+    for (const bool oldAnswersFirst : {true, false}) {
+        SCOPED_TRACE(oldAnswersFirst ? "the old download answers first" : "the new download answers first");
+        const QString scope = testing::ServerAdmin::newScope();
+        holdPictures(scope);
+        // Nothing stays held on the server when a check ends the case early.
+        const auto releaseAll = qScopeGuard([&] { releasePictures(scope); });
+        const QString probe = newProbe();
+        const QString url = apiUrl(picturePath(QStringLiteral("private"), probe));
+        const int downloadsBefore = cache->downloadCount();
+
+        const QString oldToken = signIn();
+        auto oldShown = cache->load({url, url, credentials(oldToken, scope), 48});
+        auto oldFull = cache->load({url, url, credentials(oldToken, scope), std::nullopt});
+        ASSERT_TRUE(waitUntil([&] { return heldPictures(scope).size() == 1; }));
+
+        // What resetAppSession does, then the next account.
+        cache->clearMemory();
+        cache->clearDisk();
+        const QString newToken = signIn();
+        auto newShown = cache->load({url, url, credentials(newToken, scope), 48});
+        ASSERT_TRUE(waitUntil([&] { return heldPictures(scope).size() == 2; }));
+        const QJsonArray held = heldPictures(scope);
+        EXPECT_EQ(held[0][QStringLiteral("accessToken")].toString(), oldToken);
+        EXPECT_EQ(held[1][QStringLiteral("accessToken")].toString(), newToken);
+        EXPECT_EQ(cache->downloadCount(), downloadsBefore + 2);  // its own request, not the held one
+
+        QPixmap shown;
+        if (oldAnswersFirst) {
+            EXPECT_EQ(releasePictures(scope, oldToken), 1);
+            EXPECT_THROW(runTask(std::move(oldShown)), ImageLoadError);
+            EXPECT_THROW(runTask(std::move(oldFull)), ImageLoadError);
+            EXPECT_EQ(cachedFiles(cacheFolder.path()), QStringList());
+            EXPECT_FALSE(cache->cachedPixmap(url, 48).has_value());
+            EXPECT_FALSE(newShown.isReady());
+            EXPECT_EQ(releasePictures(scope), 1);
+            shown = runTask(std::move(newShown));
+            EXPECT_EQ(cachedFiles(cacheFolder.path()).size(), 1);
+        } else {
+            EXPECT_EQ(releasePictures(scope, newToken), 1);
+            shown = runTask(std::move(newShown));
+            // Emptied again, so that a late write of the old download would show.
+            ASSERT_TRUE(QFile::remove(cache->diskPath(url)));
+            EXPECT_EQ(releasePictures(scope), 1);
+            // The old callers get nothing, not even the new account's picture in memory.
+            EXPECT_THROW(runTask(std::move(oldShown)), ImageLoadError);
+            EXPECT_THROW(runTask(std::move(oldFull)), ImageLoadError);
+            EXPECT_EQ(cachedFiles(cacheFolder.path()), QStringList());
+        }
+        EXPECT_EQ(shown.size(), QSize(48, 24));
+        const auto kept = cache->cachedPixmap(url, 48);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->cacheKey(), shown.cacheKey());
+        EXPECT_FALSE(cache->cachedPixmap(url, std::nullopt).has_value());
+
+        const QJsonArray seen = probeRequests(probe);
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[0][QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + oldToken);
+        EXPECT_EQ(seen[1][QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + newToken);
+    }
+}
+
+// Work on a worker outlives what it was for: a clear, or the cache itself.
+TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
+{
+    const QString url = apiUrl(picturePath(QStringLiteral("public"), newProbe()));
+    runTask(cache->load({url, url, std::nullopt, std::nullopt}));
+    ASSERT_EQ(cachedFiles(cacheFolder.path()).size(), 1);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "cache closed" : "memory cleared");
+        auto reader = std::make_unique<NetworkImageCache>(cacheFolder.path());
+        auto reading = reader->load({url, url, std::nullopt, 32});
+        ASSERT_FALSE(reading.isReady());
+        if (closed) {
+            reader.reset();
+        } else {
+            reader->clearMemory();
+        }
+        EXPECT_THROW(runTask(std::move(reading)), ImageLoadError);
+        if (reader) {
+            EXPECT_FALSE(reader->cachedPixmap(url, 32).has_value());
+            EXPECT_EQ(runTask(reader->load({url, url, std::nullopt, 32})).width(), 32);  // the next load reads again
+            EXPECT_EQ(reader->downloadCount(), 0);
+        }
+    }
+}
+
+TEST_F(ImageTest, DamagedOrOversizedCacheFilesAreMissesAndReplaced)
+{
+    struct Case {
+        const char* name;
+        QByteArray (*damage)(const QByteArray& picture);
+    };
+    const Case cases[] = {
+        // A real picture with trailing padding: it would decode, were it not over the cap.
+        {"oversized",
+         [](const QByteArray& picture) {
+             return picture + QByteArray(NetworkImageCache::kMaxDiskFileBytes + 1 - picture.size(), '\0');
+         }},
+        {"not a picture", [](const QByteArray&) { return QByteArray("<html>gateway timeout</html>"); }},
+        {"truncated", [](const QByteArray& picture) { return picture.left(40); }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString probe = newProbe();
+        const QString url = apiUrl(picturePath(QStringLiteral("public"), probe));
+        runTask(cache->load({url, url, std::nullopt, std::nullopt}));
+        QFile stored(cache->diskPath(url));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray picture = stored.readAll();
+        stored.close();
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stored.write(c.damage(picture));
+        stored.close();
+
+        NetworkImageCache later(cacheFolder.path());
+        EXPECT_EQ(runTask(later.load({url, url, std::nullopt, 32})).size(), QSize(32, 16));
+        EXPECT_EQ(later.downloadCount(), 1);
+        EXPECT_EQ(probeRequests(probe).size(), 2);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), picture);  // the damaged file gave way to the new download
+    }
+}
+
+TEST(ImageCacheFolderTest, FoldersMovedAsideAreDeletedAtStartAndAfterAClear)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir parent(root.path());
+    const QString folder = parent.filePath(QStringLiteral("pictures"));
+    // Left behind by a run that quit before deleting them.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".retired-1f2e/nested")));
+    QFile leftover(folder + QStringLiteral(".retired-1f2e/nested/a.img"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("bytes");
+    leftover.close();
+    // Neighbours that only look alike stay.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".retired")));
+    ASSERT_TRUE(QDir().mkpath(parent.filePath(QStringLiteral("pictures-other"))));
+    const QStringList kept = {QStringLiteral("pictures"), QStringLiteral("pictures-other"),
+                              QStringLiteral("pictures.retired")};
+
+    NetworkImageCache cache(folder);
+    const auto entries = [&] { return parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); };
+    EXPECT_TRUE(waitUntil([&] { return entries() == kept; })) << entries().join(QStringLiteral(", ")).toStdString();
+
+    QFile picture(QDir(folder).filePath(QStringLiteral("b.img")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("bytes");
+    picture.close();
+    cache.clearDisk();
+    EXPECT_EQ(cachedFiles(folder), QStringList());
+    EXPECT_TRUE(waitUntil([&] { return entries() == kept; })) << entries().join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(ImageRulesTest, DecodeWidth)

@@ -24,6 +24,19 @@ QCoro::Task<QByteArray> getBytes(QUrl url)
     co_return bytes;
 }
 
+QCoro::Task<QByteArray> postJson(QUrl url, QByteArray body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, body);
+    auto wrapped = qCoro(reply);
+    co_await wrapped.waitForFinished();
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    co_return answer;
+}
+
 }  // namespace
 
 void ImageServerTest::SetUp()
@@ -85,6 +98,40 @@ QJsonArray ImageServerTest::probeRequests(const QString& probe) const
 QString ImageServerTest::newProbe()
 {
     return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+void ImageServerTest::holdPictures(const QString& scope) const
+{
+    const QUrl url(admin.urlText() + QStringLiteral("/__admin/test-media/hold"));
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("scope"), scope}}).toJson();
+    runTask(postJson(url, body));
+}
+
+int ImageServerTest::releasePictures(const QString& scope, const std::optional<QString>& accessToken) const
+{
+    const QUrl url(admin.urlText() + QStringLiteral("/__admin/test-media/release"));
+    QJsonObject request{{QStringLiteral("scope"), scope}};
+    if (accessToken)
+        request.insert(QStringLiteral("accessToken"), *accessToken);
+    const QByteArray answer = runTask(postJson(url, QJsonDocument(request).toJson()));
+    return QJsonDocument::fromJson(answer).object().value(QStringLiteral("released")).toInt(-1);
+}
+
+QJsonArray ImageServerTest::heldPictures(const QString& scope) const
+{
+    const QUrl url(admin.urlText() + QStringLiteral("/__admin/test-media/held?scope=") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(scope)));
+    const QByteArray body = runTask(getBytes(url));
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("held")).toArray();
+}
+
+HeaderMap ImageServerTest::credentials(const QString& accessToken, const QString& scope)
+{
+    HeaderMap headers;
+    headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + accessToken);
+    headers.insert(QStringLiteral("accessToken"), accessToken);
+    headers.insert(QStringLiteral("x-test-scope"), scope);
+    return headers;
 }
 
 }  // namespace quillo::testing

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace quillo::testing {
 
@@ -44,6 +45,16 @@ protected:
     // What the server saw of the probe's requests.
     QJsonArray probeRequests(const QString& probe) const;
     static QString newProbe();
+
+    // Picture requests of the scope wait on the server until released.
+    void holdPictures(const QString& scope) const;
+    // Answers the waiting requests that carried the token, or all of them
+    // and ends the hold; returns how many.
+    int releasePictures(const QString& scope, const std::optional<QString>& accessToken = std::nullopt) const;
+    // The scope's waiting requests: { probe, picture, authorization, accessToken }.
+    QJsonArray heldPictures(const QString& scope) const;
+    // The headers the app sends with a picture of the API, in a test scope.
+    static HeaderMap credentials(const QString& accessToken, const QString& scope);
 
     ServerAdmin admin;
     embedding::BinaryMessenger messenger;

@@ -1,0 +1,162 @@
+// Avatars of a list shown from the picture cache's disk folder: 50 pictures
+// of 512 x 512 (JPEG and PNG) read and decoded for a 40 px avatar at device
+// pixel ratio 2. Reading and decoding run on a worker; what the figure counts
+// is the UI thread's own CPU time (its thread clock across the whole round:
+// starting the loads, resuming them, making the pixmaps, the event loop's
+// dispatch), divided by the number of avatars. Waiting for the worker costs
+// the UI thread nothing and is not counted.
+#include "lib/app/image_cache/network_image_cache.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace quillo;
+
+namespace {
+
+constexpr int kAvatars = 50;
+constexpr int kSourceSide = 512;
+constexpr int kDecodeWidth = 40 * 2;
+constexpr double kTargetMs = 0.2;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Photo-like enough that the codecs do real work: a gradient, shapes and noise.
+QImage avatarPicture(int index)
+{
+    QImage image(kSourceSide, kSourceSide, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QRadialGradient gradient(QPointF(kSourceSide * 0.4, kSourceSide * 0.35), kSourceSide * 0.8);
+    gradient.setColorAt(0, QColor::fromHsv((index * 37) % 360, 120, 250));
+    gradient.setColorAt(1, QColor::fromHsv((index * 37 + 180) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor::fromHsv((index * 53) % 360, 90, 230));
+    painter.drawEllipse(QRectF(kSourceSide * 0.3, kSourceSide * 0.15, kSourceSide * 0.4, kSourceSide * 0.45));
+    painter.end();
+    quint32 seed = 2654435761u * static_cast<quint32>(index + 1);
+    for (int y = 0; y < kSourceSide; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < kSourceSide; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 28) - 8;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255), std::clamp(qGreen(pixel) + noise, 0, 255),
+                           std::clamp(qBlue(pixel) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The cache folder of a list of people, written once.
+struct AvatarFolder {
+    QTemporaryDir dir;
+    QStringList keys;
+    bool ok = true;
+
+    AvatarFolder()
+    {
+        const NetworkImageCache writer(dir.path());
+        for (int i = 0; i < kAvatars; ++i) {
+            const bool jpeg = i % 2 == 0;
+            const QString key = QStringLiteral("https://api.example.test/avatars/%1.%2")
+                                    .arg(i)
+                                    .arg(jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
+            ok = ok && avatarPicture(i).save(writer.diskPath(key), jpeg ? "JPG" : "PNG", jpeg ? 85 : -1);
+            keys.append(key);
+        }
+    }
+};
+
+QCoro::Task<void> showAvatar(NetworkImageCache* cache, QString key, int* shown, int* failed)
+{
+    NetworkImageRequest request{key, key, std::nullopt, kDecodeWidth};
+    try {
+        QCoro::Task<QPixmap> loading = cache->load(std::move(request));
+        const QPixmap pixmap = co_await std::move(loading);
+        if (pixmap.width() == kDecodeWidth)
+            ++*shown;
+        else
+            ++*failed;
+    } catch (...) {
+        ++*failed;
+    }
+}
+
+double g_uiMsPerAvatar = -1;
+
+void AvatarsFromDisk(benchmark::State& state)
+{
+    AvatarFolder folder;
+    if (!folder.ok) {
+        state.SkipWithError("the avatars could not be written");
+        return;
+    }
+    double uiMs = 0;
+    double wallMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        // A fresh cache each round: nothing in memory, everything on disk.
+        NetworkImageCache cache(folder.dir.path());
+        int shown = 0;
+        int failed = 0;
+        std::vector<QCoro::Task<void>> loads;
+        loads.reserve(kAvatars);
+        QElapsedTimer wall;
+        wall.start();
+        const double before = threadCpuMs();
+        for (const QString& key : folder.keys)
+            loads.push_back(showAvatar(&cache, key, &shown, &failed));
+        while (shown + failed < kAvatars)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double roundUiMs = threadCpuMs() - before;
+        const double roundWallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        if (failed > 0) {
+            state.SkipWithError("an avatar was not shown at the avatar size");
+            return;
+        }
+        state.SetIterationTime(roundUiMs / 1e3);
+        uiMs += roundUiMs;
+        wallMs += roundWallMs;
+        ++rounds;
+    }
+    g_uiMsPerAvatar = uiMs / rounds / kAvatars;
+    state.counters["ui_ms_per_avatar"] = g_uiMsPerAvatar;
+    state.counters["wall_ms_per_50"] = wallMs / rounds;
+    state.SetLabel("target: under 0.2 ms on the UI thread");
+}
+
+BENCHMARK(AvatarsFromDisk)
+    ->Name("AvatarsFromDisk/50x512px_at_40px_dpr2")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_uiMsPerAvatar >= 0) {
+        std::printf("UI-thread time per avatar: %.4f ms (target: under %.1f ms on the UI thread) %s\n", g_uiMsPerAvatar,
+                    kTargetMs, g_uiMsPerAvatar < kTargetMs ? "met" : "MISSED");
+    }
+    return 0;
+}
