@@ -8,7 +8,6 @@
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 using namespace quillo;
 using quillo::testing::runTask;
@@ -44,32 +43,43 @@ TEST(ObservableTest, ListenerRemovedByAnEarlierListenerIsNotCalled)
     EXPECT_EQ(second, 0);
 }
 
-QCoro::Task<int> slowAttempt(int* started, int result)
+// Attempts that end when the test opens their gate.
+QCoro::Task<int> gatedAttempt(int* started, Completer<void> gate, int result)
 {
     ++*started;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    co_await gate.future();
     co_return result;
 }
 
-QCoro::Task<int> failingAttempt(int* started)
+QCoro::Task<int> failingAttempt(int* started, Completer<void> gate)
 {
     ++*started;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await gate.future();
     throw std::runtime_error("refresh failed");
+}
+
+Completer<void> openGate()
+{
+    Completer<void> gate;
+    gate.complete();
+    return gate;
 }
 
 TEST(SingleFlightTest, SecondCallerJoinsTheRunningAttempt)
 {
     SingleFlight<int> flight;
     int started = 0;
-    auto a = flight.run([&] { return slowAttempt(&started, 7); });
-    auto b = flight.run([&] { return slowAttempt(&started, 8); });
+    Completer<void> gate;
+    auto a = flight.run([&] { return gatedAttempt(&started, gate, 7); });
+    auto b = flight.run([&] { return gatedAttempt(&started, gate, 8); });
     EXPECT_TRUE(flight.isRunning());
+    EXPECT_EQ(started, 1);
+    gate.complete();
     EXPECT_EQ(runTask(std::move(a)), 7);
     EXPECT_EQ(runTask(std::move(b)), 7);
     EXPECT_EQ(started, 1);
     EXPECT_FALSE(flight.isRunning());
-    EXPECT_EQ(runTask(flight.run([&] { return slowAttempt(&started, 9); })), 9);
+    EXPECT_EQ(runTask(flight.run([&] { return gatedAttempt(&started, openGate(), 9); })), 9);
     EXPECT_EQ(started, 2);
 }
 
@@ -77,12 +87,15 @@ TEST(SingleFlightTest, ErrorReachesEveryCallerAndTheNextRunStartsAfresh)
 {
     SingleFlight<int> flight;
     int started = 0;
-    auto a = flight.run([&] { return failingAttempt(&started); });
-    auto b = flight.run([&] { return failingAttempt(&started); });
+    Completer<void> gate;
+    auto a = flight.run([&] { return failingAttempt(&started, gate); });
+    auto b = flight.run([&] { return failingAttempt(&started, gate); });
+    gate.complete();
     EXPECT_THROW(runTask(std::move(a)), std::runtime_error);
     EXPECT_THROW(runTask(std::move(b)), std::runtime_error);
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(runTask(flight.run([&] { return slowAttempt(&started, 1); })), 1);
+    EXPECT_FALSE(flight.isRunning());
+    EXPECT_EQ(runTask(flight.run([&] { return gatedAttempt(&started, openGate(), 1); })), 1);
 }
 
 TEST(CompleterTest, CompletesOnceForEveryWaiter)
@@ -97,17 +110,20 @@ TEST(CompleterTest, CompletesOnceForEveryWaiter)
     EXPECT_EQ(runTask(completer.future()), QStringLiteral("x"));
 }
 
-QCoro::Task<void> throwsLater()
+QCoro::Task<void> throwsWhenOpened(Completer<void> gate)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await gate.future();
     throw std::runtime_error("boom");
 }
 
 TEST(DetachedTaskTest, EscapingExceptionIsLogged)
 {
     quillo::testing::LogCapture log;
-    startDetached(throwsLater(), QStringLiteral("Test"), QStringLiteral("background work"));
+    Completer<void> gate;
+    startDetached(throwsWhenOpened(gate), QStringLiteral("Test"), QStringLiteral("background work"));
     EXPECT_EQ(runningDetachedTasks(), 1);
+    EXPECT_TRUE(log.lines().isEmpty());
+    gate.complete();
     ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[Test] background work failed: boom")});
 }

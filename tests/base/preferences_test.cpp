@@ -1,5 +1,6 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
+#include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcorotimer.h>
 
 using namespace quillo;
 using quillo::testing::LogCapture;
@@ -18,22 +18,30 @@ using quillo::testing::waitUntil;
 
 namespace {
 
-// Storage whose reads take a turn of the event loop and can be made to fail;
-// it counts reads so shared loads can be seen.
-class SlowStorage : public PreferenceStorage {
+// Storage whose reads can be held until the test lets them finish and can
+// be made to fail; it counts reads so shared loads can be seen.
+class GatedStorage : public PreferenceStorage {
 public:
     QVariantMap entries;
     int reads = 0;
     bool failReads = false;
     bool failWrites = false;
 
+    GatedStorage() { readGate_.complete(); }
+    // Reads from now on wait for finishReads().
+    void holdReads() { readGate_ = Completer<void>(); }
+    void finishReads() { readGate_.complete(); }
+
     QCoro::Task<QVariantMap> readAll() override
     {
         ++reads;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        const Completer<void> gate = readGate_;
+        co_await gate.future();
         if (failReads)
             throw PreferenceStorageError("disk on fire");
-        co_return entries;
+        // A copy: QCoro moves from what co_return is given.
+        QVariantMap snapshot = entries;
+        co_return snapshot;
     }
     QCoro::Task<bool> write(QString key, QVariant value) override
     {
@@ -47,6 +55,9 @@ public:
         entries.remove(key);
         co_return true;
     }
+
+private:
+    Completer<void> readGate_;
 };
 
 class PreferencesTest : public ::testing::Test {
@@ -109,10 +120,13 @@ TEST_F(PreferencesTest, UnreadableStoreKeepsDefaultsAndStillSavesLater)
 
 TEST_F(PreferencesTest, ConcurrentFirstLoadsShareOneRead)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
+    storage->holdReads();
     setPreferenceStorage(storage);
     auto first = loadPreferenceStore();
     auto second = loadPreferenceStore();
+    EXPECT_EQ(storage->reads, 1) << "the second load joins the running read";
+    storage->finishReads();
     const auto a = runTask(std::move(first));
     const auto b = runTask(std::move(second));
     EXPECT_EQ(storage->reads, 1);
@@ -123,11 +137,13 @@ TEST_F(PreferencesTest, ConcurrentFirstLoadsShareOneRead)
 
 TEST_F(PreferencesTest, FailedLoadReachesEveryWaiterAndTheNextCallReadsAgain)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     storage->failReads = true;
+    storage->holdReads();
     setPreferenceStorage(storage);
     auto first = loadPreferenceStore();
     auto second = loadPreferenceStore();
+    storage->finishReads();
     EXPECT_THROW(runTask(std::move(first)), PreferenceStorageError);
     EXPECT_THROW(runTask(std::move(second)), PreferenceStorageError);
     EXPECT_EQ(storage->reads, 1);
@@ -150,7 +166,7 @@ class PreferenceMappingTest : public PreferencesTest, public ::testing::WithPara
 
 TEST_P(PreferenceMappingTest, LoadsIntoTheNotifiers)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     for (auto it = GetParam().stored.begin(); it != GetParam().stored.end(); ++it)
         storage->entries.insert(QStringLiteral("quillo.") + it.key(), it.value());
     storage->entries.insert(QStringLiteral("other.app_theme_mode"), QStringLiteral("dark"));  // not ours
@@ -241,7 +257,7 @@ TEST_F(PreferencesTest, ChangesAreSavedToTheFileWithTheirTypes)
 
 TEST_F(PreferencesTest, ChangeToNoLocaleSavesNothing)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     setPreferenceStorage(storage);
     runTask(loadAppPreferences());
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
@@ -254,7 +270,7 @@ TEST_F(PreferencesTest, ChangeToNoLocaleSavesNothing)
 
 TEST_F(PreferencesTest, ConsentWriteThatDoesNotSucceedReturnsFalse)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     storage->failWrites = true;
     setPreferenceStorage(storage);
     EXPECT_FALSE(runTask(savePrivacyConsent()));
@@ -264,7 +280,7 @@ TEST_F(PreferencesTest, ConsentWriteThatDoesNotSucceedReturnsFalse)
 
 TEST_F(PreferencesTest, ConsentSaveErrorIsLoggedAndFalse)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     storage->failReads = true;
     setPreferenceStorage(storage);
     EXPECT_FALSE(runTask(savePrivacyConsent()));
@@ -273,7 +289,7 @@ TEST_F(PreferencesTest, ConsentSaveErrorIsLoggedAndFalse)
 
 TEST_F(PreferencesTest, FacadeReadsMemoryAndRejectsOtherTypes)
 {
-    auto storage = std::make_shared<SlowStorage>();
+    auto storage = std::make_shared<GatedStorage>();
     setPreferenceStorage(storage);
     auto prefs = runTask(loadPreferenceStore());
     runTask(prefs->setStringList(QStringLiteral("list"), {QStringLiteral("a"), QStringLiteral("b")}));

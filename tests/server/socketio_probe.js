@@ -6,8 +6,8 @@
 //        [--max-payload BYTES] [--tls-key FILE --tls-cert FILE]
 //
 // Stdout carries one JSON object per line: first {"type":"listening","port"},
-// then what the server observed ("connection", "event", "disconnect") and
-// the answers to commands ({"type":"reply","id",...}). Stdin takes one JSON
+// then what the server observed ("connection", "event", "pong", "disconnect")
+// and the answers to commands ({"type":"reply","id",...}). Stdin takes one JSON
 // command per line: {"id", "cmd", ...}. Binary values travel in these lines
 // as {"$binary": "<base64>"}.
 
@@ -62,22 +62,14 @@ function fromWire(value) {
 let server = null;
 let io = null;
 let port = Number(opts.port);
-let pingsStopped = false;
 
-function silence(engineSocket) {
-    clearTimeout(engineSocket.pingIntervalTimer);
-    clearTimeout(engineSocket.pingTimeoutTimer);
-    // A pong refreshes the interval timer, which would bring a cleared one back.
-    engineSocket.pingIntervalTimer = null;
-    engineSocket.pingTimeoutTimer = null;
-    engineSocket.schedulePing = () => {};
-    engineSocket.resetPingTimeout = () => {};
-}
-
-function wake(engineSocket) {
-    delete engineSocket.schedulePing;
-    delete engineSocket.resetPingTimeout;
-    engineSocket.schedulePing();
+// The heartbeat the server sends when a ping interval has passed, sent now:
+// tests run the client's time on a manual clock and cannot wait for the
+// server's own interval, which they set far longer than the test.
+function pingNow(engineSocket) {
+    engineSocket.hasRefreshedPingTimeout = false;
+    engineSocket.sendPacket('ping');
+    engineSocket.resetPingTimeout();
 }
 
 function attachHandlers(nsp) {
@@ -129,7 +121,8 @@ function start(listenPort) {
             transports: opts['polling-only'] ? ['polling'] : ['polling', 'websocket'],
         });
         io.engine.on('connection', (engineSocket) => {
-            if (pingsStopped) silence(engineSocket);
+            // A pong: the client answered a ping.
+            engineSocket.on('heartbeat', () => out({ type: 'pong', sid: engineSocket.id }));
         });
         for (const name of NAMESPACES) attachHandlers(io.of(name));
         server.once('error', reject);
@@ -199,13 +192,8 @@ async function handle(command) {
         }
         case 'flood':
             return flood(command);
-        case 'stopPings':
-            pingsStopped = true;
-            if (io) for (const engineSocket of Object.values(io.engine.clients)) silence(engineSocket);
-            return {};
-        case 'startPings':
-            pingsStopped = false;
-            if (io) for (const engineSocket of Object.values(io.engine.clients)) wake(engineSocket);
+        case 'ping':
+            if (io) for (const engineSocket of Object.values(io.engine.clients)) pingNow(engineSocket);
             return {};
         case 'disconnect':
             for (const socket of socketsOf(command.nsp)) socket.disconnect();

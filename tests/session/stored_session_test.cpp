@@ -8,7 +8,6 @@
 #include "tests/support/test_server.h"
 #include "tests/transport/support/server_admin.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 
 namespace quillo {
@@ -18,6 +17,14 @@ using testing::runTask;
 using testing::ServerAdmin;
 using testing::waitUntil;
 
+// Runs a task to its end in the background, so the test can move the clock
+// while it waits.
+QCoro::Task<void> markEnd(QCoro::Task<void> task, bool* ended)
+{
+    co_await std::move(task);
+    *ended = true;
+}
+
 const char* const kFiveKeys[] = {session_key::kAccessToken, session_key::kRefreshToken, session_key::kDeviceId,
                                  session_key::kUserId, session_key::kLoginResponse};
 
@@ -26,6 +33,7 @@ protected:
     void SetUp() override
     {
         WiredAppTest::SetUp();
+        useManualClock();
         wire(testing::testWiringOptions(admin.urlText()));
         ServiceLocator::instance().get<HttpClient>()->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
         setTransportUiHooks(&transportHooks);
@@ -56,10 +64,8 @@ protected:
     }
 
     void restore() { runTask(restoreStoredSession(), std::chrono::seconds(20)); }
-    void settle()
-    {
-        ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(20)));
-    }
+    void settle() { ASSERT_TRUE(testing::settled()); }
+    int tokenReads() const { return static_cast<int>(storage.calls.count(QStringLiteral("read accessToken"))); }
     int keysLeft() const
     {
         int left = 0;
@@ -169,15 +175,19 @@ TEST_F(StoredSessionTest, ATokenReplacedDuringTheValidationIsKept)
 {
     useBareRestClient();
     storeSession();
-    admin.addRule(
-        scope, QJsonObject{{"method", "GET"},
-                           {"path", "/api/me"},
-                           {"delayMs", 400},
-                           {"respond", QJsonObject{{"status", 401}, {"body", QJsonObject{{"code", "UNAUTHORIZED"}}}}}});
+    admin.respond(scope, "GET", "/api/me", 401, QJsonObject{{"code", "UNAUTHORIZED"}});
+    // A sign-in that stores its token right after the check read the old one,
+    // while the old one is on its way to the server.
+    storage.afterCall = [this](const QString& call) {
+        if (call == QLatin1String("read accessToken") && tokenReads() == 1)
+            store(session_key::kAccessToken, QStringLiteral("a-token-from-a-new-sign-in"));
+    };
     restore();
     ASSERT_TRUE(isSignedIn());
-    store(session_key::kAccessToken, QStringLiteral("a-token-from-a-new-sign-in"));
     settle();
+    EXPECT_EQ(admin.requestsTo(scope, QStringLiteral("/api/me")).size(), 1);
+    EXPECT_EQ(tokenReads(), 2) << "the refused token is compared with the stored one";
+    EXPECT_EQ(stored(session_key::kAccessToken), QStringLiteral("a-token-from-a-new-sign-in"));
     EXPECT_EQ(keysLeft(), 5);
     EXPECT_TRUE(isSignedIn());
 }
@@ -199,22 +209,48 @@ TEST_F(StoredSessionTest, ARootViewThatWentAwayTouchesNeitherTheKeysNorTheState)
 
 TEST_F(StoredSessionTest, TheTokenIsReadUpToThreeTimes150MsApart)
 {
+    using namespace std::chrono_literals;
     storeSession();
-    storage.failures.insert(QStringLiteral("read"), 2);
-    QElapsedTimer clock;
-    clock.start();
-    restore();
-    EXPECT_GE(clock.elapsed(), 280);
-    EXPECT_TRUE(isSignedIn());
-    settle();
-
-    resetSessionFlagsForTesting();
-    storage.failures.insert(QStringLiteral("read"), 3);
-    restore();
-    EXPECT_FALSE(isSignedIn());
-    EXPECT_TRUE(authResolvedNotifier().value());
-    EXPECT_EQ(logs.startingWith(QStringLiteral("[App] stored auth state unavailable: ")).size(), 1);
-    EXPECT_EQ(keysLeft(), 5) << "an unreadable store is not a refused session";
+    struct Case {
+        const char* name;
+        int failingReads;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"the third read succeeds", 2, true},
+        {"every read fails", 3, false},
+    };
+    for (const Case& c : cases) {
+        resetSessionFlagsForTesting();
+        logs.clear();
+        storage.calls.clear();
+        storage.failures.insert(QStringLiteral("read"), c.failingReads);
+        bool ended = false;
+        auto check = markEnd(restoreStoredSession(), &ended);
+        for (int read = 1; read < 3; ++read) {
+            ASSERT_TRUE(waitUntil([&] { return tokenReads() == read && clock->nextDue() == 150ms; }))
+                << c.name << ": read " << read << " failed without a pause of 150 ms";
+            clock->advance(149ms);
+            testing::drainEvents();
+            EXPECT_EQ(tokenReads(), read) << c.name << ": read again before the pause ended";
+            clock->advance(1ms);
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended; })) << c.name;
+        EXPECT_EQ(isSignedIn(), c.signedIn) << c.name;
+        EXPECT_TRUE(authResolvedNotifier().value()) << c.name;
+        settle();
+        // Signed in, the validation's own request reads the token as well.
+        const int reads = tokenReads();
+        if (!c.signedIn) {
+            EXPECT_EQ(reads, 3) << c.name;
+        }
+        clock->advance(1s);
+        testing::drainEvents();
+        EXPECT_EQ(tokenReads(), reads) << c.name << ": no read after the third";
+        EXPECT_EQ(logs.startingWith(QStringLiteral("[App] stored auth state unavailable: ")).size(), c.signedIn ? 0 : 1)
+            << c.name;
+        EXPECT_EQ(keysLeft(), 5) << c.name << ": an unreadable store is not a refused session";
+    }
 }
 
 TEST_F(StoredSessionTest, WithoutASecureStoreTheUserIsSignedOut)

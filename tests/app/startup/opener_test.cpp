@@ -9,7 +9,6 @@
 #include "lib/base/clock.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/group_detail_mapper.h"
-#include "tests/app/startup/admin_calls.h"
 #include "tests/app/startup/recording_shell_hooks.h"
 #include "tests/app/startup/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
@@ -87,7 +86,7 @@ protected:
                      QJsonArray{QJsonObject{{"type", "DIRECT"},
                                             {"members", members},
                                             {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "hi"}}}}}});
-        return chat.seed(world).value("conversations").toArray()[0].toObject().value("id").toString();
+        return admin.seedChat(world).value("conversations").toArray()[0].toObject().value("id").toString();
     }
     QString seedGroup(const QString& name)
     {
@@ -98,7 +97,7 @@ protected:
                                     {"members", QJsonArray{me}},
                                     {"owner", me},
                                     {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "yo"}}}}}}}};
-        return chat.seed(world).value("conversations").toArray()[0].toObject().value("id").toString();
+        return admin.seedChat(world).value("conversations").toArray()[0].toObject().value("id").toString();
     }
     // Enough newer chats that what was seeded before falls off the first page.
     void pushOffTheFirstPage()
@@ -123,7 +122,6 @@ protected:
     DirectChatRouteArgs lastDirectArgs() const { return router.pushExtras.last().value<DirectChatRouteArgs>(); }
 
     ServerAdmin admin;
-    testing::AdminCalls chat{admin.urlText()};
     QString scope = ServerAdmin::newScope();
     testing::RecordingRouter router;
     std::shared_ptr<RecordingWallpapers> wallpapers = std::make_shared<RecordingWallpapers>();

@@ -14,7 +14,7 @@
 #include "lib/app/widgets/components/tab_badge.h"
 #include "lib/base/app_preferences.h"
 #include "lib/screens/home/home_shell_page.h"
-#include "tests/app/startup/admin_calls.h"
+#include "lib/screens/splash/splash_screen.h"
 #include "tests/app/startup/private_server.h"
 #include "tests/app/startup/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
@@ -44,6 +44,7 @@ protected:
     void SetUp() override
     {
         WiredAppTest::SetUp();
+        useManualClock();
         themeModeNotifier().setValue(ThemeMode::Light);
         appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
         runTask(loadAppPreferences());
@@ -76,6 +77,16 @@ protected:
         root->show();
     }
 
+    // The splash stays its minimum time, which passes at once on the manual
+    // clock; the signed-in user then goes home.
+    void leaveSplashForHome()
+    {
+        ASSERT_TRUE(waitUntil([&] { return find<SplashScreen>("splashScreen") != nullptr; }));
+        clock->advance(SplashScreen::kMinimumShown);
+        ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/chats"); }, std::chrono::seconds(10)))
+            << location().toStdString();
+    }
+
     QString location() const { return root->router()->currentLocation(); }
     template <typename T> T* find(const char* name) const { return root->findChild<T*>(QString::fromLatin1(name)); }
 
@@ -89,9 +100,9 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
 {
     testing::PrivateReferenceServer server;
     ASSERT_FALSE(server.url().isEmpty()) << "the private reference server did not start";
-    testing::AdminCalls admin(server.url());
-    admin.call("POST", QStringLiteral("/__admin/traffic/reset"));
-    storeSession(admin.call("POST", QStringLiteral("/__admin/sessions"), QJsonObject{}).toObject());
+    testing::ServerAdmin admin{QUrl(server.url())};
+    admin.resetTraffic();
+    storeSession(admin.createSession());
     wire(testing::testWiringOptions(server.url()));
 
     showRoot();
@@ -99,7 +110,7 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
     lifecycle.setState(AppLifecycleState::Paused);
     lifecycle.setState(AppLifecycleState::Resumed);
     connectivity.report({ConnectionKind::Wifi});
-    QTest::qWait(800);
+    ASSERT_TRUE(testing::settled());
     const QJsonObject before = admin.traffic();
     EXPECT_EQ(before.value("count").toInt(), 0) << before.value("requests").toArray().size();
     EXPECT_EQ(before.value("upgrades").toInt(), 0);
@@ -109,24 +120,23 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
     auto* agree = find<QPushButton>("consentAgreeButton");
     ASSERT_NE(agree, nullptr);
     QTest::mouseClick(agree, Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return admin.requests().contains(QStringLiteral("GET /api/me")); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitUntil([&] { return admin.trafficRequests().contains(QStringLiteral("GET /api/me")); },
+                          std::chrono::seconds(15)));
     EXPECT_TRUE(root->state().started());
     EXPECT_TRUE(connectivity.started());
-    EXPECT_TRUE(admin.requests().contains(QStringLiteral("POST /api/crypto/handshake")));
+    EXPECT_TRUE(admin.trafficRequests().contains(QStringLiteral("POST /api/crypto/handshake")));
     EXPECT_EQ(preferences->entries.value(QStringLiteral("quillo.privacy_consent_accepted")), QVariant(true));
-    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/chats"); }, std::chrono::seconds(10)))
-        << location().toStdString();
+    leaveSplashForHome();
     EXPECT_NE(find<HomeShellPage>("homeShell"), nullptr);
 
     // Consent stays; the start-up does not run again.
-    ASSERT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(15)));
-    const QStringList afterStart = admin.requests();
+    ASSERT_TRUE(testing::settled());
+    const QStringList afterStart = admin.trafficRequests();
     privacyConsentNotifier().setValue(false);
     privacyConsentNotifier().setValue(true);
-    QTest::qWait(500);
-    EXPECT_EQ(admin.requests().count(QStringLiteral("GET /api/me")), 1);
-    EXPECT_EQ(admin.requests().count(QStringLiteral("POST /api/crypto/handshake")),
+    ASSERT_TRUE(testing::settled());
+    EXPECT_EQ(admin.trafficRequests().count(QStringLiteral("GET /api/me")), 1);
+    EXPECT_EQ(admin.trafficRequests().count(QStringLiteral("POST /api/crypto/handshake")),
               afterStart.count(QStringLiteral("POST /api/crypto/handshake")));
 }
 
@@ -137,7 +147,7 @@ TEST_F(RootAppTest, TheHomeFrameRendersInBothThemesAndLanguages)
     wire(testing::testWiringOptions(admin.urlText()));
     privacyConsentNotifier().setValue(true);
     showRoot();
-    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/chats"); }, std::chrono::seconds(10)));
+    leaveSplashForHome();
     EXPECT_EQ(root->windowTitle(), QStringLiteral("维斯聊"));
     auto* home = find<HomeShellPage>("homeShell");
     ASSERT_NE(home, nullptr);
@@ -164,7 +174,7 @@ TEST_F(RootAppTest, TheHomeFrameRendersInBothThemesAndLanguages)
                      QString::fromLatin1(look.language));
         themeModeNotifier().setValue(look.mode);
         appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(look.language)));
-        QTest::qWait(50);
+        testing::drainEvents();
         EXPECT_EQ(root->brightness(), look.brightness) << name.toStdString();
         const QColor page = appThemeColors(look.brightness).pageBackground;
         EXPECT_EQ(root->palette().color(QPalette::Window), page) << name.toStdString();
@@ -216,7 +226,7 @@ TEST_F(RootAppTest, TappingATabChangesItOnlyWhenItIsAnother)
     wire(testing::testWiringOptions(admin.urlText()));
     privacyConsentNotifier().setValue(true);
     showRoot();
-    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/chats"); }, std::chrono::seconds(10)));
+    leaveSplashForHome();
     auto* home = find<HomeShellPage>("homeShell");
     ASSERT_NE(home, nullptr);
     HomeTabBar* bar = home->tabBar();

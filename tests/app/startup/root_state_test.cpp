@@ -10,7 +10,6 @@
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/account_feature_store.h"
-#include "tests/app/startup/admin_calls.h"
 #include "tests/app/startup/recording_shell_hooks.h"
 #include "tests/app/startup/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
@@ -24,16 +23,9 @@ namespace {
 using testing::drainEvents;
 using testing::runTask;
 using testing::ServerAdmin;
+using testing::settled;
 using testing::waitUntil;
 using enum ConnectionKind;
-
-// Lets work that was started run for a while (for checks that nothing happened).
-void idle(int ms = 400)
-{
-    QElapsedTimer clock;
-    clock.start();
-    waitUntil([&] { return clock.elapsed() >= ms; }, std::chrono::milliseconds(ms + 1000));
-}
 
 class RootStateTest : public testing::WiredAppTest {
 protected:
@@ -106,7 +98,7 @@ TEST_F(RootStateTest, BeforeConsentNothingTalksToAServerAndAgreeingStartsOnce)
     lifecycle.setState(AppLifecycleState::Resumed);
     connectivity.report({Wifi});
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh")));
-    idle();
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(state->started());
     EXPECT_FALSE(connectivity.started());
     EXPECT_TRUE(admin.requests(scope).isEmpty());
@@ -126,7 +118,7 @@ TEST_F(RootStateTest, BeforeConsentNothingTalksToAServerAndAgreeingStartsOnce)
     privacyConsentNotifier().setValue(false);
     privacyConsentNotifier().setValue(true);
     state->startAfterConsent();
-    idle();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(requestsTo(QStringLiteral("/api/me")), 1) << "the start-up runs once";
     EXPECT_TRUE(logs.startingWith(QStringLiteral("[App] encryption handshake failed")).isEmpty());
 }
@@ -166,13 +158,13 @@ TEST_F(RootStateTest, NetworkChangesResetAndReconnectOnlyWhenResumedAndIdle)
             lifecycle.setState(c.lifecycleState);
         calls.callActive = c.inCall;
         calls.incomingShown = c.incomingShown;
-        idle(100);
+        ASSERT_TRUE(settled()) << c.name;
         states.clear();
         connectivity.report(c.report);
         if (c.reconnects) {
             EXPECT_TRUE(reconnected()) << c.name;
         } else {
-            idle(300);
+            ASSERT_TRUE(settled()) << c.name;
             EXPECT_TRUE(states.isEmpty()) << c.name;
             EXPECT_TRUE(socket->isConnected()) << c.name;
         }
@@ -188,7 +180,7 @@ TEST_F(RootStateTest, ResumeReconnectsADroppedSocketAndPausingGoesToTheBackgroun
     socket->reset();
     states.clear();
     lifecycle.setState(AppLifecycleState::Inactive);
-    idle(200);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(states.isEmpty()) << "inactive changes nothing";
 
     lifecycle.setState(AppLifecycleState::Resumed);
@@ -201,7 +193,7 @@ TEST_F(RootStateTest, ResumeReconnectsADroppedSocketAndPausingGoesToTheBackgroun
 
     states.clear();
     lifecycle.setState(AppLifecycleState::Resumed);
-    idle(300);
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(states.contains(SocketConnectionState::disconnected)) << "a connected socket is kept on resume";
 }
 
@@ -210,7 +202,7 @@ TEST_F(RootStateTest, ALanguageChangeReconnectsOnlyASignedInConnectedSocket)
     startConnected();
     setSignedIn(false);
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("zh")));
-    idle();
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(states.isEmpty()) << "signed out: the socket is left alone";
 
     setSignedIn(true);
@@ -226,7 +218,7 @@ TEST_F(RootStateTest, TwoIpBlockedNoticesShowOneDialogAndSignOutOnce)
     emit socket->ipBlockedStream();
     ASSERT_TRUE(waitUntil([&] { return dialogs.titles.size() == 1; }));
     emit socket->ipBlockedStream();
-    idle(200);
+    ASSERT_TRUE(settled(1)) << "only the first sign-out runs, waiting for its dialog";
     EXPECT_EQ(dialogs.titles, QStringList{QStringLiteral("Access denied")});
     EXPECT_EQ(dialogs.messages,
               QStringList{QStringLiteral("Your network address has been blocked. You will be signed out.")});
@@ -269,13 +261,7 @@ TEST_F(RootStateTest, ThePostConsentStartUpServesAChatRequestKeptFromBeforeSignI
          QJsonArray{QJsonObject{{"type", "DIRECT"},
                                 {"members", QJsonArray{me, peer}},
                                 {"messages", QJsonArray{QJsonObject{{"sender", me}, {"content", "hi"}}}}}}}};
-    const QString id = testing::AdminCalls(admin.urlText())
-                           .seed(world)
-                           .value("conversations")
-                           .toArray()[0]
-                           .toObject()
-                           .value("id")
-                           .toString();
+    const QString id = admin.seedChat(world).value("conversations").toArray()[0].toObject().value("id").toString();
     const auto tokens = storage.values;
     storage.values.clear();
     const auto opener = ServiceLocator::instance().get<NotificationChatOpener>();
@@ -324,7 +310,7 @@ TEST_F(RootStateTest, SigningOutForgetsTheAccountsStateAndSigningInReloadsIt)
     EXPECT_FALSE(store->features().has_value());
     EXPECT_FALSE(cache->byConversationId(QStringLiteral("c-in-cache")));
     lifecycle.setState(AppLifecycleState::Resumed);
-    idle(300);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(requestsTo(features), 1) << "signed out, a resume refreshes no flags";
 
     setSignedIn(true);

@@ -6,6 +6,7 @@
 #include "lib/app/startup/wiring_options.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
+#include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/transport/http/http_client.h"
@@ -35,7 +36,9 @@ public:
         ++reads;
         if (failReads)
             throw PreferenceStorageError("preferences unreadable");
-        co_return entries;
+        // A copy: QCoro moves from what co_return is given.
+        QVariantMap snapshot = entries;
+        co_return snapshot;
     }
     QCoro::Task<bool> write(QString key, QVariant value) override
     {
@@ -63,6 +66,23 @@ public:
     void startIncomingCalls() override { ++incomingStarts; }
 };
 
+// Waits until the work the app started has run out. The app starts every
+// reaction as a detached task or from a queued event, so once no detached
+// task runs (besides `stillRunning` the test holds) and the queue is drained,
+// nothing more is on its way: checks that something did not happen need no
+// fixed wait. False when tasks still run after the time-out.
+inline bool settled(int stillRunning = 0, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    return waitUntil(
+        [stillRunning] {
+            if (runningDetachedTasks() != stillRunning)
+                return false;
+            drainEvents();
+            return runningDetachedTasks() == stillRunning;
+        },
+        timeout);
+}
+
 inline WiringOptions testWiringOptions(const QString& serverUrl)
 {
     WiringOptions options;
@@ -74,7 +94,8 @@ inline WiringOptions testWiringOptions(const QString& serverUrl)
 
 // A fresh process as far as the wiring sees it: an empty locator, session
 // flags and preferences in memory, the secure store's native side in memory
-// on the default messenger, and the call hooks scripted.
+// on the default messenger, the call hooks scripted, and the app's clock the
+// event loop's unless the test asks for the manual one.
 class WiredAppTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,7 +119,12 @@ protected:
         resetPreferencesForTesting();
         resetSessionFlagsForTesting();
         privacyConsentNotifier().setValue(false);
+        setAppClock(nullptr);
     }
+
+    // The app's timers (the splash minimum, toast lifetimes, the pauses
+    // between token reads, bounded waits) then move only with clock->advance.
+    void useManualClock() { setAppClock(clock); }
 
     void wire(WiringOptions options) { runTask(configureDependencies(std::move(options)), std::chrono::seconds(20)); }
 
@@ -113,6 +139,7 @@ protected:
     MemorySecureStorage storage{embedding::BinaryMessenger::defaultMessenger()};
     ScriptedCallHooks calls;
     LogCapture logs;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 };
 
 }  // namespace quillo::testing

@@ -1,32 +1,10 @@
 #include "tests/transport/repositories/chat_world.h"
 
-#include "tests/support/run_task.h"
-#include "tests/support/test_server.h"
-
-#include <gtest/gtest.h>
-
 namespace quillo::testing {
-
-ChatWorld::ChatWorld() : url_(referenceServerUrl().toString(QUrl::FullyEncoded)) {}
-
-QJsonValue ChatWorld::call(const QByteArray& method, const QString& path, const QJsonValue& body)
-{
-    HttpRequestOptions options = client_.newRequest(method, url_ + path);
-    if (!body.isUndefined() && !body.isNull())
-        options.body = HttpBody::fromJson(body);
-    try {
-        const HttpResponse response = runTask(client_.fetch(options));
-        return response.json().value_or(QJsonValue());
-    } catch (const HttpError& error) {
-        ADD_FAILURE() << "chat admin " << method.constData() << ' ' << path.toStdString() << " failed: " << error.what()
-                      << ' ' << error.body().constData();
-        return {};
-    }
-}
 
 QJsonObject ChatWorld::seed(const QJsonObject& body)
 {
-    return call("POST", QStringLiteral("/__admin/chat/seed"), body).toObject();
+    return admin_.seedChat(body);
 }
 
 QStringList ChatWorld::addUsers(const QStringList& displayNames)
@@ -54,7 +32,7 @@ ChatWorld::Seeded ChatWorld::addConversation(const QJsonObject& spec)
 
 QJsonObject ChatWorld::stored(const QString& conversationId)
 {
-    return call("GET", QStringLiteral("/__admin/chat/conversations/") + conversationId).toObject();
+    return admin_.storedConversation(conversationId);
 }
 
 QJsonArray ChatWorld::storedMessages(const QString& conversationId)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lib/transport/api/api_client.h"
-#include "lib/transport/http/http_client.h"
 #include "tests/transport/support/pipeline_fixture.h"
+#include "tests/transport/support/server_admin.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,13 +13,11 @@
 
 namespace quillo::testing {
 
-// The reference server's chat world as the tests seed and inspect it
-// (/__admin/chat/...). Every test seeds users of its own, so tests that run
+// The reference server's chat world as the tests seed and inspect it,
+// through ServerAdmin. Every test seeds users of its own, so tests that run
 // side by side never share data. Calls block and fail the test on an error.
 class ChatWorld {
 public:
-    ChatWorld();
-
     // New users with these display names; their ids in order.
     QStringList addUsers(const QStringList& displayNames);
     // The seed answer of lib/chat_store.js's admin route.
@@ -35,10 +33,7 @@ public:
     QJsonArray storedMessages(const QString& conversationId);
 
 private:
-    QJsonValue call(const QByteArray& method, const QString& path, const QJsonValue& body = {});
-
-    QString url_;
-    HttpClient client_;
+    ServerAdmin admin_;
 };
 
 // The shared pipeline against the reference server, signed in as a seeded

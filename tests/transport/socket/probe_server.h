@@ -34,7 +34,7 @@ public:
     QJsonObject command(const QString& cmd, QJsonObject fields = {},
                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-    // Observations of one type ("connection", "event", "disconnect").
+    // Observations of one type ("connection", "event", "pong", "disconnect").
     QList<QJsonObject> seen(const QString& type) const;
     QList<QJsonObject> events(const QString& name) const;
     // Waits until an observation satisfies the predicate; returns it, or an

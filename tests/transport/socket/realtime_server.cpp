@@ -3,8 +3,6 @@
 #include "tests/support/run_task.h"
 #include "tests/support/test_server.h"
 
-#include <QJsonDocument>
-#include <QNetworkReply>
 #include <gtest/gtest.h>
 
 namespace quillo::testing {
@@ -31,64 +29,6 @@ QString RealtimeServer::sealedUrl() const
 QString RealtimeServer::plaintextUrl() const
 {
     return QStringLiteral("http://localhost:%1").arg(url_.port());
-}
-
-QJsonValue RealtimeServer::post(const QString& path, const QJsonObject& body)
-{
-    QUrl target = url_;
-    target.setPath(path);
-    QNetworkRequest request(target);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(10))) << path.toStdString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    EXPECT_TRUE(status >= 200 && status < 300) << path.toStdString() << " answered " << status;
-    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return answer.isObject() ? QJsonValue(answer.object()) : QJsonValue();
-}
-
-QJsonValue RealtimeServer::get(const QString& pathAndQuery)
-{
-    const QUrl target = url_.resolved(QUrl(pathAndQuery));
-    QNetworkReply* reply = network_.get(QNetworkRequest(target));
-    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(10)))
-        << pathAndQuery.toStdString();
-    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return answer.isObject() ? QJsonValue(answer.object()) : QJsonValue();
-}
-
-void RealtimeServer::addHttpRule(const QString& scope, QJsonObject rule)
-{
-    rule.insert(QStringLiteral("scope"), scope);
-    post(QStringLiteral("/__admin/rules"), rule);
-}
-
-QJsonArray RealtimeServer::httpRequests(const QString& scope)
-{
-    return get(QStringLiteral("/__admin/requests?scope=") + scope)
-        .toObject()
-        .value(QStringLiteral("requests"))
-        .toArray();
-}
-
-QJsonObject RealtimeServer::createSession()
-{
-    QJsonObject session = post(QStringLiteral("/__admin/sessions"), {}).toObject();
-    session.insert(QStringLiteral("userId"),
-                   session.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")));
-    return session;
-}
-
-void RealtimeServer::expireAccessToken(const QString& accessToken)
-{
-    post(QStringLiteral("/__admin/expire-access-token"), {{QStringLiteral("accessToken"), accessToken}});
-}
-
-void RealtimeServer::expireEncryptionSession(const QString& kid)
-{
-    post(QStringLiteral("/__admin/expire-encryption-session"), {{QStringLiteral("kid"), kid}});
 }
 
 QJsonObject RealtimeServer::admin(const QString& command, QJsonObject fields, int timeoutMs)

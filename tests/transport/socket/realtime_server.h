@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 #include <functional>
@@ -12,11 +11,11 @@
 
 namespace quillo::testing {
 
-// The reference server of the CTest fixture, as the socket tests drive it:
-// signed-in sessions and expiries over its HTTP test routes, and its
-// realtime side (rules, emits to a user's sockets, floods, server-side
-// disconnects, what it received) over the test namespace "/__admin".
-// Calls block while spinning the event loop.
+// The realtime side of the reference server of the CTest fixture, as the
+// socket tests drive it over the test namespace "/__admin": rules, emits to
+// a user's sockets, floods, server-side disconnects, what it received. Its
+// HTTP test routes are ServerAdmin's. Calls block while spinning the event
+// loop.
 class RealtimeServer {
 public:
     RealtimeServer();
@@ -26,16 +25,6 @@ public:
     QString sealedUrl() const;
     // http://localhost:<port>: no keys for the host, so sockets are plaintext.
     QString plaintextUrl() const;
-
-    // { userId, accessToken, refreshToken, deviceId } of a new signed-in user.
-    QJsonObject createSession();
-    void expireAccessToken(const QString& accessToken);
-    void expireEncryptionSession(const QString& kid);
-
-    // An HTTP test rule (lib/scopes.js) for requests carrying the scope, and
-    // the requests the server logged for it.
-    void addHttpRule(const QString& scope, QJsonObject rule);
-    QJsonArray httpRequests(const QString& scope);
 
     // One command of the realtime admin ("rule", "emit", "flood",
     // "kick", "log", "sockets"); the answer's object.
@@ -48,11 +37,7 @@ public:
     QJsonArray events(const QString& userId, const QString& name = {});
 
 private:
-    QJsonValue post(const QString& path, const QJsonObject& body);
-    QJsonValue get(const QString& pathAndQuery);
-
     QUrl url_;
-    QNetworkAccessManager network_;
     std::unique_ptr<SocketIoClient> admin_;
 };
 

@@ -107,8 +107,8 @@ TEST_F(SocketServiceTest, ARejectedTokenIsRefreshedOnceThroughTheSharedRefreshAn
     const QString scope = QUuid::createUuid().toString(QUuid::Id128);
     http->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
     // A slow refresh, so that the HTTP pipeline asks for one while it runs.
-    server.addHttpRule(scope, {{"method", "POST"}, {"path", "/api/auth/refresh"}, {"delayMs", 400}});
-    server.expireAccessToken(token());
+    admin.addRule(scope, {{"method", "POST"}, {"path", "/api/auth/refresh"}, {"delayMs", 400}});
+    admin.expireAccessToken(token());
 
     auto connecting = service->connect(token(), server.sealedUrl());
     ASSERT_TRUE(waitUntil([&] { return refresher->isRefreshing(); }, 10s));
@@ -123,7 +123,7 @@ TEST_F(SocketServiceTest, ARejectedTokenIsRefreshedOnceThroughTheSharedRefreshAn
     EXPECT_NE(renewed, token());
     EXPECT_EQ(httpToken, renewed) << "both sides got the one refresh";
     EXPECT_EQ(readStored(session_key::kAccessToken), renewed);
-    EXPECT_EQ(server.httpRequests(scope).size(), 1) << "exactly one POST of /api/auth/refresh";
+    EXPECT_EQ(admin.requests(scope).size(), 1) << "exactly one POST of /api/auth/refresh";
     EXPECT_EQ(states, (QList<State>{State::connecting, State::connecting, State::connected}));
     EXPECT_EQ(logs.startingWith("[Socket.IO] Connect Error: ").size(), 1);
 }
@@ -153,7 +153,7 @@ TEST_F(SocketServiceTest, ASecondRejectionFailsTheConnectAndRetriesThirtySeconds
 TEST_F(SocketServiceTest, WithoutARefreshTokenTheConnectFailsAndNothingIsScheduled)
 {
     runTask(store->deleteKey(QString::fromLatin1(session_key::kRefreshToken)), 20s);
-    server.expireAccessToken(token());
+    admin.expireAccessToken(token());
     EXPECT_EQ(connectError(token(), server.sealedUrl()), "Socket token refresh failed");
     EXPECT_EQ(states.last(), State::error);
     clock->advance(120s);
@@ -166,7 +166,7 @@ TEST_F(SocketServiceTest, WithoutARefreshTokenTheConnectFailsAndNothingIsSchedul
 TEST_F(SocketServiceTest, ARejectedRefreshIsReportedAsAFailedRefresh)
 {
     // The refresh token is spent elsewhere: the server rejects it.
-    server.expireAccessToken(token());
+    admin.expireAccessToken(token());
     ASSERT_TRUE(runTask(refresher->refreshOnce()).has_value());
     writeStored(session_key::kRefreshToken, account.value("refreshToken").toString());
     writeStored(session_key::kAccessToken, token());
@@ -212,7 +212,7 @@ TEST_P(SocketSessionExpiry, ARefusedKeyIsForgottenAndANewHandshakeOpensANewSocke
     const QString oldKid = service->sessionKeyId();
     service->reset();
     if (GetParam().expireOnServer)
-        server.expireEncryptionSession(oldKid);
+        admin.expireEncryptionSession(oldKid);
     else
         server.admin("rule", {{"userId", userId}, {"reject", "ENC_REQUIRED"}});
 

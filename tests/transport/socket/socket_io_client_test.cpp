@@ -6,7 +6,6 @@
 #include "tests/transport/socket/json_printers.h"
 #include "tests/transport/socket/probe_server.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -232,21 +231,26 @@ TEST_P(SocketIoTransports, AServerRestartIsSurvivedByReconnecting)
 
 TEST_P(SocketIoTransports, ALostTransportReconnectsButAServerDisconnectWaitsForOpen)
 {
-    auto client = connectedClient();
+    auto clock = std::make_shared<ManualClock>();
+    SocketIoOptions options = quickOptions();
+    options.clock = clock;
+    auto client = connectedClient(QStringLiteral("/"), options);
     server->command("closeTransport");
+    ASSERT_TRUE(waitUntil([&] { return recorder.has("disconnected:transport close"); }))
+        << recorder.log.join(", ").toStdString();
+    clock->advance(clock->nextDue());  // the reconnection delay
     ASSERT_TRUE(waitUntil([&] { return recorder.connects == 2; })) << recorder.log.join(", ").toStdString();
-    EXPECT_TRUE(recorder.has("disconnected:transport close"));
 
     server->command("disconnect");
     ASSERT_TRUE(waitUntil([&] { return recorder.has("disconnected:io server disconnect"); }));
     EXPECT_FALSE(client->isConnected());
     EXPECT_FALSE(client->isActive());
+    // Longer than any reconnection delay, and every timer due by then fires.
+    const QStringList before = recorder.log;
+    clock->advance(10s);
     testing::drainEvents();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 700)
-        testing::drainEvents(1);
-    EXPECT_EQ(recorder.connects, 2) << "a server disconnect is not retried by the client";
+    EXPECT_EQ(recorder.log, before) << "a server disconnect is not retried by the client";
+    EXPECT_EQ(recorder.connects, 2);
 
     client->open();
     ASSERT_TRUE(waitUntil([&] { return recorder.connects == 3; }));
@@ -273,65 +277,89 @@ INSTANTIATE_TEST_SUITE_P(Transports, SocketIoTransports,
 
 // ---- heartbeat ---------------------------------------------------------------
 
-TEST(SocketIoHeartbeat, AnIdleConnectionStaysOpenByAnsweringPings)
-{
-    ProbeServer server({"--ping-interval", "150", "--ping-timeout", "100"});
-    ASSERT_TRUE(server.start());
-    SocketIoClient client(server.url(), quickOptions());
+// The probe announces long heartbeat times and its own pings come that far
+// apart in real time, so none arrives during a test: each "ping" command is
+// one of the server's pings, sent when the test decides, while the client's
+// time runs on the manual clock.
+
+struct HeartbeatCase {
+    const char* name;
+    QStringList serverArguments;
+    std::chrono::milliseconds interval;
+    std::chrono::milliseconds timeout;
+    // Whether the silent server pinged once before it fell silent, or never
+    // since the handshake.
+    bool pingBeforeSilence;
+};
+
+class SocketIoHeartbeat : public ::testing::TestWithParam<HeartbeatCase> {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<ProbeServer>(GetParam().serverArguments);
+        ASSERT_TRUE(server->start()) << server->errorOutput().toStdString();
+        SocketIoOptions options;
+        options.clock = clock;
+        options.random = [] { return 0.0; };  // the first reconnection delay is then exactly the minimum
+        client = std::make_unique<SocketIoClient>(server->url(), options);
+        recorder.attach(*client);
+        client->open();
+        ASSERT_TRUE(waitUntil([&] { return client->isConnected(); })) << recorder.log.join(", ").toStdString();
+    }
+
+    // One ping of the server, and the client's answer to it.
+    void ping()
+    {
+        const auto answered = server->seen(QStringLiteral("pong")).size();
+        ASSERT_TRUE(server->command("ping").value("ok").toBool());
+        ASSERT_TRUE(waitUntil([&] { return server->seen(QStringLiteral("pong")).size() == answered + 1; }))
+            << "the client did not answer the ping";
+    }
+    // How long the client waits for the next ping: the server's interval and time-out together.
+    std::chrono::milliseconds silenceLimit() const { return GetParam().interval + GetParam().timeout; }
+
+    std::unique_ptr<ProbeServer> server;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<SocketIoClient> client;
     Recorder recorder;
-    recorder.attach(client);
-    client.open();
-    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
-    const QString id = client.id();
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 1500)
-        testing::drainEvents(1);
-    EXPECT_TRUE(client.isConnected());
-    EXPECT_EQ(client.id(), id);
-    EXPECT_TRUE(server.seen("disconnect").isEmpty());
+};
+
+TEST_P(SocketIoHeartbeat, AnIdleConnectionStaysOpenByAnsweringPings)
+{
+    const QString id = client->id();
+    // Each ping comes just before the client would give the server up, so
+    // the connection lives three time-outs long only if every ping counts.
+    for (int round = 1; round <= 3; ++round) {
+        clock->advance(silenceLimit() - 1ms);
+        ASSERT_TRUE(client->isConnected()) << round;
+        ping();
+    }
+    clock->advance(silenceLimit() - 1ms);
+    testing::drainEvents();
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(client->id(), id);
+    EXPECT_EQ(recorder.connects, 1);
+    EXPECT_TRUE(server->seen("disconnect").isEmpty());
 }
 
-TEST(SocketIoHeartbeat, ASilentServerIsDetectedWithinIntervalPlusTimeoutAndReconnected)
+TEST_P(SocketIoHeartbeat, ASilentServerIsGivenUpExactlyIntervalPlusTimeoutLaterAndReconnected)
 {
-    ProbeServer server({"--ping-interval", "300", "--ping-timeout", "200"});
-    ASSERT_TRUE(server.start());
-    SocketIoClient client(server.url(), quickOptions());
-    Recorder recorder;
-    recorder.attach(client);
-    client.open();
-    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
-
-    ASSERT_TRUE(server.command("stopPings").value("ok").toBool());
-    QElapsedTimer sinceSilence;
-    sinceSilence.start();
-    ASSERT_TRUE(waitUntil([&] { return recorder.has("disconnected:ping timeout"); }, 3s));
-    // The last ping came at most one interval before the silence began.
-    EXPECT_LE(sinceSilence.elapsed(), 300 + 200 + 250);
-
-    server.command("startPings");
-    ASSERT_TRUE(waitUntil([&] { return recorder.connects == 2; }, 5s)) << recorder.log.join(", ").toStdString();
-}
-
-TEST(SocketIoHeartbeat, OnTheManualClockTheTimeoutIsExactlyIntervalPlusTimeout)
-{
-    ProbeServer server;  // pings every 25 s of real time: none during this test
-    ASSERT_TRUE(server.start());
-    auto clock = std::make_shared<ManualClock>();
-    SocketIoOptions options;
-    options.clock = clock;
-    options.random = [] { return 0.0; };  // the first delay is then exactly the minimum
-    SocketIoClient client(server.url(), options);
-    Recorder recorder;
-    recorder.attach(client);
-    client.open();
-    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
-
-    clock->advance(44999ms);
-    EXPECT_TRUE(client.isConnected());
+    const QString id = client->id();
+    if (GetParam().pingBeforeSilence) {
+        // The limit then runs from the ping, not from the connect.
+        clock->advance(silenceLimit() / 2);
+        ping();
+    }
+    clock->advance(silenceLimit() - 1ms);
+    EXPECT_TRUE(client->isConnected());
     clock->advance(1ms);
-    EXPECT_FALSE(client.isConnected());
-    EXPECT_TRUE(recorder.has("disconnected:ping timeout"));
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_TRUE(recorder.has("disconnected:ping timeout")) << recorder.log.join(", ").toStdString();
+    // The given-up connection is dropped, so the server sees it end.
+    const QJsonObject ended = server->waitFor([&](const QJsonObject& o) {
+        return o.value("type").toString() == "disconnect" && o.value("sid").toString() == id;
+    });
+    EXPECT_EQ(ended.value("reason").toString(), QStringLiteral("transport close")) << text(ended).toStdString();
 
     // Reconnection waits its delay: 1 s, not less.
     EXPECT_EQ(clock->nextDue(), 1000ms);
@@ -339,9 +367,18 @@ TEST(SocketIoHeartbeat, OnTheManualClockTheTimeoutIsExactlyIntervalPlusTimeout)
     EXPECT_FALSE(recorder.has("reconnect_attempt:1"));
     clock->advance(1ms);
     EXPECT_TRUE(recorder.has("reconnect_attempt:1"));
-    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return client->isConnected(); })) << recorder.log.join(", ").toStdString();
     EXPECT_TRUE(recorder.has("reconnect:1"));
+    EXPECT_NE(client->id(), id);
+    EXPECT_EQ(recorder.connects, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Announced, SocketIoHeartbeat,
+    ::testing::Values(HeartbeatCase{"Defaults", {}, 25000ms, 20000ms, false},
+                      HeartbeatCase{
+                          "OwnTimes", {"--ping-interval", "30000", "--ping-timeout", "10000"}, 30000ms, 10000ms, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- connect errors ----------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "tests/support/run_task.h"
 #include "tests/transport/socket/json_printers.h"
 #include "tests/transport/socket/realtime_server.h"
+#include "tests/transport/support/server_admin.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ inline void PrintTo(SocketConnectionState state, std::ostream* os)
 
 // One signed-in user, a real secure store (the keyring plugin), the shared
 // HTTP pipeline and its token refresh against the reference server, and a
-// socket service whose timers run on a manual clock.
+// socket service whose timers run on a manual clock. The server's realtime
+// side is `server`, its HTTP test routes `admin`.
 class SocketServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,8 +44,8 @@ protected:
         http = createHttpClient(sessions, store, HttpClientSetup{server.sealedUrl(), {}});
         refresher = tokenRefresherOf(*http);
         ASSERT_TRUE(refresher);
-        account = server.createSession();
-        userId = account.value("userId").toString();
+        account = admin.createSession();
+        userId = account.value("user").toObject().value("id").toString();
         writeStored(session_key::kAccessToken, account.value("accessToken").toString());
         writeStored(session_key::kRefreshToken, account.value("refreshToken").toString());
         writeStored(session_key::kDeviceId, account.value("deviceId").toString());
@@ -115,6 +117,7 @@ protected:
     }
 
     RealtimeServer server;
+    ServerAdmin admin;
     embedding::BinaryMessenger messenger;
     std::shared_ptr<SecureStore> store;
     std::shared_ptr<EncryptionSessionManager> sessions;

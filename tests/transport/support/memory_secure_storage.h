@@ -6,14 +6,17 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace quillo::testing {
 
 // An in-memory native side of the secure storage channel, with the plugin's
 // method names and error code. It records every call ("read accessToken",
-// "write userId", ...) and can fail the next calls of one method.
+// "write userId", ...), can fail the next calls of one method, and lets a
+// test change the store between two calls.
 class MemorySecureStorage {
 public:
     explicit MemorySecureStorage(embedding::BinaryMessenger* messenger);
@@ -25,8 +28,13 @@ public:
     QStringList calls;
     // Method name → how many of its next calls fail with "keychain_error".
     QMap<QString, int> failures;
+    // Runs after each call is answered, with the call as recorded.
+    std::function<void(const QString& call)> afterCall;
 
 private:
+    void answer(const QString& method, const QString& key, const QVariantMap& arguments,
+                const embedding::MethodResult& result);
+
     embedding::BinaryMessenger* messenger_;
 };
 

@@ -10,6 +10,8 @@ namespace quillo::testing {
 
 ServerAdmin::ServerAdmin() : url_(referenceServerUrl()) {}
 
+ServerAdmin::ServerAdmin(QUrl url) : url_(std::move(url)) {}
+
 QString ServerAdmin::newScope()
 {
     return QStringLiteral("scope-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -78,6 +80,34 @@ void ServerAdmin::expireAccessToken(const QString& accessToken)
 void ServerAdmin::expireEncryptionSession(const QString& kid)
 {
     call("POST", QStringLiteral("/__admin/expire-encryption-session"), QJsonObject{{QStringLiteral("kid"), kid}});
+}
+
+QJsonObject ServerAdmin::seedChat(const QJsonObject& world)
+{
+    return call("POST", QStringLiteral("/__admin/chat/seed"), world).toObject();
+}
+
+QJsonObject ServerAdmin::storedConversation(const QString& conversationId)
+{
+    return call("GET", QStringLiteral("/__admin/chat/conversations/") + conversationId).toObject();
+}
+
+void ServerAdmin::resetTraffic()
+{
+    call("POST", QStringLiteral("/__admin/traffic/reset"));
+}
+
+QJsonObject ServerAdmin::traffic()
+{
+    return call("GET", QStringLiteral("/__admin/traffic")).toObject();
+}
+
+QStringList ServerAdmin::trafficRequests()
+{
+    QStringList seen;
+    for (const QJsonValue& entry : traffic().value(QStringLiteral("requests")).toArray())
+        seen << entry.toString();
+    return seen;
 }
 
 }  // namespace quillo::testing

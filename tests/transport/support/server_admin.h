@@ -5,21 +5,30 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace quillo::testing {
 
-// The reference server's test routes: canned answers and faults for one
-// test scope, the scope's request log, and signed-in sessions. Calls block
-// (they spin the event loop) and fail the test on an unexpected status.
+// The reference server's test routes (/__admin/...), the one client of them
+// every test uses: canned answers and faults for one test scope, the scope's
+// request log, signed-in sessions and expiries, the chat world, and the
+// whole server's traffic. Calls block (they spin the event loop) and fail the
+// test on an unexpected status.
 class ServerAdmin {
 public:
+    // The reference server of the CTest fixture.
     ServerAdmin();
+    // Another reference server, such as one a test runs for itself.
+    explicit ServerAdmin(QUrl url);
 
     QUrl url() const { return url_; }
     QString urlText() const { return url_.toString(QUrl::FullyEncoded); }
     // A fresh scope name; requests carry it in the x-test-scope header.
     static QString newScope();
+
+    // One call of a test route; its JSON answer (none for an empty one).
+    QJsonValue call(const QByteArray& method, const QString& path, const QJsonValue& body = {});
 
     // One rule of lib/scopes.js; the scope is added when the rule has none.
     void addRule(const QString& scope, QJsonObject rule);
@@ -29,14 +38,26 @@ public:
     QJsonArray requests(const QString& scope);
     // The logged requests of the scope whose path is `path` (any method).
     QJsonArray requestsTo(const QString& scope, const QString& path);
-    // { userId, accessToken, refreshToken, deviceId, ... } of a new session.
+
+    // { user: { id, ... }, accessToken, refreshToken, deviceId, ... } of a new session.
     QJsonObject createSession(const QJsonObject& options = {});
     void expireAccessToken(const QString& accessToken);
     void expireEncryptionSession(const QString& kid);
 
-private:
-    QJsonValue call(const QByteArray& method, const QString& path, const QJsonValue& body = {});
+    // The chat world (lib/chat_store.js): users, conversations, messages, ...;
+    // the answer gives the ids of what was made.
+    QJsonObject seedChat(const QJsonObject& world);
+    // A stored conversation with every message and how it arrived.
+    QJsonObject storedConversation(const QString& conversationId);
 
+    // Everything the whole server received since resetTraffic(), REST and
+    // socket alike: { count, upgrades, requests: ["GET /api/me", ...] }. Not
+    // scoped, so only a server of the test's own tells anything by it.
+    void resetTraffic();
+    QJsonObject traffic();
+    QStringList trafficRequests();
+
+private:
     QUrl url_;
     HttpClient client_;
 };
