@@ -1,6 +1,6 @@
 # Shared compile settings for every target of ours.
 function(quillo_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
     if(QUILLO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
