@@ -1,5 +1,7 @@
 #include "lib/base/stack_trace.h"
 
+#include "embedding/method_channel.h"
+
 #include <QStringList>
 
 #include <cstdlib>
@@ -41,6 +43,14 @@ QString currentStackTrace(int skipFrames)
         lines.append(QStringLiteral("#%1 %2").arg(i - skipFrames).arg(frame));
     }
     return lines.join(u'\n');
+}
+
+QString stackSuffixFor(const std::exception& error)
+{
+    if (dynamic_cast<const embedding::PlatformException*>(&error) ||
+        dynamic_cast<const embedding::MissingPluginException*>(&error))
+        return {};
+    return QStringLiteral("\n") + currentStackTrace(2);
 }
 
 }  // namespace quillo

@@ -68,14 +68,14 @@ QCoro::Task<void> signOut()
     try {
         co_await pushAndBadgeCleanup();
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("[SessionReset] Push cleanup could not start: %1\n%2")
-                     .arg(describeError(error), currentStackTrace()));
+        debugLog(QStringLiteral("[SessionReset] Push cleanup could not start: %1").arg(describeError(error)) +
+                 stackSuffixFor(error));
     }
     try {
         co_await localCleanup();
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("[SessionReset] Local cleanup failed: %1\n%2")
-                     .arg(describeError(error), currentStackTrace()));
+        debugLog(QStringLiteral("[SessionReset] Local cleanup failed: %1").arg(describeError(error)) +
+                 stackSuffixFor(error));
     }
     // Bounded, so a router that refuses to pop cannot hold sign-out in a loop.
     for (int i = 0; i < 1000 && routerCanPop(); ++i)

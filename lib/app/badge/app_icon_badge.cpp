@@ -91,8 +91,9 @@ QCoro::Task<void> AppIconBadge::write(Alive alive, Completer<void> previous, Com
         try {
             co_await writer(count);
         } catch (const std::exception& error) {
-            debugLog(QStringLiteral("[AppIconBadge] Write failed (%1): %2\n%3")
-                         .arg(QString::number(count), describeError(error), currentStackTrace()));
+            debugLog(QStringLiteral("[AppIconBadge] Write failed (%1): %2")
+                         .arg(QString::number(count), describeError(error)) +
+                     stackSuffixFor(error));
         }
     }
     done.complete();
@@ -117,8 +118,8 @@ QCoro::Task<void> AppIconBadge::syncSession()
         else
             co_await clear();
     } catch (const std::exception& error) {
-        debugLog(QStringLiteral("[AppIconBadge] Session sync failed: %1\n%2")
-                     .arg(describeError(error), currentStackTrace()));
+        debugLog(QStringLiteral("[AppIconBadge] Session sync failed: %1").arg(describeError(error)) +
+                 stackSuffixFor(error));
     }
 }
 
