@@ -54,23 +54,27 @@ QHash<QString, QString> parseDotenv(const QString& text)
             continue;
         QString value = line.mid(eq + 1).trimmed();
         if (value.startsWith(u'"')) {
-            // Gather lines until the closing quote that is not escaped.
+            // Gather lines until the closing quote that is not escaped. The scan
+            // resumes where it stopped (past an escaped character too), so a
+            // quote that never closes costs one pass over the rest of the text.
             QString body = value.mid(1);
-            auto closing = [](const QString& s) {
-                for (qsizetype k = 0; k < s.size(); ++k) {
-                    if (s.at(k) == u'\\') {
-                        ++k;
+            qsizetype scan = 0;
+            qsizetype end = -1;
+            while (true) {
+                for (; scan < body.size(); ++scan) {
+                    if (body.at(scan) == u'\\') {
+                        ++scan;
                         continue;
                     }
-                    if (s.at(k) == u'"')
-                        return k;
+                    if (body.at(scan) == u'"') {
+                        end = scan;
+                        break;
+                    }
                 }
-                return qsizetype(-1);
-            };
-            qsizetype end = closing(body);
-            while (end < 0 && i + 1 < lines.size()) {
-                body += u'\n' + lines.at(++i);
-                end = closing(body);
+                if (end >= 0 || i + 1 >= lines.size())
+                    break;
+                body += u'\n';
+                body += lines.at(++i);
             }
             value = unescapeDoubleQuoted(end < 0 ? body : body.left(end));
         } else if (value.startsWith(u'\'')) {

@@ -50,6 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"A", "1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Double-quoted values that run on: past escaped line ends and quotes, or to
+// the end of the text when the quote never closes.
+INSTANTIATE_TEST_SUITE_P(
+    RunningQuotes, DotenvTest,
+    ::testing::Values(DotenvCase{"unclosed_takes_the_rest", "A=\"open\nB=2\n# c", {{"A", "open\nB=2\n# c"}}},
+                      DotenvCase{"escaped_line_end", "A=\"a\\\nb\"\nB=2", {{"A", "a\nb"}, {"B", "2"}}},
+                      DotenvCase{"escaped_quote_at_a_line_end", "A=\"x\\\"\ny\"", {{"A", "x\"\ny"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A double-quoted value over ten thousand lines (about 300 KB), closed at the
+// very end or never: each line is read once, however far the quote runs.
+TEST(DotenvLargeTest, LongDoubleQuotedValueParsesWhole)
+{
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i)
+        lines.append(QStringLiteral("KEY_%1=some value \\\"%1\\\"").arg(i, 5, 10, QLatin1Char('0')));
+    const QString body = lines.join(u'\n');
+    ASSERT_GT(body.size(), 300000);
+    QString expected = body;
+    expected.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+
+    const auto closed = parseDotenv(QStringLiteral("A=\"") + body + QStringLiteral("\"\nB=1"));
+    EXPECT_EQ(closed.size(), 2);
+    EXPECT_EQ(closed.value(QStringLiteral("A")), expected);
+    EXPECT_EQ(closed.value(QStringLiteral("B")), QStringLiteral("1"));
+
+    const auto unclosed = parseDotenv(QStringLiteral("A=\"") + body + QStringLiteral("\nB=1"));
+    EXPECT_EQ(unclosed.size(), 1);
+    EXPECT_EQ(unclosed.value(QStringLiteral("A")), expected + QStringLiteral("\nB=1"));
+}
+
 // A bundle folder and a fallback folder per test, and a clean store.
 class EnvLoadTest : public ::testing::Test {
 protected:
