@@ -46,7 +46,7 @@ std::optional<QByteArray> dataUrlBytes(const QString& url)
         return std::nullopt;
     const QString meta = url.mid(5, comma - 5);
     const QByteArray payload = url.mid(comma + 1).toLatin1();
-    if (meta.endsWith(QLatin1String(";base64"))) {
+    if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
         const auto decoded = QByteArray::fromBase64Encoding(payload);
         if (!decoded)
             return std::nullopt;
@@ -304,13 +304,14 @@ QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, qui
     const QPointer<NetworkImageCache> self(this);
     const std::optional<int> decodeWidth = request.decodeWidth;
     QByteArray bytes;
-    if (request.url.startsWith(QLatin1String("data:"))) {
+    if (request.url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
         const auto decoded = dataUrlBytes(request.url);
         if (!decoded)
             throw ImageLoadError("malformed data URL");
         bytes = *decoded;
     } else {
-        if (!request.url.startsWith(QLatin1String("http://")) && !request.url.startsWith(QLatin1String("https://")))
+        if (!request.url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+            !request.url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
             throw ImageLoadError("not a network picture");
         const QString path = diskPath(request.cacheKey);
         if (!path.isEmpty()) {

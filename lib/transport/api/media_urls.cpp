@@ -39,7 +39,7 @@ QString resolveMediaUrlOnBase(const QString& base, const QString& text)
     if (trimmed.isEmpty())
         return QString();
     for (const char* prefix : {"http://", "https://", "data:", "blob:"}) {
-        if (trimmed.startsWith(QLatin1String(prefix)))
+        if (trimmed.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return trimmed;
     }
     if (!trimmed.startsWith(QLatin1Char('/')))

@@ -7,7 +7,7 @@
 namespace quillo {
 
 // A media text as a loadable address. Trimmed; http(s), data and blob
-// addresses (exact, lower-case prefixes) and texts that do not begin with
+// addresses (schemes in any letter case) and texts that do not begin with
 // "/" (local paths, ids of the app's own state) stay as they are; a path
 // beginning with "/" is joined to the shared HTTP client's current base URL
 // (the default organization directory when no client is registered) with
@@ -23,7 +23,8 @@ QString resolveMediaUrlOnBase(const QString& base, const QString& text);
 std::optional<QString> absoluteAvatarUrl(const std::optional<QString>& text, const QString& apiBaseUrl);
 
 // What the app accepts as a media address from server data. Media texts
-// from the server are loaded from the network only: an http(s) URL, or a
+// from the server are loaded from the network only: an http(s) URL (the
+// scheme in any letter case, as the picture loader takes it), or a
 // path on the API host (beginning with "/"); with `inlineImages`, also a
 // "data:image/..." URL. Anything else (file: and other schemes, local paths,
 // bare words) would reach the image loader or the file code as a local

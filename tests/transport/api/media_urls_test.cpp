@@ -37,6 +37,11 @@ TEST(MediaUrls, ResolveMediaUrlTable)
         {"a local path stays", base, QStringLiteral("C:\\\\Users\\\\me\\\\a.png"),
          QStringLiteral("C:\\\\Users\\\\me\\\\a.png")},
         {"an id stays", base, QStringLiteral("f-123"), QStringLiteral("f-123")},
+        {"mixed-case http kept", base, QStringLiteral(" HtTp://cdn.test/a.png "),
+         QStringLiteral("HtTp://cdn.test/a.png")},
+        {"upper-case data kept", base, QStringLiteral("DATA:image/png;base64,AAAA"),
+         QStringLiteral("DATA:image/png;base64,AAAA")},
+        {"mixed-case blob kept", base, QStringLiteral("Blob:abc"), QStringLiteral("Blob:abc")},
     };
     for (const MediaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +123,12 @@ TEST(MediaUrls, ServerMediaIsNetworkMediaOnly)
          QStringLiteral("data:image/png;base64,AA")},
         {"other data never", QStringLiteral("data:text/html,<b>x</b>"), true, std::nullopt},
         {"http without a host", QStringLiteral("http:relative"), false, std::nullopt},
+        {"upper-case https", QStringLiteral("HTTPS://cdn.test/w.jpg"), false, QStringLiteral("HTTPS://cdn.test/w.jpg")},
+        {"mixed-case http", QStringLiteral(" hTTp://cdn.test/w.jpg"), false, QStringLiteral("hTTp://cdn.test/w.jpg")},
+        {"an upper-case inline image where shown", QStringLiteral("DATA:IMAGE/png;base64,AA"), true,
+         QStringLiteral("DATA:IMAGE/png;base64,AA")},
+        {"upper-case file", QStringLiteral("FILE:///home/me/.ssh/id_rsa"), false, std::nullopt},
+        {"upper-case http without a host", QStringLiteral("HTTP:relative"), false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

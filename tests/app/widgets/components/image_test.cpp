@@ -197,6 +197,15 @@ TEST_F(ImageTest, CacheSharesDownloadsAndKeepsBytesOnDisk)
     EXPECT_EQ(cache->downloadCount(), 3);
 }
 
+// The server-media check takes http(s) in any letter case, so the loader does too.
+TEST_F(ImageTest, CacheLoadsASchemeInAnyLetterCase)
+{
+    QString url = apiUrl(picturePath(QStringLiteral("public"), newProbe()));
+    ASSERT_TRUE(url.startsWith(QLatin1String("http://")));
+    url.replace(0, 4, QStringLiteral("HtTP"));
+    EXPECT_EQ(runTask(cache->load({url, url, std::nullopt, 32})).width(), 32);
+}
+
 QStringList cachedFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
