@@ -25,7 +25,7 @@ QString defaultEnvFallbackFolder();
 // app) to the host. Media and time-zone failures are not caught.
 QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions options);
 
-// Step 5 on its own: the environment file from the assets, else its copy.
+// The environment step on its own: the environment file from the assets, else its copy.
 // The folder is asked for only when the copy is needed.
 QCoro::Task<void> loadEnvironment(std::function<QString()> fallbackFolder);
 
