@@ -1,17 +1,10 @@
 #pragma once
 
-#include <stdexcept>
-
 namespace quillo {
 
-class MediaRuntimeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Prepares the process for libmpv: it needs the C numeric locale and a
-// client API of the major version we were built against. Throws
-// MediaRuntimeError when the library cannot serve.
+// Prepares the process for libmpv at start: it creates no player unless
+// numbers are formatted the C way, and the locale is set while only the UI
+// thread runs. libmpv itself is opened on first use (mpvLibrary()).
 void initializeMediaRuntime();
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #include "runner/linux/host_main.h"
 
+#include "runner/linux/first_frame_report.h"
 #include "runner/linux/main_window.h"
 
 #include <QApplication>
@@ -24,11 +25,20 @@ int hostMain(int argc, char** argv)
         std::fprintf(stderr, "quillo: cannot create the main window: %s\n", window->errorString().toUtf8().constData());
         return 1;
     }
-    // For start-up measurements and smoke tests: end the run normally as soon
-    // as the first frame is on screen.
+    // For start-up measurements and smoke tests: once the first frame is on
+    // screen (the shown window exposed and painted), print one line on
+    // standard output with the libraries the process has mapped and the
+    // memory it holds, and end the run normally.
     if (qEnvironmentVariableIsSet("QUILLO_EXIT_AFTER_FIRST_FRAME")) {
-        QObject::connect(window.get(), &MainWindow::firstFrameShown, &application, &QApplication::quit,
-                         Qt::QueuedConnection);
+        MainWindow* shown = window.get();
+        QObject::connect(shown, &MainWindow::firstFrameShown, &application, [shown] {
+            afterFirstExposure(shown, [] {
+                const QByteArray line = formatFirstFrameReport(readFirstFrameReport()).toLocal8Bit();
+                std::fprintf(stdout, "%s\n", line.constData());
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        });
     }
     const int code = application.exec();
     window.reset();

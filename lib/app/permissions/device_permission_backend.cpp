@@ -1,8 +1,6 @@
 #include "lib/app/permissions/device_permission_backend.h"
 
-#include <QAudioDevice>
-#include <QCameraDevice>
-#include <QMediaDevices>
+#include "lib/app/multimedia/multimedia_module.h"
 
 namespace quillo {
 
@@ -12,9 +10,9 @@ std::optional<PermissionStatus> DevicePermissionBackend::currentStatus(Permissio
 {
     switch (permission) {
     case Permission::Microphone:
-        return QMediaDevices::audioInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
+        return multimediaModule().hasAudioInput() ? PermissionStatus::Granted : PermissionStatus::Denied;
     case Permission::Camera:
-        return QMediaDevices::videoInputs().isEmpty() ? PermissionStatus::Denied : PermissionStatus::Granted;
+        return multimediaModule().hasVideoInput() ? PermissionStatus::Granted : PermissionStatus::Denied;
     case Permission::Notifications: return PermissionStatus::Granted;
     case Permission::Storage:
     case Permission::Photos:

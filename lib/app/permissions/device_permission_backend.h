@@ -9,7 +9,9 @@ namespace quillo {
 // such a device exists and as denied otherwise (a device plugged in later
 // turns the answer around, so asking again may help); notifications need no
 // permission. Other permissions have no answer here, and no settings page of
-// the app exists to open.
+// the app exists to open. The first microphone or camera answer opens the
+// multimedia module; when it cannot be opened the answer fails
+// (LibraryUnavailableError), which the permission service counts as a refusal.
 class DevicePermissionBackend : public PermissionBackend {
 public:
     QCoro::Task<std::optional<PermissionStatus>> status(Permission permission) override;

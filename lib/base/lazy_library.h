@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace quillo {
+
+// A library that cannot be opened, or that lacks what the app needs of it.
+class LibraryUnavailableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The symbols of an opened library, handed to a LazyLibrary's binder.
+class LibrarySymbols {
+public:
+    LibrarySymbols(void* handle, QString fileName);
+
+    // The address of the symbol; throws LibraryUnavailableError naming the
+    // library and the symbol when it has none.
+    void* require(const char* name) const;
+    // Stores the named function in slot (a function pointer).
+    template <class Function> void bind(Function& slot, const char* name) const
+    {
+        slot = reinterpret_cast<Function>(require(name));
+    }
+    const QString& fileName() const { return fileName_; }
+
+private:
+    void* handle_;
+    QString fileName_;
+};
+
+// A shared library opened on its first use instead of when the app is
+// loaded, so that start-up maps none of it (nor what it pulls in). The first
+// load() opens the file and runs the binder, which takes what the caller needs
+// (and may refuse the library by throwing LibraryUnavailableError); it logs
+// "[<tag>] loaded <file>". A failure is logged once, "[<tag>] load failed:
+// <reason>", and kept: every later load() throws the same error without
+// trying again. The library is never closed, since libraries of this kind
+// start threads and install exit handlers of their own. Safe to call from
+// any thread.
+class LazyLibrary {
+public:
+    using Binder = std::function<void(const LibrarySymbols& symbols)>;
+
+    // fileName: a path, or a bare name the system's library search finds.
+    LazyLibrary(QString logTag, QString fileName, Binder binder);
+    LazyLibrary(const LazyLibrary&) = delete;
+    LazyLibrary& operator=(const LazyLibrary&) = delete;
+
+    void load();
+    bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
+    const QString& fileName() const { return fileName_; }
+
+private:
+    void open();
+
+    const QString logTag_;
+    const QString fileName_;
+    const Binder binder_;
+    std::mutex mutex_;
+    std::atomic<bool> loaded_{false};
+    bool attempted_ = false;
+    std::string error_;
+};
+
+}  // namespace quillo
