@@ -33,6 +33,21 @@ QCoro::Task<void> waitFor(std::chrono::milliseconds delay)
     co_await done.future();
 }
 
+QCoro::Task<void> waitAll(std::vector<QCoro::Task<void>> tasks)
+{
+    std::exception_ptr first;
+    for (auto& task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
 QCoro::Task<void> waitAllWithin(std::vector<QCoro::Task<void>> tasks, std::chrono::milliseconds limit)
 {
     Completer<void> done;

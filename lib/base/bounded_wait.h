@@ -16,6 +16,10 @@ public:
 // Completes after the delay, on the app's timers.
 QCoro::Task<void> waitFor(std::chrono::milliseconds delay);
 
+// Waits for every task (they run side by side), then throws the first
+// task's error, if any.
+QCoro::Task<void> waitAll(std::vector<QCoro::Task<void>> tasks);
+
 // Waits for every task, but not longer than the limit: throws the first
 // task's error, or TimeLimitExceeded when the limit passes first. Tasks still
 // running then go on by themselves.

@@ -46,4 +46,59 @@ std::optional<QByteArray> encodeJsonBytes(const QJsonValue& value)
     }
 }
 
+OrderedJsonObject& OrderedJsonObject::insert(const QString& key, const QJsonValue& value)
+{
+    // Undefined has no JSON form; it is written as null like an absent value.
+    const QJsonValue stored = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+    return put(key, stored, encodeJsonBytes(stored).value_or(QByteArrayLiteral("null")));
+}
+
+OrderedJsonObject& OrderedJsonObject::insert(const QString& key, const OrderedJsonObject& value)
+{
+    return put(key, value.toObject(), value.toJsonBytes());
+}
+
+OrderedJsonObject& OrderedJsonObject::put(const QString& key, const QJsonValue& value, QByteArray encoded)
+{
+    for (Member& member : members_) {
+        if (member.key == key) {
+            member.value = value;
+            member.encoded = std::move(encoded);
+            return *this;
+        }
+    }
+    members_.append(Member{key, value, std::move(encoded)});
+    return *this;
+}
+
+QStringList OrderedJsonObject::keys() const
+{
+    QStringList keys;
+    for (const Member& member : members_)
+        keys.append(member.key);
+    return keys;
+}
+
+QJsonObject OrderedJsonObject::toObject() const
+{
+    QJsonObject object;
+    for (const Member& member : members_)
+        object.insert(member.key, member.value);
+    return object;
+}
+
+QByteArray OrderedJsonObject::toJsonBytes() const
+{
+    QByteArray text = QByteArrayLiteral("{");
+    for (qsizetype i = 0; i < members_.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += encodeJsonBytes(QJsonValue(members_.at(i).key)).value_or(QByteArrayLiteral("\"\""));
+        text += ':';
+        text += members_.at(i).encoded;
+    }
+    text += '}';
+    return text;
+}
+
 }  // namespace quillo

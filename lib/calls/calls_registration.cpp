@@ -1,14 +1,65 @@
 #include "lib/calls/calls_registration.h"
 
+#include "lib/app/call_hooks.h"
 #include "lib/base/app_preferences.h"
+#include "lib/base/detached_task.h"
+#include "lib/base/service_locator.h"
+#include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/incoming_call_platform_hook.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
+namespace {
+
+template <typename T> std::shared_ptr<T> lookUp()
+{
+    return ServiceLocator::instance().get<T>();
+}
+
+QCoro::Task<void> startHandler(std::shared_ptr<IncomingCallHandler> handler)
+{
+    co_await handler->start();
+}
+
+// What the shell asks of the calls. No call session exists yet, so none is
+// active or shown.
+class CallsShellHooks : public CallHooks {
+public:
+    void startIncomingCalls() override
+    {
+        auto& locator = ServiceLocator::instance();
+        if (!locator.isRegistered<IncomingCallHandler>())
+            return;
+        startDetached(startHandler(locator.get<IncomingCallHandler>()), QStringLiteral("IncomingCallHandler"),
+                      QStringLiteral("start"));
+    }
+};
+
+}  // namespace
 
 void registerCallsServices()
 {
+    auto& locator = ServiceLocator::instance();
+    locator.registerLazySingleton<IncomingCallHandler>([] {
+        return std::make_shared<IncomingCallHandler>(lookUp<ApiBaseUrlSource>(), lookUp<SecureStore>(),
+                                                     lookUp<SocketService>());
+    });
+    locator.registerLazySingleton<IncomingCallStarter>(
+        []() -> std::shared_ptr<IncomingCallStarter> { return lookUp<IncomingCallHandler>(); });
+    static CallsShellHooks hooks;
+    setCallHooks(&hooks);
     // Once per process: the wiring runs once, so the listener is added once.
     addLanguageSavedListener(&incomingCallPlatformHook);
+}
+
+QCoro::Task<void> resetCallsSession()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<IncomingCallHandler>())
+        co_return;
+    const auto handler = locator.get<IncomingCallHandler>();
+    co_await handler->reset();
 }
 
 }  // namespace quillo

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <qcorotask.h>
-
-#include <functional>
 
 namespace quillo {
 
-// The sign-in subsystem's part of the wiring: points the HTTP client at the
-// stored organization (the restore given; none until the tenant endpoint
-// store exists). A failed restore is logged and the wiring goes on.
-QCoro::Task<void> registerSessionServices(std::function<QCoro::Task<void>()> restoreApiBaseUrl);
+// The sign-in subsystem's part of the wiring: the device identity, the
+// tenant endpoint store (also the app's ApiBaseUrlSource) with its restore,
+// which points the HTTP client at the stored organization before the socket
+// and the repositories are registered, and the sign-in view model. A failed
+// restore is logged and the wiring goes on. `directoryEndpoint` is the
+// organization directory of this build.
+QCoro::Task<void> registerSessionServices(QString directoryEndpoint);
 
 }  // namespace quillo

@@ -10,6 +10,7 @@
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/stack_trace.h"
+#include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/stores/secure_store.h"
 
 #include <vector>
@@ -34,11 +35,13 @@ QCoro::Task<void> localCleanup()
 {
     co_await resetSessionServices();
     auto& locator = ServiceLocator::instance();
-    if (locator.isRegistered<SecureStore>()) {
-        const auto store = locator.get<SecureStore>();
-        co_await store->deleteAll();
-    }
-    // The tenant endpoint store's clearTenant joins the wipe here once that store exists.
+    // The secure store's wipe and the organization's clear side by side.
+    std::vector<QCoro::Task<void>> wipes;
+    if (locator.isRegistered<SecureStore>())
+        wipes.push_back(locator.get<SecureStore>()->deleteAll());
+    if (locator.isRegistered<TenantEndpointStore>())
+        wipes.push_back(locator.get<TenantEndpointStore>()->clearTenant());
+    co_await waitAll(std::move(wipes));
 }
 
 bool ipBlockedSignOutRunning = false;

@@ -29,17 +29,6 @@ template <typename T> std::shared_ptr<T> lookUp()
     return ServiceLocator::instance().get<T>();
 }
 
-// Stands in for the tenant endpoint store's apiBaseUrl until that store
-// exists: the base URL the HTTP client uses now.
-class HttpClientBaseUrl : public ApiBaseUrlSource {
-public:
-    QCoro::Task<QString> apiBaseUrl() override
-    {
-        const QString url = lookUp<HttpClient>()->baseUrl();
-        co_return url;
-    }
-};
-
 // Moves values kept by an older version of the secure store; nothing to move yet.
 QCoro::Task<void> migrateSecureStorage()
 {
@@ -54,7 +43,7 @@ QCoro::Task<std::optional<QString>> readStoredUserId()
 
 }  // namespace
 
-QCoro::Task<void> registerTransportServices(TransportOptions options)
+QCoro::Task<void> registerTransportClients(TransportOptions options)
 {
     auto& locator = ServiceLocator::instance();
     locator.registerLazySingleton<SecureStore>([] { return std::make_shared<SecureStore>(); });
@@ -75,10 +64,11 @@ QCoro::Task<void> registerTransportServices(TransportOptions options)
     });
     locator.registerLazySingleton<ApiClient>(
         []() -> std::shared_ptr<ApiClient> { return std::make_shared<HttpApiClient>(lookUp<HttpClient>()); });
-    // The organization's API base URL for the handshake and the socket's resume;
-    // the tenant endpoint store takes this over.
-    locator.registerLazySingleton<ApiBaseUrlSource>(
-        []() -> std::shared_ptr<ApiBaseUrlSource> { return std::make_shared<HttpClientBaseUrl>(); });
+}
+
+void registerTransportServices()
+{
+    auto& locator = ServiceLocator::instance();
     locator.registerLazySingleton<SocketService>([] {
         const auto http = lookUp<HttpClient>();
         return std::make_shared<SocketService>(tokenRefresherOf(*http), lookUp<SecureStore>(),

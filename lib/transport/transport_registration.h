@@ -16,11 +16,15 @@ struct TransportOptions {
     EncryptionProtocol encProtocol;
 };
 
-// The secure store, the encryption sessions, the HTTP and REST clients, the
-// socket, the repositories and the account's feature flags. Lazy singletons,
-// so their order among themselves does not matter; the secure store's
+// The secure store, the encryption sessions and the HTTP and REST clients:
+// what the organization restore needs. Lazy singletons; the secure store's
 // migration runs here, once consent is given.
-QCoro::Task<void> registerTransportServices(TransportOptions options);
+QCoro::Task<void> registerTransportClients(TransportOptions options);
+
+// The socket, the repositories and the account's feature flags, registered
+// once the HTTP client points at the stored organization. The API base URL
+// they use comes from the sign-in subsystem (ApiBaseUrlSource).
+void registerTransportServices();
 
 // What the signed-in account left in the transport: its feature flags, the
 // direct-conversation cache, the socket's state and connection and the signed

@@ -9,6 +9,7 @@
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
 #include "lib/screens/splash/splash_screen.h"
+#include "lib/settings/views/legal_document_page.h"
 #include "lib/transport/stores/secure_store.h"
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -239,10 +240,16 @@ TEST_F(ShellScreensTest, LinksOpenTheDocumentsOnTheConsentNavigator)
     QTest::keyClick(text, Qt::Key_Tab);
     QTest::keyClick(text, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return router()->depth() == 2; }));
-    EXPECT_EQ(router()->topPage()->objectName(), "termsOfUsePage");
+    // The settings' document page, for no organization yet.
+    auto* terms = qobject_cast<LegalDocumentPage*>(router()->topPage());
+    ASSERT_TRUE(terms);
+    EXPECT_EQ(terms->kind(), LegalDocumentKind::TermsOfUse);
+    EXPECT_FALSE(terms->tenantCode());
     router()->pop();
     emit text->linkActivated(QStringLiteral("privacy"));
-    EXPECT_EQ(router()->topPage()->objectName(), "privacyPolicyPage");
+    auto* privacy = qobject_cast<LegalDocumentPage*>(router()->topPage());
+    ASSERT_TRUE(privacy);
+    EXPECT_EQ(privacy->kind(), LegalDocumentKind::PrivacyPolicy);
     router()->pop();
     EXPECT_EQ(router()->depth(), 1);
 }

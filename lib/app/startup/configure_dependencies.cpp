@@ -5,7 +5,8 @@
 // lookup for the screen that asked. Builders look their collaborators up when
 // they run, so a subsystem may come before the ones it needs; only the steps
 // that run at once (the secure store's migration, the organization restore)
-// depend on the order.
+// depend on the order: the organization restore runs before the socket and
+// the repositories are registered.
 #include "lib/app/startup/dependencies.h"
 
 #include "lib/app/startup/app_registration.h"
@@ -16,6 +17,7 @@
 #include "lib/calls/calls_registration.h"
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
+#include "lib/settings/settings_registration.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/transport_registration.h"
 #include "quillo_build/encryption_build_config.h"
@@ -44,9 +46,11 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     const std::shared_ptr<AppPreferences> preferences = co_await loadPreferenceStore();
     setSessionServicesReset(&resetSubsystemSessions);
 
-    co_await registerTransportServices(options.transport);
-    co_await registerSessionServices(options.restoreApiBaseUrl);
+    co_await registerTransportClients(options.transport);
+    co_await registerSessionServices(options.transport.directoryEndpoint);
+    registerTransportServices();
     registerCallsServices();
+    registerSettingsServices();
     registerAppServices(preferences);
 }
 

@@ -9,6 +9,8 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
+#include "lib/screens/auth/session_routes.h"
+#include "lib/settings/views/settings_routes.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -47,6 +49,8 @@ SystemColorScheme* desktopColorScheme()
 void installRoutes(AppRouter& router)
 {
     installAppRoutes(router);
+    installSessionRoutes(router);
+    installSettingsRoutes(router);
 }
 
 }  // namespace

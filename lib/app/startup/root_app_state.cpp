@@ -12,6 +12,7 @@
 #include "lib/base/service_locator.h"
 #include "lib/session/sign_out.h"
 #include "lib/session/stored_session.h"
+#include "lib/settings/appearance_sync.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -81,6 +82,11 @@ void startAccountState()
     // TenantChatBackgroundStore::start and ChatWallpaperCache::initialize run here once they exist.
 }
 
+QCoro::Task<void> pullAppearance(std::shared_ptr<AppearanceSync> appearance)
+{
+    co_await appearance->pull();
+}
+
 QCoro::Task<void> openPendingChatIfSignedIn()
 {
     const auto store = ServiceLocator::instance().get<SecureStore>();
@@ -124,7 +130,8 @@ QCoro::Task<void> initPushAndVoip()
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[App] post-consent VoIP initialization failed: %1").arg(describeError(error)));
     }
-    // The appearance sync's pull starts here once that service exists.
+    if (const auto appearance = registered<AppearanceSync>())
+        startDetached(pullAppearance(appearance), kTag, QStringLiteral("appearance pull"));
 }
 
 RootAppState::RootAppState(AppLifecycleSource& lifecycle, ConnectivityMonitor& connectivity, QObject* parent)

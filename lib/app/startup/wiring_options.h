@@ -4,16 +4,13 @@
 
 #include <qcorotask.h>
 
-#include <functional>
-
 namespace quillo {
 
-// What the wiring takes from the build; tests point it elsewhere.
+// What the wiring takes from the build; tests point it elsewhere. The
+// transport's directory endpoint is also the one the stored organization
+// must have been saved under.
 struct WiringOptions {
     TransportOptions transport;
-    // Points the HTTP client at the stored organization; the tenant
-    // endpoint store's restore once that store exists, nothing before.
-    std::function<QCoro::Task<void>()> restoreApiBaseUrl;
 };
 
 // The options this build was made with.

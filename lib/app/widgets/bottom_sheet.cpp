@@ -10,7 +10,7 @@
 namespace quillo {
 
 BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const BottomSheetOptions& options)
-    : OverlayLayer(host, true), sheet_(new QFrame(this))
+    : OverlayLayer(host, true), sheet_(new QFrame(this)), heightFraction_(options.heightFraction)
 {
     setObjectName(QStringLiteral("bottomSheetOverlay"));
     const ShellColors& colors = currentShellColors();
@@ -53,6 +53,11 @@ void BottomSheetOverlay::close(const QVariant& result)
 void BottomSheetOverlay::layoutContent()
 {
     const int width = std::min(this->width(), 640);
+    if (heightFraction_ > 0) {
+        const int height = static_cast<int>(this->height() * heightFraction_);
+        sheet_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+        return;
+    }
     const int wanted = sheet_->layout()->heightForWidth(width) > 0 ? sheet_->layout()->heightForWidth(width)
                                                                    : sheet_->sizeHint().height();
     // Not scroll-controlled: at most nine sixteenths of the window.

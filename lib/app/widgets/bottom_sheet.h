@@ -13,6 +13,10 @@ struct BottomSheetOptions {
     bool dismissible = true;
     // Over the whole main window even when shown from a nested page.
     bool useRootNavigator = false;
+    // Above 0: the sheet takes this share of the window's height whatever its
+    // content asks for (the content scrolls inside); else it fits its content,
+    // up to nine sixteenths of the window.
+    double heightFraction = 0.0;
 };
 
 // A modal sheet rising from the bottom of the window with the caller's
@@ -33,6 +37,7 @@ protected:
 private:
     QFrame* sheet_;
     Completer<QVariant> completer_;
+    double heightFraction_ = 0.0;
     bool closed_ = false;
 };
 

@@ -6,13 +6,12 @@
 #include "lib/app/system_navigator.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/dialog_overlay.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/app/widgets/svg_image_view.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
 #include "lib/base/detached_task.h"
+#include "lib/screens/auth/legal_links.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,12 +28,6 @@ namespace {
 const QString kTermsLink = QStringLiteral("terms");
 const QString kPrivacyLink = QStringLiteral("privacy");
 const QString kAppName = QStringLiteral("维斯聊");
-
-LegalDocumentPageFactory& legalFactory()
-{
-    static LegalDocumentPageFactory factory;
-    return factory;
-}
 
 QString termsName(const AppLocalizations& texts)
 {
@@ -111,11 +104,6 @@ QPushButton* cardButton(const QString& name, QWidget* parent)
 }
 
 }  // namespace
-
-void setLegalDocumentPageFactory(LegalDocumentPageFactory factory)
-{
-    legalFactory() = std::move(factory);
-}
 
 PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
     : QWidget(parent), logo_(new SvgImageView(QStringLiteral(":/assets/images/app_logo.svg"), this)),
@@ -272,22 +260,9 @@ void PrivacyConsentScreen::openDocument(const QString& link)
 {
     if (link != kTermsLink && link != kPrivacyLink)
         return;
-    const AppLocalizations texts = appTextsOf(this);
     const LegalDocumentKind kind =
         link == kTermsLink ? LegalDocumentKind::TermsOfUse : LegalDocumentKind::PrivacyPolicy;
-    QWidget* page = legalFactory() ? legalFactory()(kind) : nullptr;
-    if (!page) {
-        const QString name = kind == LegalDocumentKind::TermsOfUse ? termsName(texts) : privacyName(texts);
-        page = new RoutePlaceholderPage(name, QString());
-        page->setObjectName(kind == LegalDocumentKind::TermsOfUse ? QStringLiteral("termsOfUsePage")
-                                                                  : QStringLiteral("privacyPolicyPage"));
-    }
-    if (AppRouter* router = AppRouter::of(this)) {
-        auto pushed = router->pushPage(page);
-        (void)pushed;
-    } else {
-        delete page;
-    }
+    openLegalDocument(this, kind, std::nullopt);
 }
 
 void PrivacyConsentScreen::setSaving(bool saving)

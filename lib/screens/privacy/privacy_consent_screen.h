@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <qcorotask.h>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -16,16 +14,10 @@ namespace quillo {
 
 class SvgImageView;
 
-enum class LegalDocumentKind { TermsOfUse, PrivacyPolicy };
-
-// The settings subsystem supplies the legal document page; until then a
-// plain page names the document.
-using LegalDocumentPageFactory = std::function<QWidget*(LegalDocumentKind kind)>;
-void setLegalDocumentPageFactory(LegalDocumentPageFactory factory);
-
 // The first-launch consent page ("/first-launch-privacy"): the logo and the
 // app name under a dim layer, and a card asking to agree to the terms of use
-// and the privacy policy. Agree stores the consent; Disagree closes the app.
+// and the privacy policy (each link opens the document, with no organization
+// chosen yet). Agree stores the consent; Disagree closes the app.
 class PrivacyConsentScreen : public QWidget {
     Q_OBJECT
 public:

@@ -50,7 +50,9 @@ QCoro::Task<QJsonValue> HttpApiClient::send(ApiCall call)
     if (call.lang)
         options.headers.set(QStringLiteral("lang"), *call.lang);
     options.extras = call.extras;
-    if (call.body)
+    if (call.orderedBody)
+        options.body = HttpBody::fromOrderedJson(*call.orderedBody);
+    else if (call.body)
         options.body = HttpBody::fromJson(QJsonObject(*call.body));
     options.responseType = HttpResponseType::Json;
     const HttpResponse response = co_await http_->fetch(options);
@@ -59,7 +61,8 @@ QCoro::Task<QJsonValue> HttpApiClient::send(ApiCall call)
 
 QCoro::Task<AuthSession> HttpApiClient::login(LoginRequest request, std::optional<QString> lang)
 {
-    ApiCall built = withSkipAuth(make("POST", QStringLiteral("/api/auth/login"), lang, request.toJson()));
+    ApiCall built = withSkipAuth(make("POST", QStringLiteral("/api/auth/login"), lang));
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &AuthSession::fromJson);
 }
 

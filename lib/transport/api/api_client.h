@@ -265,6 +265,8 @@ struct ApiCall {
     QList<QPair<QString, QVariant>> query;
     std::optional<QString> lang;
     std::optional<QJsonObject> body;
+    // A body whose keys go in order; takes the place of `body` when set.
+    std::optional<OrderedJsonObject> orderedBody;
     QVariantMap extras;
 };
 

@@ -1,6 +1,7 @@
 #include "lib/transport/api/auth_records.h"
 
 #include "lib/models/json_reader.h"
+#include "lib/models/timestamp.h"
 
 namespace quillo {
 
@@ -16,12 +17,29 @@ QJsonValue orNull(const std::optional<DeviceInfo>& value)
     return value ? QJsonValue(value->toJson()) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue orNull(const std::optional<QDateTime>& value)
+{
+    return value ? QJsonValue(timestampToIsoText(*value)) : QJsonValue(QJsonValue::Null);
+}
+
 QString requiredText(const JsonReader& reader, const QString& key)
 {
     const auto value = reader.text(key);
     if (!value)
         reader.fail(key, QStringLiteral("is required"));
     return *value;
+}
+
+// A time key that must hold an ISO-8601 text when present.
+std::optional<QDateTime> isoTime(const JsonReader& reader, const QString& key)
+{
+    const auto text = reader.text(key);
+    if (!text)
+        return std::nullopt;
+    const auto time = parseTimestampOrNull(*text);
+    if (!time)
+        reader.fail(key, QStringLiteral("is not an ISO-8601 time"));
+    return time;
 }
 
 }  // namespace
@@ -36,12 +54,29 @@ MyProfile MyProfile::fromJson(const QJsonObject& json)
     profile.bio = reader.text(QStringLiteral("bio"));
     profile.phoneNumber = reader.text(QStringLiteral("phoneNumber"));
     profile.country = reader.text(QStringLiteral("country"));
-    profile.phoneVerifiedAt = reader.timestamp(QStringLiteral("phoneVerifiedAt"));
+    profile.phoneVerifiedAt = isoTime(reader, QStringLiteral("phoneVerifiedAt"));
     profile.gender = reader.text(QStringLiteral("gender"));
-    profile.birthday = reader.text(QStringLiteral("birthday"));
+    profile.birthday = isoTime(reader, QStringLiteral("birthday"));
     profile.displayName = reader.text(QStringLiteral("displayName"));
-    profile.createdAt = reader.timestamp(QStringLiteral("createdAt"));
+    profile.createdAt = isoTime(reader, QStringLiteral("createdAt"));
     return profile;
+}
+
+OrderedJsonObject MyProfile::toJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("id"), id);
+    json.insert(QStringLiteral("nickname"), orNull(nickname));
+    json.insert(QStringLiteral("avatarUrl"), orNull(avatarUrl));
+    json.insert(QStringLiteral("bio"), orNull(bio));
+    json.insert(QStringLiteral("phoneNumber"), orNull(phoneNumber));
+    json.insert(QStringLiteral("country"), orNull(country));
+    json.insert(QStringLiteral("phoneVerifiedAt"), orNull(phoneVerifiedAt));
+    json.insert(QStringLiteral("gender"), orNull(gender));
+    json.insert(QStringLiteral("birthday"), orNull(birthday));
+    json.insert(QStringLiteral("displayName"), orNull(displayName));
+    json.insert(QStringLiteral("createdAt"), orNull(createdAt));
+    return json;
 }
 
 AuthSession AuthSession::fromJson(const QJsonObject& json)
@@ -55,27 +90,59 @@ AuthSession AuthSession::fromJson(const QJsonObject& json)
         reader.fail(QStringLiteral("expiresInSeconds"), QStringLiteral("is required"));
     session.expiresInSeconds = *expiresIn;
     session.refreshToken = requiredText(reader, QStringLiteral("refreshToken"));
-    session.refreshTokenExpiresAt = reader.timestampText(QStringLiteral("refreshTokenExpiresAt"));
+    session.refreshTokenExpiresAt = isoTime(reader, QStringLiteral("refreshTokenExpiresAt"));
     session.user = reader.nested(QStringLiteral("user"), &MyProfile::fromJson);
     return session;
 }
 
+OrderedJsonObject AuthSession::toJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("deviceId"), deviceId);
+    json.insert(QStringLiteral("accessToken"), accessToken);
+    json.insert(QStringLiteral("expiresInSeconds"), expiresInSeconds);
+    json.insert(QStringLiteral("refreshToken"), refreshToken);
+    json.insert(QStringLiteral("refreshTokenExpiresAt"), orNull(refreshTokenExpiresAt));
+    if (user)
+        json.insert(QStringLiteral("user"), user->toJson());
+    else
+        json.insert(QStringLiteral("user"), QJsonValue(QJsonValue::Null));
+    return json;
+}
+
 QJsonObject DeviceInfo::toJson() const
 {
-    return {
-        {QStringLiteral("deviceId"), deviceId},     {QStringLiteral("platform"), platform},
-        {QStringLiteral("deviceName"), deviceName}, {QStringLiteral("osVersion"), osVersion},
-        {QStringLiteral("appVersion"), appVersion},
-    };
+    return toOrderedJson().toObject();
+}
+
+OrderedJsonObject DeviceInfo::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("deviceId"), deviceId);
+    json.insert(QStringLiteral("platform"), platform);
+    json.insert(QStringLiteral("deviceName"), deviceName);
+    json.insert(QStringLiteral("osVersion"), osVersion);
+    json.insert(QStringLiteral("appVersion"), appVersion);
+    return json;
 }
 
 QJsonObject LoginRequest::toJson() const
 {
-    return {
-        {QStringLiteral("country"), orNull(country)},       {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("password"), orNull(password)},     {QStringLiteral("device"), orNull(device)},
-        {QStringLiteral("tenantCode"), orNull(tenantCode)},
-    };
+    return toOrderedJson().toObject();
+}
+
+OrderedJsonObject LoginRequest::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("country"), orNull(country));
+    json.insert(QStringLiteral("phoneNumber"), orNull(phoneNumber));
+    json.insert(QStringLiteral("password"), orNull(password));
+    if (device)
+        json.insert(QStringLiteral("device"), device->toOrderedJson());
+    else
+        json.insert(QStringLiteral("device"), QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("tenantCode"), orNull(tenantCode));
+    return json;
 }
 
 QJsonObject RefreshTokenRequest::toJson() const
@@ -137,12 +204,26 @@ CountryDto CountryDto::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("CountryDto"));
     CountryDto country;
-    country.code = reader.text(QStringLiteral("code"));
-    country.dialCode = reader.text(QStringLiteral("dialCode"));
-    country.name = reader.text(QStringLiteral("name"));
-    country.example = reader.text(QStringLiteral("example"));
-    country.isDefault = reader.truthOr(QStringLiteral("isDefault"), false);
+    country.code = requiredText(reader, QStringLiteral("code"));
+    country.dialCode = requiredText(reader, QStringLiteral("dialCode"));
+    country.name = requiredText(reader, QStringLiteral("name"));
+    country.example = requiredText(reader, QStringLiteral("example"));
+    const auto isDefault = reader.truth(QStringLiteral("isDefault"));
+    if (!isDefault)
+        reader.fail(QStringLiteral("isDefault"), QStringLiteral("is required"));
+    country.isDefault = *isDefault;
     return country;
+}
+
+OrderedJsonObject CountryDto::toJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("code"), code);
+    json.insert(QStringLiteral("dialCode"), dialCode);
+    json.insert(QStringLiteral("name"), name);
+    json.insert(QStringLiteral("example"), example);
+    json.insert(QStringLiteral("isDefault"), isDefault);
+    return json;
 }
 
 TenantInfo TenantInfo::fromJson(const QJsonObject& json)

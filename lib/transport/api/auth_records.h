@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/base/json_bytes.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -13,7 +15,8 @@ namespace quillo {
 // (absent and null read as none, a wrong kind throws JsonFormatError);
 // request records give their JSON with every key present.
 
-// The signed-in user's profile (answer of getMe and updateMyProfile).
+// The signed-in user's profile (answer of getMe and updateMyProfile). Its
+// times must be ISO-8601 texts when present; anything else fails the read.
 struct MyProfile {
     QString id;
     std::optional<QString> nickname;
@@ -23,15 +26,20 @@ struct MyProfile {
     std::optional<QString> country;
     std::optional<QDateTime> phoneVerifiedAt;
     std::optional<QString> gender;
-    std::optional<QString> birthday;
+    std::optional<QDateTime> birthday;
     std::optional<QString> displayName;
     std::optional<QDateTime> createdAt;
 
     static MyProfile fromJson(const QJsonObject& json);
+    // The eleven keys in the order above, none as null, times as ISO-8601.
+    OrderedJsonObject toJson() const;
+
+    bool operator==(const MyProfile&) const = default;
 };
 
 // The answer of sign-in, sign-up and the token refresh. deviceId,
-// accessToken, expiresInSeconds and refreshToken are required.
+// accessToken, expiresInSeconds and refreshToken are required; a
+// refreshTokenExpiresAt that is no ISO-8601 text fails the read.
 struct AuthSession {
     QString deviceId;
     QString accessToken;
@@ -41,6 +49,11 @@ struct AuthSession {
     std::optional<MyProfile> user;
 
     static AuthSession fromJson(const QJsonObject& json);
+    // The form kept as the stored `loginResponse`: the six keys in the order
+    // above, an absent time or user as null.
+    OrderedJsonObject toJson() const;
+
+    bool operator==(const AuthSession&) const = default;
 };
 
 // This device as the server sees it; goes inside the sign-in bodies.
@@ -52,8 +65,14 @@ struct DeviceInfo {
     QString appVersion;
 
     QJsonObject toJson() const;
+    // deviceId, platform, deviceName, osVersion, appVersion, in this order.
+    OrderedJsonObject toOrderedJson() const;
+
+    bool operator==(const DeviceInfo&) const = default;
 };
 
+// The sign-in body: country, phoneNumber, password, device and tenantCode,
+// sent in this order.
 struct LoginRequest {
     std::optional<QString> country;
     std::optional<QString> phoneNumber;
@@ -62,6 +81,7 @@ struct LoginRequest {
     std::optional<QString> tenantCode;
 
     QJsonObject toJson() const;
+    OrderedJsonObject toOrderedJson() const;
 };
 
 struct RefreshTokenRequest {
@@ -123,14 +143,20 @@ struct PasswordResetResult {
     static PasswordResetResult fromJson(const QJsonObject& json);
 };
 
+// One country of the sign-in lists. Every key is required: a missing or
+// mistyped one fails the read (and with it the whole list).
 struct CountryDto {
-    std::optional<QString> code;
-    std::optional<QString> dialCode;
-    std::optional<QString> name;
-    std::optional<QString> example;
+    QString code;
+    QString dialCode;  // without "+"
+    QString name;
+    QString example;
     bool isDefault = false;
 
     static CountryDto fromJson(const QJsonObject& json);
+    // code, dialCode, name, example, isDefault, in this order.
+    OrderedJsonObject toJson() const;
+
+    bool operator==(const CountryDto&) const = default;
 };
 
 // The organization record (answer of getMyTenant).

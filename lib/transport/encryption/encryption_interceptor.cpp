@@ -124,7 +124,7 @@ QByteArray EncryptionInterceptor::encodeBody(const HttpBody& body)
     case HttpBody::Kind::None:
     case HttpBody::Kind::Json: break;
     }
-    const auto encoded = encodeJsonBytes(body.json);
+    const auto encoded = body.encodedJson();
     if (!encoded)
         throw EncryptionError(unsupported, QStringLiteral("Request body cannot be encoded as JSON"));
     return *encoded;

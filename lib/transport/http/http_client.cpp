@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <stdexcept>
+
 namespace quillo {
 
 HttpInterceptor::~HttpInterceptor() = default;
@@ -124,6 +126,16 @@ HttpClient::HttpClient(HttpBaseOptions base)
 
 HttpClient::~HttpClient() = default;
 
+void HttpClient::setBaseUrl(const QString& url)
+{
+    if (!url.isEmpty()) {
+        const QUrl parsed(url, QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty())
+            throw std::invalid_argument("Not an absolute URL: \"" + url.toStdString() + "\"");
+    }
+    base_.baseUrl = url;
+}
+
 void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds send,
                              std::chrono::milliseconds receive)
 {
@@ -222,7 +234,7 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     switch (options.body.kind) {
     case HttpBody::Kind::None: break;
     case HttpBody::Kind::Json: {
-        const auto encoded = encodeJsonBytes(options.body.json);
+        const auto encoded = options.body.encodedJson();
         if (!encoded)
             throw HttpError(HttpFailureKind::Unknown, QStringLiteral("Request body cannot be encoded as JSON"));
         payload = *encoded;

@@ -36,8 +36,10 @@ public:
 
     const HttpBaseOptions& baseOptions() const { return base_; }
     QString baseUrl() const { return base_.baseUrl; }
-    // Takes effect for requests built afterwards.
-    void setBaseUrl(const QString& url) { base_.baseUrl = url; }
+    // Takes effect for requests built afterwards. A text that is not empty
+    // and not an absolute URL (a scheme and a host) throws
+    // std::invalid_argument and keeps the base URL it had.
+    void setBaseUrl(const QString& url);
     void setDefaultHeader(const QString& name, const QString& value) { base_.headers.set(name, value); }
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds send,
                      std::chrono::milliseconds receive);

@@ -49,6 +49,22 @@ HttpBody HttpBody::fromJson(QJsonValue value)
     return body;
 }
 
+HttpBody HttpBody::fromOrderedJson(const OrderedJsonObject& object)
+{
+    HttpBody body;
+    body.kind = Kind::Json;
+    body.json = object.toObject();
+    body.jsonText = object.toJsonBytes();
+    return body;
+}
+
+std::optional<QByteArray> HttpBody::encodedJson() const
+{
+    if (!jsonText.isEmpty())
+        return jsonText;
+    return encodeJsonBytes(json);
+}
+
 HttpBody HttpBody::fromText(QString value)
 {
     HttpBody body;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/base/json_bytes.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QIODevice>
@@ -40,23 +42,29 @@ private:
     QList<QPair<QString, QString>> entries_;
 };
 
-// What a request sends. JSON values are encoded as UTF-8 JSON; text goes as
-// its UTF-8; bytes and streams go as they are (uploads).
+// What a request sends. JSON values are encoded as UTF-8 JSON (an ordered
+// object as the text it made, keys in order); text goes as its UTF-8; bytes
+// and streams go as they are (uploads).
 struct HttpBody {
     enum class Kind { None, Json, Text, Bytes, Stream };
     Kind kind = Kind::None;
     QJsonValue json;
+    // The JSON as sent when the keys keep an order; empty otherwise.
+    QByteArray jsonText;
     QString text;
     QByteArray bytes;
     std::shared_ptr<QIODevice> stream;
 
     static HttpBody none() { return {}; }
     static HttpBody fromJson(QJsonValue value);
+    static HttpBody fromOrderedJson(const OrderedJsonObject& object);
     static HttpBody fromText(QString value);
     static HttpBody fromBytes(QByteArray value);
     static HttpBody fromStream(std::shared_ptr<QIODevice> device);
 
     bool isNone() const { return kind == Kind::None; }
+    // The UTF-8 JSON of a JSON body; none when it cannot be encoded.
+    std::optional<QByteArray> encodedJson() const;
 };
 
 // How the answer's body is handed over: decoded as JSON (text when it is not

@@ -104,6 +104,8 @@ TEST_F(RootAppTest, NothingReachesAServerBeforeConsentAndAgreeingStartsTheAppOnc
     admin.resetTraffic();
     storeSession(admin.createSession());
     wire(testing::testWiringOptions(server.url()));
+    // The wiring's organization restore has read the endpoint keys; nothing may follow it.
+    storage.calls.clear();
 
     showRoot();
     ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/first-launch-privacy"); }));

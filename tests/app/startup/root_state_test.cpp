@@ -93,6 +93,8 @@ protected:
 
 TEST_F(RootStateTest, BeforeConsentNothingTalksToAServerAndAgreeingStartsOnce)
 {
+    // The wiring's organization restore has read the endpoint keys; nothing may follow it.
+    storage.calls.clear();
     createState();
     lifecycle.setState(AppLifecycleState::Paused);
     lifecycle.setState(AppLifecycleState::Resumed);

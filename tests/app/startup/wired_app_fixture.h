@@ -126,7 +126,12 @@ protected:
     // between token reads, bounded waits) then move only with clock->advance.
     void useManualClock() { setAppClock(clock); }
 
-    void wire(WiringOptions options) { runTask(configureDependencies(std::move(options)), std::chrono::seconds(20)); }
+    // The wiring installs the calls' own hooks; the test's scripted ones come back after it.
+    void wire(WiringOptions options)
+    {
+        runTask(configureDependencies(std::move(options)), std::chrono::seconds(20));
+        setCallHooks(&calls);
+    }
 
     void store(const char* key, const QString& value) { storage.values.insert(QString::fromLatin1(key), value); }
     std::optional<QString> stored(const char* key) const

@@ -5,6 +5,12 @@
 #include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/startup/dependencies.h"
+#include "lib/calls/incoming_call_handler.h"
+#include "lib/session/device_identity_service.h"
+#include "lib/session/login_view_model.h"
+#include "lib/session/tenant_endpoint_store.h"
+#include "lib/settings/appearance_sync.h"
+#include "lib/settings/system_permissions.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/auth_repository.h"
@@ -28,12 +34,6 @@ using testing::runTask;
 
 class WiringTest : public testing::WiredAppTest {};
 
-QCoro::Task<void> failingRestore()
-{
-    throw std::runtime_error("stored organization unreadable");
-    co_return;
-}
-
 const QString kDirectory = QStringLiteral("https://directory.test.example");
 
 // Each shared service of the roster: its lookup, as a type-erased pointer.
@@ -56,6 +56,13 @@ const std::vector<ServiceRow>& sharedServices()
         row<ApiClient>("ApiClient"),
         row<ApiBaseUrlSource>("ApiBaseUrlSource"),
         row<SocketService>("SocketService"),
+        row<TenantEndpointStore>("TenantEndpointStore"),
+        row<DeviceIdentityService>("DeviceIdentityService"),
+        row<IncomingCallHandler>("IncomingCallHandler"),
+        row<IncomingCallStarter>("IncomingCallStarter"),
+        row<AppearanceSync>("AppearanceSync"),
+        row<AppearancePuller>("AppearancePuller"),
+        row<SystemPermissions>("SystemPermissions"),
         row<PermissionService>("PermissionService"),
         row<PushNotificationService>("PushNotificationService"),
         row<AppPreferences>("AppPreferences"),
@@ -76,11 +83,24 @@ const std::vector<ServiceRow>& sharedServices()
     return rows;
 }
 
+// A factory's lookup; the product is held, so that two lookups live at once.
+struct FactoryRow {
+    const char* name;
+    std::function<std::shared_ptr<const void>()> make;
+};
+
+template <typename T> FactoryRow factoryRow(const char* name)
+{
+    return {name, [] { return std::static_pointer_cast<const void>(ServiceLocator::instance().get<T>()); }};
+}
+
 // The view models of the roster (factories: a new object per lookup); each
 // change that brings a view model adds its row here.
-const std::vector<ServiceRow>& viewModels()
+const std::vector<FactoryRow>& viewModels()
 {
-    static const std::vector<ServiceRow> rows = {};
+    static const std::vector<FactoryRow> rows = {
+        factoryRow<LoginViewModel>("LoginViewModel"),
+    };
     return rows;
 }
 
@@ -92,8 +112,11 @@ TEST_F(WiringTest, ServicesAreSharedAndViewModelsNewPerLookup)
         EXPECT_NE(first, nullptr) << service.name;
         EXPECT_EQ(service.get(), first) << service.name;
     }
-    for (const ServiceRow& model : viewModels())
-        EXPECT_NE(model.get(), model.get()) << model.name;
+    for (const FactoryRow& model : viewModels()) {
+        const auto first = model.make();
+        const auto second = model.make();
+        EXPECT_NE(first.get(), second.get()) << model.name;
+    }
 }
 
 TEST_F(WiringTest, TheHttpClientStartsAtTheDirectoryWithItsPipeline)
@@ -126,14 +149,19 @@ TEST_F(WiringTest, ASecondWiringIsANoOpThatDoesNotWaitForThePreferences)
 
 TEST_F(WiringTest, AFailedOrganizationRestoreStillCompletesTheWiring)
 {
-    WiringOptions options = testing::testWiringOptions(kDirectory);
-    options.restoreApiBaseUrl = &failingRestore;
-    wire(options);
+    // Saved under this directory, but no URL the HTTP client takes.
+    store(session_key::kApiBaseUrl, QStringLiteral("not a url"));
+    store(session_key::kDirectoryEnvironment, kDirectory);
+    store(session_key::kAccessToken, QStringLiteral("token"));
+    wire(testing::testWiringOptions(kDirectory));
     EXPECT_TRUE(
-        logs.contains(QStringLiteral("[Bootstrap] API base URL restore skipped: stored organization unreadable")));
+        logs.contains(QStringLiteral("[Bootstrap] API base URL restore skipped: Not an absolute URL: \"not a url\"")));
     for (const ServiceRow& service : sharedServices())
         EXPECT_NE(service.get(), nullptr) << service.name;
     EXPECT_EQ(ServiceLocator::instance().get<HttpClient>()->baseUrl(), kDirectory);
+    EXPECT_EQ(stored(session_key::kApiBaseUrl), QStringLiteral("not a url")) << "the keys stay";
+    EXPECT_EQ(stored(session_key::kDirectoryEnvironment), kDirectory);
+    EXPECT_EQ(stored(session_key::kAccessToken), QStringLiteral("token"));
 }
 
 TEST_F(WiringTest, AnUnreadablePreferenceStoreFailsTheWiringBeforeAnyRegistration)
@@ -151,7 +179,10 @@ TEST_F(WiringTest, TheMigrationStepRunsOnlyWithConsentAndChangesNothing)
         privacyConsentNotifier().setValue(consent);
         wire(testing::testWiringOptions(kDirectory));
         EXPECT_TRUE(logs.startingWith(QStringLiteral("[Bootstrap] secure-storage migration skipped")).isEmpty());
-        EXPECT_TRUE(storage.calls.isEmpty()) << "the wiring itself reads no secret";
+        // The organization restore is the wiring's only use of the store.
+        EXPECT_EQ(storage.calls,
+                  (QStringList{QStringLiteral("read apiBaseUrl"), QStringLiteral("delete directoryEnvironment")}));
+        storage.calls.clear();
     }
 }
 

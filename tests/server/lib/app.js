@@ -6,9 +6,14 @@ const { createRouter } = require('./router');
 const { createState } = require('./state');
 const { attachSockets } = require('../sockets');
 const routes = require('../routes');
+const signIn = require('./sign_in');
+
+// The account the demo signs in with.
+const DEMO_ACCOUNT = { country: 'CN', phoneNumber: '13800138000', password: 'demo1234', displayName: 'Demo User' };
 
 function createApp({ demo = false } = {}) {
     const state = createState({ demo });
+    if (demo) signIn.createAccount(state, DEMO_ACCOUNT);
     const ctx = { state };
     const dispatch = createRouter(routes);
     const httpServer = http.createServer((req, res) => dispatch(req, res, ctx));
@@ -28,4 +33,4 @@ function createApp({ demo = false } = {}) {
     return { httpServer, io, state, close };
 }
 
-module.exports = { createApp };
+module.exports = { createApp, DEMO_ACCOUNT };

@@ -9,17 +9,19 @@ const SECRET = crypto.randomBytes(32);
 const DEFAULT_ACCESS_TTL = 3600;
 const REFRESH_TTL = 30 * 24 * 3600;
 
-function makeToken(kind, userId) {
+// An anonymous token names no user in its claims (the server still knows whose it is).
+function makeToken(kind, userId, anonymous = false) {
     const b64 = (value) => Buffer.from(JSON.stringify(value)).toString('base64url');
     const head = b64({ alg: 'HS256', typ: 'JWT' });
-    const body = b64({ sub: userId, typ: kind, jti: crypto.randomBytes(9).toString('hex') });
+    const claims = anonymous ? { typ: kind } : { sub: userId, typ: kind };
+    const body = b64({ ...claims, jti: crypto.randomBytes(9).toString('hex') });
     const sig = crypto.createHmac('sha256', SECRET).update(`${head}.${body}`).digest('base64url');
     return `${head}.${body}.${sig}`;
 }
 
 function issue(state, session, accessTtlSeconds = DEFAULT_ACCESS_TTL) {
-    const accessToken = makeToken('access', session.userId);
-    const refreshToken = makeToken('refresh', session.userId);
+    const accessToken = makeToken('access', session.userId, session.anonymousToken === true);
+    const refreshToken = makeToken('refresh', session.userId, session.anonymousToken === true);
     const now = Date.now();
     state.data.accessTokens.set(accessToken, { session, expiresAtMs: now + accessTtlSeconds * 1000 });
     state.data.refreshTokens.set(refreshToken, { session, expiresAtMs: now + REFRESH_TTL * 1000 });
@@ -54,9 +56,17 @@ function createUser(state, { userId, displayName } = {}) {
     return user;
 }
 
-function createSession(state, { userId, displayName, accessTtlSeconds } = {}) {
-    const user = state.data.users.get(userId) ?? createUser(state, { userId, displayName });
-    const session = { userId: user.id, deviceId: `d-${crypto.randomBytes(6).toString('hex')}` };
+function ensureUser(state, { userId, displayName } = {}) {
+    return state.data.users.get(userId) ?? createUser(state, { userId, displayName });
+}
+
+function createSession(state, { userId, displayName, accessTtlSeconds, deviceId, anonymousToken } = {}) {
+    const user = ensureUser(state, { userId, displayName });
+    const session = {
+        userId: user.id,
+        deviceId: deviceId ?? `d-${crypto.randomBytes(6).toString('hex')}`,
+        anonymousToken: anonymousToken === true,
+    };
     return issue(state, session, accessTtlSeconds);
 }
 
@@ -95,4 +105,4 @@ function profileOf(user) {
     return user ? { ...user } : null;
 }
 
-module.exports = { createSession, authenticate, refresh, expireAccessToken, profileOf };
+module.exports = { createSession, ensureUser, authenticate, refresh, expireAccessToken, profileOf };

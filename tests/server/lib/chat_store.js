@@ -43,10 +43,6 @@ function storeOf(state) {
             userFeatures: new Map(), // userId → { name: boolean }
             files: new Map(),
             wallpapers: DEFAULT_WALLPAPERS.map((w) => ({ ...w })),
-            countries: [
-                { code: 'CN', dialCode: '+86', name: 'China', example: '13800138000', isDefault: true },
-                { code: 'US', dialCode: '+1', name: 'United States', example: '2015550123', isDefault: false },
-            ],
             seq: { conversation: 0, message: 0, request: 0, file: 0, activity: 0 },
         };
         perData.set(state.data, store);

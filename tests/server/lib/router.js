@@ -31,9 +31,14 @@ function logEntry(req, sealed) {
     const headers = { ...req.headers };
     delete headers['x-test-scope'];
     let body = null;
-    if (req.body && req.body.length > 0) body = jsonBody(req) ?? req.body.toString('utf8');
+    let bodyText = null;
+    if (req.body && req.body.length > 0) {
+        body = jsonBody(req) ?? req.body.toString('utf8');
+        // A JSON body also as sent, so that its key order can be checked.
+        if (typeof body === 'object') bodyText = req.body.toString('utf8');
+    }
     // `search` keeps the query's order as sent.
-    return { method: req.method, path: req.pathname, query: Object.fromEntries(req.query), search: req.search, headers, sealed, body };
+    return { method: req.method, path: req.pathname, query: Object.fromEntries(req.query), search: req.search, headers, sealed, body, bodyText };
 }
 
 function compilePattern(route) {

@@ -12,6 +12,10 @@ function freshData() {
         userSeq: 0,
         accessTokens: new Map(),
         refreshTokens: new Map(),
+        // `${COUNTRY}|${phone}` → { userId, password } (lib/sign_in.js)
+        accounts: new Map(),
+        // test scope → sign-in modes (lib/sign_in.js)
+        signInModes: new Map(),
     };
 }
 

@@ -1,7 +1,7 @@
 'use strict';
 
-// Signed download addresses of stored files, the chat wallpaper library, the
-// country list of sign-in and the signed-in account's feature flags.
+// Signed download addresses of stored files, the chat wallpaper library and
+// the signed-in account's feature flags.
 
 const store = require('../lib/chat_store');
 const { route, sendJson } = require('../lib/chat_http');
@@ -20,9 +20,4 @@ module.exports = [
     route('GET', '/api/chat-wallpapers', (req, res, ctx) => {
         sendJson(res, 200, store.storeOf(ctx.state).wallpapers);
     }),
-    {
-        method: 'GET',
-        path: '/api/auth/countries',
-        handle: (req, res, ctx) => sendJson(res, 200, store.storeOf(ctx.state).countries),
-    },
 ];

@@ -71,6 +71,23 @@ QJsonObject ServerAdmin::createSession(const QJsonObject& options)
     return call("POST", QStringLiteral("/__admin/sessions"), options).toObject();
 }
 
+QString ServerAdmin::createAccount(const QString& country, const QString& phoneNumber, const QString& password)
+{
+    const QJsonObject account{{QStringLiteral("country"), country},
+                              {QStringLiteral("phoneNumber"), phoneNumber},
+                              {QStringLiteral("password"), password}};
+    return call("POST", QStringLiteral("/__admin/accounts"), account)
+        .toObject()
+        .value(QStringLiteral("userId"))
+        .toString();
+}
+
+void ServerAdmin::setSignInModes(const QString& scope, QJsonObject modes)
+{
+    modes.insert(QStringLiteral("scope"), scope);
+    call("POST", QStringLiteral("/__admin/sign-in-modes"), modes);
+}
+
 void ServerAdmin::expireAccessToken(const QString& accessToken)
 {
     call("POST", QStringLiteral("/__admin/expire-access-token"),

@@ -42,6 +42,10 @@ public:
     // { user: { id, ... }, accessToken, refreshToken, deviceId, ... } of a new session.
     QJsonObject createSession(const QJsonObject& options = {});
     void expireAccessToken(const QString& accessToken);
+    // An account that signs in with the phone number and the password; its user id.
+    QString createAccount(const QString& country, const QString& phoneNumber, const QString& password);
+    // The scope's sign-in modes (lib/sign_in.js): { login?, countries?, invalidMessage? }.
+    void setSignInModes(const QString& scope, QJsonObject modes);
     void expireEncryptionSession(const QString& kid);
 
     // The chat world (lib/chat_store.js): users, conversations, messages, ...;

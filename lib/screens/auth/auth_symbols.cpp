@@ -1,0 +1,108 @@
+#include "lib/screens/auth/auth_symbols.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace quillo {
+namespace {
+
+QRectF square(const QRectF& box)
+{
+    const qreal side = std::min(box.width(), box.height());
+    return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+}
+
+// Strokes scaled to the box, with round ends; the painter's state comes back as it was.
+class StrokeScope {
+public:
+    StrokeScope(QPainter& painter, const QRectF& box, const QColor& color) : painter_(painter), r_(square(box))
+    {
+        painter_.save();
+        painter_.setRenderHint(QPainter::Antialiasing);
+        QPen pen(color, std::max<qreal>(1.4, r_.width() * 0.09));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter_.setPen(pen);
+        painter_.setBrush(Qt::NoBrush);
+    }
+    ~StrokeScope() { painter_.restore(); }
+    StrokeScope(const StrokeScope&) = delete;
+    StrokeScope& operator=(const StrokeScope&) = delete;
+
+    // A point of the unit square [0,1]² inside the box.
+    QPointF at(qreal x, qreal y) const { return {r_.left() + r_.width() * x, r_.top() + r_.height() * y}; }
+    qreal size() const { return r_.width(); }
+
+private:
+    QPainter& painter_;
+    QRectF r_;
+};
+
+}  // namespace
+
+void drawLockSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    const qreal w = s.size();
+    painter.drawRoundedRect(QRectF(s.at(0.2, 0.45), s.at(0.8, 0.9)), w * 0.08, w * 0.08);
+    QPainterPath shackle;
+    shackle.moveTo(s.at(0.32, 0.45));
+    shackle.lineTo(s.at(0.32, 0.32));
+    shackle.arcTo(QRectF(s.at(0.32, 0.12), s.at(0.68, 0.48)), 180, -180);
+    shackle.lineTo(s.at(0.68, 0.45));
+    painter.drawPath(shackle);
+}
+
+void drawEyeSymbol(QPainter& painter, const QRectF& box, const QColor& color, bool crossed)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath lid;
+    lid.moveTo(s.at(0.06, 0.5));
+    lid.quadTo(s.at(0.5, 0.05), s.at(0.94, 0.5));
+    lid.quadTo(s.at(0.5, 0.95), s.at(0.06, 0.5));
+    painter.drawPath(lid);
+    painter.drawEllipse(s.at(0.5, 0.5), s.size() * 0.13, s.size() * 0.13);
+    if (crossed)
+        painter.drawLine(s.at(0.14, 0.14), s.at(0.86, 0.86));
+}
+
+void drawGlobeSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    const qreal w = s.size();
+    painter.drawEllipse(s.at(0.5, 0.5), w * 0.4, w * 0.4);
+    painter.drawEllipse(s.at(0.5, 0.5), w * 0.17, w * 0.4);
+    painter.drawLine(s.at(0.1, 0.5), s.at(0.9, 0.5));
+}
+
+void drawSmartphoneSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    const qreal w = s.size();
+    painter.drawRoundedRect(QRectF(s.at(0.28, 0.08), s.at(0.72, 0.92)), w * 0.08, w * 0.08);
+    painter.drawLine(s.at(0.44, 0.8), s.at(0.56, 0.8));
+}
+
+void drawDownArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath arrow;
+    arrow.moveTo(s.at(0.25, 0.38));
+    arrow.lineTo(s.at(0.5, 0.63));
+    arrow.lineTo(s.at(0.75, 0.38));
+    painter.drawPath(arrow);
+}
+
+void drawBackArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath arrow;
+    arrow.moveTo(s.at(0.45, 0.22));
+    arrow.lineTo(s.at(0.17, 0.5));
+    arrow.lineTo(s.at(0.45, 0.78));
+    painter.drawPath(arrow);
+    painter.drawLine(s.at(0.17, 0.5), s.at(0.85, 0.5));
+}
+
+}  // namespace quillo

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace quillo {
+
+// The settings subsystem's part of the wiring so far: the system permissions
+// of the calls and background page and the appearance sync (also what a
+// finished sign-in pulls).
+void registerSettingsServices();
+
+}  // namespace quillo

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace quillo {
+
+class AppRouter;
+
+// The settings pages other screens open: so far the legal document page,
+// which the legal links push over the current page.
+void installSettingsRoutes(AppRouter& router);
+
+}  // namespace quillo
