@@ -257,7 +257,18 @@ QCoro::Task<QByteArray> NetworkImageCache::download(NetworkImageRequest request)
     }
     ++downloads_;
     QNetworkReply* reply = network_.get(networkRequest);
-    co_await qCoro(reply).waitForFinished();
+    // The reply goes with the cache; a cache destroyed mid-download must still
+    // end this wait (on the next turn, once the cache is gone) rather than
+    // leave it suspended for ever.
+    const QPointer<QNetworkReply> alive(reply);
+    Completer<void> ended;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [ended]() mutable { ended.complete(); });
+    QObject::connect(
+        reply, &QObject::destroyed, QCoreApplication::instance(), [ended]() mutable { ended.complete(); },
+        Qt::QueuedConnection);
+    co_await ended.future();
+    if (!alive)
+        throw ImageLoadError("the picture cache was closed during the download");
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)

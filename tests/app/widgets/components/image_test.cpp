@@ -302,6 +302,23 @@ TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
     }
 }
 
+// A cache closed while its download waits on the server ends the wait with an
+// error instead of leaving the load suspended for ever.
+TEST_F(ImageTest, ACacheClosedMidDownloadEndsTheLoad)
+{
+    const QString scope = testing::ServerAdmin::newScope();
+    holdPictures(scope);
+    const auto releaseAll = qScopeGuard([&] { releasePictures(scope); });
+    const QString url = apiUrl(picturePath(QStringLiteral("private"), newProbe()));
+    const QString token = signIn();
+    auto closing = std::make_unique<NetworkImageCache>(cacheFolder.path());
+    auto loading = closing->load({url, url, credentials(token, scope), 48});
+    ASSERT_TRUE(waitUntil([&] { return heldPictures(scope).size() == 1; }));
+    closing.reset();
+    EXPECT_THROW(runTask(std::move(loading)), ImageLoadError);
+    EXPECT_EQ(cachedFiles(cacheFolder.path()), QStringList());
+}
+
 TEST_F(ImageTest, DamagedOrOversizedCacheFilesAreMissesAndReplaced)
 {
     struct Case {
