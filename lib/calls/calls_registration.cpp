@@ -4,6 +4,7 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
+#include "lib/base/session_reset_step.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/incoming_call_platform_hook.h"
 #include "lib/transport/socket/socket_service.h"
@@ -20,6 +21,15 @@ template <typename T> std::shared_ptr<T> lookUp()
 QCoro::Task<void> startHandler(std::shared_ptr<IncomingCallHandler> handler)
 {
     co_await handler->start();
+}
+
+QCoro::Task<void> resetIncomingCallHandler()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<IncomingCallHandler>())
+        co_return;
+    const auto handler = locator.get<IncomingCallHandler>();
+    co_await handler->reset();
 }
 
 // What the shell asks of the calls. No call session exists yet, so none is
@@ -55,11 +65,9 @@ void registerCallsServices()
 
 QCoro::Task<void> resetCallsSession()
 {
-    auto& locator = ServiceLocator::instance();
-    if (!locator.isRegistered<IncomingCallHandler>())
-        co_return;
-    const auto handler = locator.get<IncomingCallHandler>();
-    co_await handler->reset();
+    const QString service = QStringLiteral("IncomingCallHandler");
+    const std::function<QCoro::Task<void>()> step = &resetIncomingCallHandler;
+    co_await runSessionResetStep(service, step);
 }
 
 }  // namespace quillo

@@ -9,7 +9,8 @@ namespace quillo {
 // shell.
 void registerCallsServices();
 
-// Sign-out: the incoming-call handler forgets its start.
+// Sign-out, the roster's place 7: the incoming-call handler's reset, awaited;
+// a failure is logged and the roster goes on.
 QCoro::Task<void> resetCallsSession();
 
 }  // namespace quillo

@@ -27,7 +27,7 @@ public:
     // nothing connects. A failed connect reaches the caller.
     QCoro::Task<void> start() override;
     // Sign-out: the next sign-in starts it again.
-    QCoro::Task<void> reset();
+    virtual QCoro::Task<void> reset();
     // Shows a call from the conversation list again; no call is ever shown yet.
     QCoro::Task<bool> reopenIncoming(QString callId);
 

@@ -2,9 +2,12 @@
 
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
+#include "lib/session/company_code_view_model.h"
 #include "lib/session/device_identity_service.h"
 #include "lib/session/login_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
+#include "lib/session/tenant_repository.h"
+#include "lib/transport/api/api_client.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/repositories/auth_repository.h"
@@ -57,9 +60,16 @@ QCoro::Task<void> registerSessionServices(QString directoryEndpoint)
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("[Bootstrap] API base URL restore skipped: %1").arg(describeError(error)));
     }
+    locator.registerLazySingleton<TenantRepository>([] {
+        return std::make_shared<TenantRepository>(lookUp<HttpClient>(), lookUp<TenantEndpointStore>(),
+                                                  lookUp<ApiClient>());
+    });
     locator.registerFactory<LoginViewModel>([] {
         return std::make_shared<LoginViewModel>(lookUp<AuthRepository>(), lookUp<DeviceIdentityService>(),
                                                 SignInServices::fromLocator());
+    });
+    locator.registerFactory<CompanyCodeViewModel>([] {
+        return std::make_shared<CompanyCodeViewModel>(lookUp<TenantRepository>(), lookUp<TenantEndpointStore>());
     });
 }
 

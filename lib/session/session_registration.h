@@ -8,8 +8,9 @@ namespace quillo {
 // The sign-in subsystem's part of the wiring: the device identity, the
 // tenant endpoint store (also the app's ApiBaseUrlSource) with its restore,
 // which points the HTTP client at the stored organization before the socket
-// and the repositories are registered, and the sign-in view model. A failed
-// restore is logged and the wiring goes on. `directoryEndpoint` is the
+// and the repositories are registered, the organization directory, and the
+// sign-in and company-code view models. A failed restore is logged and the
+// wiring goes on. `directoryEndpoint` is the
 // organization directory of this build.
 QCoro::Task<void> registerSessionServices(QString directoryEndpoint);
 

@@ -5,6 +5,10 @@
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/stores/secure_store.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
+#include <stdexcept>
 #include <vector>
 
 namespace quillo {
@@ -50,6 +54,20 @@ QString TenantEndpointStore::trimTrailingSlashes(const QString& text)
     return trimmed;
 }
 
+bool TenantEndpointStore::isAllowedApiBaseUrl(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = parsed.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
 void TenantEndpointStore::pointAt(const QString& baseUrl)
 {
     httpClient_->setBaseUrl(baseUrl);
@@ -88,6 +106,8 @@ QCoro::Task<void> TenantEndpointStore::wipeAll()
 QCoro::Task<void> TenantEndpointStore::saveOrganization(QString apiBaseUrl, QString tenantCode)
 {
     const QString url = trimTrailingSlashes(apiBaseUrl);
+    if (!isAllowedApiBaseUrl(url))
+        throw std::invalid_argument("Organization API URL refused: \"" + url.toStdString() + "\"");
     std::vector<QCoro::Task<void>> pair;
     pair.push_back(secureStore_->write(keyName(session_key::kApiBaseUrl), url));
     pair.push_back(secureStore_->write(keyName(session_key::kDirectoryEnvironment), directoryEndpoint_));

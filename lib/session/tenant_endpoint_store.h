@@ -33,8 +33,11 @@ public:
     // under another directory, or with none, wipes the session and endpoint
     // keys; a directory mark without a URL is deleted alone.
     QCoro::Task<void> restore();
-    // Keeps the chosen organization and points the HTTP client at it. A
-    // failed step stops the later ones.
+    // Keeps the chosen organization and points the HTTP client at it. The
+    // URL comes from the directory, and sign-in sends passwords and tokens
+    // there: one that isAllowedApiBaseUrl refuses throws
+    // std::invalid_argument before anything is stored. A failed step stops
+    // the later ones.
     QCoro::Task<void> saveOrganization(QString apiBaseUrl, QString tenantCode);
     // Forgets the organization (sign-out): back to the directory.
     QCoro::Task<void> clearTenant();
@@ -52,6 +55,9 @@ public:
 
     // Surrounding white space and every trailing "/" removed.
     static QString trimTrailingSlashes(const QString& text);
+    // An absolute https URL with a host; http only for a loopback host
+    // ("localhost", 127.0.0.0/8, ::1).
+    static bool isAllowedApiBaseUrl(const QString& url);
 
 private:
     void pointAt(const QString& baseUrl);

@@ -4,6 +4,7 @@
 #include "lib/base/app_state.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
+#include "lib/base/session_reset_step.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/encryption/encryption_keyring.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
@@ -39,6 +40,15 @@ QCoro::Task<std::optional<QString>> readStoredUserId()
 {
     const auto store = lookUp<SecureStore>();
     co_return co_await readCurrentUserId(*store);
+}
+
+QCoro::Task<void> clearAccountFeatures()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<AccountFeatureStore>())
+        co_return;
+    const auto features = locator.get<AccountFeatureStore>();
+    co_await features->clearAll();
 }
 
 }  // namespace
@@ -111,22 +121,33 @@ void registerTransportServices()
 
 QCoro::Task<void> resetTransportSession()
 {
-    auto& locator = ServiceLocator::instance();
-    if (locator.isRegistered<AccountFeatureStore>()) {
-        const auto features = locator.get<AccountFeatureStore>();
-        co_await features->clearAll();
-    }
-    if (locator.isRegistered<DirectConversationCache>())
-        locator.get<DirectConversationCache>()->clear();
-    if (locator.isRegistered<SocketService>()) {
+    const QString features = QStringLiteral("AccountFeatureStore");
+    const std::function<QCoro::Task<void>()> clearFeatures = &clearAccountFeatures;
+    co_await runSessionResetStep(features, clearFeatures);
+    runSessionResetStepNow(QStringLiteral("DirectConversationCache"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<DirectConversationCache>())
+            locator.get<DirectConversationCache>()->clear();
+    });
+}
+
+void resetTransportConnection()
+{
+    runSessionResetStepNow(QStringLiteral("SocketService"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (!locator.isRegistered<SocketService>())
+            return;
         const auto socket = locator.get<SocketService>();
         socket->clearAppState();
         socket->reset();
-    }
+    });
     // What was fetched with this account's credentials leaves with it, so the
     // next account is never served the previous one's protected files.
-    if (locator.isRegistered<ChatRepository>())
-        locator.get<ChatRepository>()->clearSignedFileUrls();
+    runSessionResetStepNow(QStringLiteral("ChatRepository"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<ChatRepository>())
+            locator.get<ChatRepository>()->clearSignedFileUrls();
+    });
 }
 
 }  // namespace quillo

@@ -26,9 +26,12 @@ QCoro::Task<void> registerTransportClients(TransportOptions options);
 // they use comes from the sign-in subsystem (ApiBaseUrlSource).
 void registerTransportServices();
 
-// What the signed-in account left in the transport: its feature flags, the
-// direct-conversation cache, the socket's state and connection and the signed
-// file addresses fetched with its credentials.
+// Sign-out, in two places of the roster, each service guarded on its own:
+// first the account's feature flags (awaited) and the direct-conversation
+// cache; later, after the shell's pending chat request, the socket (its app
+// state forgotten, then the connection reset) and the signed file addresses
+// fetched with the account's credentials.
 QCoro::Task<void> resetTransportSession();
+void resetTransportConnection();
 
 }  // namespace quillo

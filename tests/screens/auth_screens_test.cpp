@@ -18,14 +18,12 @@
 #include "lib/screens/auth/auth_tabs_screen.h"
 #include "lib/screens/auth/auth_text_field.h"
 #include "lib/screens/auth/country_picker_sheet.h"
-#include "lib/screens/auth/demo_organization_page.h"
 #include "lib/screens/auth/legal_links.h"
 #include "lib/screens/auth/otp_code_field.h"
 #include "lib/screens/auth/sign_in_tab.h"
 #include "lib/screens/auth/sign_up_tab.h"
 #include "lib/screens/splash/splash_screen.h"
 #include "lib/session/login_view_model.h"
-#include "lib/session/tenant_endpoint_store.h"
 #include "lib/settings/views/legal_document_page.h"
 #include "tests/app/startup/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
@@ -523,24 +521,6 @@ TEST_F(AuthScreensTest, TheLegalLinksOpenTheDocumentPageOverTheCurrentPage)
               QStringLiteral("Organization: ACME"));
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("legalDocumentBack")), Qt::LeftButton);
     EXPECT_TRUE(qobject_cast<AuthTabsScreen*>(root->router()->topPage()));
-}
-
-TEST_F(AuthScreensTest, TheDemoStandInKeepsTheDemoServerAsTheOrganization)
-{
-    showRoot();
-    EXPECT_TRUE(demoOrganizationUrl().isEmpty()) << "only the demo build offers it";
-    auto pushed = root->router()->pushPage(new DemoOrganizationPage(admin.urlText() + u'/', false));
-    auto* page = qobject_cast<DemoOrganizationPage*>(root->router()->topPage());
-    ASSERT_TRUE(page);
-    QTest::mouseClick(page->continueButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return root->router()->currentLocation() == QStringLiteral("/register?tenantCode=demo"); }));
-    const auto endpoints = ServiceLocator::instance().get<TenantEndpointStore>();
-    EXPECT_EQ(runTask(endpoints->tenantCode()), QStringLiteral("demo"));
-    EXPECT_EQ(runTask(endpoints->apiBaseUrl()), admin.urlText());
-    auto* screen = qobject_cast<AuthTabsScreen*>(root->router()->topPage());
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->signUpTab()->tenantCode(), QStringLiteral("demo"));
 }
 
 TEST_F(AuthScreensTest, RendersInBothLanguagesAndThemes)

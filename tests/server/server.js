@@ -1,8 +1,11 @@
 'use strict';
 
-// Usage: node server.js --port 0 --host 127.0.0.1 [--state-file PATH] [--demo]
-// Port 0 takes a free port; the chosen address is printed as
-// "LISTENING <url>" and, with --state-file, written there as {"url","pid"}.
+// Usage: node server.js --port 0 --host 127.0.0.1 [--directory-port 0]
+//                       [--directory-host 127.0.0.2] [--state-file PATH] [--demo]
+// Port 0 takes a free port; the chosen addresses are printed as
+// "LISTENING <url>" and "DIRECTORY <url>" and, with --state-file, written
+// there as {"url","directoryUrl","pid"}. The directory host serves the
+// organization directory's documents (lib/directory.js).
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -15,15 +18,26 @@ function parseCommandLine(argv) {
         options: {
             port: { type: 'string', default: '0' },
             host: { type: 'string', default: '127.0.0.1' },
+            'directory-port': { type: 'string', default: '0' },
+            'directory-host': { type: 'string', default: '127.0.0.2' },
             'state-file': { type: 'string' },
             demo: { type: 'boolean', default: false },
         },
     });
-    const port = Number(values.port);
-    if (!/^\d+$/.test(values.port) || port > 65535) {
-        throw new Error(`--port must be an integer from 0 to 65535, got "${values.port}"`);
-    }
-    return { port, host: values.host, stateFile: values['state-file'], demo: values.demo };
+    const portOf = (name) => {
+        const text = values[name];
+        const port = Number(text);
+        if (!/^\d+$/.test(text) || port > 65535) throw new Error(`--${name} must be an integer from 0 to 65535, got "${text}"`);
+        return port;
+    };
+    return {
+        port: portOf('port'),
+        host: values.host,
+        directoryPort: portOf('directory-port'),
+        directoryHost: values['directory-host'],
+        stateFile: values['state-file'],
+        demo: values.demo,
+    };
 }
 
 // Readers poll for this file, so it must never be seen half written.
@@ -33,7 +47,7 @@ function writeStateFile(file, content) {
     fs.renameSync(tmp, file);
 }
 
-function main() {
+async function main() {
     let options;
     try {
         options = parseCommandLine(process.argv.slice(2));
@@ -43,17 +57,17 @@ function main() {
     }
 
     const app = createApp({ demo: options.demo });
-    app.httpServer.on('error', (err) => {
+    let addresses;
+    try {
+        addresses = await app.start(options);
+    } catch (err) {
         console.error(`server.js: ${err.message}`);
         process.exit(1);
-    });
-    app.httpServer.listen(options.port, options.host, () => {
-        const { address, port } = app.httpServer.address();
-        const host = address.includes(':') ? `[${address}]` : address;
-        const url = `http://${host}:${port}`;
-        if (options.stateFile) writeStateFile(options.stateFile, { url, pid: process.pid });
-        console.log(`LISTENING ${url}`);
-    });
+    }
+    const { url, directoryUrl } = addresses;
+    if (options.stateFile) writeStateFile(options.stateFile, { url, directoryUrl, pid: process.pid });
+    console.log(`LISTENING ${url}`);
+    console.log(`DIRECTORY ${directoryUrl}`);
 
     let stopping = false;
     const stop = async () => {

@@ -6,7 +6,9 @@
 
 namespace quillo::testing {
 
-QUrl referenceServerUrl()
+namespace {
+
+QUrl stateAddress(const QString& key)
 {
     const QString folder = qEnvironmentVariable("QUILLO_TEST_STATE");
     if (folder.isEmpty())
@@ -14,7 +16,19 @@ QUrl referenceServerUrl()
     QFile file(folder + QStringLiteral("/server.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QUrl(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("url")).toString());
+    return QUrl(QJsonDocument::fromJson(file.readAll()).object().value(key).toString());
+}
+
+}  // namespace
+
+QUrl referenceServerUrl()
+{
+    return stateAddress(QStringLiteral("url"));
+}
+
+QUrl referenceDirectoryUrl()
+{
+    return stateAddress(QStringLiteral("directoryUrl"));
 }
 
 }  // namespace quillo::testing

@@ -48,7 +48,7 @@ public:
     NotificationChatOpener(std::shared_ptr<ConversationRepository> conversations, GroupBuilder groups,
                            std::shared_ptr<SecureStore> store, std::shared_ptr<ConversationWallpaperMemory> wallpapers,
                            Clock* clock = nullptr);
-    ~NotificationChatOpener();
+    virtual ~NotificationChatOpener();
     NotificationChatOpener(const NotificationChatOpener&) = delete;
     NotificationChatOpener& operator=(const NotificationChatOpener&) = delete;
 
@@ -57,8 +57,8 @@ public:
     // Serves the request kept while signed out, if there is one.
     QCoro::Task<void> openPending();
     // Sign-out: forgets the pending request, what is being opened, what was
-    // opened last and every served key.
-    void clearPending();
+    // opened last and every served key. Virtual for the sign-out roster's tests.
+    virtual void clearPending();
 
     std::optional<QString> pendingConversationId() const { return pendingConversationId_; }
     std::optional<QString> pendingMessageId() const { return pendingMessageId_; }

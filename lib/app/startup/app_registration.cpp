@@ -9,6 +9,7 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
+#include "lib/base/session_reset_step.h"
 #include "lib/screens/home/home_shell_page.h"
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
@@ -82,12 +83,16 @@ void registerAppServices(std::shared_ptr<AppPreferences> preferences)
 
 void resetAppSession()
 {
-    auto& locator = ServiceLocator::instance();
-    if (locator.isRegistered<NotificationChatOpener>())
-        locator.get<NotificationChatOpener>()->clearPending();
+    runSessionResetStepNow(QStringLiteral("NotificationChatOpener"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<NotificationChatOpener>())
+            locator.get<NotificationChatOpener>()->clearPending();
+    });
     // Pictures fetched with this account's credentials leave with it.
-    NetworkImageCache::instance().clearMemory();
-    NetworkImageCache::instance().clearDisk();
+    runSessionResetStepNow(QStringLiteral("NetworkImageCache"), [] {
+        NetworkImageCache::instance().clearMemory();
+        NetworkImageCache::instance().clearDisk();
+    });
 }
 
 void installAppRoutes(AppRouter& router)

@@ -12,7 +12,8 @@ class AppRouter;
 void registerAppServices(std::shared_ptr<AppPreferences> preferences);
 
 // What the shell keeps of the signed-in account: the opener's pending
-// request and the pictures fetched with the account's credentials.
+// request and the pictures fetched with the account's credentials, each
+// guarded on its own.
 void resetAppSession();
 
 // The shell's own pages: the splash at "/", the consent page, the home frame

@@ -6,16 +6,21 @@
 
 namespace quillo {
 
+// The roster's sixteen places, one line per subsystem step, in this order:
+//   1 upload jobs, 2 voice playback, 3 video thumbnails, 4 downloads,
+//   5 played voice marks, 6 teen mode, 7 the incoming-call handler, 8 the
+//   wallet, 9 the group access cache, 10 the account's feature flags, 11 the
+//   direct-conversation cache, 12 the pending chat request, 13 the socket,
+//   14 the chat wallpapers, 15 the attachment cache, 16 the friend remarks.
+// A subsystem that is built adds its line at its place and its fakes to the
+// order test; each step guards its own services, so no failure stops the
+// places after it.
 QCoro::Task<void> resetSubsystemSessions()
 {
-    // Still to join, each from its own subsystem, in this order: uploads,
-    // voice playback, video thumbnails, downloads and played marks first;
-    // then teen mode before the incoming calls; the wallet and the group
-    // access cache after them; after the transport and the shell, the chat
-    // wallpapers, the attachment cache and the friend remarks.
-    co_await resetCallsSession();
-    co_await resetTransportSession();
-    resetAppSession();
+    co_await resetCallsSession();      // 7
+    co_await resetTransportSession();  // 10, 11
+    resetAppSession();                 // 12
+    resetTransportConnection();        // 13
 }
 
 }  // namespace quillo

@@ -105,4 +105,78 @@ void drawBackArrowSymbol(QPainter& painter, const QRectF& box, const QColor& col
     painter.drawLine(s.at(0.17, 0.5), s.at(0.85, 0.5));
 }
 
+void drawBuildingSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    const qreal w = s.size();
+    painter.drawRoundedRect(QRectF(s.at(0.2, 0.1), s.at(0.8, 0.9)), w * 0.05, w * 0.05);
+    for (const qreal y : {0.28, 0.46, 0.64}) {
+        painter.drawLine(s.at(0.36, y), s.at(0.4, y));
+        painter.drawLine(s.at(0.6, y), s.at(0.64, y));
+    }
+    painter.drawLine(s.at(0.44, 0.9), s.at(0.44, 0.78));
+    painter.drawLine(s.at(0.44, 0.78), s.at(0.56, 0.78));
+    painter.drawLine(s.at(0.56, 0.78), s.at(0.56, 0.9));
+}
+
+void drawErrorSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    painter.drawEllipse(s.at(0.5, 0.5), s.size() * 0.4, s.size() * 0.4);
+    painter.drawLine(s.at(0.5, 0.3), s.at(0.5, 0.54));
+    painter.drawPoint(s.at(0.5, 0.7));
+}
+
+void drawQrCodeSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    const qreal w = s.size();
+    for (const QPointF corner : {QPointF(0.12, 0.12), QPointF(0.58, 0.12), QPointF(0.12, 0.58)}) {
+        painter.drawRoundedRect(QRectF(s.at(corner.x(), corner.y()), s.at(corner.x() + 0.3, corner.y() + 0.3)),
+                                w * 0.04, w * 0.04);
+    }
+    painter.drawPoint(s.at(0.62, 0.62));
+    painter.drawPoint(s.at(0.84, 0.62));
+    painter.drawPoint(s.at(0.73, 0.73));
+    painter.drawPoint(s.at(0.62, 0.84));
+    painter.drawPoint(s.at(0.84, 0.84));
+}
+
+void drawPersonSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    painter.drawEllipse(s.at(0.5, 0.32), s.size() * 0.17, s.size() * 0.17);
+    QPainterPath shoulders;
+    shoulders.moveTo(s.at(0.18, 0.88));
+    shoulders.cubicTo(s.at(0.2, 0.62), s.at(0.8, 0.62), s.at(0.82, 0.88));
+    painter.drawPath(shoulders);
+}
+
+void drawForwardArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath arrow;
+    arrow.moveTo(s.at(0.38, 0.22));
+    arrow.lineTo(s.at(0.66, 0.5));
+    arrow.lineTo(s.at(0.38, 0.78));
+    painter.drawPath(arrow);
+}
+
+void drawCheckCircleSymbol(QPainter& painter, const QRectF& box, const QColor& color, const QColor& tick)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF r = square(box);
+    painter.drawEllipse(r);
+    painter.restore();
+    const StrokeScope s(painter, box, tick);
+    QPainterPath mark;
+    mark.moveTo(s.at(0.3, 0.52));
+    mark.lineTo(s.at(0.44, 0.66));
+    mark.lineTo(s.at(0.72, 0.36));
+    painter.drawPath(mark);
+}
+
 }  // namespace quillo

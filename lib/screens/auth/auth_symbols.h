@@ -15,5 +15,17 @@ void drawGlobeSymbol(QPainter& painter, const QRectF& box, const QColor& color);
 void drawSmartphoneSymbol(QPainter& painter, const QRectF& box, const QColor& color);
 void drawDownArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color);
 void drawBackArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// An office building with windows.
+void drawBuildingSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// A circle with an exclamation mark.
+void drawErrorSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// The three corner squares and a few modules of a QR code.
+void drawQrCodeSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// A head and shoulders.
+void drawPersonSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// A chevron pointing right.
+void drawForwardArrowSymbol(QPainter& painter, const QRectF& box, const QColor& color);
+// A tick inside a filled circle; the tick in `tick`.
+void drawCheckCircleSymbol(QPainter& painter, const QRectF& box, const QColor& color, const QColor& tick);
 
 }  // namespace quillo

@@ -100,6 +100,14 @@ void AuthTextField::setObscured(bool obscured)
         button->update();
 }
 
+void AuthTextField::setErrorMarked(bool marked)
+{
+    if (error_ == marked)
+        return;
+    error_ = marked;
+    update();
+}
+
 void AuthTextField::applyColors()
 {
     const AppThemeColors& colors = themeColorsOf(this);
@@ -133,7 +141,12 @@ void AuthTextField::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const AppThemeColors& colors = themeColorsOf(this);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    painter.setPen(isOutlined() ? QPen(colors.primary, 1.5) : QPen(Qt::NoPen));
+    QPen outline(Qt::NoPen);
+    if (error_)
+        outline = QPen(colors.error, 1.5);
+    else if (isOutlined())
+        outline = QPen(colors.primary, 1.5);
+    painter.setPen(outline);
     painter.setBrush(colors.searchFill);
     painter.drawRoundedRect(box, kRadius, kRadius);
 }

@@ -31,8 +31,11 @@ public:
     void setObscured(bool obscured);
     bool isObscured() const { return edit_->echoMode() == QLineEdit::Password; }
     AuthKeyboard keyboard() const { return keyboard_; }
-    // The outline shows while the text has the focus.
-    bool isOutlined() const { return edit_->hasFocus(); }
+    // The outline shows while the text has the focus, in the error colour
+    // while an error is marked.
+    bool isOutlined() const { return edit_->hasFocus() || error_; }
+    void setErrorMarked(bool marked);
+    bool isErrorMarked() const { return error_; }
 
     static constexpr int kHeight = 52;
     static constexpr int kRadius = 14;
@@ -47,6 +50,7 @@ private:
 
     QLineEdit* edit_;
     AuthKeyboard keyboard_;
+    bool error_ = false;
 };
 
 // The phone number field: "Enter phone number" / "请输入手机号", the phone

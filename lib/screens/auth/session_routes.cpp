@@ -2,7 +2,7 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/screens/auth/auth_tabs_screen.h"
-#include "lib/screens/auth/demo_organization_page.h"
+#include "lib/screens/auth/register/company_code_screen.h"
 
 namespace quillo {
 
@@ -18,13 +18,13 @@ void installSessionRoutes(AppRouter& router)
             organization = match.extra.value<OrganizationLookupResult>();
         return new AuthTabsScreen(1, match.queryValue(tenantKey), organization);
     });
-    // Only the demo build: a way from the company-code step to its server.
-    if (!demoOrganizationUrl().isEmpty()) {
-        router.setPageBuilder(QStringLiteral("input-code-organization"), [](const RouteMatch& match) -> QWidget* {
-            const bool toLogin = match.extra.metaType() == QMetaType::fromType<bool>() ? match.extra.toBool() : true;
-            return new DemoOrganizationPage(demoOrganizationUrl(), toLogin);
-        });
-    }
+    router.setPageBuilder(QStringLiteral("input-code-organization"), [](const RouteMatch& match) -> QWidget* {
+        // Continue leads to sign-in unless the extra says false; sign-out and
+        // the redirect hide the back button.
+        const bool toLogin = match.extra.metaType() == QMetaType::fromType<bool>() ? match.extra.toBool() : true;
+        const bool showBack = match.queryValue(QStringLiteral("hideBackButton")) != QStringLiteral("true");
+        return new CompanyCodeScreen(toLogin, showBack);
+    });
 }
 
 }  // namespace quillo

@@ -230,19 +230,21 @@ TenantInfo TenantInfo::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("TenantInfo"));
     TenantInfo tenant;
-    tenant.code = reader.text(QStringLiteral("code"));
-    tenant.name = reader.text(QStringLiteral("name"));
-    tenant.apiBaseUrl = reader.text(QStringLiteral("apiBaseUrl"));
-    tenant.joinPolicy = reader.text(QStringLiteral("joinPolicy"));
+    // The texts take any value's text form (a numeric code reads as "42");
+    // the counts must be numbers.
+    tenant.code = reader.textForm(QStringLiteral("code"));
+    tenant.name = reader.textForm(QStringLiteral("name"));
+    tenant.apiBaseUrl = reader.textForm(QStringLiteral("apiBaseUrl"));
+    tenant.joinPolicy = reader.textForm(QStringLiteral("joinPolicy"));
     tenant.id = reader.textForm(QStringLiteral("id"));
-    tenant.walletCurrency = reader.text(QStringLiteral("walletCurrency"));
-    tenant.backgroundUrl = reader.text(QStringLiteral("backgroundUrl"));
-    tenant.backgroundDarkUrl = reader.text(QStringLiteral("backgroundDarkUrl"));
-    tenant.chatBackgroundUrl = reader.text(QStringLiteral("chatBackgroundUrl"));
+    tenant.walletCurrency = reader.textForm(QStringLiteral("walletCurrency"));
+    tenant.backgroundUrl = reader.textForm(QStringLiteral("backgroundUrl"));
+    tenant.backgroundDarkUrl = reader.textForm(QStringLiteral("backgroundDarkUrl"));
+    tenant.chatBackgroundUrl = reader.textForm(QStringLiteral("chatBackgroundUrl"));
     tenant.memberCount = reader.integer(QStringLiteral("memberCount"));
     tenant.pendingCount = reader.integer(QStringLiteral("pendingCount"));
     tenant.redPacketMaxCount = reader.integer(QStringLiteral("redPacketMaxCount"));
-    tenant.internalTransferOnly = reader.truth(QStringLiteral("internalTransferOnly"));
+    tenant.internalTransferOnly = reader.strictTruth(QStringLiteral("internalTransferOnly"));
     tenant.region = reader.text(QStringLiteral("region"));
     return tenant;
 }

@@ -159,7 +159,9 @@ struct CountryDto {
     bool operator==(const CountryDto&) const = default;
 };
 
-// The organization record (answer of getMyTenant).
+// The organization record (answer of getMyTenant): the texts as the text
+// form of whatever value came, the counts as numbers (any other kind fails
+// the read), internalTransferOnly true only for the JSON value true.
 struct TenantInfo {
     std::optional<QString> code;
     std::optional<QString> name;

@@ -31,7 +31,7 @@ class DirectConversationCache {
 public:
     DirectConversationCache(std::shared_ptr<ConversationRepository> conversations,
                             std::shared_ptr<CurrentUserSource> currentUser);
-    ~DirectConversationCache();
+    virtual ~DirectConversationCache();
 
     // Stores a conversation with an id under its id and its peer's id.
     void put(const DirectConversation& conversation);
@@ -42,7 +42,8 @@ public:
     // From the cache at once; else the running request for this peer; else a
     // new request. An empty peer id fails with ArgumentError "peer.id".
     QCoro::Task<ResolvedDirectConversation> openWithPeer(UserSummary peer);
-    void clear();
+    // Virtual for the sign-out roster's tests.
+    virtual void clear();
 
     // How many peers have a request running (tests).
     int requestsInFlight() const;

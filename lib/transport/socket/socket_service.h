@@ -109,11 +109,12 @@ public:
     bool isConnected() const;
 
     void setAppState(SocketAppState state);
-    void clearAppState();
+    // Virtual, as reset is, for the sign-out roster's tests.
+    virtual void clearAppState();
     std::optional<SocketAppState> appState() const { return appState_; }
     // Ends the connection: the socket, its session and the queue go; the
     // running connect fails with "Socket connection superseded".
-    void reset();
+    virtual void reset();
     // When connected: reset and connect again with the same token and URL, so
     // the server hears the new language.
     QCoro::Task<void> reconnectAfterLanguageChange();

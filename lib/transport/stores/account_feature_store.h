@@ -73,7 +73,8 @@ public:
     // Sign-out of the current account: its cache key goes, the state resets.
     QCoro::Task<void> forgetAccount();
     // Every account's cache key goes (all removals at once), the state resets.
-    QCoro::Task<void> clearAll();
+    // Virtual for the sign-out roster's tests.
+    virtual QCoro::Task<void> clearAll();
 
 signals:
     void changed();

@@ -22,8 +22,11 @@ PrivateReferenceServer::PrivateReferenceServer() : process_(std::make_unique<QPr
                    std::chrono::seconds(15)))
         return;
     QFile file(stateFile);
-    if (file.open(QIODevice::ReadOnly))
-        url_ = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("url")).toString();
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+        url_ = state.value(QStringLiteral("url")).toString();
+        directoryUrl_ = state.value(QStringLiteral("directoryUrl")).toString();
+    }
 }
 
 PrivateReferenceServer::~PrivateReferenceServer()

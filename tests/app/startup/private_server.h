@@ -19,11 +19,14 @@ public:
 
     // Empty when the server did not come up.
     QString url() const { return url_; }
+    // Its organization directory host.
+    QString directoryUrl() const { return directoryUrl_; }
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> process_;
     QString url_;
+    QString directoryUrl_;
 };
 
 }  // namespace quillo::testing

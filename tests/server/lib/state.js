@@ -16,6 +16,8 @@ function freshData() {
         accounts: new Map(),
         // test scope → sign-in modes (lib/sign_in.js)
         signInModes: new Map(),
+        // test scope → company code → { mode?, document? } (lib/directory.js)
+        directory: new Map(),
     };
 }
 

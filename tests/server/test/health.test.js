@@ -22,7 +22,8 @@ function startServer(args = []) {
         child.stdout.on('data', (chunk) => {
             output += chunk;
             const match = /^LISTENING (\S+)$/m.exec(output);
-            if (match) resolve({ child, url: match[1] });
+            const directory = /^DIRECTORY (\S+)$/m.exec(output);
+            if (match && directory) resolve({ child, url: match[1], directoryUrl: directory[1] });
         });
         child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${output}`)));
     });
@@ -65,12 +66,13 @@ describe('running server', () => {
         fs.rmSync(stateDir, { recursive: true, force: true });
     });
 
-    test('state file names the printed url and the server pid, and nothing else', () => {
+    test('state file names the printed addresses and the server pid, and nothing else', () => {
         assert.deepEqual(fs.readdirSync(stateDir), ['server.json']);
         const content = JSON.parse(fs.readFileSync(path.join(stateDir, 'server.json'), 'utf8'));
-        assert.deepEqual(content, { url: server.url, pid: server.child.pid });
+        assert.deepEqual(content, { url: server.url, directoryUrl: server.directoryUrl, pid: server.child.pid });
         assert.match(server.url, /^http:\/\/127\.0\.0\.1:\d+$/);
         assert.notEqual(server.url, 'http://127.0.0.1:0');
+        assert.match(server.directoryUrl, /^http:\/\/127\.0\.0\.2:\d+$/);
     });
 
     test('health answers ok as JSON, query string ignored', async () => {
@@ -148,6 +150,7 @@ test('bad command lines exit 2 with a message', async () => {
         ['--port', '-1'],
         ['--port', '65536'],
         ['--port', '1.5'],
+        ['--directory-port', 'abc'],
         ['--no-such-flag'],
     ];
     for (const args of cases) {

@@ -99,6 +99,19 @@ void ServerAdmin::expireEncryptionSession(const QString& kid)
     call("POST", QStringLiteral("/__admin/expire-encryption-session"), QJsonObject{{QStringLiteral("kid"), kid}});
 }
 
+void ServerAdmin::setDirectoryDocument(const QString& scope, const QString& code, const QJsonValue& document)
+{
+    call("POST", QStringLiteral("/__admin/directory"),
+         QJsonObject{
+             {QStringLiteral("scope"), scope}, {QStringLiteral("code"), code}, {QStringLiteral("document"), document}});
+}
+
+void ServerAdmin::setDirectoryMode(const QString& scope, const QString& code, const QString& mode)
+{
+    call("POST", QStringLiteral("/__admin/directory"),
+         QJsonObject{{QStringLiteral("scope"), scope}, {QStringLiteral("code"), code}, {QStringLiteral("mode"), mode}});
+}
+
 QJsonObject ServerAdmin::seedChat(const QJsonObject& world)
 {
     return call("POST", QStringLiteral("/__admin/chat/seed"), world).toObject();
@@ -123,6 +136,14 @@ QStringList ServerAdmin::trafficRequests()
 {
     QStringList seen;
     for (const QJsonValue& entry : traffic().value(QStringLiteral("requests")).toArray())
+        seen << entry.toString();
+    return seen;
+}
+
+QStringList ServerAdmin::directoryTraffic()
+{
+    QStringList seen;
+    for (const QJsonValue& entry : traffic().value(QStringLiteral("directory")).toArray())
         seen << entry.toString();
     return seen;
 }

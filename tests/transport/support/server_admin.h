@@ -47,6 +47,12 @@ public:
     // The scope's sign-in modes (lib/sign_in.js): { login?, countries?, invalidMessage? }.
     void setSignInModes(const QString& scope, QJsonObject modes);
     void expireEncryptionSession(const QString& kid);
+    // What the directory host answers the scope for a code from now on: a
+    // document of the test's own, or one of the modes of lib/directory.js
+    // ("status-400", "status-404", "status-500", "status-500-message",
+    // "rate-limited", "list", "non-text-name").
+    void setDirectoryDocument(const QString& scope, const QString& code, const QJsonValue& document);
+    void setDirectoryMode(const QString& scope, const QString& code, const QString& mode);
 
     // The chat world (lib/chat_store.js): users, conversations, messages, ...;
     // the answer gives the ids of what was made.
@@ -60,6 +66,8 @@ public:
     void resetTraffic();
     QJsonObject traffic();
     QStringList trafficRequests();
+    // What the directory host received since resetTraffic(): ["GET /t/demo.json", ...].
+    QStringList directoryTraffic();
 
 private:
     QUrl url_;
