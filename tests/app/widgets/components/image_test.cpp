@@ -13,7 +13,9 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -40,6 +42,38 @@ AuthenticatedImageConfig sized(const QString& url, qreal side)
 }
 
 class ImageTest : public testing::ImageServerTest {};
+
+// Keeps every worker of the shared pool busy, so that work queued on it
+// cannot finish before the test has done what must come first.
+class WorkersHeld {
+public:
+    WorkersHeld() : count_(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < count_; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        started_.acquire(count_);
+    }
+    WorkersHeld(const WorkersHeld&) = delete;
+    WorkersHeld& operator=(const WorkersHeld&) = delete;
+    ~WorkersHeld() { release(); }
+
+    void release()
+    {
+        if (!released_)
+            gate_.release(count_);
+        released_ = true;
+    }
+
+private:
+    int count_;
+    bool released_ = false;
+    QSemaphore started_;
+    QSemaphore gate_;
+};
 
 TEST_F(ImageTest, RelativePathCarriesTheBearerTokenAndAnotherHostNone)
 {
@@ -286,6 +320,7 @@ TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "cache closed" : "memory cleared");
         auto reader = std::make_unique<NetworkImageCache>(cacheFolder.path());
+        WorkersHeld workers;
         auto reading = reader->load({url, url, std::nullopt, 32});
         ASSERT_FALSE(reading.isReady());
         if (closed) {
@@ -293,6 +328,7 @@ TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
         } else {
             reader->clearMemory();
         }
+        workers.release();
         EXPECT_THROW(runTask(std::move(reading)), ImageLoadError);
         if (reader) {
             EXPECT_FALSE(reader->cachedPixmap(url, 32).has_value());
