@@ -64,11 +64,8 @@ async function main() {
         console.error(`server.js: ${err.message}`);
         process.exit(1);
     }
-    const { url, directoryUrl } = addresses;
-    if (options.stateFile) writeStateFile(options.stateFile, { url, directoryUrl, pid: process.pid });
-    console.log(`LISTENING ${url}`);
-    console.log(`DIRECTORY ${directoryUrl}`);
-
+    // The handlers come before the announcement: a reader may signal the
+    // moment it sees the address.
     let stopping = false;
     const stop = async () => {
         if (stopping) return;
@@ -78,6 +75,11 @@ async function main() {
     };
     process.on('SIGTERM', stop);
     process.on('SIGINT', stop);
+
+    const { url, directoryUrl } = addresses;
+    if (options.stateFile) writeStateFile(options.stateFile, { url, directoryUrl, pid: process.pid });
+    console.log(`LISTENING ${url}`);
+    console.log(`DIRECTORY ${directoryUrl}`);
 }
 
 main();
