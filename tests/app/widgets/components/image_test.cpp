@@ -44,18 +44,19 @@ AuthenticatedImageConfig sized(const QString& url, qreal side)
 class ImageTest : public testing::ImageServerTest {};
 
 // Keeps every worker of the shared pool busy, so that work queued on it
-// cannot finish before the test has done what must come first.
+// cannot finish before the test has done what must come first. The workers
+// share the semaphores, since one may still be leaving them after release.
 class WorkersHeld {
 public:
-    WorkersHeld() : count_(QThreadPool::globalInstance()->maxThreadCount())
+    WorkersHeld() : count_(QThreadPool::globalInstance()->maxThreadCount()), gates_(std::make_shared<Gates>())
     {
         for (int i = 0; i < count_; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                started_.release();
-                gate_.acquire();
+            QThreadPool::globalInstance()->start([gates = gates_] {
+                gates->started.release();
+                gates->open.acquire();
             });
         }
-        started_.acquire(count_);
+        gates_->started.acquire(count_);
     }
     WorkersHeld(const WorkersHeld&) = delete;
     WorkersHeld& operator=(const WorkersHeld&) = delete;
@@ -64,15 +65,18 @@ public:
     void release()
     {
         if (!released_)
-            gate_.release(count_);
+            gates_->open.release(count_);
         released_ = true;
     }
 
 private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore open;
+    };
     int count_;
     bool released_ = false;
-    QSemaphore started_;
-    QSemaphore gate_;
+    std::shared_ptr<Gates> gates_;
 };
 
 TEST_F(ImageTest, RelativePathCarriesTheBearerTokenAndAnotherHostNone)
@@ -218,8 +222,10 @@ TEST_F(ImageTest, CacheSharesDownloadsAndKeepsBytesOnDisk)
     // A cache over the same folder (the next run of the app) reads the disk.
     NetworkImageCache later(cacheFolder.path());
     NetworkImageRequest full{url, url, std::nullopt, std::nullopt};
+    WorkersHeld workers;
     auto fromDisk = later.load(full);
     EXPECT_FALSE(fromDisk.isReady());  // read and decoded on a worker, not in the caller's turn
+    workers.release();
     EXPECT_EQ(runTask(std::move(fromDisk)).size(), QSize(256, 128));
     EXPECT_EQ(later.downloadCount(), 0);
 
