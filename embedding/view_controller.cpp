@@ -1,7 +1,7 @@
 #include "embedding/view_controller.h"
 
-#include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -71,14 +71,15 @@ void ViewController::renderFrame()
     if (!redrawPending_ || !engine_ || !engine_->rootView())
         return;
     redrawPending_ = false;
-    // Render the view tree once into an image: this runs every paint event of
-    // the root view even while the window is still hidden, which is what
-    // "the first frame has been rendered" means here.
-    const QSize size = view_->size().expandedTo(QSize(1, 1));
-    QImage frame(size * view_->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(view_->devicePixelRatioF());
-    frame.fill(Qt::transparent);
-    view_->render(&frame);
+    // Render the view tree once: this runs every paint event of the root view
+    // even while the window is still hidden, which is what "the first frame
+    // has been rendered" means here. A picture records the painting without
+    // rasterising it; the window rasterises the frame when it is shown.
+    QPicture frame;
+    {
+        QPainter painter(&frame);
+        view_->render(&painter);
+    }
     engine_->notifyFrameRendered();
 }
 

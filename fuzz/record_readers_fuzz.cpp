@@ -1,10 +1,10 @@
 // Feeds the record readers of the REST API and the socket with the bytes as
 // JSON text: every reader below reads the same top-level object (messages,
 // conversations and their details, members, user summaries, the page
-// records, the chat, contact, group, call, wallet and sign-in records), and the
-// records that read are mapped on as the app maps them; a page of messages is
-// also ordered and merged as the chat lists it. A reader may refuse a value
-// only with a JsonFormatError.
+// records, the chat, contact, group, call, wallet, teen-mode and sign-in
+// records), and the records that read are mapped on as the app maps them; a
+// page of messages is also ordered and merged as the chat lists it. A reader
+// may refuse a value only with a JsonFormatError.
 #include "lib/base/json_bytes.h"
 #include "lib/models/call_records.h"
 #include "lib/models/chat_message.h"
@@ -123,12 +123,14 @@ const std::vector<Read>& readers()
         reading(&TenantInfo::fromJson),
         reading(&UserSettings::fromJson),
         reading(&SignedInDevice::fromJson),
+        reading(&TeenModeStatus::fromJson),
         reading(&friendsPageFromJson),
         reading(&FriendRequest::fromJson),
         reading(&UserProfile::fromJson),
         reading(&CommonGroupsPage::fromJson),
         reading(&groupMembersPageFromJson),
         reading(&GroupCheckInCalendar::fromJson),
+        reading(&groupCheckInRecordFromJson),
         reading(&CallJoinResponse::fromJson),
         reading(&iceServersFromJson),
         reading(&meetingParticipantsPageFromJson),

@@ -48,4 +48,36 @@ void WindowLifecycleSource::moveTo(AppLifecycleState target)
     }
 }
 
+void AppLifecycleRelay::follow(AppLifecycleSource* source)
+{
+    if (source == source_)
+        return;
+    disconnect(connection_);
+    source_ = source;
+    if (!source)
+        return;
+    connection_ = connect(source, &AppLifecycleSource::stateChanged, this, &AppLifecycleRelay::moveTo);
+    moveTo(source->state());
+}
+
+void AppLifecycleRelay::stopFollowing(const AppLifecycleSource* source)
+{
+    if (source && source == source_)
+        follow(nullptr);
+}
+
+void AppLifecycleRelay::moveTo(AppLifecycleState state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    emit stateChanged(state);
+}
+
+AppLifecycleRelay& appLifecycle()
+{
+    static AppLifecycleRelay relay;
+    return relay;
+}
+
 }  // namespace quillo

@@ -60,4 +60,28 @@ private:
     AppLifecycleState state_ = AppLifecycleState::Resumed;
 };
 
+// The app's one lifecycle for the services that live for the process: the
+// state of the source the root state follows, and each of its changes. Until
+// it follows a source it reports resumed; following another source reports
+// that source's state at once when it differs. When the source it follows
+// goes, it keeps the last state it reported.
+class AppLifecycleRelay : public AppLifecycleSource {
+    Q_OBJECT
+public:
+    using AppLifecycleSource::AppLifecycleSource;
+    AppLifecycleState state() const override { return state_; }
+    void follow(AppLifecycleSource* source);
+    // Stops following `source` when it is the one followed.
+    void stopFollowing(const AppLifecycleSource* source);
+
+private:
+    void moveTo(AppLifecycleState state);
+
+    QPointer<AppLifecycleSource> source_;
+    QMetaObject::Connection connection_;
+    AppLifecycleState state_ = AppLifecycleState::Resumed;
+};
+
+AppLifecycleRelay& appLifecycle();
+
 }  // namespace quillo

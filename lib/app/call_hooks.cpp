@@ -27,6 +27,11 @@ void CallHooks::presentIncomingCallIfResumed() {}
 
 void CallHooks::startIncomingCalls() {}
 
+QCoro::Task<void> CallHooks::endAllCallSessions()
+{
+    co_return;
+}
+
 void setCallHooks(CallHooks* hooks)
 {
     registered() = hooks;

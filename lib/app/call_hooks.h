@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcorotask.h>
+
 namespace quillo {
 
 // What the root view and the session services ask of the call subsystems
@@ -19,6 +21,12 @@ public:
     virtual void presentIncomingCallIfResumed();
     // Starts the incoming-call pipeline for the signed-in user.
     virtual void startIncomingCalls();
+    // Hangs up the running one-to-one call session and the running group
+    // call session, each the normal way (its leave request is sent), side by
+    // side; completes when both have ended. A kind with no running session
+    // is skipped; a voice meeting is never touched. Teen mode calls it when a
+    // lock begins.
+    virtual QCoro::Task<void> endAllCallSessions();
 };
 
 // Not owned; null restores the do-nothing hooks.

@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillo {
@@ -22,6 +25,9 @@ struct AttachmentSendRequest {
     std::optional<QString> fileName;
     std::optional<QString> mimeType;
     QByteArray data;
+    // Where the bytes come from when `data` is empty: opens the file for
+    // reading once, when the transfer starts; null when there is none.
+    std::function<std::shared_ptr<QIODevice>()> openStream;
     std::optional<qint64> size;  // bytes; the data's length when none
     std::optional<QString> localPath;
     std::optional<qint64> durationMs;

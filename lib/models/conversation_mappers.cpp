@@ -104,7 +104,7 @@ GroupConversation groupConversationFromDto(const ConversationSummaryDto& item)
         // A deleted account shows no avatar, not even as the group's.
         f.avatarUrl = *item.peer->avatarUrl;
     f.name = (item.title && !item.title->trimmed().isEmpty()) ? *item.title : QStringLiteral("Group");
-    f.settings = GroupSettings{};
+    f.settings = GroupSettings::listRowDefaults();
     f.memberCount = item.memberCount;
     f.pinned = item.pinned;
     f.pinnedAt = item.pinnedAt;

@@ -71,17 +71,53 @@ UserSummary UserSummary::copyWith(const Changes& changes) const
     return UserSummary(std::move(f));
 }
 
+namespace {
+
+TextLanguage appTextLanguage()
+{
+    return textLanguageOf(appLocaleNotifier().value());
+}
+
+}  // namespace
+
+QString deletedAccountLabel(TextLanguage language)
+{
+    return pickText(language, QStringLiteral("已注销用户"), QStringLiteral("Deleted account"));
+}
+
+QString deletedAccountLabel()
+{
+    return deletedAccountLabel(appTextLanguage());
+}
+
 QString userDisplayName(const UserSummary& user, TextLanguage language)
 {
     if (user->deleted)
-        return pickText(language, QStringLiteral("已注销用户"), QStringLiteral("Deleted account"));
+        return deletedAccountLabel(language);
     if (auto remark = userRemarkOrNull(user))
         return *remark;
+    return userProfileName(user, language);
+}
+
+QString userDisplayName(const UserSummary& user)
+{
+    return userDisplayName(user, appTextLanguage());
+}
+
+QString userProfileName(const UserSummary& user, TextLanguage language)
+{
+    if (user->deleted)
+        return deletedAccountLabel(language);
     if (auto name = nonEmptyTrimmed(user->displayName))
         return *name;
     if (auto name = nonEmptyTrimmed(user->nickname))
         return *name;
     return QStringLiteral("Unknown");
+}
+
+QString userProfileName(const UserSummary& user)
+{
+    return userProfileName(user, appTextLanguage());
 }
 
 std::optional<QString> userRemarkOrNull(const UserSummary& user)

@@ -83,10 +83,24 @@ private:
     QExplicitlySharedDataPointer<const Data> d_;
 };
 
-// The name to show: "已注销用户" / "Deleted account" for a deleted account,
-// else the remark, else the display name, else the nickname (each trimmed and
-// not empty), else "Unknown".
+// The rules every list of the app names a person by, so that one user is
+// named the same way everywhere. The forms without a language use the app's
+// (English while none is chosen).
+
+// "已注销用户" / "Deleted account".
+QString deletedAccountLabel(TextLanguage language);
+QString deletedAccountLabel();
+
+// The name to show: the deleted-account label for a deleted account, else the
+// remark, else the user's own name (userProfileName).
 QString userDisplayName(const UserSummary& user, TextLanguage language);
+QString userDisplayName(const UserSummary& user);
+
+// The user's own name, where a remark must not replace it: the deleted-account
+// label for a deleted account, else the display name, else the nickname (each
+// trimmed and not empty), else "Unknown" (in both languages).
+QString userProfileName(const UserSummary& user, TextLanguage language);
+QString userProfileName(const UserSummary& user);
 
 // The trimmed remark when not empty; none for a deleted account.
 std::optional<QString> userRemarkOrNull(const UserSummary& user);

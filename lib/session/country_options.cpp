@@ -36,6 +36,29 @@ QString countryFlag(const QString& code)
     return flag;
 }
 
+CountryOption chinaCountryOption()
+{
+    return {QStringLiteral("CN"), QStringLiteral("China"), QStringLiteral("+86"), countryFlag(QStringLiteral("CN"))};
+}
+
+QList<CountryOption> builtInCountryOptions()
+{
+    static const char* const kCountries[][3] = {
+        {"CN", "China", "+86"},          {"VN", "Vietnam", "+84"},     {"US", "United States", "+1"},
+        {"GB", "United Kingdom", "+44"}, {"HK", "Hong Kong", "+852"},  {"TW", "Taiwan", "+886"},
+        {"JP", "Japan", "+81"},          {"KR", "South Korea", "+82"}, {"SG", "Singapore", "+65"},
+        {"MY", "Malaysia", "+60"},       {"TH", "Thailand", "+66"},    {"IN", "India", "+91"},
+        {"AU", "Australia", "+61"},      {"CA", "Canada", "+1"},       {"DE", "Germany", "+49"},
+        {"FR", "France", "+33"},
+    };
+    QList<CountryOption> countries;
+    for (const auto& entry : kCountries) {
+        const QString code = QString::fromLatin1(entry[0]);
+        countries.append({code, QString::fromLatin1(entry[1]), QString::fromLatin1(entry[2]), countryFlag(code)});
+    }
+    return countries;
+}
+
 CountryOption CountryOption::fromDto(const CountryDto& dto)
 {
     return {dto.code, dto.name, u'+' + dto.dialCode, countryFlag(dto.code)};

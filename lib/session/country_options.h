@@ -54,6 +54,16 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The China entry: code "CN", "China", "+86" and its flag. It stands in
+// wherever the sign-up form has no country chosen, and is the first choice
+// of the forgot-password form.
+CountryOption chinaCountryOption();
+
+// The sixteen countries the sign-up form offers until the server's list
+// arrives, in their order: CN, VN, US, GB, HK, TW, JP, KR, SG, MY, TH, IN,
+// AU, CA, DE, FR.
+QList<CountryOption> builtInCountryOptions();
+
 // The flag emoji of a country code: every character of the upper-cased code
 // moved into the regional indicator symbols ("CN" gives China's flag).
 QString countryFlag(const QString& code);

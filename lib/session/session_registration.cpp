@@ -4,7 +4,11 @@
 #include "lib/base/service_locator.h"
 #include "lib/session/company_code_view_model.h"
 #include "lib/session/device_identity_service.h"
+#include "lib/session/forgot_password_view_model.h"
 #include "lib/session/login_view_model.h"
+#include "lib/session/registration_view_model.h"
+#include "lib/session/reset_password_view_model.h"
+#include "lib/session/sign_up_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/session/tenant_repository.h"
 #include "lib/transport/api/api_client.h"
@@ -68,8 +72,19 @@ QCoro::Task<void> registerSessionServices(QString directoryEndpoint)
         return std::make_shared<LoginViewModel>(lookUp<AuthRepository>(), lookUp<DeviceIdentityService>(),
                                                 SignInServices::fromLocator());
     });
+    locator.registerFactory<ForgotPasswordViewModel>([] {
+        return std::make_shared<ForgotPasswordViewModel>(lookUp<PasswordRecoveryRepository>(),
+                                                         lookUp<AuthRepository>());
+    });
+    locator.registerFactory<ResetPasswordViewModel>(
+        [] { return std::make_shared<ResetPasswordViewModel>(lookUp<PasswordRecoveryRepository>()); });
+    locator.registerFactory<SignUpViewModel>(
+        [] { return std::make_shared<SignUpViewModel>(lookUp<AuthRepository>(), builtInCountryOptions()); });
     locator.registerFactory<CompanyCodeViewModel>([] {
         return std::make_shared<CompanyCodeViewModel>(lookUp<TenantRepository>(), lookUp<TenantEndpointStore>());
+    });
+    locator.registerFactory<RegistrationViewModel>([] {
+        return std::make_shared<RegistrationViewModel>(lookUp<AuthRepository>(), SignInServices::fromLocator());
     });
 }
 

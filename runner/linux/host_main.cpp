@@ -5,12 +5,35 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <thread>
 
 namespace quillo::runner {
+namespace {
+
+// Reads fontconfig's configuration and font caches on a worker while Qt
+// starts and the application library loads: the first page needs them, and
+// reading them (some fifty configuration files) took a good part of the time
+// to the first frame. Qt's font database then finds fontconfig ready;
+// fontconfig is thread-safe.
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp() : thread_([] { FcInit(); }) {}
+    ~FontConfigWarmUp() { thread_.join(); }
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace
 
 int hostMain(int argc, char** argv)
 {
+    const FontConfigWarmUp fonts;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillo"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -1,3 +1,4 @@
+#include "lib/app/format_call_duration.h"
 #include "lib/app/local_temp_files.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/session_restore.h"
@@ -32,6 +33,16 @@ TEST(ThousandsSeparatorFormatterTest, GroupsDigitsAndPutsTheCaretAtTheEnd)
         EXPECT_EQ(result.text, QString::fromLatin1(shown)) << typed;
         EXPECT_EQ(result.cursor, result.text.size()) << typed;
     }
+}
+
+TEST(FormatCallDurationTest, MinutesAndSecondsPaddedWithoutAnHourPart)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "00:00"},  {1, "00:01"},    {59, "00:59"},    {60, "01:00"},
+        {65, "01:05"}, {3725, "62:05"}, {6000, "100:00"}, {-3, "00:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(formatCallDuration(seconds), QString::fromLatin1(text)) << seconds;
 }
 
 TEST(TryParseUriTest, InvalidTextGivesNone)

@@ -4,6 +4,7 @@
 #include "lib/app/startup/startup_failure_app.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
+#include "lib/base/clock.h"
 #include "lib/base/env_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -18,8 +19,10 @@
 #include <memory>
 
 using namespace quillo;
+using quillo::testing::drainEvents;
 using quillo::testing::LogCapture;
 using quillo::testing::runTask;
+using quillo::testing::waitUntil;
 
 namespace {
 
@@ -47,6 +50,20 @@ QCoro::Task<void> failingWiring()
 {
     co_await fineWiring();
     throw std::runtime_error("registration 7 failed");
+}
+
+int g_wiringRuns = 0;
+
+QCoro::Task<void> countedWiring()
+{
+    ++g_wiringRuns;
+    co_return;
+}
+
+QCoro::Task<void> countedFailingWiring()
+{
+    ++g_wiringRuns;
+    co_await failingWiring();
 }
 
 class BootstrapTest : public ::testing::Test {
@@ -82,9 +99,41 @@ protected:
         return o;
     }
 
+    // The real app's shape: the root view goes to the host before the
+    // configuration, which waits for its first frame.
+    BootstrapOptions earlyOptions(std::function<QCoro::Task<void>()> wiring)
+    {
+        BootstrapOptions o = options(std::move(wiring));
+        o.createEarlyRootView = [] {
+            auto* view = new QWidget();
+            view->setObjectName(QStringLiteral("earlyRoot"));
+            return view;
+        };
+        o.startEarlyRootView = [this](QWidget* view) { started.append(view); };
+        return o;
+    }
+
     QTemporaryDir dir;
     TestContext context;
     LogCapture log;
+    QList<QWidget*> started;
+};
+
+class EarlyRootViewTest : public BootstrapTest {
+protected:
+    void SetUp() override
+    {
+        BootstrapTest::SetUp();
+        g_wiringRuns = 0;
+        setAppClock(clock);
+    }
+    void TearDown() override
+    {
+        setAppClock(nullptr);
+        BootstrapTest::TearDown();
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 };
 
 TEST_F(BootstrapTest, SuccessfulStartHandsTheRootViewOver)
@@ -133,6 +182,53 @@ TEST_F(BootstrapTest, UnreadablePreferencesDoNotStopTheStart)
     EXPECT_EQ(themeModeNotifier().value(), ThemeMode::Light);
     EXPECT_FALSE(privacyConsentNotifier().value());
     EXPECT_EQ(log.startingWith(QStringLiteral("[AppPreferences] load failed, using defaults: ")).size(), 1);
+}
+
+TEST_F(EarlyRootViewTest, TheRootViewIsShownBeforeTheConfigurationWhichStartsItAfterItsFirstFrame)
+{
+    auto running = runMain(&context, earlyOptions(&countedWiring));
+    ASSERT_TRUE(waitUntil([&] { return context.rootViews == 1; }));
+    QWidget* view = context.root.get();
+    EXPECT_EQ(view->objectName(), QStringLiteral("earlyRoot"));
+    drainEvents();
+    EXPECT_EQ(g_wiringRuns, 0) << "the configuration waits for the first frame";
+    EXPECT_TRUE(started.isEmpty());
+
+    view->resize(400, 300);
+    view->show();
+    runTask(std::move(running));
+    EXPECT_EQ(g_wiringRuns, 1);
+    EXPECT_EQ(started, QList<QWidget*>{view});
+    EXPECT_EQ(context.rootViews, 1);
+    EXPECT_TRUE(log.startingWith(QStringLiteral("[Bootstrap]")).isEmpty()) << log.lines().join(u'\n').toStdString();
+}
+
+TEST_F(EarlyRootViewTest, AFailedConfigurationReplacesTheShownRootViewWithTheFailureApp)
+{
+    auto running = runMain(&context, earlyOptions(&countedFailingWiring));
+    ASSERT_TRUE(waitUntil([&] { return context.rootViews == 1; }));
+    context.root->show();
+    runTask(std::move(running));
+    EXPECT_EQ(g_wiringRuns, 1);
+    EXPECT_EQ(context.rootViews, 2);
+    EXPECT_NE(qobject_cast<StartupFailureApp*>(context.root.get()), nullptr);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(log.startingWith(QStringLiteral("[Bootstrap] configuration failed: registration 7 failed")).size(), 1);
+}
+
+TEST_F(EarlyRootViewTest, AWindowThatIsNeverExposedHoldsTheConfigurationBackOnlyToTheLimit)
+{
+    auto running = runMain(&context, earlyOptions(&countedWiring));
+    ASSERT_TRUE(waitUntil([&] { return context.rootViews == 1; }));
+    drainEvents();
+    clock->advance(std::chrono::milliseconds(999));
+    drainEvents();
+    EXPECT_EQ(g_wiringRuns, 0);
+    clock->advance(std::chrono::milliseconds(1));
+    runTask(std::move(running));
+    EXPECT_EQ(g_wiringRuns, 1);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(context.root->isVisible());
 }
 
 }  // namespace

@@ -178,9 +178,9 @@ TEST(GroupConversationTest, Roles)
         EXPECT_EQ(c.group.myRole(), c.role) << c.name;
         EXPECT_EQ(c.group.isOwnerOrAdmin(), c.ownerOrAdmin) << c.name;
     }
-    EXPECT_EQ(groupRoleFromWire(QStringLiteral("owner")), GroupRole::Member);
-    EXPECT_EQ(groupPermissionFromWire(QStringLiteral("ADMINS")), GroupPermission::Admins);
-    EXPECT_EQ(groupPermissionFromWire(QString()), GroupPermission::Everyone);
+    EXPECT_EQ(parseGroupRole(QStringLiteral("owner")), GroupRole::Owner) << "wire texts are upper-cased first";
+    EXPECT_EQ(parseGroupPermission(QStringLiteral("ADMINS")), GroupPermission::Admins);
+    EXPECT_EQ(parseGroupPermission(QString()), GroupPermission::Everyone);
 }
 
 TEST(GroupConversationTest, CopyWithClearFlagsAndCarriedFields)

@@ -75,8 +75,10 @@ TEST(FirstFrameReportTest, LineRoundTripAndWhichLibrariesCountAsMedia)
 }
 
 // The first page needs no media library: libmpv and the multimedia stack
-// are opened when a feature first uses them. The host prints what it has
-// mapped at its first frame.
+// are opened when a feature first uses them. Nor libcrypto, opened for the
+// first handshake, nor the keyring's library: the secure store is first read
+// after the first frame. The host prints what it has mapped at its first
+// frame.
 TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
 {
     QTemporaryDir home;
@@ -99,6 +101,11 @@ TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
     ASSERT_TRUE(report.has_value());
     EXPECT_TRUE(report->libraries.contains(QStringLiteral("app.so"))) << report->libraries.join(u' ').toStdString();
     EXPECT_EQ(quillo::runner::mediaLibraries(report->libraries), QStringList());
+    for (const QString& library : report->libraries) {
+        EXPECT_FALSE(library.startsWith(QStringLiteral("libcrypto.")) ||
+                     library.startsWith(QStringLiteral("libsecret-")))
+            << library.toStdString();
+    }
     EXPECT_GT(report->residentKib, 0);
 }
 

@@ -378,6 +378,34 @@ TEST_F(ShellScreensTest, ScreenshotsInBothLanguages)
     }
 }
 
+// The host moves the root view into its own view before showing it; the
+// pages, built and styled when the root view is polished there, look the same
+// as in a root view shown on its own.
+TEST_F(ShellScreensTest, TheFirstPagesLookTheSameInsideTheHostsView)
+{
+    for (const bool consent : {false, true}) {
+        SCOPED_TRACE(consent ? "splash" : "consent");
+        privacyConsentNotifier().setValue(consent);
+        openShell(1280, 720);
+        const QImage alone = root->grab().toImage();
+        root.reset();
+
+        RootAppEnvironment environment;
+        environment.lifecycle = &lifecycle;
+        environment.connectivity = &connectivity;
+        environment.colorScheme = &scheme;
+        QWidget host;
+        host.resize(1280, 720);
+        auto* view = new RootApp(environment);
+        view->setParent(&host);
+        view->resize(host.size());
+        host.show();
+        drainEvents();
+        EXPECT_EQ(view->router()->topRouteName(), consent ? "splash" : "first-launch-privacy");
+        EXPECT_EQ(view->grab().toImage(), alone);
+    }
+}
+
 TEST_F(ShellScreensTest, OverlayScreenshots)
 {
     const QString folder = screenshotFolder();

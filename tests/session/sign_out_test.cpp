@@ -14,9 +14,13 @@
 #include "lib/app/startup/shell_transport_hooks.h"
 #include "lib/base/completer.h"
 #include "lib/calls/incoming_call_handler.h"
+#include "lib/contacts/friend_remark_store.h"
+#include "lib/groups/group_access_cache.h"
+#include "lib/media/upload_service.h"
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
 #include "lib/session/tenant_endpoint_store.h"
+#include "lib/settings/teen_mode/teen_mode_service.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -45,6 +49,15 @@ struct Journal {
     bool failFeatures = false;
 };
 
+class FakeTeenMode : public TeenModeService {
+public:
+    explicit FakeTeenMode(Journal* journal) : TeenModeService(nullptr, nullptr, nullptr), journal_(journal) {}
+    void reset() override { journal_->entries << QStringLiteral("TeenModeService.reset"); }
+
+private:
+    Journal* journal_;
+};
+
 class FakeIncomingCalls : public IncomingCallHandler {
 public:
     explicit FakeIncomingCalls(Journal* journal) : IncomingCallHandler(nullptr, nullptr, nullptr), journal_(journal) {}
@@ -56,6 +69,19 @@ public:
             co_await gate.future();
         }
         journal_->entries << QStringLiteral("IncomingCallHandler.reset done");
+    }
+
+private:
+    Journal* journal_;
+};
+
+class FakeGroupAccess : public GroupAccessCache {
+public:
+    explicit FakeGroupAccess(Journal* journal) : GroupAccessCache(nullptr, {}), journal_(journal) {}
+    QCoro::Task<void> clearAll() override
+    {
+        journal_->entries << QStringLiteral("GroupAccessCache.clearAll");
+        co_return;
     }
 
 private:
@@ -108,14 +134,45 @@ private:
     Journal* journal_;
 };
 
+class FakeUploads : public UploadService {
+public:
+    explicit FakeUploads(Journal* journal) : UploadService(nullptr, nullptr), journal_(journal) {}
+    void clearSignedUrls() override { journal_->entries << QStringLiteral("UploadService.clearSignedUrls"); }
+
+private:
+    Journal* journal_;
+};
+
+QCoro::Task<std::optional<QString>> noAccountId()
+{
+    co_return std::nullopt;
+}
+
+class FakeRemarks : public FriendRemarkStore {
+public:
+    explicit FakeRemarks(Journal* journal) : FriendRemarkStore(nullptr, &noAccountId), journal_(journal) {}
+    QCoro::Task<void> clear() override
+    {
+        journal_->entries << QStringLiteral("FriendRemarkStore.clear");
+        co_return;
+    }
+
+private:
+    Journal* journal_;
+};
+
 const QStringList kRosterOrder = {
+    QStringLiteral("TeenModeService.reset"),                // 6
     QStringLiteral("IncomingCallHandler.reset"),            // 7
     QStringLiteral("IncomingCallHandler.reset done"),       // (awaited)
+    QStringLiteral("GroupAccessCache.clearAll"),            // 9
     QStringLiteral("AccountFeatureStore.clearAll"),         // 10
     QStringLiteral("DirectConversationCache.clear"),        // 11
     QStringLiteral("NotificationChatOpener.clearPending"),  // 12
     QStringLiteral("SocketService.clearAppState"),          // 13
     QStringLiteral("SocketService.reset"),
+    QStringLiteral("UploadService.clearSignedUrls"),  // the signed addresses
+    QStringLiteral("FriendRemarkStore.clear"),        // 16
 };
 
 // A write of the badge that never finishes until released.
@@ -189,11 +246,15 @@ protected:
     void registerFakes()
     {
         auto& locator = ServiceLocator::instance();
+        locator.registerSingleton<TeenModeService>(std::make_shared<FakeTeenMode>(&journal));
         locator.registerSingleton<IncomingCallHandler>(std::make_shared<FakeIncomingCalls>(&journal));
+        locator.registerSingleton<GroupAccessCache>(std::make_shared<FakeGroupAccess>(&journal));
         locator.registerSingleton<AccountFeatureStore>(std::make_shared<FakeFeatures>(&journal));
         locator.registerSingleton<DirectConversationCache>(std::make_shared<FakeDirectConversations>(&journal));
         locator.registerSingleton<NotificationChatOpener>(std::make_shared<FakeOpener>(&journal));
         locator.registerSingleton<SocketService>(std::make_shared<FakeSocket>(&journal));
+        locator.registerSingleton<UploadService>(std::make_shared<FakeUploads>(&journal));
+        locator.registerSingleton<FriendRemarkStore>(std::make_shared<FakeRemarks>(&journal));
     }
 
     void storeSignedInAccount()
@@ -225,7 +286,8 @@ TEST_F(SignOutTest, TheRosterResetsThePlacesBuiltSoFarInOrderWaitingForEachAwait
     journal.holdCalls = Completer<void>();
     auto running = resetSessionServices();
     ASSERT_TRUE(testing::settled());
-    EXPECT_EQ(journal.entries, QStringList{QStringLiteral("IncomingCallHandler.reset")})
+    EXPECT_EQ(journal.entries,
+              (QStringList{QStringLiteral("TeenModeService.reset"), QStringLiteral("IncomingCallHandler.reset")}))
         << "the next place waits for the incoming calls";
     journal.holdCalls->complete();
     runTask(std::move(running));

@@ -6,6 +6,8 @@
 #include "lib/app/startup/root_view.h"
 #include "lib/app/startup/startup_failure_app.h"
 #include "lib/base/app_preferences.h"
+#include "lib/base/clock.h"
+#include "lib/base/completer.h"
 #include "lib/base/env_store.h"
 #include "lib/base/logger.h"
 #include "lib/base/stack_trace.h"
@@ -14,9 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -85,6 +90,83 @@ QCoro::Task<void> loadEnvironmentFromFallback(QString folder)
     EnvStore::instance().loadFromText(readTextFile(path));
 }
 
+// The configuration starts after the first frame: it loads the keyring's
+// libraries and waits on its D-Bus answer, and the desktop's keyring may
+// have to start or unlock first. A window that is not exposed within the
+// limit (one that starts minimised, say) does not hold it back longer.
+constexpr std::chrono::milliseconds kFirstFrameLimit{1000};
+
+// Resolves once the view's window has been exposed and that turn of the event
+// loop is over (widgets paint while the exposure is handled), or at the limit.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget* view, std::chrono::milliseconds limit) : QObject(view), view_(view)
+    {
+        view->installEventFilter(this);
+        limit_ = appClock().start(limit, [this] { finish(); });
+        watchWindow();
+    }
+
+    QCoro::Task<void> shown() const { return shown_.future(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view_ && event->type() == QEvent::Show)
+            watchWindow();
+        else if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed())
+            finishNextTurn();
+        return false;
+    }
+
+private:
+    void watchWindow()
+    {
+        QWindow* window = view_->window()->windowHandle();
+        if (!window || window == window_)
+            return;
+        window_ = window;
+        if (window->isExposed())
+            finishNextTurn();
+        else
+            window->installEventFilter(this);
+    }
+
+    void finishNextTurn()
+    {
+        QTimer::singleShot(0, this, [this] { finish(); });
+    }
+
+    // Once the wait has ended it stops watching. Deleted later, asked before
+    // the wait resumes: what resumes may replace the view, and the watch
+    // goes with it.
+    void finish()
+    {
+        if (shown_.isCompleted())
+            return;
+        deleteLater();
+        shown_.complete();
+    }
+
+    QWidget* view_;
+    QPointer<QWindow> window_;
+    std::unique_ptr<ClockTimer> limit_;
+    Completer<void> shown_;
+};
+
+// True when the services are registered; a failure is logged with its stack.
+QCoro::Task<bool> configure(std::function<QCoro::Task<void>()> configureDependencies)
+{
+    try {
+        co_await configureDependencies();
+        co_return true;
+    } catch (const std::exception& error) {
+        debugLog(
+            QStringLiteral("[Bootstrap] configuration failed: %1\n%2").arg(describeError(error), currentStackTrace()));
+    }
+    co_return false;
+}
+
 }  // namespace
 
 QString defaultEnvFallbackFolder()
@@ -96,7 +178,8 @@ QString defaultEnvFallbackFolder()
 
 BootstrapOptions defaultBootstrapOptions()
 {
-    return BootstrapOptions{&configureDependencies, &createRootView, &defaultEnvFallbackFolder};
+    return BootstrapOptions{&configureDependencies, &createRootView, &defaultEnvFallbackFolder,
+                            &createRootViewAwaitingServices, &startRootView};
 }
 
 QCoro::Task<void> loadEnvironment(std::function<QString()> fallbackFolder)
@@ -128,14 +211,21 @@ QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions optio
     co_await requestEdgeToEdge();
     co_await loadEnvironment(options.fallbackFolder);
     co_await loadAppPreferences();
-    bool configured = false;
-    try {
-        co_await options.configureDependencies();
-        configured = true;
-    } catch (const std::exception& error) {
-        debugLog(
-            QStringLiteral("[Bootstrap] configuration failed: %1\n%2").arg(describeError(error), currentStackTrace()));
+    if (options.createEarlyRootView && options.startEarlyRootView) {
+        QWidget* early = options.createEarlyRootView();
+        const QPointer<QWidget> root = early;
+        context->setRootView(early);
+        auto* watch = new FirstFrameWatch(early, kFirstFrameLimit);
+        auto shown = watch->shown();
+        co_await std::move(shown);
+        const bool configured = co_await configure(options.configureDependencies);
+        if (!configured)
+            context->setRootView(new StartupFailureApp());
+        else if (root)
+            options.startEarlyRootView(root);
+        co_return;
     }
+    const bool configured = co_await configure(options.configureDependencies);
     context->setRootView(configured ? options.createRootView() : new StartupFailureApp());
 }
 

@@ -15,6 +15,12 @@ struct BootstrapOptions {
     std::function<QWidget*()> createRootView;
     // Folder of the environment file's fallback copy; empty means none available.
     std::function<QString()> fallbackFolder;
+    // When the configuration waits (the organization restore reads the
+    // secure store, a call to the desktop's keyring), the root view from
+    // createEarlyRootView goes to the host at once and startEarlyRootView
+    // follows once the configuration has ended; empty: the root view waits.
+    std::function<QWidget*()> createEarlyRootView;
+    std::function<void(QWidget*)> startEarlyRootView;
 };
 BootstrapOptions defaultBootstrapOptions();
 
@@ -22,7 +28,9 @@ BootstrapOptions defaultBootstrapOptions();
 QString defaultEnvFallbackFolder();
 
 // Prepares the process step by step and hands the root view (or the failure
-// app) to the host. Media and time-zone failures are not caught.
+// app) to the host; a configuration that fails after the early root view was
+// handed over replaces it with the failure app. Media and time-zone failures
+// are not caught.
 QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions options);
 
 // The environment step on its own: the environment file from the assets, else its copy.

@@ -15,9 +15,13 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/calls_registration.h"
+#include "lib/contacts/contacts_registration.h"
+#include "lib/groups/groups_registration.h"
+#include "lib/media/media_registration.h"
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
 #include "lib/settings/settings_registration.h"
+#include "lib/settings/teen_mode/teen_mode_registration.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/transport_registration.h"
 #include "quillo_build/encryption_build_config.h"
@@ -49,8 +53,12 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     co_await registerTransportClients(options.transport);
     co_await registerSessionServices(options.transport.directoryEndpoint);
     registerTransportServices();
+    registerMediaServices();
+    registerContactsServices();
+    registerGroupsServices();
     registerCallsServices();
     registerSettingsServices();
+    registerTeenModeServices();
     registerAppServices(preferences);
 }
 

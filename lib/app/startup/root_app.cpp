@@ -88,10 +88,39 @@ RootApp::RootApp(RootAppEnvironment environment, QWidget* parent) : QWidget(pare
         ownLifecycle_ = std::make_unique<WindowLifecycleSource>();
         lifecycle_ = ownLifecycle_.get();
     }
-    ConnectivityMonitor& connectivity =
-        environment.connectivity ? *environment.connectivity : PluginConnectivity::instance();
-    state_ = new RootAppState(*lifecycle_, connectivity, this);
+    connectivity_ = environment.connectivity ? environment.connectivity : &PluginConnectivity::instance();
+    if (!environment.stateStartsLater)
+        startState();
+}
+
+void RootApp::startState()
+{
+    if (!state_)
+        state_ = new RootAppState(*lifecycle_, *connectivity_, this);
+    // Not polished yet (a window that is not shown): the first page follows at
+    // once, as when both started in the constructor, so that nothing the
+    // state starts later finds the router without a page.
+    startRouter();
+}
+
+void RootApp::startRouter()
+{
+    if (routerStarted_)
+        return;
+    routerStarted_ = true;
     router_->start();
+}
+
+bool RootApp::event(QEvent* event)
+{
+    // A root view whose state starts later builds its first page when it is
+    // polished, once the host has put it into its window (or it is shown on
+    // its own): built in the constructor, the page was styled inside a
+    // parentless view and styled again, whole, when the view moved into the
+    // window.
+    if (event->type() == QEvent::Polish)
+        startRouter();
+    return QWidget::event(event);
 }
 
 RootApp::~RootApp()
@@ -141,6 +170,19 @@ void RootApp::applyTheme()
 QWidget* createRootView()
 {
     return new RootApp();
+}
+
+QWidget* createRootViewAwaitingServices()
+{
+    RootAppEnvironment environment;
+    environment.stateStartsLater = true;
+    return new RootApp(environment);
+}
+
+void startRootView(QWidget* view)
+{
+    if (auto* root = qobject_cast<RootApp*>(view))
+        root->startState();
 }
 
 }  // namespace quillo

@@ -26,6 +26,10 @@ struct RootAppEnvironment {
     AppLifecycleSource* lifecycle = nullptr;
     ConnectivityMonitor* connectivity = nullptr;
     SystemColorScheme* colorScheme = nullptr;
+    // The root state uses the services; start-up hands the view over while
+    // their registration still waits on the secure store, and starts the
+    // state with startState() once it has ended.
+    bool stateStartsLater = false;
 };
 
 // The app's root view: the router with every page, the toast, dialogs and
@@ -42,15 +46,21 @@ public:
 
     AppRouter* router() const { return router_; }
     RootAppState& state() const { return *state_; }
+    // Starts the root state when the environment said it starts later; once.
+    // The router starts right after it when the view has not been polished
+    // yet.
+    void startState();
     Brightness brightness() const;
     // The system bar style the shown pages ask for.
     SystemOverlayStyle systemOverlayStyle() const;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void applyTheme();
+    void startRouter();
 
     AppRouter* router_;
     WidgetToastPresenter toasts_;
@@ -59,7 +69,9 @@ private:
     std::unique_ptr<WindowLifecycleSource> ownLifecycle_;
     AppLifecycleSource* lifecycle_;
     ThemeController* theme_;
-    RootAppState* state_;
+    ConnectivityMonitor* connectivity_;
+    RootAppState* state_ = nullptr;
+    bool routerStarted_ = false;
 };
 
 }  // namespace quillo

@@ -140,6 +140,8 @@ RootAppState::RootAppState(AppLifecycleSource& lifecycle, ConnectivityMonitor& c
     const QPointer<RootAppState> self(this);
     installStoredSessionCheck([self] { return !self.isNull(); });
     connect(&lifecycle_, &AppLifecycleSource::stateChanged, this, &RootAppState::onAppLifecycleChanged);
+    // The services that live for the process follow the same lifecycle.
+    appLifecycle().follow(&lifecycle_);
     consentListener_ = privacyConsentNotifier().addListener([this](const bool& consent) {
         if (consent)
             startAfterConsent();
@@ -150,6 +152,7 @@ RootAppState::RootAppState(AppLifecycleSource& lifecycle, ConnectivityMonitor& c
 
 RootAppState::~RootAppState()
 {
+    appLifecycle().stopFollowing(&lifecycle_);
     disconnect(connectivitySubscription_);
     disconnect(ipBlockedSubscription_);
     if (signedInListening_)

@@ -2,6 +2,10 @@
 
 #include "lib/app/startup/app_registration.h"
 #include "lib/calls/calls_registration.h"
+#include "lib/contacts/contacts_registration.h"
+#include "lib/groups/groups_registration.h"
+#include "lib/media/media_registration.h"
+#include "lib/settings/teen_mode/teen_mode_registration.h"
 #include "lib/transport/transport_registration.h"
 
 namespace quillo {
@@ -17,10 +21,15 @@ namespace quillo {
 // places after it.
 QCoro::Task<void> resetSubsystemSessions()
 {
+    co_await resetMediaSession();      // 1-5
+    resetTeenModeSession();            // 6
     co_await resetCallsSession();      // 7
+    co_await resetGroupsSession();     // 9
     co_await resetTransportSession();  // 10, 11
     resetAppSession();                 // 12
     resetTransportConnection();        // 13
+    co_await clearMediaCache();        // the signed addresses, 15
+    co_await resetContactsSession();   // 16
 }
 
 }  // namespace quillo

@@ -4,7 +4,9 @@
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/ui_hooks.h"
+#include "lib/base/service_locator.h"
 #include "lib/session/sign_out.h"
+#include "lib/settings/teen_mode/teen_mode_service.h"
 
 namespace quillo {
 
@@ -39,6 +41,11 @@ void ShellTransportHooks::goToOrganizationCode()
     goToLocation(QString::fromLatin1(kSignedOutLocation));
 }
 
-void ShellTransportHooks::onTeenModeLocked(const QJsonValue&) {}
+void ShellTransportHooks::onTeenModeLocked(const QJsonValue& body)
+{
+    auto& locator = ServiceLocator::instance();
+    if (locator.isRegistered<TeenModeService>())
+        locator.get<TeenModeService>()->onLockedResponse(body);
+}
 
 }  // namespace quillo

@@ -14,7 +14,7 @@ public:
     QCoro::Task<void> resetSessionServices() override;
     void setSignedIn(bool signedIn) override;
     void goToOrganizationCode() override;
-    // The teen-mode service takes the lock here once it exists.
+    // Hands the lock to the teen-mode service when it is registered.
     void onTeenModeLocked(const QJsonValue& body) override;
 };
 

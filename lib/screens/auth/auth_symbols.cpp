@@ -1,6 +1,9 @@
 #include "lib/screens/auth/auth_symbols.h"
 
+#include "lib/app/widgets/components/component_theme.h"
+
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -177,6 +180,66 @@ void drawCheckCircleSymbol(QPainter& painter, const QRectF& box, const QColor& c
     mark.lineTo(s.at(0.44, 0.66));
     mark.lineTo(s.at(0.72, 0.36));
     painter.drawPath(mark);
+}
+
+void drawCheckMarkSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath mark;
+    mark.moveTo(s.at(0.22, 0.52));
+    mark.lineTo(s.at(0.42, 0.72));
+    mark.lineTo(s.at(0.78, 0.3));
+    painter.drawPath(mark);
+}
+
+void drawKeySymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    painter.drawEllipse(s.at(0.3, 0.5), s.size() * 0.17, s.size() * 0.17);
+    painter.drawLine(s.at(0.47, 0.5), s.at(0.9, 0.5));
+    painter.drawLine(s.at(0.74, 0.5), s.at(0.74, 0.66));
+    painter.drawLine(s.at(0.86, 0.5), s.at(0.86, 0.62));
+}
+
+void drawShieldSymbol(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    const StrokeScope s(painter, box, color);
+    QPainterPath shield;
+    shield.moveTo(s.at(0.5, 0.08));
+    shield.lineTo(s.at(0.84, 0.2));
+    shield.lineTo(s.at(0.84, 0.46));
+    shield.cubicTo(s.at(0.84, 0.7), s.at(0.68, 0.84), s.at(0.5, 0.92));
+    shield.cubicTo(s.at(0.32, 0.84), s.at(0.16, 0.7), s.at(0.16, 0.46));
+    shield.lineTo(s.at(0.16, 0.2));
+    shield.closeSubpath();
+    painter.drawPath(shield);
+    QPainterPath mark;
+    mark.moveTo(s.at(0.34, 0.5));
+    mark.lineTo(s.at(0.46, 0.62));
+    mark.lineTo(s.at(0.67, 0.4));
+    painter.drawPath(mark);
+}
+
+QIcon symbolIcon(SymbolDraw draw, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter, QRectF(0, 0, size, size), Qt::black);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+AuthSymbolView::AuthSymbolView(SymbolDraw draw, int size, QWidget* parent) : QWidget(parent), draw_(draw), size_(size)
+{
+    setFixedSize(size + 8, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AuthSymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    draw_(painter, QRectF(0, 0, size_, size_), themeColorsOf(this).secondaryText);
 }
 
 }  // namespace quillo

@@ -155,7 +155,6 @@ PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
     text_->setFont(textFont);
     connect(text_, &QLabel::linkActivated, this, &PrivacyConsentScreen::openDocument);
     textScroll_->setObjectName(QStringLiteral("consentTextScroll"));
-    textScroll_->setWidget(text_);
     textScroll_->setWidgetResizable(true);
     textScroll_->setFrameShape(QFrame::NoFrame);
     textScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -170,8 +169,25 @@ PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
 
     connect(&AppAppearance::instance(), &AppAppearance::textsChanged, this, &PrivacyConsentScreen::retranslate);
     connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, &PrivacyConsentScreen::restyle);
-    restyle();
     retranslate();
+}
+
+PrivacyConsentScreen::~PrivacyConsentScreen()
+{
+    if (!textScroll_->widget())
+        delete text_;
+}
+
+bool PrivacyConsentScreen::event(QEvent* event)
+{
+    // Styled and given its text once, when it is polished in its place:
+    // every move into a parent before that styled the card again and laid
+    // the text out again for the scroll area.
+    if (event->type() == QEvent::Polish && !textScroll_->widget()) {
+        restyle();
+        textScroll_->setWidget(text_);
+    }
+    return QWidget::event(event);
 }
 
 PrivacyConsentScreen::Geometry PrivacyConsentScreen::geometryFor(const QSizeF& size)

@@ -22,6 +22,7 @@ class PrivacyConsentScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PrivacyConsentScreen(QWidget* parent = nullptr);
+    ~PrivacyConsentScreen() override;
 
     struct Geometry {
         QRectF logo;
@@ -35,6 +36,7 @@ public:
     bool isSaving() const { return saving_; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -167,21 +167,38 @@ QJsonObject AccountDeletionBody::toJson() const
     return {{QStringLiteral("password"), password}};
 }
 
+QString toString(TeenModeLockReason reason)
+{
+    switch (reason) {
+    case TeenModeLockReason::night: return QStringLiteral("TeenModeLockReason.night");
+    case TeenModeLockReason::dailyLimit: return QStringLiteral("TeenModeLockReason.dailyLimit");
+    }
+    return {};
+}
+
+std::optional<TeenModeLockReason> teenModeLockReasonFromWire(const QJsonValue& value)
+{
+    if (value == QJsonValue(QStringLiteral("NIGHT")))
+        return TeenModeLockReason::night;
+    if (value == QJsonValue(QStringLiteral("DAILY_LIMIT")))
+        return TeenModeLockReason::dailyLimit;
+    return std::nullopt;
+}
+
 TeenModeStatus TeenModeStatus::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("TeenModeStatus"));
     TeenModeStatus status;
-    status.serverTime = reader.timestamp(QStringLiteral("serverTime"));
-    status.featureEnabled = reader.truth(QStringLiteral("featureEnabled"));
-    status.enabled = reader.truth(QStringLiteral("enabled"));
-    status.dailyMinutes = reader.integer(QStringLiteral("dailyMinutes"));
-    status.nightStart = reader.text(QStringLiteral("nightStart"));
-    status.nightEnd = reader.text(QStringLiteral("nightEnd"));
-    status.timeZone = reader.text(QStringLiteral("timeZone"));
-    status.usedSeconds = reader.integer(QStringLiteral("usedSeconds"));
-    status.remainingSeconds = reader.integer(QStringLiteral("remainingSeconds"));
-    status.unlockedToday = reader.truth(QStringLiteral("unlockedToday"));
-    status.lockReason = reader.text(QStringLiteral("lockReason"));
+    status.featureEnabled = reader.truthOr(QStringLiteral("featureEnabled"), status.featureEnabled);
+    status.enabled = reader.truthOr(QStringLiteral("enabled"), status.enabled);
+    status.dailyMinutes = reader.integerOr(QStringLiteral("dailyMinutes"), status.dailyMinutes);
+    status.nightStart = reader.textOr(QStringLiteral("nightStart"), status.nightStart);
+    status.nightEnd = reader.textOr(QStringLiteral("nightEnd"), status.nightEnd);
+    status.usedSeconds = reader.integerOr(QStringLiteral("usedSeconds"), status.usedSeconds);
+    status.remainingSeconds = reader.integerOr(QStringLiteral("remainingSeconds"), status.remainingSeconds);
+    status.lockReason = teenModeLockReasonFromWire(reader.value(QStringLiteral("lockReason")));
+    reader.ignoreText(QStringLiteral("timeZone"));
+    reader.ignoreTruth(QStringLiteral("unlockedToday"));
     return status;
 }
 

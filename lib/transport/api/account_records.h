@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -123,20 +124,34 @@ struct AccountDeletionBody {
     QJsonObject toJson() const;
 };
 
+// The lock teen mode is in; its text form is "TeenModeLockReason." and the
+// member's name.
+enum class TeenModeLockReason { night, dailyLimit };
+QString toString(TeenModeLockReason reason);
+// "NIGHT" and "DAILY_LIMIT"; none for any other value of any kind.
+std::optional<TeenModeLockReason> teenModeLockReasonFromWire(const QJsonValue& value);
+
+// The answer of every teen-mode endpoint. The server decides every limit and
+// day boundary; the app keeps only what it shows and schedules by. Missing
+// or null keys take the defaults below. A present value of the wrong kind
+// fails the read for "featureEnabled", "enabled" and "unlockedToday" (truth
+// values), "dailyMinutes", "usedSeconds" and "remainingSeconds" (numbers,
+// fraction dropped) and "nightStart", "nightEnd" and "timeZone" (texts);
+// "timeZone" and "unlockedToday" are checked and not kept. "serverTime" and
+// "lockReason" never fail the read: the first is not kept, the second is
+// none for anything but its two wire values.
 struct TeenModeStatus {
-    std::optional<QDateTime> serverTime;
-    std::optional<bool> featureEnabled;
-    std::optional<bool> enabled;
-    std::optional<qint64> dailyMinutes;
-    std::optional<QString> nightStart;
-    std::optional<QString> nightEnd;
-    std::optional<QString> timeZone;
-    std::optional<qint64> usedSeconds;
-    std::optional<qint64> remainingSeconds;
-    std::optional<bool> unlockedToday;
-    std::optional<QString> lockReason;
+    bool featureEnabled = false;
+    bool enabled = false;
+    qint64 dailyMinutes = 40;
+    QString nightStart = QStringLiteral("22:00");
+    QString nightEnd = QStringLiteral("06:00");
+    qint64 usedSeconds = 0;
+    qint64 remainingSeconds = 0;
+    std::optional<TeenModeLockReason> lockReason;
 
     static TeenModeStatus fromJson(const QJsonObject& json);
+    bool operator==(const TeenModeStatus&) const = default;
 };
 
 struct TeenModePin {

@@ -74,25 +74,29 @@ QCoro::Task<AuthSession> HttpApiClient::refreshToken(RefreshTokenRequest request
 
 QCoro::Task<AuthSession> HttpApiClient::registerAccount(RegisterRequest request, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/auth/register"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/register"), lang);
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &AuthSession::fromJson);
 }
 
 QCoro::Task<OtpChallenge> HttpApiClient::sendRegisterOtp(PhoneOtpRequest request, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/auth/register/otp"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/register/otp"), lang);
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &OtpChallenge::fromJson);
 }
 
 QCoro::Task<PasswordOtpChallenge> HttpApiClient::forgotPassword(PhoneOtpRequest request, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/auth/password/forgot"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/password/forgot"), lang);
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &otpChallengeFromJson);
 }
 
 QCoro::Task<PasswordResetResult> HttpApiClient::resetPassword(ResetPasswordRequest request, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/auth/password/reset"), lang, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/auth/password/reset"), lang);
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &PasswordResetResult::fromJson);
 }
 

@@ -251,8 +251,8 @@ public:
     virtual QCoro::Task<RedPacketOpenResult> openRedPacket(QString packetId) = 0;
 
     // Files and chat wallpapers (api_client_wallet.cpp).
-    virtual QCoro::Task<CreateFileResponse> createFileUpload(CreateFileRequest request) = 0;
-    virtual QCoro::Task<FileRecord> completeFileUpload(QString fileId) = 0;
+    virtual QCoro::Task<FileUploadTicket> createFileUpload(FileUploadRequest request) = 0;
+    virtual QCoro::Task<UploadedFile> completeFileUpload(QString fileId) = 0;
     virtual QCoro::Task<SignedFileUrl> getFileUrl(QString fileId) = 0;
     virtual QCoro::Task<QList<ChatWallpaper>>
     listChatWallpapers(std::optional<QString> lang = QStringLiteral("en")) = 0;
@@ -437,8 +437,8 @@ public:
     QCoro::Task<RedPacket> getRedPacket(QString packetId) override;
     QCoro::Task<RedPacketOpenResult> openRedPacket(QString packetId) override;
 
-    QCoro::Task<CreateFileResponse> createFileUpload(CreateFileRequest request) override;
-    QCoro::Task<FileRecord> completeFileUpload(QString fileId) override;
+    QCoro::Task<FileUploadTicket> createFileUpload(FileUploadRequest request) override;
+    QCoro::Task<UploadedFile> completeFileUpload(QString fileId) override;
     QCoro::Task<SignedFileUrl> getFileUrl(QString fileId) override;
     QCoro::Task<QList<ChatWallpaper>> listChatWallpapers(std::optional<QString> lang) override;
 

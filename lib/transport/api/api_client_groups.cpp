@@ -25,7 +25,8 @@ QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroup(QString groupId, G
 QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroupSettings(QString groupId, GroupSettingsUpdate settings,
                                                                       std::optional<QString> lang)
 {
-    ApiCall built = make("PATCH", path("/api/groups/", groupId, "/settings"), lang, settings.toJson());
+    ApiCall built = make("PATCH", path("/api/groups/", groupId, "/settings"), lang);
+    built.orderedBody = settings.toJson();
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 
@@ -87,7 +88,7 @@ QCoro::Task<ConversationDetailDto> HttpApiClient::transferGroupOwnership(QString
 QCoro::Task<GroupCheckInRecord> HttpApiClient::checkInGroup(QString groupId, std::optional<QString> lang)
 {
     ApiCall built = make("POST", path("/api/groups/", groupId, "/checkins"), lang);
-    co_return co_await sendForObject(built, &GroupCheckInRecord::fromJson);
+    co_return co_await sendForObject(built, &groupCheckInRecordFromJson);
 }
 
 QCoro::Task<GroupCheckInStatus> HttpApiClient::getMyGroupCheckIn(QString groupId, std::optional<QString> lang)

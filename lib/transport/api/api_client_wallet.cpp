@@ -85,13 +85,14 @@ QCoro::Task<RedPacketOpenResult> HttpApiClient::openRedPacket(QString packetId)
     co_return co_await sendForObject(built, &RedPacketOpenResult::fromJson);
 }
 
-QCoro::Task<CreateFileResponse> HttpApiClient::createFileUpload(CreateFileRequest request)
+QCoro::Task<FileUploadTicket> HttpApiClient::createFileUpload(FileUploadRequest request)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/files"), std::nullopt, request.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/files"));
+    built.orderedBody = request.toOrderedJson();
     co_return co_await sendForObject(built, &createFileResponseFromJson);
 }
 
-QCoro::Task<FileRecord> HttpApiClient::completeFileUpload(QString fileId)
+QCoro::Task<UploadedFile> HttpApiClient::completeFileUpload(QString fileId)
 {
     ApiCall built = make("POST", path("/api/files/", fileId, "/complete"));
     co_return co_await sendForObject(built, &fileRecordFromJson);

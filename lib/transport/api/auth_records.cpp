@@ -12,11 +12,6 @@ QJsonValue orNull(const std::optional<QString>& value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue orNull(const std::optional<DeviceInfo>& value)
-{
-    return value ? QJsonValue(value->toJson()) : QJsonValue(QJsonValue::Null);
-}
-
 QJsonValue orNull(const std::optional<QDateTime>& value)
 {
     return value ? QJsonValue(timestampToIsoText(*value)) : QJsonValue(QJsonValue::Null);
@@ -25,6 +20,14 @@ QJsonValue orNull(const std::optional<QDateTime>& value)
 QString requiredText(const JsonReader& reader, const QString& key)
 {
     const auto value = reader.text(key);
+    if (!value)
+        reader.fail(key, QStringLiteral("is required"));
+    return *value;
+}
+
+qint64 requiredInteger(const JsonReader& reader, const QString& key)
+{
+    const auto value = reader.integer(key);
     if (!value)
         reader.fail(key, QStringLiteral("is required"));
     return *value;
@@ -152,52 +155,78 @@ QJsonObject RefreshTokenRequest::toJson() const
 
 QJsonObject RegisterRequest::toJson() const
 {
-    return {
-        {QStringLiteral("country"), orNull(country)},
-        {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("otp"), orNull(otp)},
-        {QStringLiteral("password"), orNull(password)},
-        {QStringLiteral("displayName"), orNull(displayName)},
-        {QStringLiteral("device"), orNull(device)},
-        {QStringLiteral("tenantCode"), orNull(tenantCode)},
-    };
+    return toOrderedJson().toObject();
+}
+
+OrderedJsonObject RegisterRequest::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("country"), orNull(country));
+    json.insert(QStringLiteral("phoneNumber"), orNull(phoneNumber));
+    json.insert(QStringLiteral("otp"), orNull(otp));
+    json.insert(QStringLiteral("password"), orNull(password));
+    json.insert(QStringLiteral("displayName"), orNull(displayName));
+    if (device)
+        json.insert(QStringLiteral("device"), device->toOrderedJson());
+    else
+        json.insert(QStringLiteral("device"), QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("tenantCode"), orNull(tenantCode));
+    return json;
 }
 
 QJsonObject PhoneOtpRequest::toJson() const
 {
-    return {
-        {QStringLiteral("country"), orNull(country)},
-        {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("tenantCode"), orNull(tenantCode)},
-    };
+    return toOrderedJson().toObject();
+}
+
+OrderedJsonObject PhoneOtpRequest::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("country"), orNull(country));
+    json.insert(QStringLiteral("phoneNumber"), orNull(phoneNumber));
+    json.insert(QStringLiteral("tenantCode"), orNull(tenantCode));
+    return json;
 }
 
 QJsonObject ResetPasswordRequest::toJson() const
 {
-    return {
-        {QStringLiteral("country"), orNull(country)},         {QStringLiteral("phoneNumber"), orNull(phoneNumber)},
-        {QStringLiteral("tenantCode"), orNull(tenantCode)},   {QStringLiteral("otp"), orNull(otp)},
-        {QStringLiteral("newPassword"), orNull(newPassword)},
-    };
+    return toOrderedJson().toObject();
+}
+
+OrderedJsonObject ResetPasswordRequest::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("country"), orNull(country));
+    json.insert(QStringLiteral("phoneNumber"), orNull(phoneNumber));
+    json.insert(QStringLiteral("tenantCode"), orNull(tenantCode));
+    json.insert(QStringLiteral("otp"), orNull(otp));
+    json.insert(QStringLiteral("newPassword"), orNull(newPassword));
+    return json;
 }
 
 OtpChallenge OtpChallenge::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("OtpChallenge"));
-    return {reader.integer(QStringLiteral("expiresInSeconds")), reader.integer(QStringLiteral("resendAfterSeconds")),
-            reader.textForm(QStringLiteral("debugCode"))};
+    OtpChallenge challenge;
+    challenge.expiresInSeconds = requiredInteger(reader, QStringLiteral("expiresInSeconds"));
+    challenge.resendAfterSeconds = requiredInteger(reader, QStringLiteral("resendAfterSeconds"));
+    challenge.debugCode = reader.textForm(QStringLiteral("debugCode"));
+    return challenge;
 }
 
 PasswordOtpChallenge otpChallengeFromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("PasswordOtpChallenge"));
-    return {reader.integer(QStringLiteral("expiresInSeconds")), reader.integer(QStringLiteral("resendAfterSeconds"))};
+    PasswordOtpChallenge challenge;
+    challenge.expiresInSeconds = requiredInteger(reader, QStringLiteral("expiresInSeconds"));
+    challenge.resendAfterSeconds = requiredInteger(reader, QStringLiteral("resendAfterSeconds"));
+    return challenge;
 }
 
 PasswordResetResult PasswordResetResult::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("PasswordResetResult"));
-    return {reader.integer(QStringLiteral("revokedDevices"))};
+    return {requiredInteger(reader, QStringLiteral("revokedDevices"))};
 }
 
 CountryDto CountryDto::fromJson(const QJsonObject& json)

@@ -90,6 +90,8 @@ struct RefreshTokenRequest {
     QJsonObject toJson() const;
 };
 
+// The sign-up body: country, phoneNumber, otp, password, displayName,
+// device and tenantCode, sent in this order.
 struct RegisterRequest {
     std::optional<QString> country;
     std::optional<QString> phoneNumber;
@@ -100,17 +102,24 @@ struct RegisterRequest {
     std::optional<QString> tenantCode;
 
     QJsonObject toJson() const;
+    OrderedJsonObject toOrderedJson() const;
+
+    bool operator==(const RegisterRequest&) const = default;
 };
 
-// The one-time-code request of sign-up and of password recovery.
+// The one-time-code request of sign-up and of password recovery: country,
+// phoneNumber and tenantCode, sent in this order.
 struct PhoneOtpRequest {
     std::optional<QString> country;
     std::optional<QString> phoneNumber;
     std::optional<QString> tenantCode;
 
     QJsonObject toJson() const;
+    OrderedJsonObject toOrderedJson() const;
 };
 
+// The password reset: country, phoneNumber, tenantCode, otp and
+// newPassword, sent in this order.
 struct ResetPasswordRequest {
     std::optional<QString> country;
     std::optional<QString> phoneNumber;
@@ -119,26 +128,30 @@ struct ResetPasswordRequest {
     std::optional<QString> newPassword;
 
     QJsonObject toJson() const;
+    OrderedJsonObject toOrderedJson() const;
 };
 
-// The sign-up code answer.
+// The sign-up code answer. Both numbers are required (whole numbers; a
+// missing or non-number value fails the read); the code itself comes only
+// where the server chooses to give it (its text form).
 struct OtpChallenge {
-    std::optional<qint64> expiresInSeconds;
-    std::optional<qint64> resendAfterSeconds;
+    qint64 expiresInSeconds = 0;
+    qint64 resendAfterSeconds = 0;
     std::optional<QString> debugCode;
 
     static OtpChallenge fromJson(const QJsonObject& json);
 };
 
-// The password-recovery code answer.
+// The password-recovery code answer; both numbers required.
 struct PasswordOtpChallenge {
-    std::optional<qint64> expiresInSeconds;
-    std::optional<qint64> resendAfterSeconds;
+    qint64 expiresInSeconds = 0;
+    qint64 resendAfterSeconds = 0;
 };
 PasswordOtpChallenge otpChallengeFromJson(const QJsonObject& json);
 
+// The password-reset answer; revokedDevices is required.
 struct PasswordResetResult {
-    std::optional<qint64> revokedDevices;
+    qint64 revokedDevices = 0;
 
     static PasswordResetResult fromJson(const QJsonObject& json);
 };

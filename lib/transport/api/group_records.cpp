@@ -25,20 +25,35 @@ QJsonObject GroupInfoUpdateBody::toJson() const
     return json;
 }
 
-QJsonObject GroupSettingsUpdate::toJson() const
+GroupSettingsUpdate GroupSettingsUpdate::fromSettings(const GroupSettings& settings)
 {
-    return QJsonObject{
-        {QStringLiteral("addMembersPermission"), addMembersPermission},
-        {QStringLiteral("sendMessagesPermission"), sendMessagesPermission},
-        {QStringLiteral("editInfoPermission"), editInfoPermission},
-        {QStringLiteral("historyVisibleToNewMembers"), historyVisibleToNewMembers},
-        {QStringLiteral("redPacketPermission"), redPacketPermission},
-        {QStringLiteral("transferPermission"), transferPermission},
-        {QStringLiteral("inviteLinkPermission"), inviteLinkPermission},
-        {QStringLiteral("autoCheckin"), autoCheckin},
-        {QStringLiteral("joinByLink"), joinByLink},
-        {QStringLiteral("joinApproval"), true},
-    };
+    GroupSettingsUpdate update;
+    update.addMembersPermission = groupPermissionWireName(settings.addMembers);
+    update.sendMessagesPermission = groupPermissionWireName(settings.sendMessages);
+    update.editInfoPermission = groupPermissionWireName(settings.editInfo);
+    update.historyVisibleToNewMembers = settings.historyVisibleToNewMembers;
+    update.redPacketPermission = groupPermissionWireName(settings.redPackets);
+    update.transferPermission = groupPermissionWireName(settings.pointsGifts);
+    update.inviteLinkPermission = groupPermissionWireName(settings.inviteLinks);
+    update.autoCheckin = settings.autoCheckin;
+    update.joinByLink = settings.joinByLink;
+    return update;
+}
+
+OrderedJsonObject GroupSettingsUpdate::toJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("addMembersPermission"), addMembersPermission)
+        .insert(QStringLiteral("sendMessagesPermission"), sendMessagesPermission)
+        .insert(QStringLiteral("editInfoPermission"), editInfoPermission)
+        .insert(QStringLiteral("historyVisibleToNewMembers"), historyVisibleToNewMembers)
+        .insert(QStringLiteral("redPacketPermission"), redPacketPermission)
+        .insert(QStringLiteral("transferPermission"), transferPermission)
+        .insert(QStringLiteral("inviteLinkPermission"), inviteLinkPermission)
+        .insert(QStringLiteral("autoCheckin"), autoCheckin)
+        .insert(QStringLiteral("joinByLink"), joinByLink)
+        .insert(QStringLiteral("joinApproval"), true);
+    return json;
 }
 
 QJsonObject RoleUpdateBody::toJson() const
@@ -62,11 +77,14 @@ GroupMemberDto groupMemberDtoFromJson(const QJsonObject& json)
     member.joinedAt = r.timestamp(QStringLiteral("joinedAt"));
     member.historyVisibleFrom = r.timestamp(QStringLiteral("historyVisibleFrom"));
     member.chatBannedUntil = r.timestamp(QStringLiteral("chatBannedUntil"));
-    const auto banned = r.truth(QStringLiteral("chatBanned"));
-    member.chatBanned = banned ? *banned : r.truthOr(QStringLiteral("isChatBanned"), false);
+    member.chatBanned = r.truth(QStringLiteral("chatBanned"));
+    if (!member.chatBanned)
+        member.chatBanned = r.truth(QStringLiteral("isChatBanned"));
     member.remark = r.text(QStringLiteral("remark"));
     member.call = r.nestedObject(QStringLiteral("call"));
     member.user = r.nested(QStringLiteral("user"), userBriefDtoFromJson);
+    member.online = r.truthOr(QStringLiteral("online"), false);
+    r.ignoreTimestamp(QStringLiteral("lastSeenAt"));
     return member;
 }
 
@@ -80,11 +98,11 @@ GroupMembersPage groupMembersPageFromJson(const QJsonObject& json)
     return page;
 }
 
-GroupCheckInRecord GroupCheckInRecord::fromJson(const QJsonObject& json)
+GroupCheckInRecord groupCheckInRecordFromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("GroupCheckInRecord"));
     return {r.textForm(QStringLiteral("id")), r.text(QStringLiteral("checkinDate")),
-            r.timestamp(QStringLiteral("checkedInAt")), r.integer(QStringLiteral("streak"))};
+            r.timestamp(QStringLiteral("checkedInAt")), r.integerOr(QStringLiteral("streak"), 0)};
 }
 
 GroupCheckInStatus GroupCheckInStatus::fromJson(const QJsonObject& json)
@@ -92,7 +110,7 @@ GroupCheckInStatus GroupCheckInStatus::fromJson(const QJsonObject& json)
     const JsonReader r(json, QStringLiteral("GroupCheckInStatus"));
     GroupCheckInStatus status;
     status.today = r.text(QStringLiteral("today"));
-    status.checkin = r.nested(QStringLiteral("checkin"), &GroupCheckInRecord::fromJson);
+    status.checkin = r.nested(QStringLiteral("checkin"), groupCheckInRecordFromJson);
     status.timezone = r.text(QStringLiteral("timezone"));
     status.checkedInToday = r.truthOr(QStringLiteral("checkedInToday"), false);
     status.currentStreak = r.integer(QStringLiteral("currentStreak"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/base/json_bytes.h"
+#include "lib/models/group_types.h"
 #include "lib/models/message_dto.h"
 
 #include <QDateTime>
@@ -34,7 +36,9 @@ struct GroupInfoUpdateBody {
     QJsonObject toJson() const;
 };
 
-// The group's settings, all sent every time; `joinApproval` is always true.
+// The group's settings, all sent every time, as exactly ten keys in the order
+// of the fields and then `joinApproval`, which is always true whatever the
+// group's setting is; `inviteLinksAllowed` is the server's and never sent.
 struct GroupSettingsUpdate {
     QString addMembersPermission;
     QString sendMessagesPermission;
@@ -45,7 +49,9 @@ struct GroupSettingsUpdate {
     QString inviteLinkPermission;
     bool autoCheckin = true;
     bool joinByLink = false;
-    QJsonObject toJson() const;
+    // The nine editable values of `settings` as their wire texts.
+    static GroupSettingsUpdate fromSettings(const GroupSettings& settings);
+    OrderedJsonObject toJson() const;
 };
 
 struct RoleUpdateBody {
@@ -66,10 +72,12 @@ struct GroupMemberDto {
     std::optional<QDateTime> joinedAt;
     std::optional<QDateTime> historyVisibleFrom;
     std::optional<QDateTime> chatBannedUntil;
-    bool chatBanned = false;  // "chatBanned", else "isChatBanned"
+    // "chatBanned", else "isChatBanned"; none when neither says.
+    std::optional<bool> chatBanned;
     std::optional<QString> remark;
     std::optional<QJsonObject> call;
     std::optional<UserBriefDto> user;
+    bool online = false;
 };
 GroupMemberDto groupMemberDtoFromJson(const QJsonObject& json);
 
@@ -80,13 +88,17 @@ struct GroupMembersPage {
 };
 GroupMembersPage groupMembersPageFromJson(const QJsonObject& json);
 
+// One check-in, as the server answers it and the check-in cache keeps it.
 struct GroupCheckInRecord {
     std::optional<QString> id;
     std::optional<QString> checkinDate;
     std::optional<QDateTime> checkedInAt;
-    std::optional<qint64> streak;
-    static GroupCheckInRecord fromJson(const QJsonObject& json);
+    qint64 streak = 0;
+
+    bool operator==(const GroupCheckInRecord&) const = default;
 };
+// `checkedInAt` read leniently (none when absent or no date), `streak` 0 when absent.
+GroupCheckInRecord groupCheckInRecordFromJson(const QJsonObject& json);
 
 struct GroupCheckInStatus {
     std::optional<QString> today;

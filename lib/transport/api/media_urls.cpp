@@ -47,12 +47,15 @@ QString resolveMediaUrlOnBase(const QString& base, const QString& text)
     return withoutTrailingSlashes(base) + trimmed;
 }
 
-QString resolveMediaUrl(const QString& text)
+QString currentApiBaseUrl()
 {
     auto& locator = ServiceLocator::instance();
-    const QString base =
-        locator.isRegistered<HttpClient>() ? locator.get<HttpClient>()->baseUrl() : HttpBaseOptions().baseUrl;
-    return resolveMediaUrlOnBase(base, text);
+    return locator.isRegistered<HttpClient>() ? locator.get<HttpClient>()->baseUrl() : HttpBaseOptions().baseUrl;
+}
+
+QString resolveMediaUrl(const QString& text)
+{
+    return resolveMediaUrlOnBase(currentApiBaseUrl(), text);
 }
 
 std::optional<QString> absoluteAvatarUrl(const std::optional<QString>& text, const QString& apiBaseUrl)
@@ -72,6 +75,11 @@ std::optional<QString> absoluteAvatarUrl(const std::optional<QString>& text, con
     while (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
     return base + QLatin1Char('/') + path;
+}
+
+QString absoluteMediaUrl(const std::optional<QString>& path)
+{
+    return absoluteAvatarUrl(path, currentApiBaseUrl()).value_or(QString());
 }
 
 std::optional<QString> acceptServerMediaUrl(const std::optional<QString>& text, bool inlineImages)

@@ -22,6 +22,16 @@ QString resolveMediaUrlOnBase(const QString& base, const QString& text);
 // slashes of the path removed, one "/" between); none without a base.
 std::optional<QString> absoluteAvatarUrl(const std::optional<QString>& text, const QString& apiBaseUrl);
 
+// A group's or member's media path as an absolute URL on the shared HTTP
+// client's current API base URL (its default before a client exists), by the
+// rule of absoluteAvatarUrl: "" for none or blanks and for a scheme other
+// than http(s), so that server data never names a local file; an http(s) URL
+// unchanged; any text without a scheme ("a.png", "//a/b.png") joined to the
+// base.
+QString absoluteMediaUrl(const std::optional<QString>& path);
+// The base URL absoluteMediaUrl joins paths to.
+QString currentApiBaseUrl();
+
 // What the app accepts as a media address from server data. Media texts
 // from the server are loaded from the network only: an http(s) URL (the
 // scheme in any letter case, as the picture loader takes it), or a

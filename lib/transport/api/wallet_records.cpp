@@ -144,12 +144,13 @@ QJsonObject redPacketSendBody(const RedPacketFields& packet)
     return body;
 }
 
-QJsonObject CreateFileRequest::toJson() const
+OrderedJsonObject FileUploadRequest::toOrderedJson() const
 {
-    QJsonObject json{{QStringLiteral("purpose"), purpose},
-                     {QStringLiteral("contentType"), contentType},
-                     {QStringLiteral("fileName"), fileName},
-                     {QStringLiteral("size"), size}};
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("purpose"), purpose);
+    json.insert(QStringLiteral("contentType"), contentType);
+    json.insert(QStringLiteral("fileName"), fileName);
+    json.insert(QStringLiteral("size"), size);
     if (width && *width > 0)
         json.insert(QStringLiteral("width"), *width);
     if (height && *height > 0)
@@ -157,10 +158,10 @@ QJsonObject CreateFileRequest::toJson() const
     return json;
 }
 
-FileRecord fileRecordFromJson(const QJsonObject& json)
+UploadedFile fileRecordFromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("FileRecord"));
-    FileRecord file;
+    const JsonReader r(json, QStringLiteral("UploadedFile"));
+    UploadedFile file;
     file.id = r.textForm(QStringLiteral("id")).value_or(QString());
     file.purpose = r.text(QStringLiteral("purpose"));
     file.status = r.text(QStringLiteral("status"));
@@ -174,10 +175,56 @@ FileRecord fileRecordFromJson(const QJsonObject& json)
     return file;
 }
 
-CreateFileResponse createFileResponseFromJson(const QJsonObject& json)
+QJsonObject UploadedFile::toJson() const
 {
-    const JsonReader r(json, QStringLiteral("CreateFileResponse"));
-    return {r.nested(QStringLiteral("file"), fileRecordFromJson), r.nestedObject(QStringLiteral("upload"))};
+    QJsonObject json{{QStringLiteral("id"), id}};
+    insertIfPresent(json, "purpose", purpose);
+    insertIfPresent(json, "status", status);
+    insertIfPresent(json, "width", width);
+    insertIfPresent(json, "height", height);
+    insertIfPresent(json, "url", url);
+    insertIfPresent(json, "mimeType", mimeType);
+    insertIfPresent(json, "size", size);
+    insertIfPresent(json, "originalName", originalName);
+    insertIfPresent(json, "createdAt", createdAt);
+    return json;
+}
+
+UploadTarget UploadTarget::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("UploadTarget"));
+    UploadTarget target;
+    target.method = r.textOr(QStringLiteral("method"), QStringLiteral("PUT"));
+    if (!r.isNone(QStringLiteral("headers")))
+        target.headers = r.objectOrEmpty(QStringLiteral("headers"));
+    target.url = r.textOr(QStringLiteral("url"), QString());
+    target.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
+    return target;
+}
+
+QJsonObject UploadTarget::toJson() const
+{
+    QJsonObject json{{QStringLiteral("method"), method}};
+    if (headers)
+        json.insert(QStringLiteral("headers"), *headers);
+    json.insert(QStringLiteral("url"), url);
+    insertIfPresent(json, "expiresAt", expiresAt);
+    return json;
+}
+
+FileUploadTicket createFileResponseFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("FileUploadTicket"));
+    FileUploadTicket ticket;
+    ticket.file = r.nested(QStringLiteral("file"), &fileRecordFromJson).value_or(fileRecordFromJson(QJsonObject()));
+    ticket.upload =
+        r.nested(QStringLiteral("upload"), &UploadTarget::fromJson).value_or(UploadTarget::fromJson(QJsonObject()));
+    return ticket;
+}
+
+QJsonObject FileUploadTicket::toJson() const
+{
+    return QJsonObject{{QStringLiteral("file"), file.toJson()}, {QStringLiteral("upload"), upload.toJson()}};
 }
 
 SignedFileUrl SignedFileUrl::fromJson(const QJsonObject& json)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/base/json_bytes.h"
 #include "lib/models/user_summary.h"
 
 #include <QDateTime>
@@ -134,20 +135,23 @@ struct RedPacketFields {
 };
 QJsonObject redPacketSendBody(const RedPacketFields& packet);
 
-// The first step of an upload: `purpose`, `contentType`, `fileName`, `size`
-// always; `width` and `height` only when above 0.
-struct CreateFileRequest {
+// The body of the first step of an upload (POST /api/files), its keys in
+// this order: `purpose`, `contentType`, `fileName`, `size` always; `width`
+// and `height` only when above 0.
+struct FileUploadRequest {
     QString purpose;
     QString contentType;
     QString fileName;
     qint64 size = 0;
     std::optional<qint64> width;
     std::optional<qint64> height;
-    QJsonObject toJson() const;
+    OrderedJsonObject toOrderedJson() const;
 };
 
-struct FileRecord {
-    QString id;
+// A file of the file API, as the create and the complete calls answer it.
+// Numbers may come as reals; they are kept as integers.
+struct UploadedFile {
+    QString id;  // empty when absent
     std::optional<QString> purpose;
     std::optional<QString> status;
     std::optional<qint64> width;
@@ -157,14 +161,34 @@ struct FileRecord {
     std::optional<qint64> size;
     std::optional<QString> originalName;
     std::optional<QDateTime> createdAt;
+    // The same keys, absent members left out.
+    QJsonObject toJson() const;
+    bool operator==(const UploadedFile&) const = default;
 };
-FileRecord fileRecordFromJson(const QJsonObject& json);
+UploadedFile fileRecordFromJson(const QJsonObject& json);
 
-struct CreateFileResponse {
-    std::optional<FileRecord> file;
-    std::optional<QJsonObject> upload;  // the upload instructions
+// Where and how the bytes of an upload go: a signed storage address that
+// needs no credentials of ours.
+struct UploadTarget {
+    QString method = QStringLiteral("PUT");  // "PUT" when absent; may be given empty
+    // Header name to value, as the server gave them (values of any kind).
+    std::optional<QJsonObject> headers;
+    QString url;  // empty when absent
+    std::optional<QDateTime> expiresAt;
+    static UploadTarget fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+    bool operator==(const UploadTarget&) const = default;
 };
-CreateFileResponse createFileResponseFromJson(const QJsonObject& json);
+
+// The answer of the create call: a member that is missing or not an object
+// reads as an empty one.
+struct FileUploadTicket {
+    UploadedFile file;
+    UploadTarget upload;
+    QJsonObject toJson() const;
+    bool operator==(const FileUploadTicket&) const = default;
+};
+FileUploadTicket createFileResponseFromJson(const QJsonObject& json);
 
 // The signed download address of a stored file: `url` is empty when the
 // answer had none (or named no network address).

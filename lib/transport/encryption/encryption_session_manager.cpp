@@ -1,17 +1,12 @@
 #include "lib/transport/encryption/encryption_session_manager.h"
 
 #include "lib/transport/encryption/encryption_error.h"
+#include "lib/transport/encryption/openssl_library.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/http/language_interceptor.h"
 
 #include <QJsonObject>
 #include <QStringList>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <memory>
@@ -27,21 +22,31 @@ const QString kHandshakeFailed = QString::fromLatin1(enc_code::kHandshakeFailed)
     throw EncryptionError(kHandshakeFailed, message, std::move(cause));
 }
 
+// libcrypto's functions; a library that cannot be opened fails the handshake.
+const OpenSslFunctions& ssl()
+{
+    try {
+        return openSsl();
+    } catch (const LibraryUnavailableError&) {
+        handshakeFailed(QStringLiteral("Unable to load libcrypto"), std::current_exception());
+    }
+}
+
 struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY* key) const { ssl().EVP_PKEY_free(key); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 struct PkeyContextFree {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+    void operator()(EVP_PKEY_CTX* context) const { ssl().EVP_PKEY_CTX_free(context); }
 };
 struct MdContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { ssl().EVP_MD_CTX_free(context); }
 };
 struct KdfFree {
-    void operator()(EVP_KDF* kdf) const { EVP_KDF_free(kdf); }
+    void operator()(EVP_KDF* kdf) const { ssl().EVP_KDF_free(kdf); }
 };
 struct KdfContextFree {
-    void operator()(EVP_KDF_CTX* context) const { EVP_KDF_CTX_free(context); }
+    void operator()(EVP_KDF_CTX* context) const { ssl().EVP_KDF_CTX_free(context); }
 };
 
 const auto* bytes(const QByteArray& array)
@@ -54,19 +59,19 @@ class EphemeralKey {
 public:
     EphemeralKey()
     {
-        if (RAND_priv_bytes(secret_.data(), static_cast<int>(secret_.size())) != 1)
+        if (ssl().RAND_priv_bytes(secret_.data(), static_cast<int>(secret_.size())) != 1)
             handshakeFailed(QStringLiteral("Unable to generate an X25519 client key"));
-        key_.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret_.data(), secret_.size()));
+        key_.reset(ssl().EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret_.data(), secret_.size()));
         size_t length = 32;
         publicKey_.resize(32);
         if (!key_ ||
-            EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(publicKey_.data()), &length) !=
-                1 ||
+            ssl().EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(publicKey_.data()),
+                                              &length) != 1 ||
             length != 32) {
             handshakeFailed(QStringLiteral("Unable to generate an X25519 client key"));
         }
     }
-    ~EphemeralKey() { OPENSSL_cleanse(secret_.data(), secret_.size()); }
+    ~EphemeralKey() { ssl().OPENSSL_cleanse(secret_.data(), secret_.size()); }
     EphemeralKey(const EphemeralKey&) = delete;
     EphemeralKey& operator=(const EphemeralKey&) = delete;
 
@@ -75,17 +80,17 @@ public:
     // Empty when the peer key is unusable (OpenSSL refuses low-order points).
     QByteArray sharedSecret(const QByteArray& peerPublic) const
     {
-        Pkey peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytes(peerPublic),
-                                              static_cast<size_t>(peerPublic.size())));
-        std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree> context(EVP_PKEY_CTX_new(key_.get(), nullptr));
+        Pkey peer(ssl().EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytes(peerPublic),
+                                                    static_cast<size_t>(peerPublic.size())));
+        std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree> context(ssl().EVP_PKEY_CTX_new(key_.get(), nullptr));
         size_t length = 0;
-        if (!peer || !context || EVP_PKEY_derive_init(context.get()) != 1 ||
-            EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1 ||
-            EVP_PKEY_derive(context.get(), nullptr, &length) != 1) {
+        if (!peer || !context || ssl().EVP_PKEY_derive_init(context.get()) != 1 ||
+            ssl().EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1 ||
+            ssl().EVP_PKEY_derive(context.get(), nullptr, &length) != 1) {
             return {};
         }
         QByteArray secret(static_cast<qsizetype>(length), Qt::Uninitialized);
-        if (EVP_PKEY_derive(context.get(), reinterpret_cast<unsigned char*>(secret.data()), &length) != 1)
+        if (ssl().EVP_PKEY_derive(context.get(), reinterpret_cast<unsigned char*>(secret.data()), &length) != 1)
             return {};
         secret.truncate(static_cast<qsizetype>(length));
         return secret;
@@ -99,22 +104,22 @@ private:
 
 bool verifyEd25519(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature)
 {
-    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(publicKey),
-                                         static_cast<size_t>(publicKey.size())));
-    std::unique_ptr<EVP_MD_CTX, MdContextFree> context(EVP_MD_CTX_new());
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    Pkey key(ssl().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(publicKey),
+                                               static_cast<size_t>(publicKey.size())));
+    std::unique_ptr<EVP_MD_CTX, MdContextFree> context(ssl().EVP_MD_CTX_new());
+    if (!key || !context || ssl().EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), bytes(signature), static_cast<size_t>(signature.size()), bytes(message),
-                            static_cast<size_t>(message.size())) == 1;
+    return ssl().EVP_DigestVerify(context.get(), bytes(signature), static_cast<size_t>(signature.size()),
+                                  bytes(message), static_cast<size_t>(message.size())) == 1;
 }
 
 // RFC 5869 with SHA-256; empty on failure.
 QByteArray hkdfSha256(const QByteArray& secret, const QByteArray& salt, const QByteArray& info, int length)
 {
-    std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    std::unique_ptr<EVP_KDF, KdfFree> kdf(ssl().EVP_KDF_fetch(nullptr, "HKDF", nullptr));
     if (!kdf)
         return {};
-    std::unique_ptr<EVP_KDF_CTX, KdfContextFree> context(EVP_KDF_CTX_new(kdf.get()));
+    std::unique_ptr<EVP_KDF_CTX, KdfContextFree> context(ssl().EVP_KDF_CTX_new(kdf.get()));
     if (!context)
         return {};
     char digest[] = "SHA256";
@@ -122,16 +127,16 @@ QByteArray hkdfSha256(const QByteArray& secret, const QByteArray& salt, const QB
     QByteArray saltCopy = salt;
     QByteArray infoCopy = info;
     const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string("digest", digest, 0),
-        OSSL_PARAM_construct_octet_string("key", secretCopy.data(), static_cast<size_t>(secretCopy.size())),
-        OSSL_PARAM_construct_octet_string("salt", saltCopy.data(), static_cast<size_t>(saltCopy.size())),
-        OSSL_PARAM_construct_octet_string("info", infoCopy.data(), static_cast<size_t>(infoCopy.size())),
-        OSSL_PARAM_construct_end(),
+        ssl().OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+        ssl().OSSL_PARAM_construct_octet_string("key", secretCopy.data(), static_cast<size_t>(secretCopy.size())),
+        ssl().OSSL_PARAM_construct_octet_string("salt", saltCopy.data(), static_cast<size_t>(saltCopy.size())),
+        ssl().OSSL_PARAM_construct_octet_string("info", infoCopy.data(), static_cast<size_t>(infoCopy.size())),
+        ssl().OSSL_PARAM_construct_end(),
     };
     QByteArray out(length, Qt::Uninitialized);
-    const bool ok = EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(out.data()),
-                                   static_cast<size_t>(out.size()), params) == 1;
-    OPENSSL_cleanse(secretCopy.data(), static_cast<size_t>(secretCopy.size()));
+    const bool ok = ssl().EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(out.data()),
+                                         static_cast<size_t>(out.size()), params) == 1;
+    ssl().OPENSSL_cleanse(secretCopy.data(), static_cast<size_t>(secretCopy.size()));
     return ok ? out : QByteArray();
 }
 

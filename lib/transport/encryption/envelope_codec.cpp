@@ -2,9 +2,8 @@
 
 #include "lib/base/json_bytes.h"
 #include "lib/transport/encryption/encryption_error.h"
+#include "lib/transport/encryption/openssl_library.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <zlib.h>
 
 #include <array>
@@ -16,8 +15,23 @@ namespace quillo {
 
 namespace {
 
+[[noreturn]] void badEnvelope(const QString& message, std::exception_ptr cause = {})
+{
+    throw EncryptionError(QString::fromLatin1(enc_code::kBadEnvelope), message, std::move(cause));
+}
+
+// libcrypto's functions; a library that cannot be opened fails the envelope.
+const OpenSslFunctions& ssl()
+{
+    try {
+        return openSsl();
+    } catch (const LibraryUnavailableError&) {
+        badEnvelope(QStringLiteral("Unable to load libcrypto"), std::current_exception());
+    }
+}
+
 struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    void operator()(EVP_CIPHER_CTX* context) const { ssl().EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
@@ -25,13 +39,8 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 // than the cipher itself for small payloads.
 const EVP_CIPHER* aes256Gcm()
 {
-    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    static EVP_CIPHER* cipher = ssl().EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
     return cipher;
-}
-
-[[noreturn]] void badEnvelope(const QString& message, std::exception_ptr cause = {})
-{
-    throw EncryptionError(QString::fromLatin1(enc_code::kBadEnvelope), message, std::move(cause));
 }
 
 auto* bytes(QByteArray& array)
@@ -56,24 +65,25 @@ void encryptInto(QByteArray& out, const QByteArray& payload, const QByteArray& a
 {
     constexpr int nonceAt = EnvelopeCodec::kHeaderLength;
     constexpr int cipherAt = nonceAt + EnvelopeCodec::kNonceLength;
-    if (RAND_bytes(bytes(out) + nonceAt, EnvelopeCodec::kNonceLength) != 1)
+    if (ssl().RAND_bytes(bytes(out) + nonceAt, EnvelopeCodec::kNonceLength) != 1)
         badEnvelope(QStringLiteral("Unable to draw a random nonce"));
-    CipherContext context(EVP_CIPHER_CTX_new());
+    CipherContext context(ssl().EVP_CIPHER_CTX_new());
     int length = 0;
-    bool ok = context && aes256Gcm() && EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, nullptr, nullptr) == 1;
-    ok = ok && EVP_CIPHER_CTX_get_iv_length(context.get()) == EnvelopeCodec::kNonceLength;
+    bool ok =
+        context && aes256Gcm() && ssl().EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, nullptr, nullptr) == 1;
+    ok = ok && ssl().EVP_CIPHER_CTX_get_iv_length(context.get()) == EnvelopeCodec::kNonceLength;
     if (!ok)
         badEnvelope(QStringLiteral("Unexpected AES-GCM nonce or tag length"));
-    ok = EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(out) + nonceAt) == 1;
-    ok = ok && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
-    ok = ok && EVP_EncryptUpdate(context.get(), bytes(out) + cipherAt, &length, bytes(payload),
-                                 static_cast<int>(payload.size())) == 1;
+    ok = ssl().EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(out) + nonceAt) == 1;
+    ok = ok && ssl().EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
+    ok = ok && ssl().EVP_EncryptUpdate(context.get(), bytes(out) + cipherAt, &length, bytes(payload),
+                                       static_cast<int>(payload.size())) == 1;
     int finalLength = 0;
-    ok = ok && EVP_EncryptFinal_ex(context.get(), bytes(out) + cipherAt + length, &finalLength) == 1;
+    ok = ok && ssl().EVP_EncryptFinal_ex(context.get(), bytes(out) + cipherAt + length, &finalLength) == 1;
     if (!ok || length + finalLength != payload.size())
         badEnvelope(QStringLiteral("Unable to encrypt envelope"));
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, EnvelopeCodec::kTagLength,
-                            bytes(out) + cipherAt + payload.size()) != 1) {
+    if (ssl().EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, EnvelopeCodec::kTagLength,
+                                  bytes(out) + cipherAt + payload.size()) != 1) {
         badEnvelope(QStringLiteral("Unexpected AES-GCM nonce or tag length"));
     }
 }
@@ -85,17 +95,18 @@ QByteArray decrypt(const QByteArray& envelope, const QByteArray& aad, const QByt
     constexpr int cipherAt = nonceAt + EnvelopeCodec::kNonceLength;
     const qsizetype cipherLength = envelope.size() - cipherAt - EnvelopeCodec::kTagLength;
     QByteArray plain(cipherLength, Qt::Uninitialized);
-    CipherContext context(EVP_CIPHER_CTX_new());
+    CipherContext context(ssl().EVP_CIPHER_CTX_new());
     int length = 0;
     int finalLength = 0;
     QByteArray tag = envelope.right(EnvelopeCodec::kTagLength);
     bool ok = context && aes256Gcm() &&
-              EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(key), bytes(envelope) + nonceAt) == 1;
-    ok = ok && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
-    ok = ok && EVP_DecryptUpdate(context.get(), bytes(plain), &length, bytes(envelope) + cipherAt,
-                                 static_cast<int>(cipherLength)) == 1;
-    ok = ok && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, EnvelopeCodec::kTagLength, bytes(tag)) == 1;
-    ok = ok && EVP_DecryptFinal_ex(context.get(), bytes(plain) + length, &finalLength) == 1;
+              ssl().EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytes(key), bytes(envelope) + nonceAt) == 1;
+    ok = ok && ssl().EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(aad), static_cast<int>(aad.size())) == 1;
+    ok = ok && ssl().EVP_DecryptUpdate(context.get(), bytes(plain), &length, bytes(envelope) + cipherAt,
+                                       static_cast<int>(cipherLength)) == 1;
+    ok = ok &&
+         ssl().EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, EnvelopeCodec::kTagLength, bytes(tag)) == 1;
+    ok = ok && ssl().EVP_DecryptFinal_ex(context.get(), bytes(plain) + length, &finalLength) == 1;
     if (!ok)
         throw std::runtime_error("AES-GCM authentication failed");
     return plain;

@@ -3,6 +3,9 @@
 #include "lib/base/completer.h"
 #include "lib/base/json_bytes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -90,7 +93,13 @@ QString timeoutMessage(HttpFailureKind kind)
 // What a running transfer remembers between its signals.
 struct TransferState {
     std::optional<HttpFailureKind> abortKind;
+    QString abortMessage;
     bool requestSent = false;
+    // Downloads: whether the answer's body goes into the file, decided at its
+    // first bytes by the status, and the body of an answer that does not.
+    std::optional<bool> bodyToFile;
+    QByteArray heldBody;
+    qint64 written = 0;
 };
 
 void startIfPositive(QTimer* timer, std::chrono::milliseconds timeout)
@@ -222,10 +231,41 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options)
     throw error;
 }
 
+QCoro::Task<HttpResponse> HttpClient::download(HttpRequestOptions options, QString savePath, bool deleteOnError)
+{
+    options.downloadPath = savePath;
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        auto running = fetch(std::move(options));
+        response = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (deleteOnError)
+            QFile::remove(savePath);
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*response);
+}
+
 QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options)
 {
-    if (options.cancelToken && options.cancelToken->isCancelled())
-        throw HttpError(HttpFailureKind::Cancel, timeoutMessage(HttpFailureKind::Cancel));
+    if (options.cancelToken && options.cancelToken->isCancelled()) {
+        const QString reason = options.cancelToken->reason();
+        throw HttpError(HttpFailureKind::Cancel, reason.isEmpty() ? timeoutMessage(HttpFailureKind::Cancel) : reason);
+    }
+
+    std::shared_ptr<QFile> sink;
+    if (options.downloadPath) {
+        const QString& path = *options.downloadPath;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        sink = std::make_shared<QFile>(path);
+        if (!sink->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw HttpError(HttpFailureKind::Unknown,
+                            QStringLiteral("The download file cannot be written: ") + sink->errorString());
+    }
 
     QNetworkRequest request(options.url());
     HttpHeaders headers = options.headers;
@@ -272,10 +312,11 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     auto* receiveTimer = new QTimer(reply);
     for (QTimer* timer : {connectTimer, sendTimer, receiveTimer})
         timer->setSingleShot(true);
-    const auto abortWith = [reply, state](HttpFailureKind kind) {
+    const auto abortWith = [reply, state](HttpFailureKind kind, const QString& message = {}) {
         if (state->abortKind)
             return;
         state->abortKind = kind;
+        state->abortMessage = message;
         reply->abort();
     };
     QObject::connect(connectTimer, &QTimer::timeout, reply,
@@ -284,9 +325,42 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     QObject::connect(receiveTimer, &QTimer::timeout, reply,
                      [abortWith] { abortWith(HttpFailureKind::ReceiveTimeout); });
     if (options.cancelToken) {
-        QObject::connect(options.cancelToken.get(), &HttpCancelToken::cancelled, reply,
-                         [abortWith] { abortWith(HttpFailureKind::Cancel); });
+        HttpCancelToken* token = options.cancelToken.get();
+        QObject::connect(token, &HttpCancelToken::cancelled, reply,
+                         [abortWith, token] { abortWith(HttpFailureKind::Cancel, token->reason()); });
     }
+    // A download writes what arrives at once, so the answer never piles up in
+    // memory, and reports each chunk written: Qt's own progress signal skips
+    // chunks that come less than 100 ms apart, which would hide the bytes
+    // before a stall from the caller.
+    const auto drainIntoFile = [reply, state, sink, abortWith, validate = options.validateStatus,
+                                progress = options.onReceiveProgress] {
+        if (!state->bodyToFile) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int code = status.toInt();
+            state->bodyToFile = status.isValid() && (validate ? validate(code) : code >= 200 && code <= 299);
+        }
+        // An aborted reply is closed and has nothing more to give.
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (!*state->bodyToFile) {
+            state->heldBody += chunk;
+            return;
+        }
+        if (state->abortKind || chunk.isEmpty())
+            return;
+        if (sink->write(chunk) != chunk.size()) {
+            abortWith(HttpFailureKind::Unknown,
+                      QStringLiteral("The download could not be written: ") + sink->errorString());
+            return;
+        }
+        state->written += chunk.size();
+        if (progress) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            progress(state->written, length.isValid() ? length.toLongLong() : -1);
+        }
+    };
+    if (sink)
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, drainIntoFile);
 
     // Qt tells no "connected" moment: the first sign of traffic ends the
     // connect phase; the send phase lasts until the request is out, and the
@@ -318,8 +392,9 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         receiving();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
+    const HttpProgress receiveProgress = sink ? HttpProgress() : options.onReceiveProgress;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [receiving, progress = options.onReceiveProgress](qint64 received, qint64 total) {
+                     [receiving, progress = receiveProgress](qint64 received, qint64 total) {
                          receiving();
                          if (progress)
                              progress(received, total);
@@ -337,15 +412,40 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         timer->stop();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError networkError = reply->error();
-    const QString errorText = reply->errorString();
+    const QString errorText = withoutUrlQueries(reply->errorString());
     QHash<QByteArray, QByteArray> responseHeaders;
     for (const auto& [name, value] : reply->rawHeaderPairs())
         responseHeaders.insert(name.toLower(), value);
-    const QByteArray body = reply->readAll();
+    QByteArray body;
+    if (sink) {
+        drainIntoFile();
+        if (!sink->flush() && !state->abortKind) {
+            state->abortKind = HttpFailureKind::Unknown;
+            state->abortMessage = QStringLiteral("The download could not be written: ") + sink->errorString();
+        }
+        sink->close();
+        body = state->heldBody;
+        // Qt may finish a reply whose connection closed early as if it were
+        // complete; a file shorter than the length the answer declared is not.
+        // (A compressed answer's length counts other bytes than the file's.)
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = reply->rawHeader("content-encoding").trimmed().toLower();
+        const bool plain = encoding.isEmpty() || encoding == "identity";
+        if (!state->abortKind && state->bodyToFile.value_or(false) && networkError == QNetworkReply::NoError && plain &&
+            length.isValid() && length.toLongLong() != state->written) {
+            state->abortKind = HttpFailureKind::ConnectionError;
+            state->abortMessage = QStringLiteral("The download ended after %1 of %2 bytes")
+                                      .arg(QString::number(state->written), QString::number(length.toLongLong()));
+        }
+    } else if (reply->isOpen()) {
+        body = reply->readAll();
+    }
     reply->deleteLater();
 
-    if (state->abortKind)
-        throw HttpError(*state->abortKind, timeoutMessage(*state->abortKind));
+    if (state->abortKind) {
+        const QString message = state->abortMessage.isEmpty() ? timeoutMessage(*state->abortKind) : state->abortMessage;
+        throw HttpError(*state->abortKind, message);
+    }
     if (!statusAttribute.isValid())
         throw HttpError(classify(networkError), errorText);
 

@@ -54,6 +54,14 @@ public:
     // Runs the interceptors and the transfer. Throws HttpError.
     QCoro::Task<HttpResponse> fetch(HttpRequestOptions options);
 
+    // Like fetch, with an accepted answer's body written into `savePath` as it
+    // arrives (the file made or emptied when the request starts, its folder
+    // made when missing) instead of kept in memory; the answer then carries
+    // no body. An answer the request does not accept keeps its body in the
+    // error and out of the file. When the request fails and `deleteOnError`
+    // is set, the file at `savePath` is removed.
+    QCoro::Task<HttpResponse> download(HttpRequestOptions options, QString savePath, bool deleteOnError = true);
+
 private:
     QCoro::Task<HttpResponse> transfer(const HttpRequestOptions& options);
 

@@ -1,5 +1,7 @@
 #include "lib/transport/http/http_error.h"
 
+#include <QRegularExpression>
+
 namespace quillo {
 
 HttpError::HttpError(HttpFailureKind kind, QString message) : kind_(kind), message_(std::move(message))
@@ -56,6 +58,14 @@ QString httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::Unknown: return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
+}
+
+QString withoutUrlQueries(const QString& text)
+{
+    static const QRegularExpression url(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^\\s?#]*)[?#]\\S*"));
+    QString cleaned = text;
+    cleaned.replace(url, QStringLiteral("\\1"));
+    return cleaned;
 }
 
 }  // namespace quillo

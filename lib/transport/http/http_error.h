@@ -69,4 +69,9 @@ private:
 
 QString httpFailureKindName(HttpFailureKind kind);
 
+// The text with every URL in it cut before its query and fragment. Qt's
+// error texts name the request's URL, and a signed URL's query is its
+// credential, so no error or log line carries one.
+QString withoutUrlQueries(const QString& text);
+
 }  // namespace quillo

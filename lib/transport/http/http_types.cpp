@@ -89,11 +89,12 @@ HttpBody HttpBody::fromStream(std::shared_ptr<QIODevice> device)
     return body;
 }
 
-void HttpCancelToken::cancel()
+void HttpCancelToken::cancel(QString reason)
 {
     if (cancelled_)
         return;
     cancelled_ = true;
+    reason_ = std::move(reason);
     emit cancelled();
 }
 

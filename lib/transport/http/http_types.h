@@ -74,18 +74,23 @@ enum class HttpResponseType { Json, Bytes, Text };
 // What an answer's data holds after decoding.
 using HttpData = std::variant<std::monostate, QJsonValue, QString, QByteArray>;
 
-// Lets a caller stop its request; the request then fails with kind Cancel.
+// Lets a caller stop its request; the request then fails with kind Cancel and
+// the reason as its message. Only the first cancel counts: a later one changes
+// neither the state nor the reason.
 class HttpCancelToken : public QObject {
     Q_OBJECT
 public:
-    void cancel();
+    void cancel(QString reason = {});
     bool isCancelled() const { return cancelled_; }
+    // The text the first cancel gave; empty when it gave none.
+    const QString& reason() const { return reason_; }
 
 signals:
     void cancelled();
 
 private:
     bool cancelled_ = false;
+    QString reason_;
 };
 
 using HttpProgress = std::function<void(qint64 done, qint64 total)>;
@@ -111,6 +116,10 @@ struct HttpRequestOptions {
     HttpProgress onSendProgress;
     HttpProgress onReceiveProgress;
     std::shared_ptr<HttpCancelToken> cancelToken;
+    // Set by HttpClient::download: an accepted answer's body goes into this
+    // file as it arrives instead of into memory. Carried here so that a
+    // resend by an interceptor downloads too.
+    std::optional<QString> downloadPath;
 
     // The full address: base URL and path, then the query.
     QUrl url() const;

@@ -60,7 +60,7 @@ QCoro::Task<AuthSession> AuthRepository::registerAccount(RegisterRequest request
 
 QCoro::Task<OtpChallenge> AuthRepository::sendRegisterOtp(PhoneOtpRequest request, std::optional<QString> lang)
 {
-    auto call = asAuthRequest(api_->sendRegisterOtp(request, lang), kFallbackMessage);
+    auto call = asAuthRequest(api_->sendRegisterOtp(request, lang), kSendOtpFallbackMessage);
     co_return co_await std::move(call);
 }
 

@@ -40,7 +40,10 @@ private:
 // Sign-in, sign-up and the country list.
 class AuthRepository {
 public:
+    // What a refused call shows when the answer has no message of its own:
+    // sign-in and registration, and the sign-up code request.
     static inline const QString kFallbackMessage = QStringLiteral("Sign-in request failed");
+    static inline const QString kSendOtpFallbackMessage = QStringLiteral("Unable to send verification code");
 
     explicit AuthRepository(std::shared_ptr<ApiClient> api);
 
@@ -55,9 +58,10 @@ private:
     std::shared_ptr<ApiClient> api_;
 };
 
+// The code request and the reset of a forgotten password.
 class PasswordRecoveryRepository {
 public:
-    static inline const QString kFallbackMessage = QStringLiteral("Password recovery request failed");
+    static inline const QString kFallbackMessage = QStringLiteral("Request failed");
 
     explicit PasswordRecoveryRepository(std::shared_ptr<ApiClient> api);
 

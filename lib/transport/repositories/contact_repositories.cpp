@@ -5,9 +5,9 @@
 
 namespace quillo {
 
-FriendRemarkStore::~FriendRemarkStore() = default;
+FriendRemarkSink::~FriendRemarkSink() = default;
 
-FriendsRepository::FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkStore> remarks)
+FriendsRepository::FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkSink> remarks)
     : api_(std::move(api)), remarks_(std::move(remarks))
 {
 }

@@ -16,11 +16,12 @@ namespace quillo {
 
 class ApiClient;
 
-// Where the friends' remarks are kept between screens (the contacts
-// subsystem's store). A blank or absent remark removes the user's entry.
-class FriendRemarkStore {
+// Where the friends' remarks go: the contacts subsystem's FriendRemarkStore,
+// offered here as a hook so the repositories need not know the contacts.
+// A blank or absent remark clears the user's remark.
+class FriendRemarkSink {
 public:
-    virtual ~FriendRemarkStore();
+    virtual ~FriendRemarkSink();
     virtual QCoro::Task<void> mergeRemarks(QMap<QString, std::optional<QString>> remarks) = 0;
 };
 
@@ -33,7 +34,7 @@ struct FriendsPageResult {
 // remarks of the friends it lists.
 class FriendsRepository {
 public:
-    FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkStore> remarks);
+    FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkSink> remarks);
 
     // Pages of 50.
     QCoro::Task<FriendsPageResult> listFriends(std::optional<QString> cursor = std::nullopt);
@@ -46,7 +47,7 @@ public:
 
 private:
     std::shared_ptr<ApiClient> api_;
-    std::shared_ptr<FriendRemarkStore> remarks_;
+    std::shared_ptr<FriendRemarkSink> remarks_;
 };
 
 class BlockRepository {

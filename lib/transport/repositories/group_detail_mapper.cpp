@@ -7,87 +7,140 @@ namespace quillo {
 
 namespace {
 
-// The three permissions that read "ADMINS" as admins and anything else,
-// none included, as everyone.
-GroupPermission everyoneUnlessAdmins(const std::optional<QString>& wire)
-{
-    return wire && *wire == QLatin1String("ADMINS") ? GroupPermission::Admins : GroupPermission::Everyone;
-}
-
-// The permissions that read none as admins.
+// The later permissions: absent or null reads as admins, a stated text is
+// parsed (an unknown one reads as everyone).
 GroupPermission adminsUnlessStated(const std::optional<QString>& wire)
 {
-    return wire ? groupPermissionFromWire(*wire) : GroupPermission::Admins;
+    return wire ? parseGroupPermission(wire) : GroupPermission::Admins;
 }
 
-UserSummary memberUser(const ConversationMemberDto& member)
+GroupSettings detailSettings(const ConversationDetailDto& detail)
 {
-    UserSummary::Fields f;
-    const std::optional<UserBriefDto>& user = member.user;
-    f.id = member.userId ? *member.userId : (user && user->id ? *user->id : QString());
-    if (user) {
-        f.displayName =
-            nonEmptyTrimmed(user->displayName).value_or(nonEmptyTrimmed(user->nickname).value_or(QString()));
-        f.nickname = user->nickname;
-        f.avatarUrl = acceptServerMediaUrl(user->avatarUrl).value_or(QString());
-        f.bio = user->bio;
-        f.deleted = user->deletedAt.has_value();
-        f.isCustomerService = user->isCustomerService;
-    }
-    f.remark = member.remark;
-    f.remarkKnown = member.remark.has_value();
-    return UserSummary(std::move(f));
-}
-
-}  // namespace
-
-GroupConversation groupDetailToConversation(const ConversationDetailDto& detail, const QString& ownUserId,
-                                            const QString& apiBaseUrl)
-{
-    GroupConversation::Fields f;
-    f.id = detail.id;
-
-    QString ownerFromMembers;
-    for (const ConversationMemberDto& member : detail.members) {
-        const UserSummary user = memberUser(member);
-        const GroupRole role = groupRoleFromWire(member.role.value_or(QString()));
-        if (role == GroupRole::Owner && ownerFromMembers.isEmpty())
-            ownerFromMembers = user->id;
-        f.memberUsers.append(user);
-        f.members.append(GroupMember{user, role});
-    }
-    QString owner = !ownerFromMembers.isEmpty() ? ownerFromMembers : detail.createdById.value_or(QString());
-    const bool saysOwner = detail.myRole && detail.myRole->toUpper() == QLatin1String("OWNER");
-    if (saysOwner && !ownUserId.isEmpty())
-        owner = ownUserId;
-    else if (detail.myRole && !ownUserId.isEmpty() && owner == ownUserId)
-        owner.clear();
-    f.ownerId = owner;
-
-    f.name = nonEmptyTrimmed(detail.name) ? *detail.name : QStringLiteral("Group");
-    f.description = detail.description.value_or(QString()).trimmed();
-    f.avatarUrl = absoluteAvatarUrl(detail.avatarUrl, apiBaseUrl).value_or(QString());
-    f.wallpaperId = detail.wallpaperId;
-    f.wallpaperUrl = acceptServerMediaUrl(detail.wallpaperUrl);
-
-    GroupSettings settings;
-    settings.addMembers = everyoneUnlessAdmins(detail.addMembersPermission);
-    settings.sendMessages = everyoneUnlessAdmins(detail.sendMessagesPermission);
-    settings.editInfo = everyoneUnlessAdmins(detail.editInfoPermission);
+    // The first three permissions read an absent key as everyone.
+    GroupSettings settings = GroupSettings::detailDefaults();
+    settings.addMembers = parseGroupPermission(detail.addMembersPermission);
+    settings.sendMessages = parseGroupPermission(detail.sendMessagesPermission);
+    settings.editInfo = parseGroupPermission(detail.editInfoPermission);
+    settings.historyVisibleToNewMembers = detail.historyVisibleToNewMembers.value_or(true);
     settings.redPackets = adminsUnlessStated(detail.redPacketPermission);
     settings.pointsGifts = adminsUnlessStated(detail.transferPermission);
     settings.inviteLinks = adminsUnlessStated(detail.inviteLinkPermission);
-    settings.historyVisibleToNewMembers = detail.historyVisibleToNewMembers.value_or(true);
     settings.autoCheckin = detail.autoCheckin.value_or(true);
     settings.joinByLink = detail.joinByLink.value_or(false);
     settings.joinApproval = detail.joinApproval.value_or(true);
     settings.inviteLinksAllowed = detail.inviteLinksAllowed.value_or(false);
-    f.settings = settings;
+    return settings;
+}
 
-    if (!ownUserId.isEmpty())
-        f.myUserId = ownUserId;
+// The owner: the first owner among the members, else the creator; then the
+// detail's own word on my role wins over a stale member entry.
+QString ownerOf(const ConversationDetailDto& detail, const QList<GroupMember>& members,
+                const std::optional<QString>& myUserId)
+{
+    std::optional<QString> owner;
+    for (const GroupMember& member : members) {
+        if (member.role == GroupRole::Owner) {
+            owner = member.user->id;
+            break;
+        }
+    }
+    QString id = owner ? *owner : detail.createdById.value_or(QString());
+    if (myUserId && detail.myRole) {
+        if (detail.myRole->toUpper() == QLatin1String("OWNER"))
+            id = *myUserId;
+        else if (id == *myUserId)
+            id.clear();
+    }
+    return id;
+}
+
+}  // namespace
+
+GroupMember groupMemberFromJson(const ConversationMemberDto& entry, const QString& apiBaseUrl)
+{
+    UserSummary::Fields f;
+    const std::optional<UserBriefDto>& user = entry.user;
+    f.id = entry.userId ? *entry.userId : (user && user->id ? *user->id : QString());
+    f.displayName = QStringLiteral("Unknown");
+    if (user) {
+        if (auto name = nonEmptyTrimmed(user->displayName))
+            f.displayName = *name;
+        else if (auto nickname = nonEmptyTrimmed(user->nickname))
+            f.displayName = *nickname;
+        f.nickname = user->nickname;
+        f.avatarUrl = absoluteAvatarUrl(user->avatarUrl, apiBaseUrl).value_or(QString());
+        f.bio = user->bio;
+        f.deleted = user->deletedAt.has_value();
+        f.isCustomerService = user->isCustomerService;
+    }
+    f.remark = entry.remark;
+    f.remarkKnown = entry.remark.has_value();
+    GroupMember member;
+    member.user = UserSummary(std::move(f));
+    member.role = parseGroupRole(entry.role);
+    member.joinedAt = entry.joinedAt;
+    member.historyVisibleFrom = entry.historyVisibleFrom;
+    return member;
+}
+
+GroupMember groupMemberFromJson(const ConversationMemberDto& entry)
+{
+    return groupMemberFromJson(entry, currentApiBaseUrl());
+}
+
+GroupMember groupMemberFromEntry(const GroupMemberDto& entry)
+{
+    UserSummary::Fields f;
+    const std::optional<UserBriefDto>& user = entry.user;
+    f.id = entry.userId ? *entry.userId : entry.id.value_or(QString());
+    f.displayName = f.id;
+    if (user) {
+        if (auto name = nonEmptyTrimmed(user->displayName))
+            f.displayName = *name;
+        else if (auto nickname = nonEmptyTrimmed(user->nickname))
+            f.displayName = *nickname;
+        f.nickname = user->nickname;
+        f.avatarUrl = user->avatarUrl.value_or(QString());
+        f.deleted = user->deletedAt.has_value();
+        f.isCustomerService = user->isCustomerService;
+    }
+    f.remark = entry.remark;
+    f.remarkKnown = entry.remark.has_value();
+    f.online = entry.online;
+    GroupMember member;
+    member.user = UserSummary(std::move(f));
+    member.role = parseGroupRole(entry.role);
+    member.historyVisibleFrom = entry.historyVisibleFrom;
+    member.joinedAt = entry.joinedAt;
+    member.chatBannedUntil = entry.chatBannedUntil;
+    member.chatBanned = entry.chatBanned;
+    return member;
+}
+
+GroupConversation groupDetailToConversation(const ConversationDetailDto& detail, const std::optional<QString>& myUserId,
+                                            const QString& apiBaseUrl)
+{
+    GroupConversation::Fields f;
+    f.id = detail.id;
+    const std::optional<QString> me = myUserId && !myUserId->isEmpty() ? myUserId : std::nullopt;
+
+    for (const ConversationMemberDto& entry : detail.members) {
+        const GroupMember member = groupMemberFromJson(entry, apiBaseUrl);
+        f.memberUsers.append(member.user);
+        f.members.append(member);
+    }
+    f.ownerId = ownerOf(detail, f.members, me);
+
+    f.name = nonEmptyTrimmed(detail.name).value_or(QStringLiteral("Group"));
+    f.description = detail.description.value_or(QString()).trimmed();
+    f.avatarUrl = absoluteAvatarUrl(detail.avatarUrl, apiBaseUrl).value_or(QString());
+    f.wallpaperId = detail.wallpaperId;
+    f.wallpaperUrl = acceptServerMediaUrl(detail.wallpaperUrl);
+    f.settings = detailSettings(detail);
+
+    f.myUserId = me;
     if (detail.myRole)
-        f.explicitMyRole = groupRoleFromWire(*detail.myRole);
+        f.explicitMyRole = parseGroupRole(detail.myRole);
     f.memberCount = detail.memberCount;
     f.onlineCount = detail.onlineCount;
     f.muted = detail.mutedUntil.has_value();
@@ -101,6 +154,11 @@ GroupConversation groupDetailToConversation(const ConversationDetailDto& detail,
     }
     f.features = detail.features;
     return GroupConversation(std::move(f));
+}
+
+GroupConversation groupDetailToConversation(const ConversationDetailDto& detail, const std::optional<QString>& myUserId)
+{
+    return groupDetailToConversation(detail, myUserId, currentApiBaseUrl());
 }
 
 }  // namespace quillo

@@ -32,7 +32,17 @@ QCoro::Task<GroupConversation> GroupRepository::getDetail(QString conversationId
     const ConversationDetailDto detail = co_await std::move(call);
     auto who = readCurrentUserId(*store_);
     const std::optional<QString> ownUserId = co_await std::move(who);
-    co_return groupDetailToConversation(detail, ownUserId.value_or(QString()), http_->baseUrl());
+    co_return groupDetailToConversation(detail, ownUserId, http_->baseUrl());
+}
+
+QCoro::Task<GroupConversation> GroupRepository::updateSettings(QString groupId, GroupSettings settings)
+{
+    const std::optional<QString> language = QStringLiteral("en");
+    auto call = api_->updateGroupSettings(groupId, GroupSettingsUpdate::fromSettings(settings), language);
+    const ConversationDetailDto detail = co_await std::move(call);
+    auto who = readCurrentUserId(*store_);
+    const std::optional<QString> ownUserId = co_await std::move(who);
+    co_return groupDetailToConversation(detail, ownUserId, http_->baseUrl());
 }
 
 QCoro::Task<QMap<QString, bool>> GroupRepository::getFeatures(QString groupId)

@@ -34,6 +34,11 @@ public:
 
     // `lang`: the UI language for the server when none.
     QCoro::Task<GroupConversation> getDetail(QString conversationId, std::optional<QString> lang = std::nullopt);
+    // Sends the nine editable values of `settings` (PATCH
+    // /api/groups/{id}/settings, `lang` "en"; `joinApproval` goes as true and
+    // `inviteLinksAllowed` not at all) and answers the group as the server
+    // then describes it. A failed request reaches the caller unchanged.
+    QCoro::Task<GroupConversation> updateSettings(QString groupId, GroupSettings settings);
     // Feature name → its effective value; entries that are not an object
     // with a boolean `effective` are skipped. Fails only when the request does.
     QCoro::Task<QMap<QString, bool>> getFeatures(QString groupId);

@@ -14,6 +14,7 @@
 #include "lib/app/widgets/components/tab_badge.h"
 #include "lib/base/app_preferences.h"
 #include "lib/screens/home/home_shell_page.h"
+#include "lib/screens/privacy/privacy_consent_screen.h"
 #include "lib/screens/splash/splash_screen.h"
 #include "tests/app/startup/private_server.h"
 #include "tests/app/startup/wired_app_fixture.h"
@@ -262,6 +263,49 @@ TEST_F(RootAppTest, TheAppHandsTheHostARootApp)
     wire(testing::testWiringOptions(QStringLiteral("http://127.0.0.1:1")));
     std::unique_ptr<QWidget> view(createRootView());
     EXPECT_NE(dynamic_cast<RootApp*>(view.get()), nullptr);
+}
+
+// Start-up hands the host a root view while the services are still being
+// registered: its first page shows, and its start-up waits for startRootView.
+TEST_F(RootAppTest, AnEarlyRootViewShowsItsFirstPageAndStartsWhenTold)
+{
+    privacyConsentNotifier().setValue(true);
+    std::unique_ptr<QWidget> view(createRootViewAwaitingServices());
+    auto* early = qobject_cast<RootApp*>(view.get());
+    ASSERT_NE(early, nullptr);
+    view->resize(1280, 720);
+    view->show();
+    ASSERT_TRUE(testing::settled());
+    EXPECT_EQ(early->router()->topRouteName(), QStringLiteral("splash"));
+    EXPECT_FALSE(authResolvedNotifier().value()) << "the session check waits for the services";
+
+    wire(testing::testWiringOptions(QStringLiteral("http://127.0.0.1:1")));
+    startRootView(view.get());
+    EXPECT_TRUE(early->state().started());
+    ASSERT_TRUE(waitUntil([] { return authResolvedNotifier().value(); }));
+    startRootView(view.get());
+    EXPECT_EQ(early->findChildren<RootAppState*>().size(), 1);
+}
+
+// The first page waits for the view to be polished (on the event loop's next
+// turn, inside the host's view); a state started before that brings it along.
+TEST_F(RootAppTest, AnEarlyRootViewStartedBeforeItIsPolishedBuildsItsFirstPageWithTheState)
+{
+    privacyConsentNotifier().setValue(false);
+    wire(testing::testWiringOptions(QStringLiteral("http://127.0.0.1:1")));
+    std::unique_ptr<QWidget> view(createRootViewAwaitingServices());
+    auto* early = qobject_cast<RootApp*>(view.get());
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->router()->topPage(), nullptr);
+
+    startRootView(view.get());
+    EXPECT_EQ(early->findChildren<RootAppState*>().size(), 1);
+    EXPECT_EQ(early->router()->topRouteName(), QStringLiteral("first-launch-privacy"));
+    view->resize(1280, 720);
+    view->show();
+    testing::drainEvents();
+    EXPECT_EQ(early->router()->topRouteName(), QStringLiteral("first-launch-privacy"));
+    EXPECT_EQ(early->router()->findChildren<PrivacyConsentScreen*>().size(), 1) << "polishing starts nothing twice";
 }
 
 }  // namespace

@@ -199,6 +199,40 @@ TEST_F(RootStateTest, ResumeReconnectsADroppedSocketAndPausingGoesToTheBackgroun
     EXPECT_FALSE(states.contains(SocketConnectionState::disconnected)) << "a connected socket is kept on resume";
 }
 
+// The services that live for the process follow the root state's lifecycle
+// through appLifecycle(): each change, and the last state once the root state
+// is gone; following a source takes its state at once.
+TEST_F(RootStateTest, TheProcessLifecycleFollowsTheRootStatesSourceWhileItLives)
+{
+    QList<AppLifecycleState> seen;
+    QObject listener;
+    QObject::connect(&appLifecycle(), &AppLifecycleSource::stateChanged, &listener,
+                     [&](AppLifecycleState changed) { seen << changed; });
+    createState();
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::Resumed);
+    lifecycle.setState(AppLifecycleState::Inactive);
+    lifecycle.setState(AppLifecycleState::Paused);
+    lifecycle.setState(AppLifecycleState::Paused);
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::Paused);
+    EXPECT_EQ(seen, (QList<AppLifecycleState>{AppLifecycleState::Inactive, AppLifecycleState::Paused}))
+        << "a repeated state is no change";
+
+    state.reset();
+    lifecycle.setState(AppLifecycleState::Resumed);
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::Paused) << "the last state stays, later ones do not reach it";
+    EXPECT_EQ(seen.size(), 2);
+
+    ScriptedLifecycleSource other;
+    other.setState(AppLifecycleState::Hidden);
+    appLifecycle().follow(&other);
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::Hidden) << "at once";
+    appLifecycle().stopFollowing(&lifecycle);
+    other.setState(AppLifecycleState::Resumed);
+    EXPECT_EQ(appLifecycle().state(), AppLifecycleState::Resumed) << "stopping another source changes nothing";
+    appLifecycle().stopFollowing(&other);
+    EXPECT_EQ(seen.last(), AppLifecycleState::Resumed);
+}
+
 TEST_F(RootStateTest, ALanguageChangeReconnectsOnlyASignedInConnectedSocket)
 {
     startConnected();

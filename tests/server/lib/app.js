@@ -7,6 +7,7 @@ const { createState } = require('./state');
 const { createDirectoryServer } = require('./directory');
 const { attachSockets } = require('../sockets');
 const routes = require('../routes');
+const { teenModeGate } = require('../routes/teen_mode');
 const signIn = require('./sign_in');
 
 // The account the demo signs in with.
@@ -35,7 +36,7 @@ function createApp({ demo = false } = {}) {
     const state = createState({ demo });
     if (demo) signIn.createAccount(state, DEMO_ACCOUNT);
     const ctx = { state };
-    const dispatch = createRouter(routes);
+    const dispatch = createRouter(routes, { guards: [teenModeGate] });
     const httpServer = http.createServer((req, res) => dispatch(req, res, ctx));
     // socket.io takes the requests under /socket.io/ and hands the rest to dispatch.
     const io = new Server(httpServer, { serveClient: false });

@@ -9,8 +9,6 @@
 // A message's `clientId` is unique per sender and conversation: the REST send
 // and the socket's "message:send" with the same clientId make one message.
 
-const crypto = require('node:crypto');
-
 const perData = new WeakMap();
 
 const DEFAULT_WALLPAPERS = [
@@ -132,8 +130,23 @@ function summary(state, viewerId, user) {
 // ---- conversations -----------------------------------------------------
 
 function memberEntry(userId, role) {
-    return { userId, role, joinedAt: now(), lastReadSeq: 0, pinnedAt: null, mutedUntil: null, cleared: false };
+    return { userId, role, joinedAt: now(), historyVisibleFrom: null, lastReadSeq: 0, pinnedAt: null, mutedUntil: null, cleared: false };
 }
+
+// A new group's settings; a seed's `settings` may replace any of them.
+const DEFAULT_GROUP_SETTINGS = {
+    addMembersPermission: 'EVERYONE',
+    sendMessagesPermission: 'EVERYONE',
+    editInfoPermission: 'ADMINS',
+    historyVisibleToNewMembers: true,
+    redPacketPermission: 'ADMINS',
+    transferPermission: 'ADMINS',
+    inviteLinkPermission: 'ADMINS',
+    autoCheckin: true,
+    joinByLink: false,
+    joinApproval: true,
+    inviteLinksAllowed: false,
+};
 
 function createConversation(state, { id, type = 'DIRECT', name = null, members = [], owner, admins = [], createdById, settings = {} }) {
     const store = storeOf(state);
@@ -152,13 +165,7 @@ function createConversation(state, { id, type = 'DIRECT', name = null, members =
         wallpaperUrl: null,
         lastSeq: 0,
         activity: ++store.seq.activity,
-        settings: {
-            addMembersPermission: 'EVERYONE',
-            sendMessagesPermission: 'EVERYONE',
-            editInfoPermission: 'ADMINS',
-            historyVisibleToNewMembers: true,
-            ...settings,
-        },
+        settings: { ...DEFAULT_GROUP_SETTINGS, ...settings },
         members: new Map(),
         messages: [],
     };
@@ -313,15 +320,33 @@ function detail(state, conversation, viewerId) {
             userId: m.userId,
             role: m.role,
             joinedAt: m.joinedAt,
+            historyVisibleFrom: m.historyVisibleFrom ?? null,
             remark: remarkOf(state, viewerId, m.userId),
             user: brief(state.data.users.get(m.userId)),
         })),
     };
     if (conversation.type === 'GROUP') {
         Object.assign(answer, conversation.settings);
+        answer.pendingJoinRequestCount = 0;
+        answer.onlineCount = [...conversation.members.keys()].filter((id) => {
+            const user = state.data.users.get(id);
+            return user?.online === true && !user.deletedAt;
+        }).length;
+        answer.myAbilities = abilitiesOf(conversation, member?.role);
         answer.features = featureFlags(storeOf(state).groupFeatures.get(conversation.id));
     }
     return answer;
+}
+
+// What a member of this role may do in the group.
+function abilitiesOf(conversation, role) {
+    const manager = role === 'OWNER' || role === 'ADMIN';
+    return {
+        shareInviteLink: manager || (conversation.settings.inviteLinkPermission === 'EVERYONE' && conversation.settings.joinByLink === true),
+        sendLinks: true,
+        manageJoining: manager,
+        viewCheckins: manager,
+    };
 }
 
 // The conversation as the chat endpoints answer it (opening a direct chat).
@@ -867,6 +892,30 @@ function groupMembers(state, groupId, userId, { q, cursor, limit = 20 }) {
     };
 }
 
+const PERMISSION_KEYS = ['addMembersPermission', 'sendMessagesPermission', 'editInfoPermission', 'redPacketPermission', 'transferPermission', 'inviteLinkPermission'];
+const SWITCH_KEYS = ['historyVisibleToNewMembers', 'autoCheckin', 'joinByLink', 'joinApproval', 'inviteLinksAllowed'];
+
+// The owner and admins change the settings; what they send is stored as sent
+// (joinApproval included), other keys are ignored.
+function updateGroupSettings(state, groupId, userId, body) {
+    const group = groupOf(state, groupId, userId);
+    const role = group.members.get(userId).role;
+    if (role !== 'OWNER' && role !== 'ADMIN') throw new ChatError(403, 'FORBIDDEN', 'Only the owner and admins can change the group settings');
+    const changes = {};
+    for (const key of PERMISSION_KEYS) {
+        if (body[key] === undefined) continue;
+        if (body[key] !== 'ADMINS' && body[key] !== 'EVERYONE') throw new ChatError(400, 'VALIDATION_ERROR', `${key} must be ADMINS or EVERYONE`);
+        changes[key] = body[key];
+    }
+    for (const key of SWITCH_KEYS) {
+        if (body[key] === undefined) continue;
+        if (typeof body[key] !== 'boolean') throw new ChatError(400, 'VALIDATION_ERROR', `${key} must be a boolean`);
+        changes[key] = body[key];
+    }
+    Object.assign(group.settings, changes);
+    return group;
+}
+
 function createGroup(state, userId, { name, memberIds, description }) {
     if (typeof name !== 'string' || name.trim() === '') throw new ChatError(400, 'VALIDATION_ERROR', 'name is required');
     const ids = [userId, ...idList(memberIds).filter((id) => id !== userId)];
@@ -878,19 +927,12 @@ function createGroup(state, userId, { name, memberIds, description }) {
 
 // ---- files -------------------------------------------------------------
 
-function createFile(state, { id, ownerId, purpose = 'ATTACHMENT', contentType = 'application/octet-stream', fileName = 'file.bin', size = 0 }) {
+// A file record; its bytes, once uploaded, live in the storage (lib/file_storage.js).
+function createFile(state, { id, ownerId, purpose = 'ATTACHMENT', contentType = 'application/octet-stream', fileName = 'file.bin', size = 0, width, height, status = 'READY' }) {
     const store = storeOf(state);
-    const file = { id: id ?? `f${++store.seq.file}`, ownerId, purpose, contentType, fileName, size, status: 'READY', createdAt: now() };
+    const file = { id: id ?? `f${++store.seq.file}`, ownerId, purpose, contentType, fileName, size, width, height, status, createdAt: now() };
     store.files.set(file.id, file);
     return file;
-}
-
-function signedUrl(state, fileId, userId, origin) {
-    const file = storeOf(state).files.get(fileId);
-    if (!file) throw new ChatError(404, 'FILE_NOT_FOUND', `no file ${fileId}`);
-    const expiresAt = new Date(Date.now() + 10 * 60 * 1000).toISOString();
-    const sig = crypto.createHash('sha256').update(`${file.id}|${userId}|${expiresAt}`).digest('hex').slice(0, 16);
-    return { url: `${origin}/files/${encodeURIComponent(file.id)}?user=${encodeURIComponent(userId)}&sig=${sig}`, expiresAt };
 }
 
 module.exports = {
@@ -941,9 +983,9 @@ module.exports = {
     commonGroups,
     groupOf,
     groupMembers,
+    updateGroupSettings,
     createGroup,
     featureFlags,
     createFile,
-    signedUrl,
     matches,
 };

@@ -73,8 +73,9 @@ function matchPattern(patterns, req) {
 // query string is ignored. A path with ":name" segments matches one
 // percent-decoded segment per name into req.params; exact paths win. Handlers may be async; a throw becomes a JSON 500.
 // Before the handler: the body is read and, when sealed, opened into req.body;
-// a test rule of the request's scope may delay, answer or bend the request.
-function createRouter(routes) {
+// a test rule of the request's scope may delay, answer or bend the request;
+// then a guard (teen mode's lock) may answer in place of every route.
+function createRouter(routes, { guards = [] } = {}) {
     const table = new Map();
     const patterns = [];
     for (const route of routes) {
@@ -111,6 +112,7 @@ function createRouter(routes) {
             }
             req.rule = rule;
             req.params = {};
+            for (const guard of guards) if (guard(req, res, ctx)) return;
             let handle = table.get(`${req.method} ${req.pathname}`);
             if (!handle) handle = matchPattern(patterns, req);
             if (!handle) {

@@ -114,4 +114,4 @@ function login(state, scope, body) {
     return { status: 200, body: answer };
 }
 
-module.exports = { COUNTRIES, setModes, countriesFor, createAccount, login };
+module.exports = { COUNTRIES, setModes, countriesFor, accountKey, createAccount, login };

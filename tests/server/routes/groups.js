@@ -1,6 +1,6 @@
 'use strict';
 
-// Groups: creating one, its member pages and its feature flags.
+// Groups: creating one, its settings, its member pages and its feature flags.
 
 const store = require('../lib/chat_store');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
@@ -9,6 +9,10 @@ module.exports = [
     route('POST', '/api/groups', (req, res, ctx, userId) => {
         const group = store.createGroup(ctx.state, userId, bodyOf(req));
         sendJson(res, 201, store.detail(ctx.state, group, userId));
+    }),
+    route('PATCH', '/api/groups/:groupId/settings', (req, res, ctx, userId) => {
+        const group = store.updateGroupSettings(ctx.state, req.params.groupId, userId, bodyOf(req));
+        sendJson(res, 200, store.detail(ctx.state, group, userId));
     }),
     route('GET', '/api/groups/:groupId/members', (req, res, ctx, userId) => {
         const query = { q: queryText(req, 'q'), cursor: queryText(req, 'cursor'), limit: queryText(req, 'limit') };

@@ -137,8 +137,25 @@ function ackValue(ctx, userId, event, seq) {
     return { ok: true, event, seq: seq ?? null };
 }
 
+// Other modules may refuse an event of a signed-in socket (teen mode's lock):
+// refuse(ctx, socket, event) gives the acknowledgement that replaces the
+// receipt, or null.
+const refusals = [];
+
+function addEventRefusal(refuse) {
+    refusals.push(refuse);
+}
+
+function refusalOf(ctx, socket, event) {
+    for (const refuse of refusals) {
+        const refusal = refuse(ctx, socket, event);
+        if (refusal) return refusal;
+    }
+    return null;
+}
+
 function answer(ctx, socket, ack, event, seq) {
-    const value = ackValue(ctx, socket.data.userId, event, seq);
+    const value = refusalOf(ctx, socket, event) ?? ackValue(ctx, socket.data.userId, event, seq);
     const session = socket.data.session;
     if (value && typeof value === 'object' && value.$raw !== undefined) {
         ack(Buffer.from(value.$raw, 'base64'));
@@ -268,5 +285,5 @@ function attach(io, ctx) {
 
 // For other socket modules: socket.data.userId and socket.data.session are
 // set on every signed-in socket; deliver() sends an event the way the socket
-// expects it (inside "e" when sealed).
-module.exports = { attach, ADMIN_NAMESPACE, deliver, userSockets };
+// expects it (inside "e" when sealed); addEventRefusal() refuses events.
+module.exports = { attach, ADMIN_NAMESPACE, deliver, userSockets, addEventRefusal, refusalOf };

@@ -117,7 +117,10 @@ std::vector<Row> rows()
          QJsonObject{{QStringLiteral("country"), QStringLiteral("CN")},
                      {QStringLiteral("phoneNumber"), QStringLiteral("138")},
                      {QStringLiteral("tenantCode"), null}},
-         false, QJsonObject{{QStringLiteral("expiresInSeconds"), 300}, {QStringLiteral("debugCode"), 123456}}},
+         false,
+         QJsonObject{{QStringLiteral("expiresInSeconds"), 300},
+                     {QStringLiteral("resendAfterSeconds"), 60},
+                     {QStringLiteral("debugCode"), 123456}}},
         {"forgotPassword", "POST", "/api/auth/password/forgot",
          [](ApiClient& api) {
              return discard(
@@ -266,7 +269,7 @@ TEST_F(ApiClientTest, ReadersTurnAnswersIntoRecords)
     const TeenModeStatus teen = runTask(api->getTeenMode());
     EXPECT_EQ(teen.enabled, true);
     EXPECT_EQ(teen.dailyMinutes, 40);
-    EXPECT_EQ(teen.lockReason, QStringLiteral("NIGHT"));
+    EXPECT_EQ(teen.lockReason, TeenModeLockReason::night);
 }
 
 TEST_F(ApiClientTest, LanguageKindsAndNullQueriesFollowTheMethodShape)

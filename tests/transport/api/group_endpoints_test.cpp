@@ -241,7 +241,7 @@ TEST_F(GroupEndpointsTest, AnswersAreReadByTheirRecords)
         api->listGroupMembers(QStringLiteral("g1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 20));
     EXPECT_EQ(page.total, 0);
     ASSERT_EQ(page.items.size(), 1);
-    EXPECT_TRUE(page.items[0].chatBanned);
+    EXPECT_EQ(page.items[0].chatBanned, true) << "isChatBanned stands in for chatBanned";
     admin.respond(scope, "GET", "/api/calls/ice-servers", 200,
                   QJsonObject{{QStringLiteral("iceServers"),
                                QJsonArray{QJsonObject{{QStringLiteral("urls"), QStringLiteral("stun:a")}},

@@ -77,7 +77,7 @@ TEST_F(WalletEndpointsTest, WalletRowsCarryTheUiLanguage)
          QJsonObject{{QStringLiteral("file"), QJsonObject{{QStringLiteral("id"), QStringLiteral("f1")}}}},
          [](ApiClient& api) {
              return discard(
-                 api.createFileUpload(CreateFileRequest{QStringLiteral("ATTACHMENT"), QStringLiteral("application/pdf"),
+                 api.createFileUpload(FileUploadRequest{QStringLiteral("ATTACHMENT"), QStringLiteral("application/pdf"),
                                                         QStringLiteral("a.pdf"), 1234, 0, std::nullopt}));
          }},
         {"createFileUpload with dimensions", "POST", "/api/files", "", ui,
@@ -89,7 +89,7 @@ TEST_F(WalletEndpointsTest, WalletRowsCarryTheUiLanguage)
                      {QStringLiteral("height"), 480}},
          QJsonObject{},
          [](ApiClient& api) {
-             return discard(api.createFileUpload(CreateFileRequest{
+             return discard(api.createFileUpload(FileUploadRequest{
                  QStringLiteral("ATTACHMENT"), QStringLiteral("image/jpeg"), QStringLiteral("a.jpg"), 9, 640, 480}));
          }},
         {"completeFileUpload", "POST", "/api/files/f1/complete", "", ui, kNone,

@@ -134,7 +134,8 @@ TEST_F(HttpClientTest, ASilentServerTimesOutAndACallerCanCancel)
 
     HttpRequestOptions cancelled = client->newRequest("GET", QStringLiteral("/api/health"));
     cancelled.cancelToken = std::make_shared<HttpCancelToken>();
-    QTimer::singleShot(100, cancelled.cancelToken.get(), &HttpCancelToken::cancel);
+    HttpCancelToken* token = cancelled.cancelToken.get();
+    QTimer::singleShot(100, token, [token] { token->cancel(); });
     const HttpError cancel = fetchError(cancelled);
     EXPECT_EQ(cancel.kind(), HttpFailureKind::Cancel);
     EXPECT_EQ(ApiError::fromHttpError(cancel).code(), QStringLiteral("REQUEST_CANCELLED"));

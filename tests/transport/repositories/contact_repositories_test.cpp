@@ -37,7 +37,7 @@ private:
     QString path_;
 };
 
-class RecordingRemarks : public FriendRemarkStore {
+class RecordingRemarks : public FriendRemarkSink {
 public:
     QCoro::Task<void> mergeRemarks(QMap<QString, std::optional<QString>> remarks) override
     {
@@ -96,7 +96,7 @@ TEST_F(ContactRepositoriesTest, FriendsPagesSyncRemarksAndBecomeSummaries)
     FriendItem blank;
     blank.user.id = QStringLiteral("  ");
     blank.remark = QStringLiteral("x");
-    FriendsRepository(api, std::shared_ptr<FriendRemarkStore>(&direct, [](FriendRemarkStore*) {})).syncRemarks({blank});
+    FriendsRepository(api, std::shared_ptr<FriendRemarkSink>(&direct, [](FriendRemarkSink*) {})).syncRemarks({blank});
     EXPECT_TRUE(direct.merged.value(0).isEmpty()) << "items without a user id are skipped";
 }
 
@@ -373,7 +373,7 @@ TEST_F(ContactRepositoriesTest, AuthCallsTurnHttpErrorsIntoAuthRequestErrors)
 
     PasswordRecoveryRepository recovery(api);
     admin.respond(scope, "POST", "/api/auth/password/forgot", 200,
-                  QJsonObject{{QStringLiteral("expiresInSeconds"), 300}});
+                  QJsonObject{{QStringLiteral("expiresInSeconds"), 300}, {QStringLiteral("resendAfterSeconds"), 60}});
     EXPECT_EQ(runTask(recovery.forgotPassword(QStringLiteral("CN"), QStringLiteral("zh-CN"), QStringLiteral("138"),
                                               QStringLiteral("T")))
                   .expiresInSeconds,

@@ -9,6 +9,7 @@
 #include "lib/base/bounded_wait.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
+#include "lib/screens/auth/auth_navigation.h"
 #include "lib/screens/auth/auth_page_scaffold.h"
 #include "lib/screens/auth/auth_primary_button.h"
 #include "lib/screens/auth/auth_symbols.h"
@@ -19,15 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("CompanyCodeScreen");
-
-using SymbolDraw = void (*)(QPainter&, const QRectF&, const QColor&);
 
 // One of the line symbols at a fixed size, in the colour the page asks for.
 class SymbolView : public QWidget {
@@ -232,15 +230,6 @@ protected:
         drawCheckCircleSymbol(painter, QRectF(rect()), colors.primary, colors.onPrimary);
     }
 };
-
-QString withTenantCode(const QString& path, const std::optional<QString>& code)
-{
-    if (!code || code->isEmpty())
-        return path;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("tenantCode"), *code);
-    return path + u'?' + query.toString(QUrl::FullyEncoded);
-}
 
 }  // namespace
 
@@ -539,7 +528,7 @@ void CompanyCodeScreen::goToRegister(const std::optional<OrganizationLookupResul
 
 void CompanyCodeScreen::goToLogin(const std::optional<QString>& code)
 {
-    goToLocation(withTenantCode(QStringLiteral("/login"), code));
+    quillo::goToLogin(code);
 }
 
 QString companyCodeErrorText(const QString& message, const AppLocalizations& texts)

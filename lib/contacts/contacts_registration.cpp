@@ -1,0 +1,52 @@
+#include "lib/contacts/contacts_registration.h"
+
+#include "lib/base/app_preferences.h"
+#include "lib/base/service_locator.h"
+#include "lib/base/session_reset_step.h"
+#include "lib/contacts/friend_remark_store.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/stores/secure_store.h"
+
+namespace quillo {
+namespace {
+
+template <typename T> std::shared_ptr<T> lookUp()
+{
+    return ServiceLocator::instance().get<T>();
+}
+
+QCoro::Task<std::optional<QString>> readSignedInUserId()
+{
+    const auto store = lookUp<SecureStore>();
+    co_return co_await readCurrentUserId(*store);
+}
+
+QCoro::Task<void> clearFriendRemarks()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<FriendRemarkStore>())
+        co_return;
+    const auto remarks = locator.get<FriendRemarkStore>();
+    co_await remarks->clear();
+}
+
+}  // namespace
+
+void registerContactsServices()
+{
+    auto& locator = ServiceLocator::instance();
+    locator.registerLazySingleton<FriendRemarkStore>(
+        [] { return std::make_shared<FriendRemarkStore>(lookUp<AppPreferences>(), &readSignedInUserId); });
+    locator.registerLazySingleton<FriendsRepository>(
+        [] { return std::make_shared<FriendsRepository>(lookUp<ApiClient>(), lookUp<FriendRemarkStore>()); });
+}
+
+QCoro::Task<void> resetContactsSession()
+{
+    const QString service = QStringLiteral("FriendRemarkStore");
+    const std::function<QCoro::Task<void>()> step = &clearFriendRemarks;
+    co_await runSessionResetStep(service, step);
+}
+
+}  // namespace quillo
