@@ -26,6 +26,7 @@
 #include "lib/session/login_view_model.h"
 #include "lib/settings/views/legal_document_page.h"
 #include "tests/app/startup/wired_app_fixture.h"
+#include "tests/screens/running_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
 
 #include <QDir>
@@ -42,14 +43,6 @@ namespace {
 using testing::runTask;
 using testing::ServerAdmin;
 using testing::waitUntil;
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir::cleanPath(QDir(state).absoluteFilePath(QStringLiteral("../test-screenshots/auth")));
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The time into a switch at which the eased position is one half.
 qint64 halfwayMs()
@@ -80,50 +73,14 @@ QColor midway(const QColor& a, const QColor& b)
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
-class AuthScreensTest : public testing::WiredAppTest {
+class AuthScreensTest : public testing::RunningAppTest {
 protected:
+    AuthScreensTest() : RunningAppTest(QStringLiteral("auth")) {}
+
     void SetUp() override
     {
-        WiredAppTest::SetUp();
-        useManualClock();
-        setAppAnimationClock(animations);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-        runTask(loadAppPreferences());
-        privacyConsentNotifier().setValue(true);
-        wireApp();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        WiredAppTest::TearDown();
-        setAppAnimationClock(nullptr);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-        applyAppTheme(Brightness::Light);
-    }
-
-    void wireApp()
-    {
-        wire(testing::testWiringOptions(admin.urlText()));
-        ServiceLocator::instance().get<HttpClient>()->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
-    }
-
-    void useLanguage(const char* code) { appLocaleNotifier().setValue(AppLocale::fromLanguageCode(code)); }
-
-    // The running app, past the splash.
-    void showRoot()
-    {
-        RootAppEnvironment environment;
-        environment.lifecycle = &lifecycle;
-        environment.connectivity = &connectivity;
-        environment.colorScheme = &scheme;
-        root = std::make_unique<RootApp>(environment);
-        root->resize(1280, 720);
-        root->show();
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() == QLatin1String("splash"); }));
-        clock->advance(SplashScreen::kMinimumShown);
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() != QLatin1String("splash"); }));
+        RunningAppTest::SetUp();
+        wireToServer();
     }
 
     // The tabs screen at the location, with its countries loaded.
@@ -147,38 +104,14 @@ protected:
         return nullptr;
     }
 
-    QLabel* dialogLabel(const char* name) const
-    {
-        for (auto* label : root->window()->findChildren<QLabel*>(QString::fromLatin1(name))) {
-            if (label->isVisible())
-                return label;
-        }
-        return nullptr;
-    }
-
-    void save(const QString& name)
-    {
-        testing::drainEvents();
-        const QImage shot = root->grab().toImage();
-        EXPECT_EQ(shot.size(), QSize(1280, 720) * shot.devicePixelRatio());
-        EXPECT_TRUE(shot.save(screenshotFolder() + u'/' + name + QStringLiteral(".png")));
-    }
-
     void fill(SignInTab* tab, const QString& phone, const QString& password)
     {
         tab->phoneField()->lineEdit()->setText(phone);
         tab->passwordField()->lineEdit()->setText(password);
     }
 
-    ServerAdmin admin;
-    QString scope = ServerAdmin::newScope();
     QString phone =
         QStringLiteral("137%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000, 8, 10, QLatin1Char('0'));
-    std::shared_ptr<ManualAnimationClock> animations = std::make_shared<ManualAnimationClock>();
-    ScriptedLifecycleSource lifecycle;
-    ScriptedConnectivity connectivity;
-    SystemColorScheme scheme{QPalette(QColor(0xF0F0F0))};
-    std::unique_ptr<RootApp> root;
 };
 
 TEST_F(AuthScreensTest, HalfWayThroughASwitchTheBarLiesMidwayAndTheLabelsAreHalfBlended)
@@ -443,7 +376,7 @@ TEST_F(AuthScreensTest, SigningInThroughTheFormLandsOnTheChatsAndARestartKeepsIt
     root.reset();
     ServiceLocator::instance().reset();
     resetSessionFlagsForTesting();
-    wireApp();
+    wireToServer();
     showRoot();
     ASSERT_TRUE(waitUntil([&] { return root->router()->currentLocation() == QStringLiteral("/chats"); }));
     ASSERT_TRUE(testing::settled());

@@ -32,6 +32,7 @@
 #include "lib/session/tenant_endpoint_store.h"
 #include "tests/app/startup/private_server.h"
 #include "tests/app/startup/wired_app_fixture.h"
+#include "tests/screens/running_app_fixture.h"
 #include "tests/support/test_server.h"
 #include "tests/transport/support/server_admin.h"
 
@@ -48,35 +49,9 @@ using testing::runTask;
 using testing::ServerAdmin;
 using testing::waitUntil;
 
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder =
-        QDir::cleanPath(QDir(state).absoluteFilePath(QStringLiteral("../test-screenshots/company_code")));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-class CompanyCodeScreenTest : public testing::WiredAppTest {
+class CompanyCodeScreenTest : public testing::RunningAppTest {
 protected:
-    void SetUp() override
-    {
-        WiredAppTest::SetUp();
-        useManualClock();
-        setAppAnimationClock(animations);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-        runTask(loadAppPreferences());
-        privacyConsentNotifier().setValue(true);
-    }
-    void TearDown() override
-    {
-        root.reset();
-        WiredAppTest::TearDown();
-        setAppAnimationClock(nullptr);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-    }
+    CompanyCodeScreenTest() : RunningAppTest(QStringLiteral("company_code")) {}
 
     // The wired app against the fixture's server and directory, in the test's scope.
     void wireApp()
@@ -87,24 +62,6 @@ protected:
         ServiceLocator::instance().get<HttpClient>()->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
         admin.setDirectoryDocument(scope, QStringLiteral("acme"),
                                    QJsonObject{{"name", "Acme Design Team"}, {"apiBaseUrl", admin.urlText()}});
-    }
-
-    void useLanguage(const char* code) { appLocaleNotifier().setValue(AppLocale::fromLanguageCode(code)); }
-
-    // The running app, past the splash.
-    void showRoot()
-    {
-        RootAppEnvironment environment;
-        environment.lifecycle = &lifecycle;
-        environment.connectivity = &connectivity;
-        environment.colorScheme = &scheme;
-        root = std::make_unique<RootApp>(environment);
-        root->resize(1280, 720);
-        root->show();
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() == QLatin1String("splash"); }));
-        clock->advance(SplashScreen::kMinimumShown);
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() != QLatin1String("splash"); },
-                              std::chrono::seconds(10)));
     }
 
     // A process that starts again over the same secure store.
@@ -138,38 +95,14 @@ protected:
         testing::drainEvents();
     }
 
-    ToastPill* visibleToast() const
-    {
-        for (ToastPill* pill : root->window()->findChildren<ToastPill*>()) {
-            if (pill->isVisible())
-                return pill;
-        }
-        return nullptr;
-    }
-
-    void save(const QString& name)
-    {
-        testing::drainEvents();
-        const QImage shot = root->grab().toImage();
-        EXPECT_EQ(shot.size(), QSize(1280, 720) * shot.devicePixelRatio());
-        EXPECT_TRUE(shot.save(screenshotFolder() + u'/' + name + QStringLiteral(".png")));
-    }
-
     int lookupsOf(const QString& code)
     {
         return admin.requestsTo(scope, QStringLiteral("/t/") + code + QStringLiteral(".json")).size();
     }
 
-    ServerAdmin admin;
-    QString scope = ServerAdmin::newScope();
     QString directory;
     QString phone =
         QStringLiteral("136%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000, 8, 10, QLatin1Char('0'));
-    std::shared_ptr<ManualAnimationClock> animations = std::make_shared<ManualAnimationClock>();
-    ScriptedLifecycleSource lifecycle;
-    ScriptedConnectivity connectivity;
-    SystemColorScheme scheme{QPalette(QColor(0xF0F0F0))};
-    std::unique_ptr<RootApp> root;
 };
 
 TEST_F(CompanyCodeScreenTest, ASignedOutStartLandsHereWithoutTheBackArrowAndTheRouteSetsBoth)

@@ -36,6 +36,7 @@
 #include "lib/session/sign_up_view_model.h"
 #include "lib/settings/views/legal_document_page.h"
 #include "tests/app/startup/wired_app_fixture.h"
+#include "tests/screens/running_app_fixture.h"
 #include "tests/session/sign_up_admin.h"
 #include "tests/transport/support/server_admin.h"
 
@@ -56,14 +57,6 @@ using testing::runTask;
 using testing::ServerAdmin;
 using testing::waitUntil;
 
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir::cleanPath(QDir(state).absoluteFilePath(QStringLiteral("../test-screenshots/sign_up")));
-    QDir().mkpath(folder);
-    return folder;
-}
-
 using QueryItems = QList<std::pair<QString, QString>>;
 
 // The query items of a location in their order, decoded.
@@ -72,51 +65,14 @@ QueryItems queryOf(const QString& location)
     return QUrlQuery(QUrl(location).query(QUrl::FullyEncoded)).queryItems(QUrl::FullyDecoded);
 }
 
-class SignUpScreensTest : public testing::WiredAppTest {
+class SignUpScreensTest : public testing::RunningAppTest {
 protected:
+    SignUpScreensTest() : RunningAppTest(QStringLiteral("sign_up")) {}
+
     void SetUp() override
     {
-        WiredAppTest::SetUp();
-        useManualClock();
-        setAppAnimationClock(animations);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-        runTask(loadAppPreferences());
-        privacyConsentNotifier().setValue(true);
-        wireApp();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        WiredAppTest::TearDown();
-        setAppAnimationClock(nullptr);
-        themeModeNotifier().setValue(ThemeMode::Light);
-        useLanguage("en");
-        applyAppTheme(Brightness::Light);
-    }
-
-    void wireApp()
-    {
-        wire(testing::testWiringOptions(admin.urlText()));
-        ServiceLocator::instance().get<HttpClient>()->setDefaultHeader(QStringLiteral("x-test-scope"), scope);
-    }
-
-    void useLanguage(const char* code) { appLocaleNotifier().setValue(AppLocale::fromLanguageCode(code)); }
-
-    // The running app, past the splash, with its window active (the boxes take the focus).
-    void showRoot()
-    {
-        RootAppEnvironment environment;
-        environment.lifecycle = &lifecycle;
-        environment.connectivity = &connectivity;
-        environment.colorScheme = &scheme;
-        root = std::make_unique<RootApp>(environment);
-        root->resize(1280, 720);
-        root->show();
-        QApplication::setActiveWindow(root->window());
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() == QLatin1String("splash"); }));
-        clock->advance(SplashScreen::kMinimumShown);
-        ASSERT_TRUE(waitUntil([&] { return root->router()->topRouteName() != QLatin1String("splash"); }));
+        RunningAppTest::SetUp();
+        wireToServer();
     }
 
     template <typename Page> Page* top() const { return qobject_cast<Page*>(root->router()->topPage()); }
@@ -190,24 +146,6 @@ protected:
         return logged.value("headers").toObject().value("lang").toString();
     }
 
-    QString toastText() const
-    {
-        for (ToastPill* pill : root->window()->findChildren<ToastPill*>()) {
-            if (pill->isVisible())
-                return pill->text();
-        }
-        return QString();
-    }
-
-    QLabel* dialogLabel(const char* name) const
-    {
-        for (auto* label : root->window()->findChildren<QLabel*>(QString::fromLatin1(name))) {
-            if (label->isVisible())
-                return label;
-        }
-        return nullptr;
-    }
-
     static QStringList boxTexts(OtpVerificationScreen* screen)
     {
         QStringList texts;
@@ -216,27 +154,12 @@ protected:
         return texts;
     }
 
-    void save(const QString& name)
-    {
-        testing::drainEvents();
-        const QImage shot = root->grab().toImage();
-        EXPECT_EQ(shot.size(), QSize(1280, 720) * shot.devicePixelRatio());
-        EXPECT_TRUE(shot.save(screenshotFolder() + u'/' + name + QStringLiteral(".png")));
-    }
-
-    ServerAdmin admin;
-    QString scope = ServerAdmin::newScope();
     QString phone = testing::freshPhoneNumber("136");
-    std::shared_ptr<ManualAnimationClock> animations = std::make_shared<ManualAnimationClock>();
-    ScriptedLifecycleSource lifecycle;
-    ScriptedConnectivity connectivity;
-    SystemColorScheme scheme{QPalette(QColor(0xF0F0F0))};
-    std::unique_ptr<RootApp> root;
 };
 
 TEST_F(SignUpScreensTest, SendOtpFollowsTheEnableRuleAndTheRuleLineTurnsRedOnlyWhileThePasswordFails)
 {
-    showRoot();
+    showRoot(true);
     SignUpTab* tab = openSignUp(QStringLiteral("/register"));
     ASSERT_TRUE(tab);
     EXPECT_FALSE(tab->accountCard()) << "no organization and no code: no card";
@@ -285,7 +208,7 @@ TEST_F(SignUpScreensTest, SendOtpFollowsTheEnableRuleAndTheRuleLineTurnsRedOnlyW
 
 TEST_F(SignUpScreensTest, TheAccountCardIsPersonalForTheWorkspaceCodeElseShowsInitialsAndChangeLeaves)
 {
-    showRoot();
+    showRoot(true);
     const OrganizationLookupResult acme{QStringLiteral("Acme Trading Company of the Far East and the Near West"),
                                         QStringLiteral("ACME"), QStringLiteral("AT"), admin.urlText()};
     struct Case {
@@ -341,7 +264,7 @@ TEST_F(SignUpScreensTest, TheAccountCardIsPersonalForTheWorkspaceCodeElseShowsIn
 
 TEST_F(SignUpScreensTest, APhoneErrorShowsUnderTheFieldWithoutAToastAndClearsWithTheNextRequest)
 {
-    showRoot();
+    showRoot(true);
     SignUpTab* tab = openSignUp(QStringLiteral("/register"));
     ASSERT_TRUE(tab);
     fill(tab, QStringLiteral("Ann"), QStringLiteral("1234"), QStringLiteral("abcd1234"), true);
@@ -365,7 +288,7 @@ TEST_F(SignUpScreensTest, APhoneErrorShowsUnderTheFieldWithoutAToastAndClearsWit
 
 TEST_F(SignUpScreensTest, FailuresOfTheCodeRequestShowAsToastsAndKeepTheForm)
 {
-    showRoot();
+    showRoot(true);
     SignUpTab* tab = openSignUp(QStringLiteral("/register"));
     ASSERT_TRUE(tab);
     fill(tab, QStringLiteral("Ann"), phone, QStringLiteral("abcd1234"), true);
@@ -388,7 +311,7 @@ TEST_F(SignUpScreensTest, FailuresOfTheCodeRequestShowAsToastsAndKeepTheForm)
 
 TEST_F(SignUpScreensTest, TheCodeScreenOpensOverTheFormWhichComesBackAsItWas)
 {
-    showRoot();
+    showRoot(true);
     SignUpTab* tab = openSignUp(QStringLiteral("/register?tenantCode=ACME"));
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->countryButton()->country().dialCode, QStringLiteral("+86")) << "China stands in";
@@ -453,7 +376,7 @@ TEST_F(SignUpScreensTest, TheCodeScreenOpensOverTheFormWhichComesBackAsItWas)
 
 TEST_F(SignUpScreensTest, TheBoxesTakeOneDigitEachAndMoveTheFocus)
 {
-    showRoot();
+    showRoot(true);
     OtpVerificationScreen* screen = openCodeScreen(pendingFor(phone), std::nullopt);
     ASSERT_TRUE(screen);
     screen->box(0)->setFocus();
@@ -524,7 +447,7 @@ TEST_F(SignUpScreensTest, TheBoxesTakeOneDigitEachAndMoveTheFocus)
 
 TEST_F(SignUpScreensTest, OnlySixDigitsOfADebugCodeFillTheBoxesAndNothingIsSent)
 {
-    showRoot();
+    showRoot(true);
     const RegisterRequest pending = pendingFor(phone);
     struct Case {
         std::optional<QString> debugCode;
@@ -549,7 +472,7 @@ TEST_F(SignUpScreensTest, OnlySixDigitsOfADebugCodeFillTheBoxesAndNothingIsSent)
 
 TEST_F(SignUpScreensTest, TheCountdownRunsFromOneMinuteToTheLinkOnTheAppsClock)
 {
-    showRoot();
+    showRoot(true);
     OtpVerificationScreen* screen = openCodeScreen(pendingFor(phone), std::nullopt);
     ASSERT_TRUE(screen);
     const auto shown = [&] { return screen->countdownLabel()->text(); };
@@ -579,7 +502,7 @@ TEST_F(SignUpScreensTest, TheCountdownRunsFromOneMinuteToTheLinkOnTheAppsClock)
 
 TEST_F(SignUpScreensTest, AResendRunsOnceAtATimeRefillsTheBoxesAndAFailedOneKeepsThem)
 {
-    showRoot();
+    showRoot(true);
     OtpVerificationScreen* screen = openCodeScreen(pendingFor(phone), std::nullopt);
     ASSERT_TRUE(screen);
     QTest::keyClicks(screen->box(0), QStringLiteral("4"));
@@ -634,7 +557,7 @@ TEST_F(SignUpScreensTest, AResendRunsOnceAtATimeRefillsTheBoxesAndAFailedOneKeep
 
 TEST_F(SignUpScreensTest, AWrongCodeToastsAndAPasswordRefusalOpensTheSignUpFailedDialog)
 {
-    showRoot();
+    showRoot(true);
     struct Case {
         const char* language;
         const char* password;
@@ -686,7 +609,7 @@ TEST_F(SignUpScreensTest, AWrongCodeToastsAndAPasswordRefusalOpensTheSignUpFaile
 
 TEST_F(SignUpScreensTest, ClosingTheScreenMidRegistrationLetsItFinishWithoutTouchingTheApp)
 {
-    showRoot();
+    showRoot(true);
     RegisterRequest pending = pendingFor(phone);
     pending.country = QString();
     OtpVerificationScreen* screen = openCodeScreen(pending, sentCode("register", phone));
@@ -711,7 +634,7 @@ TEST_F(SignUpScreensTest, ClosingTheScreenMidRegistrationLetsItFinishWithoutTouc
 
 TEST_F(SignUpScreensTest, SigningUpThroughTheFormLandsOnTheChatsAndARestartKeepsIt)
 {
-    showRoot();
+    showRoot(true);
     SignUpTab* tab = openSignUp(QStringLiteral("/register?tenantCode=ACME"));
     ASSERT_TRUE(tab);
     tab->viewModel()->selectCountry(tab->viewModel()->countries().at(2));
@@ -743,8 +666,8 @@ TEST_F(SignUpScreensTest, SigningUpThroughTheFormLandsOnTheChatsAndARestartKeeps
     root.reset();
     ServiceLocator::instance().reset();
     resetSessionFlagsForTesting();
-    wireApp();
-    showRoot();
+    wireToServer();
+    showRoot(true);
     ASSERT_TRUE(waitUntil([&] { return root->router()->currentLocation() == QStringLiteral("/chats"); }));
     ASSERT_TRUE(testing::settled());
     EXPECT_TRUE(isSignedIn());
@@ -754,7 +677,7 @@ TEST_F(SignUpScreensTest, ForgotThenResetLandsOnSignInForTheSameCompanyCode)
 {
     admin.createAccount(QStringLiteral("CN"), phone, QStringLiteral("oldpass11"));
     useLanguage("zh");
-    showRoot();
+    showRoot(true);
     root->router()->go(QStringLiteral("/login?tenantCode=ACME"));
     auto* tabs = top<AuthTabsScreen>();
     ASSERT_TRUE(tabs);
@@ -834,7 +757,7 @@ TEST_F(SignUpScreensTest, ForgotThenResetLandsOnSignInForTheSameCompanyCode)
 TEST_F(SignUpScreensTest, RecoveryFailuresShowAsToastsAndStayOnTheScreen)
 {
     admin.createAccount(QStringLiteral("CN"), phone, QStringLiteral("oldpass11"));
-    showRoot();
+    showRoot(true);
     root->router()->go(QStringLiteral("/forgot-password"));
     auto* forgot = top<ForgotPasswordScreen>();
     ASSERT_TRUE(forgot);
@@ -887,7 +810,7 @@ TEST_F(SignUpScreensTest, RecoveryFailuresShowAsToastsAndStayOnTheScreen)
 
 TEST_F(SignUpScreensTest, RendersInBothLanguages)
 {
-    showRoot();
+    showRoot(true);
     const OrganizationLookupResult acme{QStringLiteral("Acme Ltd"), QStringLiteral("ACME"), QStringLiteral("AL"),
                                         admin.urlText()};
     const RegisterRequest pending = pendingFor(phone);
