@@ -40,6 +40,8 @@ void registerContactsServices()
         [] { return std::make_shared<FriendRemarkStore>(lookUp<AppPreferences>(), &readSignedInUserId); });
     locator.registerLazySingleton<FriendsRepository>(
         [] { return std::make_shared<FriendsRepository>(lookUp<ApiClient>(), lookUp<FriendRemarkStore>()); });
+    // The same store, as the chats and the direct-conversation cache reach it.
+    locator.registerLazySingleton<FriendRemarkSource>([] { return lookUp<FriendRemarkStore>(); });
 }
 
 QCoro::Task<void> resetContactsSession()

@@ -31,7 +31,7 @@ class AppPreferences;
 // only and the next load drops them. Known ids include those whose remark was
 // cleared since the load; only ids with a remark are stored. Nothing throws
 // to callers: failures are logged under "[FriendRemarkStore]".
-class FriendRemarkStore : public QObject, public FriendRemarkSink {
+class FriendRemarkStore : public QObject, public FriendRemarkSink, public FriendRemarkSource {
     Q_OBJECT
 public:
     using AccountIdReader = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -45,14 +45,14 @@ public:
 
     // Joins the running load; else starts one (which ends at once when the
     // same account is loaded already).
-    QCoro::Task<void> ensureLoaded();
+    QCoro::Task<void> ensureLoaded() override;
     QCoro::Task<void> load();
 
-    std::optional<QString> remarkOf(const QString& userId) const;
+    std::optional<QString> remarkOf(const QString& userId) const override;
     // Whether the store speaks for the id, also when its remark is none.
-    bool hasRemarkEntry(const QString& userId) const;
+    bool hasRemarkEntry(const QString& userId) const override;
     // None or a blank text clears the remark; the id becomes known either way.
-    void setRemark(const QString& userId, std::optional<QString> remark);
+    void setRemark(const QString& userId, std::optional<QString> remark) override;
     // The same rule for every entry; one write and one notice for them all.
     QCoro::Task<void> mergeRemarks(QMap<QString, std::optional<QString>> remarks) override;
     // Sign-out: forgets the account's remarks and removes its stored key once

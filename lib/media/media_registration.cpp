@@ -1,11 +1,18 @@
 #include "lib/media/media_registration.h"
 
+#include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/media/attachment_cache.h"
+#include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
+#include "lib/media/video_thumbnail_cache.h"
+#include "lib/media/voice_played_marks.h"
+#include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/http/http_client.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
 namespace {
@@ -13,6 +20,24 @@ namespace {
 template <typename T> std::shared_ptr<T> lookUp()
 {
     return ServiceLocator::instance().get<T>();
+}
+
+QCoro::Task<void> clearAttachmentCache()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<AttachmentCache>())
+        co_return;
+    const auto cache = locator.get<AttachmentCache>();
+    co_await cache->clear();
+}
+
+QCoro::Task<void> clearVoicePlayedMarks()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<VoicePlayedMarks>())
+        co_return;
+    const auto marks = locator.get<VoicePlayedMarks>();
+    co_await marks->clear();
 }
 
 }  // namespace
@@ -24,12 +49,42 @@ void registerMediaServices()
         [] { return std::make_shared<UploadService>(lookUp<ApiClient>(), lookUp<HttpClient>()); });
     locator.registerLazySingleton<MessageAttachmentUploader>(
         [] { return std::make_shared<MessageAttachmentUploader>(lookUp<UploadService>()); });
+    // The chats reach the upload jobs and the played marks through the
+    // hooks of lib/app/chat_media_hooks.h: the same instances.
+    locator.registerLazySingleton<AttachmentUpload>([] { return std::make_shared<AttachmentUpload>(); });
+    locator.registerLazySingleton<AttachmentUploadJobs>([] { return lookUp<AttachmentUpload>(); });
+    locator.registerLazySingleton<VideoThumbnailCache>([] { return std::make_shared<VideoThumbnailCache>(); });
+    locator.registerLazySingleton<VoicePlayedMarks>([] {
+        auto& locator = ServiceLocator::instance();
+        std::shared_ptr<AppPreferences> preferences;
+        if (locator.isRegistered<AppPreferences>())
+            preferences = locator.get<AppPreferences>();
+        return std::make_shared<VoicePlayedMarks>(preferences);
+    });
+    locator.registerLazySingleton<VoicePlayedMarkLoader>([] { return lookUp<VoicePlayedMarks>(); });
+    locator.registerLazySingleton<AttachmentCache>([] {
+        return std::make_shared<AttachmentCache>(lookUp<UploadService>(), lookUp<SecureStore>(),
+                                                 lookUp<TenantEndpointStore>());
+    });
 }
 
 QCoro::Task<void> resetMediaSession()
 {
-    // None of the services of these places is built yet.
-    co_return;
+    // Places 1, 3 and 5 of the roster; voice playback (2) and the downloads
+    // (4) are not built yet.
+    runSessionResetStepNow(QStringLiteral("AttachmentUpload"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<AttachmentUpload>())
+            locator.get<AttachmentUpload>()->resetAll();
+    });
+    runSessionResetStepNow(QStringLiteral("VideoThumbnailCache"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<VideoThumbnailCache>())
+            locator.get<VideoThumbnailCache>()->reset();
+    });
+    const QString marks = QStringLiteral("VoicePlayedMarks");
+    const std::function<QCoro::Task<void>()> clearMarks = &clearVoicePlayedMarks;
+    co_await runSessionResetStep(marks, clearMarks);
 }
 
 QCoro::Task<void> clearMediaCache()
@@ -39,7 +94,10 @@ QCoro::Task<void> clearMediaCache()
         if (locator.isRegistered<UploadService>())
             locator.get<UploadService>()->clearSignedUrls();
     });
-    co_return;
+    // Before the secure store is wiped: the cache needs the account to find its folder.
+    const QString cache = QStringLiteral("AttachmentCache");
+    const std::function<QCoro::Task<void>()> clearCache = &clearAttachmentCache;
+    co_await runSessionResetStep(cache, clearCache);
 }
 
 }  // namespace quillo

@@ -5,7 +5,8 @@
 namespace quillo {
 
 // The attachments and media subsystem's part of the wiring: the file
-// transfer service and the chat attachment uploader, lazy singletons.
+// transfer service, the chat attachment uploader and the attachment cache,
+// lazy singletons.
 void registerMediaServices();
 
 // Sign-out has two places of this subsystem, each service guarded on its own:

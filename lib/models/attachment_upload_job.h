@@ -34,6 +34,9 @@ struct AttachmentSendRequest {
     std::optional<QString> text;
     std::optional<qint64> width;
     std::optional<qint64> height;
+    std::optional<QString> replyToId;
+    QStringList mentionUserIds;  // normalized
+    bool mentionAll = false;
 
     qint64 byteSize() const { return size.value_or(data.size()); }
 };

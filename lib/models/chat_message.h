@@ -31,6 +31,10 @@ struct ReactionSummary {
     QString emoji;
     qint64 count = 0;
     bool mine = false;
+
+    // The optimistic toggle's copy: the same emoji, this count, mine.
+    ReactionSummary withMyReaction(qint64 newCount) const { return ReactionSummary{emoji, newCount, true}; }
+
     bool operator==(const ReactionSummary&) const = default;
 };
 

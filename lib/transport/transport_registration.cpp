@@ -86,7 +86,11 @@ void registerTransportServices()
     });
     // The chat repository knows the signed-in user.
     locator.registerLazySingleton<DirectConversationCache>([] {
-        return std::make_shared<DirectConversationCache>(lookUp<ConversationRepository>(), lookUp<ChatRepository>());
+        std::shared_ptr<FriendRemarkSource> remarks;
+        if (ServiceLocator::instance().isRegistered<FriendRemarkSource>())
+            remarks = lookUp<FriendRemarkSource>();
+        return std::make_shared<DirectConversationCache>(lookUp<ConversationRepository>(), lookUp<ChatRepository>(),
+                                                         remarks);
     });
     locator.registerLazySingleton<AuthRepository>([] { return std::make_shared<AuthRepository>(lookUp<ApiClient>()); });
     locator.registerLazySingleton<PasswordRecoveryRepository>(

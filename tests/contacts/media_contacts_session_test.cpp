@@ -8,15 +8,23 @@
 #include "lib/app/session_flags.h"
 #include "lib/app/startup/dependencies.h"
 #include "lib/app/startup/session_reset.h"
+#include "lib/base/app_preferences.h"
+#include "lib/chat/chat_detail_view_model.h"
+#include "lib/chat/group_chat_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
+#include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
+#include "lib/media/video_thumbnail_cache.h"
+#include "lib/media/voice_played_marks.h"
 #include "lib/session/sign_out.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 #include "tests/app/startup/recording_shell_hooks.h"
 #include "tests/app/startup/wired_app_fixture.h"
+
+#include <QSignalSpy>
 
 namespace quillo {
 namespace {
@@ -98,6 +106,38 @@ TEST_F(MediaContactsSessionTest, TheWiringRegistersTheTransferServiceAndTheRemar
     EXPECT_EQ(locator.get<UploadService>(), locator.get<UploadService>()) << "one service for the process";
     EXPECT_EQ(locator.get<FriendRemarkStore>(), locator.get<FriendRemarkStore>());
     locator.get<FriendsRepository>();
+}
+
+TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMediaPlacesResetAtSignOut)
+{
+    wire(testing::testWiringOptions(kDirectory));
+    auto& locator = ServiceLocator::instance();
+    const auto uploads = locator.get<AttachmentUpload>();
+    EXPECT_EQ(static_cast<AttachmentUploadJobs*>(uploads.get()), locator.get<AttachmentUploadJobs>().get());
+    const auto marks = locator.get<VoicePlayedMarks>();
+    EXPECT_EQ(static_cast<VoicePlayedMarkLoader*>(marks.get()), locator.get<VoicePlayedMarkLoader>().get());
+    EXPECT_EQ(locator.get<FriendRemarkSource>().get(),
+              static_cast<FriendRemarkSource*>(locator.get<FriendRemarkStore>().get()));
+    EXPECT_NE(locator.get<ChatDetailViewModel>(), locator.get<ChatDetailViewModel>()) << "one per screen";
+    GroupConversation::Fields group;
+    group.id = QStringLiteral("g-1");
+    EXPECT_EQ(locator.get<GroupChatViewModel>(GroupConversation(group))->conversationId(), QStringLiteral("g-1"));
+
+    const auto preferences = locator.get<AppPreferences>();
+    const QString key = QStringLiteral("chat.voice.played.u-1");
+    runTask(preferences->setStringList(key, {QStringLiteral("m-1")}));
+    runTask(marks->load(QStringLiteral("u-1")));
+    ASSERT_TRUE(marks->isPlayed(QStringLiteral("m-1")));
+    const quint64 thumbnails = locator.get<VideoThumbnailCache>()->generation();
+    QSignalSpy jobs(uploads.get(), &AttachmentUploadJobs::jobsChanged);
+
+    runTask(resetSubsystemSessions());
+    EXPECT_EQ(jobs.count(), 1) << "the upload jobs are forgotten";
+    EXPECT_EQ(locator.get<VideoThumbnailCache>()->generation(), thumbnails + 1);
+    EXPECT_FALSE(marks->isPlayed(QStringLiteral("m-1")));
+    EXPECT_FALSE(preferences->getStringList(key)) << "the account's played marks are removed";
+    EXPECT_TRUE(logs.startingWith(QStringLiteral("[SessionReset] ")).isEmpty())
+        << logs.lines().join('\n').toStdString();
 }
 
 TEST_F(MediaContactsSessionTest, TheRosterForgetsTheSignedAddressesAfterTheSocketAndClearsTheRemarksLast)

@@ -15,6 +15,7 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/calls_registration.h"
+#include "lib/chat/chat_registration.h"
 #include "lib/contacts/contacts_registration.h"
 #include "lib/groups/groups_registration.h"
 #include "lib/media/media_registration.h"
@@ -54,6 +55,7 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     co_await registerSessionServices(options.transport.directoryEndpoint);
     registerTransportServices();
     registerMediaServices();
+    registerChatServices();
     registerContactsServices();
     registerGroupsServices();
     registerCallsServices();

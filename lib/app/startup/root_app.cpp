@@ -10,6 +10,7 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
 #include "lib/screens/auth/session_routes.h"
+#include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
 
 #include <QApplication>
@@ -97,6 +98,9 @@ void RootApp::startState()
 {
     if (!state_)
         state_ = new RootAppState(*lifecycle_, *connectivity_, this);
+    // The gate starts the teen-mode service, so it waits for the services too.
+    if (!teenModeGate_)
+        teenModeGate_ = createTeenModeGate(router_);
     // Not polished yet (a window that is not shown): the first page follows at
     // once, as when both started in the constructor, so that nothing the
     // state starts later finds the router without a page.
@@ -126,6 +130,8 @@ bool RootApp::event(QEvent* event)
 RootApp::~RootApp()
 {
     AppAppearance::setSystemPrefersDark(nullptr);
+    // The gate lies in the window, which may outlive the view.
+    delete teenModeGate_.data();
     // The state goes first: its subscriptions reach the lifecycle source.
     delete state_;
     state_ = nullptr;
@@ -137,6 +143,11 @@ RootApp::~RootApp()
         setDialogHooks(nullptr);
     if (routerHooks() == router_)
         setRouterHooks(nullptr);
+}
+
+TeenModeGate* RootApp::teenModeGate() const
+{
+    return teenModeGate_.data();
 }
 
 Brightness RootApp::brightness() const

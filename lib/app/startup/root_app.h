@@ -8,6 +8,7 @@
 #include "lib/app/widgets/dialog_overlay.h"
 #include "lib/app/widgets/toast_overlay.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,7 @@ namespace quillo {
 class AppRouter;
 class RootAppState;
 class SystemColorScheme;
+class TeenModeGate;
 class ThemeController;
 
 // Where the root view's process-wide inputs come from; empty members take
@@ -46,6 +48,9 @@ public:
 
     AppRouter* router() const { return router_; }
     RootAppState& state() const { return *state_; }
+    // Teen mode over the whole window, from the start of the root state on;
+    // null before it and when teen mode is not registered.
+    TeenModeGate* teenModeGate() const;
     // Starts the root state when the environment said it starts later; once.
     // The router starts right after it when the view has not been polished
     // yet.
@@ -71,6 +76,7 @@ private:
     ThemeController* theme_;
     ConnectivityMonitor* connectivity_;
     RootAppState* state_ = nullptr;
+    QPointer<TeenModeGate> teenModeGate_;
     bool routerStarted_ = false;
 };
 

@@ -28,7 +28,7 @@ QCoro::Task<void> resetSubsystemSessions()
     co_await resetTransportSession();  // 10, 11
     resetAppSession();                 // 12
     resetTransportConnection();        // 13
-    co_await clearMediaCache();        // the signed addresses, 15
+    co_await clearMediaCache();        // the signed addresses, the attachment cache 15
     co_await resetContactsSession();   // 16
 }
 

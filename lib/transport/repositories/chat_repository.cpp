@@ -231,6 +231,11 @@ QCoro::Task<ChatMessage> ChatRepository::sendMessage(QString clientId, std::opti
     co_return ChatMessage(std::move(f));
 }
 
+void ChatRepository::sendTyping(const QString& conversationId, bool isTyping)
+{
+    socket_->sendTyping(conversationId, isTyping);
+}
+
 QCoro::Task<void> ChatRepository::ensureSocketConnected()
 {
     auto connecting = connectSocket(socket_, store_, endpoint_);

@@ -72,6 +72,10 @@ public:
 
     QCoro::Task<ChatMessage> sendMessage(QString clientId, std::optional<QString> content, QString conversationId,
                                          std::optional<QString> replyToId, QString senderId, SendOptions options = {});
+    // The user's typing mark for the conversation, over the socket only;
+    // dropped while the socket is down.
+    void sendTyping(const QString& conversationId, bool isTyping);
+    bool isSocketConnected() const { return socket_->isConnected(); }
     // Connects the socket when it is not; never fails.
     QCoro::Task<void> ensureSocketConnected();
     QCoro::Task<ChatMessage> forwardMessage(QString targetConversationId, QString sourceMessageId);

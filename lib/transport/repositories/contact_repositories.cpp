@@ -5,6 +5,8 @@
 
 namespace quillo {
 
+FriendRemarkSource::~FriendRemarkSource() = default;
+
 FriendRemarkSink::~FriendRemarkSink() = default;
 
 FriendsRepository::FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkSink> remarks)

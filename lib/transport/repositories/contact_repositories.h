@@ -25,6 +25,21 @@ public:
     virtual QCoro::Task<void> mergeRemarks(QMap<QString, std::optional<QString>> remarks) = 0;
 };
 
+// What the chats and the direct-conversation cache read and write of the
+// remark names (the contacts subsystem's FriendRemarkStore), offered here so
+// that neither needs the contacts subsystem.
+class FriendRemarkSource {
+public:
+    virtual ~FriendRemarkSource();
+    // Completes once the signed-in account's stored remarks are loaded.
+    virtual QCoro::Task<void> ensureLoaded() = 0;
+    virtual std::optional<QString> remarkOf(const QString& userId) const = 0;
+    // Whether the store speaks for the id, also when its remark is none.
+    virtual bool hasRemarkEntry(const QString& userId) const = 0;
+    // None or a blank text clears the remark.
+    virtual void setRemark(const QString& userId, std::optional<QString> remark) = 0;
+};
+
 struct FriendsPageResult {
     std::optional<QString> nextCursor;  // none on the last page
     QList<UserSummary> friends;

@@ -4,6 +4,8 @@
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
 #include "lib/models/conversation_mappers.h"
+#include "lib/models/text_helpers.h"
+#include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/current_user_source.h"
 #include "lib/transport/repositories/repository_errors.h"
@@ -59,11 +61,35 @@ QCoro::Task<void> runOpenRequest(std::shared_ptr<DirectConversationCache::State>
         completer.complete(*resolved);
 }
 
+// The peer as the summary's member describes it. A member without a name
+// keeps an empty one, so that userDisplayName gives its usual fallback.
+UserSummary peerFromMember(const ConversationMemberDto& member, const FriendRemarkSource* remarks)
+{
+    const UserBriefDto user = member.user.value_or(UserBriefDto{});
+    UserSummary::Fields f;
+    f.id = member.userId.value_or(QString());
+    f.displayName = nonEmptyTrimmed(user.displayName).value_or(nonEmptyTrimmed(user.nickname).value_or(QString()));
+    std::optional<QString> remark = nonEmptyTrimmed(member.remark);
+    if (!remark && remarks)
+        remark = remarks->remarkOf(f.id);
+    f.remark = remark;
+    f.remarkKnown = remark.has_value();
+    f.nickname = user.nickname;
+    f.avatarUrl = user.avatarUrl.value_or(QString());
+    f.bio = user.bio;
+    f.online = false;
+    f.deleted = user.deletedAt.has_value();
+    f.isCustomerService = user.isCustomerService;
+    return UserSummary(std::move(f));
+}
+
 }  // namespace
 
 DirectConversationCache::DirectConversationCache(std::shared_ptr<ConversationRepository> conversations,
-                                                 std::shared_ptr<CurrentUserSource> currentUser)
-    : state_(std::make_shared<State>()), conversations_(std::move(conversations)), currentUser_(std::move(currentUser))
+                                                 std::shared_ptr<CurrentUserSource> currentUser,
+                                                 std::shared_ptr<FriendRemarkSource> remarks)
+    : state_(std::make_shared<State>()), conversations_(std::move(conversations)), currentUser_(std::move(currentUser)),
+      remarks_(std::move(remarks))
 {
 }
 
@@ -119,6 +145,43 @@ QCoro::Task<ResolvedDirectConversation> DirectConversationCache::openWithPeer(Us
     }
     auto waiting = pending.future();
     co_return co_await std::move(waiting);
+}
+
+QCoro::Task<std::optional<DirectConversation>> DirectConversationCache::fetchForConversation(QString conversationId)
+{
+    // Copies: the cache may be cleared while this waits.
+    const std::shared_ptr<State> state = state_;
+    const std::shared_ptr<FriendRemarkSource> remarks = remarks_;
+    const std::shared_ptr<ConversationRepository> conversations = conversations_;
+    const std::shared_ptr<CurrentUserSource> currentUser = currentUser_;
+    const quint64 generation = state->generation;
+    try {
+        if (remarks) {
+            auto loading = remarks->ensureLoaded();
+            co_await std::move(loading);
+        }
+        // A cached entry without a peer (a chat opened by id alone) is what
+        // the caller is trying to complete, so it does not answer.
+        const auto cached = state->byId.constFind(conversationId);
+        if (cached != state->byId.constEnd() && !(*cached)->peer->id.isEmpty())
+            co_return *cached;
+        auto fetch = conversations->fetchSummary(conversationId);
+        const ConversationDetailDto summary = co_await std::move(fetch);
+        auto who = currentUser->currentUserId();
+        const QString ownUserId = co_await std::move(who);
+        const int peerIndex = peerMemberIndex(summary.members, ownUserId);
+        if (peerIndex < 0)
+            co_return std::nullopt;
+        DirectConversation::Fields f;
+        f.id = summary.id;
+        f.peer = peerFromMember(summary.members.at(peerIndex), remarks.get());
+        DirectConversation conversation(std::move(f));
+        if (state->generation == generation)
+            state->put(conversation);
+        co_return conversation;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 void DirectConversationCache::clear()

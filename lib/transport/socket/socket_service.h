@@ -128,6 +128,10 @@ public:
     // "message:send" with an acknowledgement that goes to the teen-mode
     // check; throws SocketStateError when not connected.
     void emitMessageSend(const QJsonObject& body);
+    // "typing" with `conversationId` and `isTyping` when connected, else the
+    // mark is dropped (a stale mark is worth nothing later); the
+    // acknowledgement goes to the teen-mode check.
+    void sendTyping(const QString& conversationId, bool isTyping);
     // Puts a JSON object whose `code` is "TEEN_MODE_LOCKED" on teenModeLockedStream.
     void checkTeenModeLock(const QJsonValue& value);
 

@@ -348,6 +348,18 @@ void SocketService::emitMessageSend(const QJsonObject& body)
     });
 }
 
+void SocketService::sendTyping(const QString& conversationId, bool isTyping)
+{
+    if (!isConnected())
+        return;
+    QPointer<SocketService> self(this);
+    const QJsonObject body{{QStringLiteral("conversationId"), conversationId}, {QStringLiteral("isTyping"), isTyping}};
+    emitEvent(QStringLiteral("typing"), body, [self](const QJsonValue& value) {
+        if (self)
+            self->checkTeenModeLock(value);
+    });
+}
+
 void SocketService::checkTeenModeLock(const QJsonValue& value)
 {
     if (!value.isObject())

@@ -12,6 +12,7 @@
 //     "stall"        holds the request unanswered; a GET with `afterBytes`
 //                    first sends the headers and that many bytes;
 //     "trickle"      a GET sends `chunkBytes` (256) every `intervalMs` (20);
+//                    with `chunked: true` it declares no length;
 //     "truncated"    a GET declares the whole length, sends half the bytes, then closes;
 //     "wrong-length" a GET declares `extraBytes` (1) more than it sends, then closes;
 //   and a plain `respond: { status: 403 }` refuses one try.
@@ -102,7 +103,7 @@ function serve(req, res, file, bytes) {
         }
         case 'trickle': {
             const chunk = rule.chunkBytes ?? 256;
-            res.writeHead(200, { ...headers, 'content-length': bytes.length });
+            res.writeHead(200, rule.chunked ? headers : { ...headers, 'content-length': bytes.length });
             let offset = 0;
             const timer = setInterval(() => {
                 if (res.destroyed) {

@@ -1,0 +1,350 @@
+#include "lib/chat/chat_detail_view_model.h"
+
+#include "lib/app/chat_media_hooks.h"
+#include "lib/base/logger.h"
+#include "lib/chat/chat_message_lists.h"
+#include "lib/models/text_helpers.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
+
+#include <stdexcept>
+
+namespace quillo {
+
+namespace {
+
+// The peer as a member of the caller's detail describes it; a member
+// without a name keeps an empty one (userDisplayName's fallback shows).
+UserSummary peerFromDetailMember(const MemberDto& member)
+{
+    const UserBriefDto user = member.user.value_or(UserBriefDto{});
+    UserSummary::Fields f;
+    f.id = member.userId.value_or(QString());
+    f.displayName = nonEmptyTrimmed(user.displayName).value_or(nonEmptyTrimmed(user.nickname).value_or(QString()));
+    f.remark = nonEmptyTrimmed(member.remark);
+    f.remarkKnown = f.remark.has_value();
+    f.nickname = user.nickname;
+    f.avatarUrl = user.avatarUrl.value_or(QString());
+    f.bio = user.bio;
+    f.deleted = user.deletedAt.has_value();
+    f.isCustomerService = user.isCustomerService;
+    return UserSummary(std::move(f));
+}
+
+}  // namespace
+
+ChatDetailViewModel::ChatDetailViewModel(ChatDetailServices services)
+    : ChatSessionViewModel(services), detailServices_(std::move(services))
+{
+    // Until open, the list shows no latest page.
+    historyMode_ = true;
+}
+
+ChatDetailViewModel::~ChatDetailViewModel() = default;
+
+QString ChatDetailViewModel::effectiveConversationId() const
+{
+    if (conversationId_ && !conversationId_->isEmpty())
+        return *conversationId_;
+    if (conversationDetail_ && !conversationDetail_->id.isEmpty())
+        return conversationDetail_->id;
+    if (target_)
+        return (*target_)->id;
+    return QString();
+}
+
+void ChatDetailViewModel::open(DirectConversation target, QString conversationId, std::optional<ConversationDto> detail)
+{
+    QString id = conversationId.trimmed();
+    conversationDetail_ = std::move(detail);
+    myUserId_.reset();
+    markReadPending_ = true;
+
+    peerId_ = target->peer->id;
+    if (conversationDetail_ && !conversationDetail_->members.isEmpty())
+        peerId_ = conversationDetail_->members.first().userId.value_or(QString());
+
+    const auto& cache = detailServices_.directConversationCache;
+    std::optional<DirectConversation> cached;
+    if (!id.isEmpty()) {
+        cached = cache->byConversationId(id);
+    } else {
+        cached = cache->byPeer(peerId_);
+        id = cached ? (*cached)->id : QString();
+    }
+    conversationId_ = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+
+    DirectConversation::Changes changes;
+    changes.id = id;
+    if (target->peer->id.isEmpty() && cached)
+        changes.peer = (*cached)->peer;
+    if (target->lastMessages.isEmpty())
+        changes.lastMessages = cached ? (*cached)->lastMessages : QList<ChatMessage>();
+    if (!target->relationship && cached)
+        changes.relationship = (*cached)->relationship;
+    target_ = target.copyWith(changes);
+
+    applyStoredRemark();
+    if (!id.isEmpty())
+        cacheTarget();
+
+    messages_ = (*target_)->lastMessages;
+    historyMode_ = false;
+    unseenWhileInHistory_ = 0;
+
+    // The message and friend streams' handlers come with the live updates;
+    // the connection state (the reload after a loss) and the upload jobs
+    // are followed from here.
+    resubscribe();
+    rebuildMessages();
+
+    resolvingConversation_ = id.isEmpty();
+    loading_ = id.isEmpty();
+    conversationResolveFailed_ = false;
+    notifyIfActive();
+
+    startInBackground(resolveMyUserId(), QStringLiteral("resolveMyUserId"));
+    startInBackground(services_.chatRepository->ensureSocketConnected(), QStringLiteral("ensureSocketConnected"));
+    if (id.isEmpty()) {
+        startInBackground(ensureConversationLoaded(), QStringLiteral("ensureConversationLoaded"));
+        return;
+    }
+    if ((*target_)->peer->id.isEmpty())
+        startInBackground(refreshPeerProfile(id), QStringLiteral("refreshPeerProfile"));
+    startInBackground(loadMessages(), QStringLiteral("loadMessages"));
+    startInBackground(loadPinned(), QStringLiteral("loadPinned"));
+}
+
+void ChatDetailViewModel::applyStoredRemark()
+{
+    const auto& remarks = detailServices_.friendRemarkStore;
+    if (!target_ || !remarks)
+        return;
+    UserSummary peer = (*target_)->peer;
+    if (remarks->hasRemarkEntry(peerId_)) {
+        UserSummary::Changes changes;
+        const std::optional<QString> stored = nonEmptyTrimmed(remarks->remarkOf(peerId_));
+        if (stored)
+            changes.remark = *stored;
+        else
+            changes.clearRemark = true;
+        peer = peer.copyWith(changes);
+        DirectConversation::Changes withPeer;
+        withPeer.peer = peer;
+        target_ = target_->copyWith(withPeer);
+    }
+    const std::optional<QString> remark = userRemarkOrNull(peer);
+    if (!peer->id.isEmpty() && remark)
+        remarks->setRemark(peer->id, remark);
+}
+
+void ChatDetailViewModel::cacheTarget()
+{
+    if (target_ && !(*target_)->id.isEmpty())
+        detailServices_.directConversationCache->put(*target_);
+}
+
+void ChatDetailViewModel::derivePeerFromDetail()
+{
+    if (!conversationDetail_ || conversationDetail_->members.isEmpty() || !target_)
+        return;
+    const QList<MemberDto>& members = conversationDetail_->members;
+    const int index = peerMemberIndex(members, myUserId_.value_or(QString()));
+    const QString peerId = members.at(index).userId.value_or(QString());
+    if (peerId == peerId_)
+        return;
+    peerId_ = peerId;
+    if ((*target_)->peer->id != peerId) {
+        DirectConversation::Changes changes;
+        changes.peer = peerFromDetailMember(members.at(index));
+        target_ = target_->copyWith(changes);
+    }
+    applyStoredRemark();
+    if (!(*target_)->id.isEmpty())
+        cacheTarget();
+}
+
+QCoro::Task<void> ChatDetailViewModel::ensureConversationLoaded()
+{
+    std::optional<Completer<void>> running = ensureLoaded_;
+    if (!running) {
+        Completer<void> done;
+        ensureLoaded_ = done;
+        running = done;
+        startInBackground(resolveDirectConversation(done), QStringLiteral("resolveDirectConversation"));
+    }
+    auto waiting = running->future();
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> ChatDetailViewModel::resolveDirectConversation(Completer<void> done)
+{
+    const Alive alive = alive_;
+    if (hasConversation()) {
+        ensureLoaded_.reset();
+        done.complete();
+        co_return;
+    }
+    if (peerId_.isEmpty()) {
+        resolvingConversation_ = false;
+        conversationResolveFailed_ = true;
+        loading_ = false;
+        notifyIfActive();
+        ensureLoaded_.reset();
+        done.complete();
+        co_return;
+    }
+    resolvingConversation_ = true;
+    conversationResolveFailed_ = false;
+    loading_ = true;
+    notifyIfActive();
+    std::optional<ResolvedDirectConversation> opened;
+    std::exception_ptr error;
+    try {
+        if (!target_ || (*target_)->peer->id.isEmpty())
+            throw std::runtime_error("No peer available for direct conversation");
+        auto opening = detailServices_.directConversationCache->openWithPeer((*target_)->peer);
+        opened = co_await std::move(opening);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!*alive) {
+        done.complete();
+        co_return;
+    }
+    ensureLoaded_.reset();
+    if (isDisposed()) {
+        resolvingConversation_ = false;
+        loading_ = false;
+        done.complete();
+        co_return;
+    }
+    if (opened) {
+        if (opened->detail)
+            conversationDetail_ = opened->detail;
+        conversationId_ = opened->conversation->id;
+        DirectConversation::Changes keepMessages;
+        keepMessages.lastMessages = target_ ? (*target_)->lastMessages : QList<ChatMessage>();
+        target_ = opened->conversation.copyWith(keepMessages);
+        if (!opened->conversation->peer->id.isEmpty())
+            peerId_ = opened->conversation->peer->id;
+        cacheTarget();
+        conversationResolveFailed_ = false;
+        conversationResolveError_.reset();
+    } else {
+        logFailure(QStringLiteral("direct conversation resolve"), error);
+        conversationResolveFailed_ = true;
+        conversationResolveError_ = toApiError(error);
+    }
+    resolvingConversation_ = false;
+    loading_ = false;
+    notifyIfActive();
+    if (hasConversation()) {
+        rebuildMessages();
+        startInBackground(loadMessages(), QStringLiteral("loadMessages"));
+        startInBackground(loadPinned(), QStringLiteral("loadPinned"));
+    }
+    done.complete();
+}
+
+QCoro::Task<void> ChatDetailViewModel::refreshPeerProfile(QString conversationId)
+{
+    const Alive alive = alive_;
+    auto fetching = detailServices_.directConversationCache->fetchForConversation(conversationId);
+    const std::optional<DirectConversation> fetched = co_await std::move(fetching);
+    if (!*alive || isDisposed() || !fetched)
+        co_return;
+    DirectConversation::Changes keepMessages;
+    if (target_ && !(*target_)->lastMessages.isEmpty())
+        keepMessages.lastMessages = (*target_)->lastMessages;
+    target_ = fetched->copyWith(keepMessages);
+    peerId_ = (*fetched)->peer->id;
+    notifyIfActive();
+}
+
+QCoro::Task<void> ChatDetailViewModel::resolveMyUserId()
+{
+    const Alive alive = alive_;
+    if (myUserId_ && !myUserId_->isEmpty())
+        co_return;
+    try {
+        auto reading = services_.chatRepository->currentUserId();
+        const QString id = co_await std::move(reading);
+        if (!*alive || isDisposed() || id.isEmpty() || myUserId_ == id)
+            co_return;
+        myUserId_ = id;
+        derivePeerFromDetail();
+        rebuildMessages();
+        if (detailServices_.voicePlayedMarks)
+            startInBackground(detailServices_.voicePlayedMarks->load(id), QStringLiteral("VoicePlayedMarks.load"));
+        notifyIfActive();
+    } catch (...) {
+        // The user stays unknown; the sends then carry an empty sender.
+    }
+}
+
+QCoro::Task<void> ChatDetailViewModel::loadPinned()
+{
+    const Alive alive = alive_;
+    const QString conversationId = effectiveConversationId();
+    if (conversationId.isEmpty())
+        co_return;
+    try {
+        auto listing = services_.chatRepository->listPinned(conversationId);
+        const QList<ChatMessage> pinned = co_await std::move(listing);
+        if (!*alive || isDisposed())
+            co_return;
+        pinnedMessages_ = pinned;
+        notifyIfActive();
+    } catch (...) {
+        if (*alive)
+            logFailure(QStringLiteral("loadPinned"), std::current_exception());
+    }
+}
+
+void ChatDetailViewModel::setStateByClientId(const QString& clientId, MessageSendState state,
+                                             const std::optional<QString>& serverId)
+{
+    messages_ = quillo::setStateByClientId(messages_, clientId, state, serverId);
+    notifyIfActive();
+}
+
+QCoro::Task<bool> ChatDetailViewModel::sendMessage(std::optional<ChatMessage> replyTo,
+                                                   std::optional<QString> replySenderName, QString text)
+{
+    const Alive alive = alive_;
+    const QString conversationId = effectiveConversationId();
+    const QString trimmed = text.trimmed();
+    if (conversationId.isEmpty() || trimmed.isEmpty())
+        co_return false;
+    lastError_.reset();
+    services_.chatRepository->sendTyping(conversationId, false);
+    const QString clientId = newClientId();
+    QList<ChatMessage> withPending = messages_;
+    withPending.append(pendingTextMessage(clientId, trimmed, replyTo, replySenderName));
+    messages_ = withPending;
+    notifyIfActive();
+
+    std::optional<QString> replyToId;
+    if (replyTo)
+        replyToId = (*replyTo)->id;
+    const QString senderId = myUserId_.value_or(QString());
+    try {
+        auto sending = services_.chatRepository->sendMessage(clientId, trimmed, conversationId, replyToId, senderId);
+        const ChatMessage sent = co_await std::move(sending);
+        if (!*alive)
+            co_return true;
+        setStateByClientId(sent->clientId.value_or(clientId), MessageSendState::Sent, sent->id);
+        co_return true;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        lastError_ = toApiError(std::current_exception());
+        logFailure(QStringLiteral("send"), std::current_exception());
+    }
+    setStateByClientId(clientId, MessageSendState::Failed);
+    co_return false;
+}
+
+}  // namespace quillo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "lib/base/completer.h"
+#include "lib/chat/chat_session_view_model.h"
+#include "lib/models/conversation_dto.h"
+#include "lib/models/direct_conversation.h"
+
+#include <QString>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace quillo {
+
+class DirectConversationCache;
+class FriendRemarkSource;
+class VoicePlayedMarkLoader;
+
+struct ChatDetailServices : ChatSessionServices {
+    std::shared_ptr<DirectConversationCache> directConversationCache;
+    std::shared_ptr<FriendRemarkSource> friendRemarkStore;
+    std::shared_ptr<VoicePlayedMarkLoader> voicePlayedMarks;
+};
+
+// One direct chat: it finds or creates the conversation with the peer
+// (one resolution at a time), fills in the peer and its remark, shows what
+// the caller already knew at once, then the latest page, and sends text
+// optimistically. Log tag "[ChatDetailViewModel]".
+class ChatDetailViewModel : public ChatSessionViewModel {
+    Q_OBJECT
+public:
+    static constexpr qint64 kPageSize = 15;
+
+    explicit ChatDetailViewModel(ChatDetailServices services);
+    ~ChatDetailViewModel() override;
+
+    // Once, when the screen starts; the loads go on in the background.
+    // `conversationId` may be empty: the conversation is then found or made.
+    void open(DirectConversation target, QString conversationId, std::optional<ConversationDto> detail);
+
+    // The resolved id, else the detail's, else the target's, else empty.
+    QString effectiveConversationId() const;
+    bool hasConversation() const { return !effectiveConversationId().isEmpty(); }
+    void refresh() { notifyIfActive(); }
+
+    // Joins the running resolution or starts one; never fails.
+    QCoro::Task<void> ensureConversationLoaded();
+    QCoro::Task<void> refreshPeerProfile(QString conversationId);
+    QCoro::Task<void> resolveMyUserId();
+    QCoro::Task<void> loadPinned();
+
+    // The text as a pending message, then over the repository: true when
+    // the server accepted it; otherwise the message is failed and lastError
+    // tells why.
+    QCoro::Task<bool> sendMessage(std::optional<ChatMessage> replyTo, std::optional<QString> replySenderName,
+                                  QString text);
+    void setStateByClientId(const QString& clientId, MessageSendState state,
+                            const std::optional<QString>& serverId = std::nullopt);
+
+    const std::optional<DirectConversation>& target() const { return target_; }
+    const std::optional<ConversationDto>& conversationDetail() const { return conversationDetail_; }
+    const std::optional<QString>& conversationId() const { return conversationId_; }
+    const QString& peerId() const { return peerId_; }
+    bool resolvingConversation() const { return resolvingConversation_; }
+    bool conversationResolveFailed() const { return conversationResolveFailed_; }
+    const std::optional<ApiError>& conversationResolveError() const { return conversationResolveError_; }
+
+protected:
+    QString activeConversationId() const override { return effectiveConversationId(); }
+    std::optional<QString> ownUserId() const override { return myUserId_; }
+    QString logTag() const override { return QStringLiteral("ChatDetailViewModel"); }
+    qint64 pageSize() const override { return kPageSize; }
+    bool marksReadAfterNewerPages() const override { return false; }
+    QCoro::Task<void> loadPinnedForReload() override { return loadPinned(); }
+
+private:
+    QCoro::Task<void> resolveDirectConversation(Completer<void> done);
+    // The peer id by the member rule, the remark and the cache entry, as
+    // open derives them; again once the signed-in user is known.
+    void derivePeerFromDetail();
+    void applyStoredRemark();
+    void cacheTarget();
+
+    ChatDetailServices detailServices_;
+    std::optional<DirectConversation> target_;
+    std::optional<ConversationDto> conversationDetail_;
+    std::optional<QString> conversationId_;
+    QString peerId_;
+    bool resolvingConversation_ = false;
+    bool conversationResolveFailed_ = false;
+    std::optional<ApiError> conversationResolveError_;
+    std::optional<Completer<void>> ensureLoaded_;
+};
+
+}  // namespace quillo

@@ -1,0 +1,49 @@
+#include "lib/chat/chat_registration.h"
+
+#include "lib/app/badge/app_icon_badge.h"
+#include "lib/app/chat_media_hooks.h"
+#include "lib/base/service_locator.h"
+#include "lib/chat/chat_detail_view_model.h"
+#include "lib/chat/group_chat_view_model.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
+
+namespace quillo {
+namespace {
+
+// Services of other subsystems that a chat can do without.
+template <typename T> std::shared_ptr<T> lookUpIfRegistered()
+{
+    auto& locator = ServiceLocator::instance();
+    return locator.isRegistered<T>() ? locator.get<T>() : nullptr;
+}
+
+ChatSessionServices sessionServices()
+{
+    ChatSessionServices services;
+    services.chatRepository = ServiceLocator::instance().get<ChatRepository>();
+    services.attachmentUpload = lookUpIfRegistered<AttachmentUploadJobs>();
+    services.appIconBadge = lookUpIfRegistered<AppIconBadge>();
+    return services;
+}
+
+}  // namespace
+
+void registerChatServices()
+{
+    auto& locator = ServiceLocator::instance();
+    locator.registerFactory<ChatDetailViewModel>([] {
+        ChatDetailServices services;
+        static_cast<ChatSessionServices&>(services) = sessionServices();
+        services.directConversationCache = ServiceLocator::instance().get<DirectConversationCache>();
+        services.friendRemarkStore = lookUpIfRegistered<FriendRemarkSource>();
+        services.voicePlayedMarks = lookUpIfRegistered<VoicePlayedMarkLoader>();
+        return std::make_shared<ChatDetailViewModel>(services);
+    });
+    locator.registerFactoryParam<GroupChatViewModel, GroupConversation>([](GroupConversation group) {
+        return std::make_shared<GroupChatViewModel>(std::move(group), sessionServices());
+    });
+}
+
+}  // namespace quillo

@@ -1,0 +1,353 @@
+#include "lib/chat/chat_session_view_model.h"
+
+#include "lib/app/badge/app_icon_badge.h"
+#include "lib/app/chat_media_hooks.h"
+#include "lib/base/detached_task.h"
+#include "lib/base/logger.h"
+#include "lib/chat/chat_message_lists.h"
+#include "lib/models/message_list_rules.h"
+#include "lib/transport/repositories/chat_repository.h"
+
+#include <QUuid>
+
+namespace quillo {
+
+ChatSessionViewModel::ChatSessionViewModel(ChatSessionServices services) : services_(std::move(services))
+{
+    if (!services_.clock)
+        services_.clock = &appClock();
+}
+
+ChatSessionViewModel::~ChatSessionViewModel()
+{
+    *alive_ = false;
+    for (const QMetaObject::Connection& subscription : subscriptions_)
+        QObject::disconnect(subscription);
+}
+
+void ChatSessionViewModel::logFailure(const QString& operation, const std::exception_ptr& error) const
+{
+    debugLog(QStringLiteral("[%1] %2 failed: %3").arg(logTag(), operation, describeError(error)));
+}
+
+void ChatSessionViewModel::startInBackground(QCoro::Task<void> task, const QString& what) const
+{
+    startDetached(std::move(task), logTag(), what);
+}
+
+QString ChatSessionViewModel::newClientId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QDateTime ChatSessionViewModel::localNow() const
+{
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(services_.clock->now());
+    // The manual clock of the tests starts at 0; the wall clock is then the better "now".
+    if (sinceEpoch.count() < 1'000'000'000'000)
+        return QDateTime::currentDateTime();
+    return QDateTime::fromMSecsSinceEpoch(sinceEpoch.count()).toLocalTime();
+}
+
+void ChatSessionViewModel::resubscribe()
+{
+    for (const QMetaObject::Connection& subscription : subscriptions_)
+        QObject::disconnect(subscription);
+    subscriptions_.clear();
+    socketWasDown_ = false;
+    subscriptions_.append(
+        services_.chatRepository->listen(&SocketService::connectionStateStream, this,
+                                         [this](SocketConnectionState state) { onConnectionState(state); }));
+    if (services_.attachmentUpload)
+        subscriptions_.append(QObject::connect(services_.attachmentUpload.get(), &AttachmentUploadJobs::jobsChanged,
+                                               this, [this] { rebuildMessages(); }));
+}
+
+void ChatSessionViewModel::onUploadFailed(const std::exception_ptr& error)
+{
+    lastUploadError_ = error;
+    ++uploadFailureCount_;
+}
+
+void ChatSessionViewModel::rebuildMessages()
+{
+    QList<AttachmentUploadJob> jobs;
+    if (services_.attachmentUpload)
+        jobs = services_.attachmentUpload->jobs();
+    const QList<ChatMessage> rebuilt = reconcileUploadJobs(
+        activeConversationId(), messages_, [this](const std::exception_ptr& error) { onUploadFailed(error); },
+        !historyMode_, jobs, ownUserId().value_or(QString()));
+    if (rebuilt.isSharedWith(messages_))
+        return;
+    messages_ = rebuilt;
+    notifyIfActive();
+}
+
+void ChatSessionViewModel::onConnectionState(SocketConnectionState state)
+{
+    if (state == SocketConnectionState::connected) {
+        if (socketWasDown_ && !isDisposed())
+            startInBackground(reload(), QStringLiteral("reload"));
+        socketWasDown_ = false;
+    } else if (state != SocketConnectionState::connecting) {
+        socketWasDown_ = true;
+    }
+}
+
+QCoro::Task<void> ChatSessionViewModel::reload()
+{
+    const Alive alive = alive_;
+    if (loading_)
+        co_return;
+    auto latest = loadMessages();
+    co_await std::move(latest);
+    if (!*alive || isDisposed())
+        co_return;
+    auto pinned = loadPinnedForReload();
+    co_await std::move(pinned);
+}
+
+QCoro::Task<void> ChatSessionViewModel::loadMessages()
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty())
+        co_return;
+    loading_ = true;
+    notifyIfActive();
+    try {
+        auto fetch = services_.chatRepository->fetchMessages(conversationId, pageSize());
+        const QList<ChatMessage> page = co_await std::move(fetch);
+        if (!*alive)
+            co_return;
+        if (!isDisposed()) {
+            messages_ = mergeLatestPage(messages_, page);
+            historyMode_ = false;
+            if (!messages_.isEmpty()) {
+                const ChatMessage newest = messages_.last();
+                auto marking = markRead(newest);
+                co_await std::move(marking);
+                if (!*alive)
+                    co_return;
+            }
+        }
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        logFailure(QStringLiteral("loadMessages"), std::current_exception());
+    }
+    loading_ = false;
+    notifyIfActive();
+}
+
+// The read rules: nothing twice for one message; for an own message only
+// while no mark has reached the server since the chat opened, and then the
+// newest message of the other side is reported; a failure forgets the mark
+// so that the next call tries again.
+QCoro::Task<void> ChatSessionViewModel::markRead(ChatMessage message)
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty() || message->id.isEmpty() || lastMarkedReadId_ == message->id)
+        co_return;
+    ChatMessage toReport = message;
+    if (message->isMine) {
+        if (!markReadPending_) {
+            lastMarkedReadId_ = message->id;
+            co_return;
+        }
+        std::optional<ChatMessage> othersNewest;
+        for (auto it = messages_.crbegin(); it != messages_.crend(); ++it) {
+            if (!(*it)->isMine && !(*it)->id.isEmpty()) {
+                othersNewest = *it;
+                break;
+            }
+        }
+        if (!othersNewest) {
+            lastMarkedReadId_ = message->id;
+            markReadPending_ = false;
+            co_return;
+        }
+        toReport = *othersNewest;
+    }
+    lastMarkedReadId_ = message->id;
+    try {
+        auto marking = services_.chatRepository->markRead(conversationId, toReport->id);
+        co_await std::move(marking);
+        if (!*alive)
+            co_return;
+        markReadPending_ = false;
+        if (services_.appIconBadge)
+            startInBackground(services_.appIconBadge->refresh(), QStringLiteral("badge refresh"));
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        lastMarkedReadId_.reset();
+        logFailure(QStringLiteral("markRead"), std::current_exception());
+    }
+}
+
+QCoro::Task<int> ChatSessionViewModel::loadOlderMessages()
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty() || loadingOlder_ || !hasMoreOlder_ || messages_.isEmpty())
+        co_return 0;
+    loadingOlder_ = true;
+    notifyIfActive();
+    int count = 0;
+    std::exception_ptr error;
+    try {
+        const std::optional<QString> before = messages_.first()->id;
+        auto fetch = services_.chatRepository->fetchMessages(conversationId, pageSize(), before);
+        const QList<ChatMessage> page = co_await std::move(fetch);
+        if (*alive && !isDisposed()) {
+            if (page.isEmpty())
+                hasMoreOlder_ = false;
+            else
+                messages_ = mergeMessagesWithoutDuplicates(messages_, page);
+        }
+        count = static_cast<int>(page.size());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (*alive) {
+        loadingOlder_ = false;
+        notifyIfActive();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    co_return count;
+}
+
+QCoro::Task<void> ChatSessionViewModel::loadNewerMessages()
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty() || loadingNewer_ || !historyMode_ || messages_.isEmpty())
+        co_return;
+    loadingNewer_ = true;
+    notifyIfActive();
+    try {
+        const std::optional<QString> after = messages_.last()->id;
+        auto fetch = services_.chatRepository->fetchMessages(conversationId, pageSize(), std::nullopt, after);
+        const QList<ChatMessage> page = co_await std::move(fetch);
+        if (!*alive)
+            co_return;
+        if (!isDisposed()) {
+            if (page.isEmpty()) {
+                historyMode_ = false;
+                rebuildMessages();
+            } else {
+                messages_ = mergeMessagesWithoutDuplicates(messages_, page);
+            }
+            if (marksReadAfterNewerPages() && !messages_.isEmpty()) {
+                const ChatMessage newest = messages_.last();
+                auto marking = markRead(newest);
+                co_await std::move(marking);
+                if (!*alive)
+                    co_return;
+            }
+        }
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        logFailure(QStringLiteral("loadNewerMessages"), std::current_exception());
+    }
+    loadingNewer_ = false;
+    notifyIfActive();
+}
+
+QCoro::Task<bool> ChatSessionViewModel::loadLatestPage()
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty())
+        co_return false;
+    lastError_.reset();
+    try {
+        auto fetch = services_.chatRepository->fetchMessages(conversationId, kLatestPageReturnSize);
+        const QList<ChatMessage> page = co_await std::move(fetch);
+        if (!*alive || isDisposed() || page.isEmpty())
+            co_return false;
+        messages_ = page;
+        unseenWhileInHistory_ = 0;
+        historyMode_ = false;
+        hasMoreOlder_ = true;
+        rebuildMessages();
+        notifyIfActive();
+        co_return true;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        lastError_ = toApiError(std::current_exception());
+        logFailure(QStringLiteral("loadLatestPage"), std::current_exception());
+    }
+    co_return false;
+}
+
+void ChatSessionViewModel::onComposerTextChanged(const QString& text)
+{
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty())
+        return;
+    if (text.trimmed().isEmpty()) {
+        services_.chatRepository->sendTyping(conversationId, false);
+        return;
+    }
+    const std::chrono::microseconds now = services_.clock->now();
+    if (lastTypingSentAt_ && now - *lastTypingSentAt_ < kTypingInterval)
+        return;
+    lastTypingSentAt_ = now;
+    const bool connected = services_.chatRepository->isSocketConnected();
+    services_.chatRepository->sendTyping(conversationId, true);
+    if (!connected)
+        onTypingSentWhileDisconnected(conversationId);
+}
+
+void ChatSessionViewModel::onTypingSentWhileDisconnected(const QString&) {}
+
+ChatMessage ChatSessionViewModel::pendingTextMessage(const QString& clientId, const QString& text,
+                                                     const std::optional<ChatMessage>& replyTo,
+                                                     const std::optional<QString>& replySenderName) const
+{
+    ChatMessage::Fields f;
+    f.id = clientId;
+    f.clientId = clientId;
+    f.isMine = true;
+    f.senderId = ownUserId().value_or(QString());
+    f.createdAt = localNow();
+    f.content = text;
+    f.sendState = MessageSendState::Sending;
+    if (replyTo) {
+        const ChatMessage& replied = *replyTo;
+        f.replyToId = replied->id;
+        f.replySenderName = replySenderName;
+        f.replyContent = replied->content;
+        f.replyType = replied->type;
+        f.replyMediaUrl = replied->mediaUrl;
+        f.replyAttachmentId = replied->attachmentId;
+        f.replyMimeType = replied->mimeType;
+        f.replyFileSize = replied->fileSize;
+        f.replyWidth = replied->width;
+        f.replyHeight = replied->height;
+        f.replyDurationMs = replied->durationMs;
+        f.replyFileName = replied->fileName;
+    }
+    return ChatMessage(std::move(f));
+}
+
+void ChatSessionViewModel::dispose()
+{
+    if (isDisposed())
+        return;
+    for (const QMetaObject::Connection& subscription : subscriptions_)
+        QObject::disconnect(subscription);
+    subscriptions_.clear();
+    const QString conversationId = activeConversationId();
+    if (!conversationId.isEmpty())
+        services_.chatRepository->sendTyping(conversationId, false);
+    ViewModelBase::dispose();
+}
+
+}  // namespace quillo

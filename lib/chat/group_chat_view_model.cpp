@@ -1,0 +1,192 @@
+#include "lib/chat/group_chat_view_model.h"
+
+#include "lib/models/json_reader.h"
+#include "lib/transport/repositories/chat_repository.h"
+
+#include <QTimer>
+
+namespace quillo {
+
+GroupChatViewModel::GroupChatViewModel(GroupConversation group, ChatSessionServices services)
+    : ChatSessionViewModel(std::move(services)), group_(std::move(group)), conversationId_(group_->id)
+{
+}
+
+GroupChatViewModel::~GroupChatViewModel() = default;
+
+std::optional<QString> GroupChatViewModel::ownUserId() const
+{
+    if (myUserId_ && !myUserId_->isEmpty())
+        return myUserId_;
+    if (group_->myUserId && !group_->myUserId->isEmpty())
+        return group_->myUserId;
+    return std::nullopt;
+}
+
+void GroupChatViewModel::open()
+{
+    messages_ = group_->lastMessages;
+    markReadPending_ = true;
+    historyMode_ = false;
+    unseenWhileInHistory_ = 0;
+    // The message streams' handlers come with the live updates.
+    resubscribe();
+    rebuildMessages();
+    if (firstOpen_) {
+        // The screen is still being built; its listeners hear it next turn.
+        const Alive alive = alive_;
+        QTimer::singleShot(0, this, [this, alive] {
+            if (*alive)
+                notifyIfActive();
+        });
+    } else {
+        notifyIfActive();
+    }
+    firstOpen_ = false;
+    startInBackground(resolveMyUserId(), QStringLiteral("resolveMyUserId"));
+    startInBackground(services_.chatRepository->ensureSocketConnected(), QStringLiteral("ensureSocketConnected"));
+    startInBackground(loadMessages(), QStringLiteral("loadMessages"));
+    startInBackground(loadPinnedMessages(), QStringLiteral("loadPinnedMessages"));
+}
+
+QCoro::Task<void> GroupChatViewModel::resolveMyUserId()
+{
+    const Alive alive = alive_;
+    if (myUserId_ && !myUserId_->isEmpty())
+        co_return;
+    try {
+        auto reading = services_.chatRepository->currentUserId();
+        const QString id = co_await std::move(reading);
+        if (!*alive || isDisposed() || id.isEmpty() || myUserId_ == id)
+            co_return;
+        myUserId_ = id;
+        rebuildMessages();
+        notifyIfActive();
+    } catch (...) {
+        // The group record's own id stands in.
+    }
+}
+
+QCoro::Task<void> GroupChatViewModel::loadPinnedMessages()
+{
+    auto loading = pinnedLoad_.run([this] { return fetchPinned(); });
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> GroupChatViewModel::fetchPinned()
+{
+    const Alive alive = alive_;
+    try {
+        auto listing = services_.chatRepository->listPinned(conversationId_);
+        const QList<ChatMessage> pinned = co_await std::move(listing);
+        if (!*alive || isDisposed())
+            co_return;
+        pinnedMessages_ = pinned;
+        pinnedLoaded_ = true;
+        notifyIfActive();
+    } catch (...) {
+        if (*alive)
+            logFailure(QStringLiteral("loadPinnedMessages"), std::current_exception());
+    }
+}
+
+void GroupChatViewModel::onTypingSentWhileDisconnected(const QString& conversationId)
+{
+    startInBackground(typingAfterReconnect(conversationId), QStringLiteral("typing after reconnect"));
+}
+
+QCoro::Task<void> GroupChatViewModel::typingAfterReconnect(QString conversationId)
+{
+    const Alive alive = alive_;
+    const std::shared_ptr<ChatRepository> repository = services_.chatRepository;
+    auto connecting = repository->ensureSocketConnected();
+    co_await std::move(connecting);
+    if (!*alive || isDisposed())
+        co_return;
+    repository->sendTyping(conversationId, true);
+}
+
+void GroupChatViewModel::applySentMessage(const QString& clientId, const ChatMessage& sent)
+{
+    for (int i = 0; i < messages_.size(); ++i) {
+        const ChatMessage& message = messages_.at(i);
+        if (message->clientId != clientId)
+            continue;
+        ChatMessage::Changes changes;
+        changes.id = sent->id.isEmpty() ? message->id : sent->id;
+        changes.sendState = MessageSendState::Sent;
+        changes.content = sent->content;
+        changes.editedAt = sent->editedAt;
+        changes.metadata = sent->metadata;
+        changes.mentionedUserIds = sent->mentionedUserIds;
+        changes.mentionsAll = sent->mentionsAll;
+        QList<ChatMessage> updated = messages_;
+        updated[i] = message.copyWith(changes);
+        messages_ = updated;
+        notifyIfActive();
+        return;
+    }
+}
+
+void GroupChatViewModel::markSendFailed(const QString& clientId)
+{
+    for (int i = 0; i < messages_.size(); ++i) {
+        if (messages_.at(i)->clientId != clientId)
+            continue;
+        ChatMessage::Changes changes;
+        changes.sendState = MessageSendState::Failed;
+        QList<ChatMessage> updated = messages_;
+        updated[i] = messages_.at(i).copyWith(changes);
+        messages_ = updated;
+        notifyIfActive();
+        return;
+    }
+}
+
+QCoro::Task<bool> GroupChatViewModel::sendMessage(bool mentionAll, QStringList mentionUserIds,
+                                                  std::optional<ChatMessage> replyTo,
+                                                  std::optional<QString> replySenderName, QString text)
+{
+    const Alive alive = alive_;
+    const QString trimmed = text.trimmed();
+    const std::optional<QString> senderId = ownUserId();
+    if (trimmed.isEmpty() || !senderId)
+        co_return false;
+    lastError_.reset();
+    services_.chatRepository->sendTyping(conversationId_, false);
+    const QString clientId = newClientId();
+    const QStringList mentions = normalizeIdList(mentionUserIds);
+    ChatMessage pending = pendingTextMessage(clientId, trimmed, replyTo, replySenderName);
+    ChatMessage::Changes withMentions;
+    withMentions.mentionedUserIds = mentions;
+    withMentions.mentionsAll = mentionAll;
+    QList<ChatMessage> withPending = messages_;
+    withPending.append(pending.copyWith(withMentions));
+    messages_ = withPending;
+    notifyIfActive();
+
+    std::optional<QString> replyToId;
+    if (replyTo)
+        replyToId = (*replyTo)->id;
+    ChatSendOptions options;
+    options.mentionUserIds = mentions;
+    options.mentionAll = mentionAll;
+    try {
+        auto sending =
+            services_.chatRepository->sendMessage(clientId, trimmed, conversationId_, replyToId, *senderId, options);
+        const ChatMessage sent = co_await std::move(sending);
+        if (!*alive)
+            co_return true;
+        applySentMessage(clientId, sent);
+        co_return true;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        lastError_ = toApiError(std::current_exception());
+        logFailure(QStringLiteral("sendMessage"), std::current_exception());
+    }
+    markSendFailed(clientId);
+    co_return false;
+}
+
+}  // namespace quillo
