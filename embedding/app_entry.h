@@ -21,6 +21,11 @@ public:
     virtual BinaryMessenger* messenger() const = 0;
     // Takes ownership. A later call replaces the earlier view.
     virtual void setRootView(QWidget* view) = 0;
+    // Called once when the start-up is over: the root view runs its first
+    // page, or shows that the start failed. A host that must end the run
+    // cleanly waits for it, since work started earlier is still in flight
+    // until then.
+    virtual void markStarted() {}
 };
 
 using AppEntryFunction = void (*)(AppContext* context);

@@ -105,4 +105,12 @@ void Engine::setRootView(QWidget* view)
         previous->deleteLater();
 }
 
+void Engine::markStarted()
+{
+    if (started_)
+        return;
+    started_ = true;
+    emit applicationStarted();
+}
+
 }  // namespace embedding

@@ -34,6 +34,8 @@ public:
 
     BinaryMessenger* messenger() const override { return messenger_; }
     QWidget* rootView() const { return rootView_; }
+    // True once the application has finished starting (applicationStarted).
+    bool hasStarted() const { return started_; }
 
     // Registrars are created on first request; the order of requests is kept.
     PluginRegistrar* registrarForPlugin(const QString& pluginName);
@@ -49,12 +51,14 @@ public:
 
 signals:
     void rootViewChanged(QWidget* view);
+    void applicationStarted();
     void systemFontsReloaded();
 
 private:
     QStringList arguments() const override { return project_.entrypointArguments(); }
     QString assetsPath() const override { return project_.assetsPath(); }
     void setRootView(QWidget* view) override;
+    void markStarted() override;
 
     Project project_;
     AppEntryFunction entry_ = nullptr;
@@ -62,6 +66,7 @@ private:
     BinaryMessenger* messenger_;
     BinaryMessenger* previousDefault_;
     QPointer<QWidget> rootView_;
+    bool started_ = false;
     QPointer<QWidget> hostView_;
     std::map<QString, std::unique_ptr<PluginRegistrar>> registrars_;
     QStringList pluginOrder_;

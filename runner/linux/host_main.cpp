@@ -1,5 +1,7 @@
 #include "runner/linux/host_main.h"
 
+#include "embedding/engine.h"
+#include "embedding/view_controller.h"
 #include "runner/linux/first_frame_report.h"
 #include "runner/linux/main_window.h"
 
@@ -51,15 +53,21 @@ int hostMain(int argc, char** argv)
     // For start-up measurements and smoke tests: once the first frame is on
     // screen (the shown window exposed and painted), print one line on
     // standard output with the libraries the process has mapped and the
-    // memory it holds, and end the run normally.
+    // memory it holds, and end the run normally once the application has
+    // finished starting (the first frame may come before its configuration).
     if (qEnvironmentVariableIsSet("QUILLO_EXIT_AFTER_FIRST_FRAME")) {
         MainWindow* shown = window.get();
-        QObject::connect(shown, &MainWindow::firstFrameShown, &application, [shown] {
-            afterFirstExposure(shown, [] {
+        embedding::Engine* engine = shown->viewController()->engine();
+        QObject::connect(shown, &MainWindow::firstFrameShown, &application, [shown, engine] {
+            afterFirstExposure(shown, [engine] {
                 const QByteArray line = formatFirstFrameReport(readFirstFrameReport()).toLocal8Bit();
                 std::fprintf(stdout, "%s\n", line.constData());
                 std::fflush(stdout);
-                QApplication::quit();
+                if (engine->hasStarted())
+                    QApplication::quit();
+                else
+                    QObject::connect(engine, &embedding::Engine::applicationStarted, engine,
+                                     [] { QApplication::quit(); });
             });
         });
     }

@@ -36,9 +36,11 @@ public:
         root.reset(view);
         ++rootViews;
     }
+    void markStarted() override { ++startedMarks; }
 
     std::unique_ptr<QWidget> root;
     int rootViews = 0;
+    int startedMarks = 0;
 };
 
 QCoro::Task<void> fineWiring()
@@ -141,6 +143,7 @@ TEST_F(BootstrapTest, SuccessfulStartHandsTheRootViewOver)
     runTask(runMain(&context, options(&fineWiring)));
     ASSERT_EQ(context.rootViews, 1);
     EXPECT_EQ(context.root->objectName(), QStringLiteral("testRoot"));
+    EXPECT_EQ(context.startedMarks, 1);
     EXPECT_TRUE(EnvStore::instance().isLoaded());
     EXPECT_TRUE(log.startingWith(QStringLiteral("[Bootstrap]")).isEmpty()) << log.lines().join(u'\n').toStdString();
 }
@@ -150,6 +153,7 @@ TEST_F(BootstrapTest, WiringFailureShowsOnlyTheChineseTextAndLogsErrorAndStack)
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
     runTask(runMain(&context, options(&failingWiring)));
     ASSERT_EQ(context.rootViews, 1);
+    EXPECT_EQ(context.startedMarks, 1) << "a failed start is over too";
     auto* failure = qobject_cast<StartupFailureApp*>(context.root.get());
     ASSERT_NE(failure, nullptr);
 
@@ -193,6 +197,7 @@ TEST_F(EarlyRootViewTest, TheRootViewIsShownBeforeTheConfigurationWhichStartsItA
     drainEvents();
     EXPECT_EQ(g_wiringRuns, 0) << "the configuration waits for the first frame";
     EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(context.startedMarks, 0);
 
     view->resize(400, 300);
     view->show();
@@ -200,6 +205,7 @@ TEST_F(EarlyRootViewTest, TheRootViewIsShownBeforeTheConfigurationWhichStartsItA
     EXPECT_EQ(g_wiringRuns, 1);
     EXPECT_EQ(started, QList<QWidget*>{view});
     EXPECT_EQ(context.rootViews, 1);
+    EXPECT_EQ(context.startedMarks, 1);
     EXPECT_TRUE(log.startingWith(QStringLiteral("[Bootstrap]")).isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
@@ -213,6 +219,7 @@ TEST_F(EarlyRootViewTest, AFailedConfigurationReplacesTheShownRootViewWithTheFai
     EXPECT_EQ(context.rootViews, 2);
     EXPECT_NE(qobject_cast<StartupFailureApp*>(context.root.get()), nullptr);
     EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(context.startedMarks, 1);
     EXPECT_EQ(log.startingWith(QStringLiteral("[Bootstrap] configuration failed: registration 7 failed")).size(), 1);
 }
 

@@ -84,6 +84,8 @@ TEST_F(MainWindowTest, RealApplicationLibraryShowsItsRootView)
     ASSERT_TRUE(waitUntil([&] { return shown; }, std::chrono::seconds(15)));
     ASSERT_NE(window.viewController()->engine()->rootView(), nullptr);
     EXPECT_TRUE(window.viewController()->engine()->rootView()->isVisible());
+    // The configuration runs after the first frame; the run ends once it is over.
+    EXPECT_TRUE(waitUntil([&] { return window.viewController()->engine()->hasStarted(); }, std::chrono::seconds(15)));
 }
 
 TEST_F(MainWindowTest, FontChangeReloadsTheSystemFonts)

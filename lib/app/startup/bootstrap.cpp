@@ -223,10 +223,12 @@ QCoro::Task<void> runMain(embedding::AppContext* context, BootstrapOptions optio
             context->setRootView(new StartupFailureApp());
         else if (root)
             options.startEarlyRootView(root);
+        context->markStarted();
         co_return;
     }
     const bool configured = co_await configure(options.configureDependencies);
     context->setRootView(configured ? options.createRootView() : new StartupFailureApp());
+    context->markStarted();
 }
 
 }  // namespace quillo
