@@ -2,12 +2,16 @@
 
 #include "lib/app/chat_media_hooks.h"
 #include "lib/base/logger.h"
+#include "lib/chat/chat_live_updates.h"
 #include "lib/chat/chat_message_lists.h"
+#include "lib/models/json_reader.h"
 #include "lib/models/text_helpers.h"
+#include "lib/models/timestamp.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillo {
@@ -114,6 +118,153 @@ void ChatDetailViewModel::open(DirectConversation target, QString conversationId
         startInBackground(refreshPeerProfile(id), QStringLiteral("refreshPeerProfile"));
     startInBackground(loadMessages(), QStringLiteral("loadMessages"));
     startInBackground(loadPinned(), QStringLiteral("loadPinned"));
+}
+
+void ChatDetailViewModel::subscribeOwnStreams()
+{
+    subscriptions_.append(services_.chatRepository->listen(
+        &SocketService::readPinBlockStream, this, [this](const QJsonObject& payload) { onReadOrBlock(payload); }));
+    subscriptions_.append(services_.chatRepository->listen(
+        &SocketService::friendEventStream, this, [this](const QJsonObject& payload) { onFriendEvent(payload); }));
+    subscriptions_.append(services_.chatRepository->listen(
+        &SocketService::friendRequestStream, this, [this](const QJsonObject& payload) { onFriendRequest(payload); }));
+}
+
+void ChatDetailViewModel::onPinEvent(const QJsonObject& payload)
+{
+    const QString conversationId = effectiveConversationId();
+    const QString messageId = jsonTextForm(payload.value(QLatin1String("messageId"))).value_or(QString());
+    if (conversationId.isEmpty() || messageId.isEmpty() ||
+        jsonTextForm(payload.value(QLatin1String("conversationId"))).value_or(QString()) != conversationId)
+        return;
+    const auto hasId = [&messageId](const ChatMessage& message) { return message->id == messageId; };
+    const bool alreadyPinned = std::any_of(pinnedMessages_.cbegin(), pinnedMessages_.cend(), hasId);
+    if (payload.value(QLatin1String("pinned")) == QJsonValue(true)) {
+        const auto found = std::find_if(messages_.cbegin(), messages_.cend(), hasId);
+        if (found != messages_.cend() && !alreadyPinned) {
+            QList<ChatMessage> pinned;
+            pinned.reserve(pinnedMessages_.size() + 1);
+            pinned.append(*found);
+            pinned.append(pinnedMessages_);
+            pinnedMessages_ = pinned;
+        } else if (found == messages_.cend() && !alreadyPinned) {
+            startInBackground(loadPinned(), QStringLiteral("loadPinned"));
+        }
+    } else if (alreadyPinned) {
+        QList<ChatMessage> pinned = pinnedMessages_;
+        pinned.removeIf(hasId);
+        pinnedMessages_ = pinned;
+    }
+    notifyIfActive();
+}
+
+void ChatDetailViewModel::onReadOrBlock(const QJsonObject& payload)
+{
+    const QString event = payload.value(QLatin1String("event")).toString();
+    if (event == QLatin1String("block:updated")) {
+        if (peerId_.isEmpty() || jsonTextForm(payload.value(QLatin1String("userId"))) != peerId_ || !target_)
+            return;
+        if (payload.value(QLatin1String("blocked")) == QJsonValue(true))
+            setPeerRelationship(QStringLiteral("BLOCKED"));
+        else if ((*target_)->relationship == QLatin1String("BLOCKED"))
+            setPeerRelationship(QStringLiteral("NONE"));
+        return;
+    }
+    if (event != QLatin1String("message:read"))
+        return;
+    const QString conversationId = effectiveConversationId();
+    const std::optional<QString> reader = jsonTextForm(payload.value(QLatin1String("userId")));
+    if (conversationId.isEmpty() ||
+        jsonTextForm(payload.value(QLatin1String("conversationId"))).value_or(QString()) != conversationId ||
+        reader == myUserId_)
+        return;
+    const std::optional<QDateTime> readAt =
+        parseTimestampOrNull(jsonTextForm(payload.value(QLatin1String("readAt"))).value_or(QString()));
+    if (!readAt)
+        return;
+    storeIfChanged(applyReadReceipt(messages_, readAt->toLocalTime()));
+}
+
+void ChatDetailViewModel::setPeerRelationship(const QString& relationship)
+{
+    if (!target_ || (*target_)->relationship == relationship)
+        return;
+    DirectConversation::Changes changes;
+    changes.relationship = relationship;
+    target_ = target_->copyWith(changes);
+    notifyIfActive();
+}
+
+void ChatDetailViewModel::setPeerRemark(const std::optional<QString>& remark)
+{
+    const std::optional<QString> trimmed = nonEmptyTrimmed(remark);
+    if (const auto& remarks = detailServices_.friendRemarkStore)
+        remarks->setRemark(peerId_, trimmed);
+    UserSummary::Changes changes;
+    if (trimmed)
+        changes.remark = *trimmed;
+    else
+        changes.clearRemark = true;
+    DirectConversation::Changes withPeer;
+    withPeer.peer = (*target_)->peer.copyWith(changes);
+    target_ = target_->copyWith(withPeer);
+}
+
+void ChatDetailViewModel::onFriendEvent(const QJsonObject& payload)
+{
+    if (peerId_.isEmpty() || !target_)
+        return;
+    const QString event = payload.value(QLatin1String("event")).toString();
+    const bool aboutPeer = jsonTextForm(payload.value(QLatin1String("userId"))) == peerId_;
+    if (event == QLatin1String("friend:added")) {
+        const QJsonValue user = payload.value(QLatin1String("user"));
+        if (!user.isObject() || jsonTextForm(user.toObject().value(QLatin1String("id"))) != peerId_)
+            return;
+        setPeerRemark(jsonTextForm(payload.value(QLatin1String("remark"))));
+        DirectConversation::Changes changes;
+        changes.relationship = QStringLiteral("FRIEND");
+        target_ = target_->copyWith(changes);
+        notifyIfActive();
+        // Becoming friends may open what the server held back from a stranger.
+        if (!loading_) {
+            startInBackground(reloadLatestAndPinned(), QStringLiteral("reload after friend:added"));
+        }
+    } else if (event == QLatin1String("friend:remark")) {
+        if (!aboutPeer)
+            return;
+        setPeerRemark(jsonTextForm(payload.value(QLatin1String("remark"))));
+        notifyIfActive();
+    } else if (event == QLatin1String("friend:removed")) {
+        if (!aboutPeer)
+            return;
+        setPeerRemark(std::nullopt);
+        DirectConversation::Changes changes;
+        changes.relationship = QStringLiteral("NONE");
+        target_ = target_->copyWith(changes);
+        notifyIfActive();
+    } else if (event == QLatin1String("friend:request-canceled") || event == QLatin1String("friend:request-declined")) {
+        const std::optional<QString>& relationship = (*target_)->relationship;
+        if (relationship == QLatin1String("OUTGOING_REQUEST") || relationship == QLatin1String("INCOMING_REQUEST"))
+            setPeerRelationship(QStringLiteral("NONE"));
+    }
+}
+
+QCoro::Task<void> ChatDetailViewModel::reloadLatestAndPinned()
+{
+    const Alive alive = alive_;
+    co_await loadMessages();
+    if (!*alive || isDisposed())
+        co_return;
+    co_await loadPinned();
+}
+
+void ChatDetailViewModel::onFriendRequest(const QJsonObject& payload)
+{
+    const QJsonValue sender = payload.value(QLatin1String("sender"));
+    if (peerId_.isEmpty() || !sender.isObject() ||
+        jsonTextForm(sender.toObject().value(QLatin1String("id"))) != peerId_)
+        return;
+    setPeerRelationship(QStringLiteral("INCOMING_REQUEST"));
 }
 
 void ChatDetailViewModel::applyStoredRemark()

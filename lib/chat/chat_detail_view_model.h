@@ -58,6 +58,19 @@ public:
     void setStateByClientId(const QString& clientId, MessageSendState state,
                             const std::optional<QString>& serverId = std::nullopt);
 
+    // Notifies after every event of this chat, changed or not.
+    void onPinEvent(const QJsonObject& payload) override;
+    // "message:read" (the peer's read receipt) and "block:updated"; the other
+    // events of that stream are not this chat's.
+    void onReadOrBlock(const QJsonObject& payload);
+    // "friend:added", "friend:remark", "friend:removed",
+    // "friend:request-canceled", "friend:request-declined".
+    void onFriendEvent(const QJsonObject& payload);
+    // A friend request from the peer.
+    void onFriendRequest(const QJsonObject& payload);
+    // The peer's relationship; notifies only on a change.
+    void setPeerRelationship(const QString& relationship);
+
     const std::optional<DirectConversation>& target() const { return target_; }
     const std::optional<ConversationDto>& conversationDetail() const { return conversationDetail_; }
     const std::optional<QString>& conversationId() const { return conversationId_; }
@@ -73,6 +86,7 @@ protected:
     qint64 pageSize() const override { return kPageSize; }
     bool marksReadAfterNewerPages() const override { return false; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinned(); }
+    void subscribeOwnStreams() override;
 
 private:
     QCoro::Task<void> resolveDirectConversation(Completer<void> done);
@@ -81,6 +95,9 @@ private:
     void derivePeerFromDetail();
     void applyStoredRemark();
     void cacheTarget();
+    // The peer with this remark (none clears it), kept in the remark store too.
+    void setPeerRemark(const std::optional<QString>& remark);
+    QCoro::Task<void> reloadLatestAndPinned();
 
     ChatDetailServices detailServices_;
     std::optional<DirectConversation> target_;

@@ -4,7 +4,10 @@
 #include "lib/app/chat_media_hooks.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/chat/chat_incoming_merge.h"
+#include "lib/chat/chat_live_updates.h"
 #include "lib/chat/chat_message_lists.h"
+#include "lib/models/json_reader.h"
 #include "lib/models/message_list_rules.h"
 #include "lib/transport/repositories/chat_repository.h"
 
@@ -61,6 +64,134 @@ void ChatSessionViewModel::resubscribe()
     if (services_.attachmentUpload)
         subscriptions_.append(QObject::connect(services_.attachmentUpload.get(), &AttachmentUploadJobs::jobsChanged,
                                                this, [this] { rebuildMessages(); }));
+    const auto follow = [this](void (SocketService::*stream)(const QJsonObject&),
+                               void (ChatSessionViewModel::*handler)(const QJsonObject&)) {
+        subscriptions_.append(services_.chatRepository->listen(
+            stream, this, [this, handler](const QJsonObject& payload) { (this->*handler)(payload); }));
+    };
+    follow(&SocketService::messageNewStream, &ChatSessionViewModel::onMessageNew);
+    follow(&SocketService::messageIncomingStream, &ChatSessionViewModel::onMessageIncoming);
+    follow(&SocketService::messageEditedStream, &ChatSessionViewModel::onMessageEdited);
+    follow(&SocketService::messageDeletedStream, &ChatSessionViewModel::onMessageDeleted);
+    follow(&SocketService::messageReactionStream, &ChatSessionViewModel::onReaction);
+    follow(&SocketService::messagePinnedStream, &ChatSessionViewModel::onPinEvent);
+    follow(&SocketService::typingStream, &ChatSessionViewModel::onTyping);
+    follow(&SocketService::transferUpdatedStream, &ChatSessionViewModel::onTransferUpdated);
+    follow(&SocketService::redPacketUpdatedStream, &ChatSessionViewModel::onRedPacketUpdated);
+    subscribeOwnStreams();
+}
+
+bool ChatSessionViewModel::storeIfChanged(const QList<ChatMessage>& updated)
+{
+    if (updated.constData() == messages_.constData() && updated.size() == messages_.size())
+        return false;
+    messages_ = updated;
+    notifyIfActive();
+    return true;
+}
+
+void ChatSessionViewModel::markReadUpToLast()
+{
+    if (!messages_.isEmpty())
+        startInBackground(markRead(messages_.last()), QStringLiteral("markRead"));
+}
+
+void ChatSessionViewModel::onMessageNew(const QJsonObject& payload)
+{
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty())
+        return;
+    const QJsonObject message = deliveredMessageOf(payload);
+    if (historyMode_) {
+        const QString sender = jsonTextForm(message.value(QLatin1String("senderId"))).value_or(QString());
+        if (deliveredConversationIdOf(payload) == conversationId && message.contains(QLatin1String("id")) &&
+            sender != myUserId_.value_or(QString())) {
+            ++unseenWhileInHistory_;
+            notifyIfActive();
+        }
+        return;
+    }
+    // The only reference goes into the merge, so its copy copies no handles.
+    messages_ = mergeIncomingMessage(conversationId, std::move(messages_), payload, ownUserId().value_or(QString()),
+                                     localNow());
+    const QJsonValue wrapped = payload.value(QLatin1String("message"));
+    if (wrapped.isObject() && typingUserId_ &&
+        wrapped.toObject().value(QLatin1String("senderId")).toString() == *typingUserId_)
+        clearTyping();
+    notifyIfActive();
+    markReadUpToLast();
+}
+
+void ChatSessionViewModel::onMessageIncoming(const QJsonObject& payload)
+{
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty() || historyMode_)
+        return;
+    const qsizetype before = messages_.size();
+    messages_ = appendIncomingPreview(conversationId, std::move(messages_), payload, ownUserId().value_or(QString()),
+                                      localNow());
+    if (messages_.size() == before)
+        return;
+    if (typingUserId_ && payload.value(QLatin1String("senderId")).toString() == *typingUserId_)
+        clearTyping();
+    notifyIfActive();
+    markReadUpToLast();
+}
+
+void ChatSessionViewModel::onMessageEdited(const QJsonObject& payload)
+{
+    const QString conversationId = activeConversationId();
+    if (!conversationId.isEmpty())
+        storeIfChanged(applyMessageEdited(conversationId, messages_, payload, localNow()));
+}
+
+void ChatSessionViewModel::onMessageDeleted(const QJsonObject& payload)
+{
+    storeIfChanged(applyMessageUpdate(activeConversationId(), messages_, payload));
+}
+
+void ChatSessionViewModel::onReaction(const QJsonObject& payload)
+{
+    storeIfChanged(applyReactionsUpdate(activeConversationId(), messages_, payload, myUserId_.value_or(QString())));
+}
+
+void ChatSessionViewModel::onTransferUpdated(const QJsonObject& payload)
+{
+    storeIfChanged(applyTransferStatus(activeConversationId(), messages_, payload));
+}
+
+void ChatSessionViewModel::onRedPacketUpdated(const QJsonObject& payload)
+{
+    storeIfChanged(applyRedPacketStatus(activeConversationId(), messages_, payload));
+}
+
+void ChatSessionViewModel::onTyping(const QJsonObject& payload)
+{
+    const QString conversationId = activeConversationId();
+    const QJsonValue user = payload.value(QLatin1String("userId"));
+    if (conversationId.isEmpty() || payload.value(QLatin1String("conversationId")).toString() != conversationId ||
+        !user.isString() || user.toString() == myUserId_.value_or(QString()))
+        return;
+    if (payload.value(QLatin1String("isTyping")) == QJsonValue(true)) {
+        typingUserId_ = user.toString();
+        typingTimer_.reset();
+        typingTimer_ = services_.clock->start(kTypingMarkDuration, [this, alive = alive_] {
+            // The fired timer is left to the next mark: it may not free itself here.
+            if (!*alive)
+                return;
+            typingUserId_.reset();
+            notifyIfActive();
+        });
+    } else {
+        clearTyping();
+    }
+    notifyIfActive();
+}
+
+void ChatSessionViewModel::clearTyping()
+{
+    typingTimer_.reset();
+    typingUserId_.reset();
 }
 
 void ChatSessionViewModel::onUploadFailed(const std::exception_ptr& error)
@@ -344,6 +475,7 @@ void ChatSessionViewModel::dispose()
     for (const QMetaObject::Connection& subscription : subscriptions_)
         QObject::disconnect(subscription);
     subscriptions_.clear();
+    clearTyping();
     const QString conversationId = activeConversationId();
     if (!conversationId.isEmpty())
         services_.chatRepository->sendTyping(conversationId, false);

@@ -6,6 +6,7 @@
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/socket/socket_service.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -43,6 +44,8 @@ class ChatSessionViewModel : public ViewModelBase {
 public:
     static constexpr std::chrono::microseconds kTypingInterval{3'000'000};
     static constexpr qint64 kLatestPageReturnSize = 20;
+    // How long another member's typing mark shows after their last "typing".
+    static constexpr std::chrono::milliseconds kTypingMarkDuration{5000};
 
     ~ChatSessionViewModel() override;
 
@@ -62,6 +65,26 @@ public:
     std::exception_ptr lastUploadError() const { return lastUploadError_; }
     int uploadFailureCount() const { return uploadFailureCount_; }
     bool socketWasDown() const { return socketWasDown_; }
+    // The member whose typing mark shows; none while nobody types.
+    const std::optional<QString>& typingUserId() const { return typingUserId_; }
+
+    // The socket's message streams while the chat is open (subscribed by
+    // open). Each checks the conversation and notifies only on a change,
+    // except where its comment says otherwise.
+    // "message:new": merged, or only counted in history mode; always notifies.
+    void onMessageNew(const QJsonObject& payload);
+    // "message:incoming": the early copy; dropped in history mode.
+    void onMessageIncoming(const QJsonObject& payload);
+    virtual void onMessageEdited(const QJsonObject& payload);
+    void onMessageDeleted(const QJsonObject& payload);
+    void onReaction(const QJsonObject& payload);
+    virtual void onPinEvent(const QJsonObject& payload) = 0;
+    // Always notifies.
+    void onTyping(const QJsonObject& payload);
+    void onTransferUpdated(const QJsonObject& payload);
+    void onRedPacketUpdated(const QJsonObject& payload);
+    // Ends the typing mark without notifying.
+    void clearTyping();
 
     // The latest page merged into the list; leaves history mode; marks the
     // newest message read. Failures are logged; the list stays.
@@ -110,8 +133,14 @@ protected:
     virtual void onTypingSentWhileDisconnected(const QString& conversationId);
 
     void logFailure(const QString& operation, const std::exception_ptr& error) const;
-    // Drops the old subscriptions; follows the connection state and the upload jobs anew.
+    // Drops the old subscriptions; follows the connection state, the upload
+    // jobs and the message streams anew.
     void resubscribe();
+    // The streams only one kind of chat follows, added by resubscribe.
+    virtual void subscribeOwnStreams() {}
+    // The list a message stream produced: stored and notified when it is another list.
+    bool storeIfChanged(const QList<ChatMessage>& updated);
+    void markReadUpToLast();
     void startInBackground(QCoro::Task<void> task, const QString& what) const;
     // The pending message of a text send.
     ChatMessage pendingTextMessage(const QString& clientId, const QString& text,
@@ -140,6 +169,8 @@ protected:
     bool socketWasDown_ = false;
     std::optional<std::chrono::microseconds> lastTypingSentAt_;
     QList<QMetaObject::Connection> subscriptions_;
+    std::optional<QString> typingUserId_;
+    std::unique_ptr<ClockTimer> typingTimer_;
 };
 
 }  // namespace quillo

@@ -1,9 +1,12 @@
 #include "lib/chat/group_chat_view_model.h"
 
+#include "lib/chat/chat_live_updates.h"
 #include "lib/models/json_reader.h"
 #include "lib/transport/repositories/chat_repository.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quillo {
 
@@ -88,6 +91,55 @@ QCoro::Task<void> GroupChatViewModel::fetchPinned()
         if (*alive)
             logFailure(QStringLiteral("loadPinnedMessages"), std::current_exception());
     }
+}
+
+void GroupChatViewModel::onMessageEdited(const QJsonObject& payload)
+{
+    const QDateTime now = localNow();
+    const QList<ChatMessage> messages = applyMessageEdited(conversationId_, messages_, payload, now);
+    const QList<ChatMessage> pinned = applyMessageEdited(conversationId_, pinnedMessages_, payload, now);
+    const QList<ChatMessage> hits = applyMessageEdited(conversationId_, searchResults_, payload, now);
+    const bool changed = messages.constData() != messages_.constData() ||
+                         pinned.constData() != pinnedMessages_.constData() ||
+                         hits.constData() != searchResults_.constData();
+    if (!changed)
+        return;
+    messages_ = messages;
+    pinnedMessages_ = pinned;
+    searchResults_ = hits;
+    notifyIfActive();
+}
+
+void GroupChatViewModel::onPinEvent(const QJsonObject& payload)
+{
+    const QString messageId = jsonTextForm(payload.value(QLatin1String("messageId"))).value_or(QString());
+    if (jsonTextForm(payload.value(QLatin1String("conversationId"))).value_or(QString()) != conversationId_ ||
+        messageId.isEmpty())
+        return;
+    const auto hasId = [&messageId](const ChatMessage& message) { return message->id == messageId; };
+    const bool alreadyPinned = std::any_of(pinnedMessages_.cbegin(), pinnedMessages_.cend(), hasId);
+    if (payload.value(QLatin1String("pinned")) == QJsonValue(true)) {
+        const auto found = std::find_if(messages_.cbegin(), messages_.cend(), hasId);
+        if (found == messages_.cend() && !alreadyPinned) {
+            startInBackground(loadPinnedMessages(), QStringLiteral("loadPinnedMessages"));
+            return;
+        }
+        if (alreadyPinned)
+            return;
+        QList<ChatMessage> pinned;
+        pinned.reserve(pinnedMessages_.size() + 1);
+        pinned.append(*found);
+        pinned.append(pinnedMessages_);
+        pinnedMessages_ = pinned;
+    } else {
+        if (!alreadyPinned)
+            return;
+        QList<ChatMessage> pinned = pinnedMessages_;
+        pinned.removeIf(hasId);
+        pinnedMessages_ = pinned;
+    }
+    pinnedLoaded_ = true;
+    notifyIfActive();
 }
 
 void GroupChatViewModel::onTypingSentWhileDisconnected(const QString& conversationId)

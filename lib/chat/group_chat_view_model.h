@@ -37,6 +37,13 @@ public:
     const GroupConversation& group() const { return group_; }
     const QString& conversationId() const { return conversationId_; }
     bool pinnedLoaded() const { return pinnedLoaded_; }
+    // In-chat search hits; edits reach them too.
+    const QList<ChatMessage>& searchResults() const { return searchResults_; }
+
+    // Edits reach the list, the pinned messages and the search hits.
+    void onMessageEdited(const QJsonObject& payload) override;
+    // Silent when nothing changes; a message known nowhere starts the pinned load.
+    void onPinEvent(const QJsonObject& payload) override;
     // The upload error as the group keeps it.
     std::optional<ApiError> lastUploadApiError() const { return toApiError(lastUploadError_); }
 
@@ -57,6 +64,7 @@ private:
     QString conversationId_;
     bool firstOpen_ = true;
     bool pinnedLoaded_ = false;
+    QList<ChatMessage> searchResults_;
     SingleFlight<void> pinnedLoad_;
 };
 

@@ -5,7 +5,9 @@
 #include "lib/media/attachment_cache_index.h"
 #include "lib/media/attachment_cache_records.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <qcorotask.h>
@@ -20,6 +22,8 @@ namespace quillo {
 
 class AppLifecycleSource;
 class ChatMessage;
+struct AttachmentSendRequest;
+struct UploadedAttachment;
 class HttpCancelToken;
 class SecureStore;
 class TenantEndpointStore;
@@ -112,6 +116,25 @@ public:
     // the total.
     void onDownloadProgress(const std::shared_ptr<AttachmentDownloadTask>& task, qint64 received, qint64 total);
 
+    // Files that enter the cache without a download (attachment_cache_imports.cpp).
+    // The sender's own upload under the id the server gave it; nothing when
+    // the id is cached already or the bytes do not match the request's size.
+    QCoro::Task<void> adoptUpload(AttachmentSendRequest sendRequest, UploadedAttachment uploaded);
+    // A copy of the local file under the request's id; the cached entry when
+    // there is one already; none for a missing or empty file.
+    QCoro::Task<std::optional<CachedAttachment>> importFile(AttachmentDownloadRequest request, QString localPath);
+    QCoro::Task<void> saveThumbnail(QString key, QByteArray jpegBytes, std::optional<qint64> durationMs,
+                                    std::optional<qint64> height, std::optional<qint64> width);
+    QCoro::Task<std::optional<CachedThumbnailInfo>> thumbnailOf(QString key);
+    QCoro::Task<std::optional<QByteArray>> thumbnailBytes(QString key);
+    QCoro::Task<void> removeThumbnail(QString key);
+    // The thumbnail of `fromKey` under `toKey`; a thumbnail `toKey` has wins.
+    QCoro::Task<void> aliasThumbnail(QString fromKey, QString toKey);
+    // Fill a temporary, flushed and closed also when writing fails; the
+    // failure goes on to the caller. Streamed: a file is never held whole.
+    static QCoro::Task<void> copyFile(QString sourcePath, QString temporary);
+    static void writeStreamToFile(const std::shared_ptr<QIODevice>& stream, const QString& temporary);
+
     bool isReady() const { return ready_; }
     int runningDownloads() const { return runningCount_; }
     const std::optional<AttachmentCacheFolders>& folders() const { return folders_; }
@@ -131,6 +154,10 @@ private:
     QCoro::Task<void> runDownload(std::shared_ptr<AttachmentDownloadTask> task, quint64 key);
     QCoro::Task<void> download(std::shared_ptr<AttachmentDownloadTask> task);
     void onAppLifecycleChanged(AppLifecycleState state);
+    // Moves a filled content temporary into place and stores its entry.
+    CachedAttachment storeContent(const AttachmentDownloadRequest& request, const QString& fileName,
+                                  const QString& temporary, qint64 length);
+    void dropThumbnail(const QString& key, bool deleteFile);
     void pumpQueue();
     void finishTask(const std::shared_ptr<AttachmentDownloadTask>& task);
     void removeTask(const std::shared_ptr<AttachmentDownloadTask>& task);
@@ -167,5 +194,8 @@ private:
     quint64 openAttempt_ = 0;
     std::optional<Completer<void>> clearing_;
 };
+
+// Whether the toolkit's codec decodes the first frame of the bytes.
+QCoro::Task<bool> isDecodableImage(QByteArray bytes);
 
 }  // namespace quillo

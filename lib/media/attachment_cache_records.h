@@ -44,6 +44,14 @@ struct CachedThumbnail {
     qint64 lastAccess = 0;
 };
 
+// A thumbnail as a lookup gives it.
+struct CachedThumbnailInfo {
+    QString path;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<qint64> durationMs;
+};
+
 enum class AttachmentCacheTransferStatus { idle, downloading, ready, failed };
 enum class AttachmentCachePriority { foreground, prefetch };
 

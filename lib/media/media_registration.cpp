@@ -4,6 +4,7 @@
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/media/attachment_cache.h"
+#include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
@@ -66,12 +67,13 @@ void registerMediaServices()
         return std::make_shared<AttachmentCache>(lookUp<UploadService>(), lookUp<SecureStore>(),
                                                  lookUp<TenantEndpointStore>());
     });
+    locator.registerLazySingleton<AttachmentDownloadService>(
+        [] { return std::make_shared<AttachmentDownloadService>(lookUp<UploadService>(), lookUp<AttachmentCache>()); });
 }
 
 QCoro::Task<void> resetMediaSession()
 {
-    // Places 1, 3 and 5 of the roster; voice playback (2) and the downloads
-    // (4) are not built yet.
+    // Places 1, 3, 4 and 5 of the roster; voice playback (2) is not built yet.
     runSessionResetStepNow(QStringLiteral("AttachmentUpload"), [] {
         auto& locator = ServiceLocator::instance();
         if (locator.isRegistered<AttachmentUpload>())
@@ -81,6 +83,11 @@ QCoro::Task<void> resetMediaSession()
         auto& locator = ServiceLocator::instance();
         if (locator.isRegistered<VideoThumbnailCache>())
             locator.get<VideoThumbnailCache>()->reset();
+    });
+    runSessionResetStepNow(QStringLiteral("AttachmentDownloadService"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<AttachmentDownloadService>())
+            locator.get<AttachmentDownloadService>()->reset();
     });
     const QString marks = QStringLiteral("VoicePlayedMarks");
     const std::function<QCoro::Task<void>()> clearMarks = &clearVoicePlayedMarks;

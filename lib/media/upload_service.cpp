@@ -1,5 +1,6 @@
 #include "lib/media/upload_service.h"
 
+#include "lib/media/downloads_folder_saver.h"
 #include "lib/media/transfer_watchdog.h"
 #include "lib/models/json_reader.h"
 #include "lib/transport/api/api_client.h"
@@ -46,9 +47,20 @@ UploadService::UploadService(std::shared_ptr<ApiClient> api, std::shared_ptr<Htt
                              UploadServiceOptions options)
     : api_(std::move(api)), http_(std::move(http)), options_(std::move(options))
 {
+    if (!options_.downloadsSaver)
+        options_.downloadsSaver = std::make_shared<DownloadsFolderSaver>();
 }
 
 UploadService::~UploadService() = default;
+
+QCoro::Task<QString> UploadService::saveFileCopy(std::optional<QString> originalName, std::optional<QString> mimeType,
+                                                 QString cachedPath)
+{
+    const std::shared_ptr<DownloadsFolderSaver> saver = options_.downloadsSaver;
+    auto saving = saver->save(std::move(originalName), std::move(mimeType), std::move(cachedPath));
+    const QString path = co_await std::move(saving);
+    co_return path;
+}
 
 QCoro::Task<FileUploadTicket> UploadService::createUpload(FileUploadRequest request)
 {

@@ -20,6 +20,7 @@
 namespace quillo {
 
 class ApiClient;
+class DownloadsFolderSaver;
 class HttpClient;
 
 // Opens the bytes of an upload for reading; called once, when the transfer starts.
@@ -64,6 +65,8 @@ struct UploadServiceOptions {
     std::shared_ptr<Clock> clock;
     // The time the signed addresses are judged by; the current UTC time when empty.
     std::function<QDateTime()> now;
+    // Where saved copies go; the user's Downloads folder when null.
+    std::shared_ptr<DownloadsFolderSaver> downloadsSaver;
 };
 
 // Moves file bytes between the app and the organization's object storage:
@@ -118,6 +121,12 @@ public:
     // The header map an upload sends: the target's headers with a value (as
     // text), plus "content-length" of `contentLength` when one is given and
     // the target names none in any letter case.
+    // A copy of the cached file in the user's Downloads folder under a free
+    // name; the copy's path. Fails with the saver's FileSystemError.
+    QCoro::Task<QString> saveFileCopy(std::optional<QString> originalName, std::optional<QString> mimeType,
+                                      QString cachedPath);
+    const std::shared_ptr<DownloadsFolderSaver>& downloadsSaver() const { return options_.downloadsSaver; }
+
     static HttpHeaders uploadHeaders(const UploadTarget& target, std::optional<qint64> contentLength);
 
 private:

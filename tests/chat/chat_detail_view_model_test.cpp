@@ -396,6 +396,11 @@ TEST_F(ChatDetailViewModelTest, SendAnswersBecomeTheMessagesState)
          true, MessageSendState::Sent},
     };
     const QString id = addDirectConversation();
+    // The socket is refused: no echo of the sends can reach the chat, so the
+    // REST answers alone decide the states.
+    realtime.admin(QStringLiteral("rule"), QJsonObject{{QStringLiteral("userId"), aliceId},
+                                                       {QStringLiteral("reject"), QStringLiteral("SERVER_BUSY")},
+                                                       {QStringLiteral("times"), 20}});
     auto vm = openAliceChat(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,6 +520,7 @@ TEST_F(ChatDetailViewModelTest, InHistoryModeNewerPagesLoadUntilAnEmptyOne)
     const QString id = addDirectConversation(messagesOf(20, bobId));
     auto vm = openAliceChat(id);
     const int marksAtOpen = requestCount("POST", readPath(id));
+    vm->setHistoryModeForTesting(true);
     // Bob writes 20 more while Alice looks at the past.
     auto bobChat = bob->newDirectChat();
     bobChat->open(newDirectConversationWith(alice->asPeer(QStringLiteral("Alice"))), id, std::nullopt);
@@ -522,7 +528,6 @@ TEST_F(ChatDetailViewModelTest, InHistoryModeNewerPagesLoadUntilAnEmptyOne)
         ASSERT_TRUE(runTask(bobChat->sendMessage(std::nullopt, std::nullopt, QStringLiteral("new %1").arg(i)), kLong));
     settle();
     const int pagesBefore = requestCount("GET", messagesPath(id));
-    vm->setHistoryModeForTesting(true);
 
     runTask(vm->loadNewerMessages(), kLong);
     EXPECT_EQ(vm->messages().size(), 30);

@@ -133,10 +133,10 @@ TEST_F(GroupChatViewModelTest, InHistoryModeNewerPagesMarkTheNewestRead)
     vm->open();
     ASSERT_TRUE(waitUntil([&] { return vm->pinnedLoaded() && !vm->loading(); }, kLong));
     settle();
+    vm->setHistoryModeForTesting(true);
     auto bobChat = bob->newGroupChat(groupRecord(id, bobId));
     ASSERT_TRUE(runTask(bobChat->sendMessage(false, {}, std::nullopt, std::nullopt, QStringLiteral("newer")), kLong));
     const int marksBefore = requestCount("POST", readPath(id));
-    vm->setHistoryModeForTesting(true);
     runTask(vm->loadNewerMessages(), kLong);
     EXPECT_EQ(vm->messages().size(), 21);
     EXPECT_EQ(requestCount("POST", readPath(id)), marksBefore + 1);

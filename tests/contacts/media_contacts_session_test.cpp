@@ -12,6 +12,7 @@
 #include "lib/chat/chat_detail_view_model.h"
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
+#include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
@@ -130,8 +131,16 @@ TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMedi
     ASSERT_TRUE(marks->isPlayed(QStringLiteral("m-1")));
     const quint64 thumbnails = locator.get<VideoThumbnailCache>()->generation();
     QSignalSpy jobs(uploads.get(), &AttachmentUploadJobs::jobsChanged);
+    const auto downloads = locator.get<AttachmentDownloadService>();
+    EXPECT_EQ(downloads, locator.get<AttachmentDownloadService>()) << "one service for the process";
+    ChatMessage::Fields file;
+    file.attachmentId = QStringLiteral("f-1");
+    downloads->setState(QStringLiteral("f-1"), AttachmentDownloadState::downloaded(3, QStringLiteral("/saved")));
+    ASSERT_EQ(downloads->stateOf(ChatMessage(file)).status, AttachmentDownloadStatus::downloaded);
 
     runTask(resetSubsystemSessions());
+    EXPECT_EQ(downloads->stateOf(ChatMessage(file)).status, AttachmentDownloadStatus::idle)
+        << "the download states are forgotten";
     EXPECT_EQ(jobs.count(), 1) << "the upload jobs are forgotten";
     EXPECT_EQ(locator.get<VideoThumbnailCache>()->generation(), thumbnails + 1);
     EXPECT_FALSE(marks->isPlayed(QStringLiteral("m-1")));

@@ -20,6 +20,7 @@
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
 #include "lib/session/tenant_endpoint_store.h"
+#include "lib/settings/chat_wallpaper_cache.h"
 #include "lib/settings/teen_mode/teen_mode_service.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
@@ -161,6 +162,19 @@ private:
     Journal* journal_;
 };
 
+class FakeWallpapers : public ChatWallpaperCache {
+public:
+    explicit FakeWallpapers(Journal* journal) : journal_(journal) {}
+    QCoro::Task<void> clearOnce() override
+    {
+        journal_->entries << QStringLiteral("ChatWallpaperCache.clearOnce");
+        co_return;
+    }
+
+private:
+    Journal* journal_;
+};
+
 const QStringList kRosterOrder = {
     QStringLiteral("TeenModeService.reset"),                // 6
     QStringLiteral("IncomingCallHandler.reset"),            // 7
@@ -171,6 +185,7 @@ const QStringList kRosterOrder = {
     QStringLiteral("NotificationChatOpener.clearPending"),  // 12
     QStringLiteral("SocketService.clearAppState"),          // 13
     QStringLiteral("SocketService.reset"),
+    QStringLiteral("ChatWallpaperCache.clearOnce"),   // 14
     QStringLiteral("UploadService.clearSignedUrls"),  // the signed addresses
     QStringLiteral("FriendRemarkStore.clear"),        // 16
 };
@@ -254,6 +269,7 @@ protected:
         locator.registerSingleton<NotificationChatOpener>(std::make_shared<FakeOpener>(&journal));
         locator.registerSingleton<SocketService>(std::make_shared<FakeSocket>(&journal));
         locator.registerSingleton<UploadService>(std::make_shared<FakeUploads>(&journal));
+        locator.registerSingleton<ChatWallpaperCache>(std::make_shared<FakeWallpapers>(&journal));
         locator.registerSingleton<FriendRemarkStore>(std::make_shared<FakeRemarks>(&journal));
     }
 

@@ -52,21 +52,27 @@ QCoro::Task<void> pushAndForget(QString location, QVariant extra)
     co_await pushRoute(location, extra);
 }
 
-QVariant noAnswer(const QVariant&)
-{
-    return {};
-}
+// No list stands behind a chat opened from a notification.
+void nothingChanged() {}
 
 void openDirectChat(const DirectConversation& row, const ConversationListPage& page)
 {
-    const DirectChatRouteArgs args{row, page.directConversations, page.groupConversations, &noAnswer};
+    DirectChatRouteArgs args;
+    args.conversation = row;
+    args.directRows = page.directConversations;
+    args.groupRows = page.groupConversations;
+    args.onChanged = &nothingChanged;
     startDetached(pushAndForget(kChatDetail, QVariant::fromValue(args)), QStringLiteral("App"),
                   QStringLiteral("open direct chat"));
 }
 
 void openGroupChat(const GroupConversation& row, const ConversationListPage& page)
 {
-    const GroupChatRouteArgs args{row, page.directConversations, page.groupConversations, &noAnswer};
+    GroupChatRouteArgs args;
+    args.group = row;
+    args.directRows = page.directConversations;
+    args.groupRows = page.groupConversations;
+    args.onChanged = &nothingChanged;
     startDetached(pushAndForget(kGroupChat, QVariant::fromValue(args)), QStringLiteral("App"),
                   QStringLiteral("open group chat"));
 }

@@ -19,6 +19,7 @@
 #include "lib/contacts/contacts_registration.h"
 #include "lib/groups/groups_registration.h"
 #include "lib/media/media_registration.h"
+#include "lib/screens/chats/chat_list/view_models/chat_list_registration.h"
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
 #include "lib/settings/settings_registration.h"
@@ -61,6 +62,7 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     registerCallsServices();
     registerSettingsServices();
     registerTeenModeServices();
+    registerChatListServices();
     registerAppServices(preferences);
 }
 

@@ -79,6 +79,12 @@ QCoro::Task<void> BlockRepository::block(QString userId)
     co_await std::move(call);
 }
 
+QCoro::Task<void> BlockRepository::unblock(QString userId)
+{
+    auto call = api_->unblockUser(userId);
+    co_await std::move(call);
+}
+
 UsersRepository::UsersRepository(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
 QCoro::Task<UserProfile> UsersRepository::getUser(QString userId)

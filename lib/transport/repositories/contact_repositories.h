@@ -69,6 +69,7 @@ class BlockRepository {
 public:
     explicit BlockRepository(std::shared_ptr<ApiClient> api);
     QCoro::Task<void> block(QString userId);
+    QCoro::Task<void> unblock(QString userId);
 
 private:
     std::shared_ptr<ApiClient> api_;

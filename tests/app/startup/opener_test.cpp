@@ -141,8 +141,10 @@ TEST_F(OpenerTest, ADirectRowOfTheFirstPageOpensItsChatOnceAndADuplicateAsksNoth
     EXPECT_EQ(args.conversation->peer->displayName, QStringLiteral("Ada"));
     EXPECT_EQ(args.directRows.size(), 1);
     EXPECT_EQ(args.groupRows.size(), 1);
-    ASSERT_TRUE(args.callback);
-    EXPECT_FALSE(args.callback(QVariant(1)).isValid()) << "the callback gives nothing back";
+    ASSERT_TRUE(args.onChanged) << "a chat may always tell its opener";
+    args.onChanged();
+    EXPECT_FALSE(args.onTogglePin);
+    EXPECT_FALSE(args.prefetchedConversation.has_value());
     const QJsonObject list = admin.requestsTo(scope, QStringLiteral("/api/conversations"))[0].toObject();
     EXPECT_EQ(list.value("query").toObject().value("limit").toString(), QStringLiteral("50"));
     EXPECT_EQ(list.value("headers").toObject().value("lang").toString(), QStringLiteral("en"));

@@ -13,12 +13,15 @@ function notifyUsers(ctx, userIds, event, payload) {
     for (const userId of new Set(userIds)) for (const socket of userSockets(ctx.io, userId)) deliver(socket, { event, payload });
 }
 
-// "message:new" to every member, each seeing its own view of the message
-// (its own reactions); the payload always carries the clientId.
+// A flat "message:incoming" (the early announcement), then "message:new",
+// to every member, each seeing its own view of the message (its own
+// reactions); both payloads always carry the clientId.
 function announceNewMessage(ctx, message) {
     const conversation = store.conversationOf(ctx.state, message.conversationId);
     for (const userId of conversation.members.keys()) {
-        notifyUsers(ctx, [userId], 'message:new', store.messageJson(ctx.state, message, userId));
+        const json = store.messageJson(ctx.state, message, userId);
+        notifyUsers(ctx, [userId], 'message:incoming', json);
+        notifyUsers(ctx, [userId], 'message:new', json);
     }
 }
 

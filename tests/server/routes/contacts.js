@@ -6,6 +6,14 @@ const store = require('../lib/chat_store');
 const { notifyUsers } = require('../lib/chat_realtime');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
 
+// "friend:added" to `userId`'s sockets about the new friend, with the
+// remark `userId` keeps for them (absent while none).
+function friendAdded(ctx, userId, friendId) {
+    const friend = store.summary(ctx.state, userId, store.userOf(ctx.state, friendId));
+    const remark = store.storeOf(ctx.state).friends.get(userId)?.get(friendId)?.remark;
+    notifyUsers(ctx, [userId], 'friend:added', { user: friend, ...(remark ? { remark } : {}) });
+}
+
 module.exports = [
     route('GET', '/api/friends', (req, res, ctx, userId) => {
         const query = { q: queryText(req, 'q'), cursor: queryText(req, 'cursor'), limit: queryText(req, 'limit') };
@@ -22,10 +30,13 @@ module.exports = [
     route('POST', '/api/friends/requests/:requestId/accept', (req, res, ctx, userId) => {
         const request = store.answerFriendRequest(ctx.state, req.params.requestId, userId, true);
         notifyUsers(ctx, [request.senderId], 'friend:event', { type: 'ACCEPTED', requestId: request.id, userId });
+        friendAdded(ctx, request.senderId, userId);
+        friendAdded(ctx, userId, request.senderId);
         sendJson(res, 200, store.requestJson(ctx.state, request, userId));
     }),
     route('POST', '/api/friends/requests/:requestId/decline', (req, res, ctx, userId) => {
         const request = store.answerFriendRequest(ctx.state, req.params.requestId, userId, false);
+        notifyUsers(ctx, [request.senderId], 'friend:request-declined', { requestId: request.id, userId });
         sendJson(res, 200, { ok: true, requestId: request.id });
     }),
     route('DELETE', '/api/friends/requests/:requestId', (req, res, ctx, userId) => {
@@ -34,17 +45,23 @@ module.exports = [
     }),
     route('DELETE', '/api/friends/:userId', (req, res, ctx, userId) => {
         store.unfriend(ctx.state, userId, req.params.userId);
+        notifyUsers(ctx, [userId], 'friend:removed', { userId: req.params.userId });
+        notifyUsers(ctx, [req.params.userId], 'friend:removed', { userId });
         sendJson(res, 200, { ok: true });
     }),
     route('PUT', '/api/friends/:userId/remark', (req, res, ctx, userId) => {
-        sendJson(res, 200, store.setRemark(ctx.state, userId, req.params.userId, bodyOf(req).remark));
+        const answer = store.setRemark(ctx.state, userId, req.params.userId, bodyOf(req).remark);
+        notifyUsers(ctx, [userId], 'friend:remark', { userId: req.params.userId, remark: answer.remark });
+        sendJson(res, 200, answer);
     }),
     route('PUT', '/api/blocks/:userId', (req, res, ctx, userId) => {
         store.setBlocked(ctx.state, userId, req.params.userId, true);
+        notifyUsers(ctx, [userId], 'block:updated', { userId: req.params.userId, blocked: true });
         sendJson(res, 200, { ok: true });
     }),
     route('DELETE', '/api/blocks/:userId', (req, res, ctx, userId) => {
         store.setBlocked(ctx.state, userId, req.params.userId, false);
+        notifyUsers(ctx, [userId], 'block:updated', { userId: req.params.userId, blocked: false });
         sendJson(res, 200, { ok: true });
     }),
     route('GET', '/api/users/find', (req, res, ctx, userId) => {

@@ -51,6 +51,11 @@ module.exports = [
         sendJson(res, 200, change);
     }),
     route('POST', '/api/conversations/:conversationId/read', (req, res, ctx, userId) => {
-        sendJson(res, 200, store.markRead(ctx.state, req.params.conversationId, userId, bodyOf(req).messageId));
+        const conversationId = req.params.conversationId;
+        const answer = store.markRead(ctx.state, conversationId, userId, bodyOf(req).messageId);
+        // The read receipt goes to the other members.
+        const others = [...store.conversationOf(ctx.state, conversationId).members.keys()].filter((id) => id !== userId);
+        notifyUsers(ctx, others, 'message:read', { conversationId, userId, readAt: answer.readAt, messageId: bodyOf(req).messageId });
+        sendJson(res, 200, answer);
     }),
 ];

@@ -64,7 +64,10 @@ module.exports = [
     ...[['PUT', (req) => bodyOf(req).emoji ?? ''], ['DELETE', () => null]].map(([method, emojiOf]) =>
         route(method, '/api/messages/:messageId/reactions', (req, res, ctx, userId) => {
             const answer = store.react(ctx.state, req.params.messageId, userId, emojiOf(req));
-            announce(ctx, 'message:reaction', store.messageOf(ctx.state, req.params.messageId), answer);
+            const message = store.messageOf(ctx.state, req.params.messageId);
+            // Who reacted with what, so that each member tells its own reactions.
+            const reactedBy = [...message.reactions].map(([reactor, reaction]) => ({ userId: reactor, emoji: reaction.emoji }));
+            announce(ctx, 'message:reaction', message, { ...answer, conversationId: message.conversationId, reactedBy });
             sendJson(res, 200, answer);
         })),
     route('GET', '/api/search', (req, res, ctx, userId) => {

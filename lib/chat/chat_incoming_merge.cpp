@@ -1,0 +1,377 @@
+#include "lib/chat/chat_incoming_merge.h"
+
+#include "lib/models/json_reader.h"
+#include "lib/models/message_list_rules.h"
+#include "lib/models/user_summary.h"
+
+#include <QJsonValue>
+
+namespace quillo {
+namespace {
+
+QString textOf(const QJsonValue& value)
+{
+    return jsonTextForm(value).value_or(QString());
+}
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+// Payloads come from other users' clients through the server: a value of an
+// unexpected kind makes the whole message unusable rather than half read.
+std::optional<MessageDto> readMessage(const QJsonObject& message)
+{
+    try {
+        return messageDtoFromJson(message);
+    } catch (const JsonFormatError&) {
+        return std::nullopt;
+    }
+}
+
+int indexOfId(const QList<ChatMessage>& messages, const QString& id)
+{
+    if (id.isEmpty())
+        return -1;
+    const quint32 hash = quint32(qHash(id));
+    for (int i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages.at(i);
+        if (m.listKeys().idHash == hash && m->id == id)
+            return i;
+    }
+    return -1;
+}
+
+int indexOfClientKey(const QList<ChatMessage>& messages, const QString& senderId, const QString& clientId)
+{
+    const quint32 hash = quint32(qHash(clientId, qHash(senderId)));
+    for (int i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages.at(i);
+        const ChatMessage::ListKeys& keys = m.listKeys();
+        if (keys.hasClientKey && keys.clientKeyHash == hash && *m->clientId == clientId && m->senderId == senderId)
+            return i;
+    }
+    return -1;
+}
+
+// The fields every new message of the chat branch and the early copy share.
+ChatMessage::Fields chatFieldsOf(const QList<ChatMessage>& messages, const MessageDto& dto, const QJsonObject& raw,
+                                 const QString& senderId, const QString& myUserId, const QDateTime& now)
+{
+    ChatMessage::Fields f = chatMessageFromDto(dto, myUserId, std::nullopt).fields();
+    f.senderId = senderId;
+    f.isMine = !myUserId.isEmpty() && senderId == myUserId;
+    f.createdAt = now;
+    f.sendState = MessageSendState::Sent;
+    if (const std::optional<QString> attachmentId = jsonTextForm(raw.value(QLatin1String("attachmentId"))))
+        f.attachmentId = attachmentId;
+    f.mentionedUserIds = mentionedUserIdsOf(dto);
+    f.reactions = reactionsFromJson(dto.reactions);
+    const ReplyPreviewFields reply = replyPreviewFromJson(dto.replyTo);
+    f.replyToId = reply.replyToId;
+    f.replySenderName = reply.replySenderName;
+    f.replySenderDeleted = reply.replySenderDeleted;
+    f.replyType = reply.replyType;
+    f.replyContent = reply.replyContent;
+    f.replyMediaUrl = reply.replyMediaUrl;
+    f.replyAttachmentId = reply.replyAttachmentId;
+    f.replyFileName = reply.replyFileName;
+    f.replyMimeType = reply.replyMimeType;
+    f.replyFileSize = reply.replyFileSize;
+    f.replyWidth = reply.replyWidth;
+    f.replyHeight = reply.replyHeight;
+    f.replyDurationMs = reply.replyDurationMs;
+    f.senderName = senderNameFromHistory(messages, senderId, raw, dto);
+    f.senderAvatarUrl = senderAvatarFromHistory(messages, senderId);
+    return f;
+}
+
+QList<ChatMessage> ordered(QList<ChatMessage> messages)
+{
+    orderMessagesBySeq(messages);
+    return messages;
+}
+
+// System, transfer and red packet messages: no client id, once per id.
+QList<ChatMessage> appendServerMessage(QList<ChatMessage> messages, const MessageDto& dto, const QJsonObject& raw,
+                                       const QString& type, const QString& myUserId, const QDateTime& now)
+{
+    const QString id = dto.id.value_or(QString());
+    if (id.isEmpty() || indexOfId(messages, id) >= 0)
+        return messages;
+    const bool system = type == QLatin1String("SYSTEM");
+    QString senderId = dto.senderId.value_or(QString());
+    if (system && senderId.isEmpty() && dto.metadata)
+        senderId = textOf(dto.metadata->value(QLatin1String("actorId")));
+
+    ChatMessage::Fields f;
+    f.id = id;
+    f.senderId = senderId;
+    f.isMine = !senderId.isEmpty() && senderId == myUserId;
+    f.createdAt = dto.createdAt ? dto.createdAt->toLocalTime() : now;
+    f.content = dto.content.value_or(QString());
+    f.metadata = dto.metadata;
+    f.type = type;
+    f.sendState = MessageSendState::Sent;
+    f.seq = dto.seq;
+    if (system && dto.metadata && dto.metadata->value(QLatin1String("kind")).toString() == QLatin1String("checkin")) {
+        f.isCheckIn = true;
+        f.checkInStreak = readIntFlexible(dto.metadata->value(QLatin1String("streak")));
+    }
+    f.senderName = senderNameFromHistory(messages, senderId, raw, dto);
+    f.senderAvatarUrl = senderAvatarFromHistory(messages, senderId);
+    f.senderDeleted = senderDeletedFromHistory(messages, senderId, dto);
+    messages.append(ChatMessage(std::move(f)));
+    return ordered(std::move(messages));
+}
+
+// The pending or earlier copy refreshed by the server's message.
+ChatMessage refreshed(const ChatMessage& old, const QList<ChatMessage>& messages, const MessageDto& dto,
+                      const QJsonObject& raw, const QString& senderId, const QString& clientId, const QString& myUserId)
+{
+    const ChatMessage::Fields fresh = chatMessageFromDto(dto, myUserId, std::nullopt).fields();
+    ChatMessage::Changes c;
+    if (dto.id && !dto.id->isEmpty())
+        c.id = *dto.id;
+    c.seq = dto.seq;
+    c.clientId = clientId;
+    c.isMine = old->isMine || (!myUserId.isEmpty() && senderId == myUserId);
+    c.senderDeleted = senderDeletedFromHistory(messages, senderId, dto);
+    const MessageSendState state = old->sendState;
+    if (state == MessageSendState::Seen || state == MessageSendState::Delivered)
+        c.sendState = state;
+    else
+        c.sendState = MessageSendState::Sent;
+    c.type = fresh.type;
+    c.attachmentId = jsonTextForm(raw.value(QLatin1String("attachmentId")));
+    if (!c.attachmentId)
+        c.attachmentId = fresh.attachmentId;
+    c.fileName = fresh.fileName;
+    c.width = fresh.width;
+    c.height = fresh.height;
+    c.mimeType = fresh.mimeType;
+    c.fileSize = fresh.fileSize;
+    c.mediaUrl = fresh.mediaUrl;
+    c.durationMs = fresh.durationMs;
+    c.editedAt = fresh.editedAt;
+    c.content = fresh.content;
+    c.forwarded = fresh.forwarded;
+    c.mentionedUserIds = mentionedUserIdsOf(dto);
+    c.mentionsAll = dto.mentionsAll;
+    c.stickerUrl = fresh.stickerUrl;
+    c.stickerPreviewUrl = fresh.stickerPreviewUrl;
+    c.stickerTitle = fresh.stickerTitle;
+    c.reactions = reactionsFromJson(dto.reactions);
+    c.isDeleted = dto.deletedAt.has_value();
+    if (dto.replyTo) {
+        const ReplyPreviewFields reply = replyPreviewFromJson(dto.replyTo);
+        c.replyToId = reply.replyToId;
+        c.replySenderName = reply.replySenderName;
+        c.replyType = reply.replyType;
+        c.replyContent = reply.replyContent;
+        c.replyMediaUrl = reply.replyMediaUrl;
+        c.replyAttachmentId = reply.replyAttachmentId;
+        c.replyFileName = reply.replyFileName;
+        c.replyMimeType = reply.replyMimeType;
+        c.replyFileSize = reply.replyFileSize;
+        c.replyWidth = reply.replyWidth;
+        c.replyHeight = reply.replyHeight;
+        c.replyDurationMs = reply.replyDurationMs;
+        c.replySenderDeleted = reply.replySenderDeleted;
+    } else {
+        c.replySenderDeleted = false;
+    }
+    // The server's metadata is already free of local paths; the old copy's may
+    // hold the paths of an own upload, which the server's message supersedes.
+    if (dto.metadata)
+        c.metadata = *dto.metadata;
+    else
+        c.metadata = withoutLocalFilePaths(old->metadata.value_or(QJsonObject()));
+    return old.copyWith(c);
+}
+
+}  // namespace
+
+QJsonObject deliveredMessageOf(const QJsonObject& payload)
+{
+    const QJsonValue message = payload.value(QLatin1String("message"));
+    if (message.isObject())
+        return message.toObject();
+    return payload;
+}
+
+QString deliveredConversationIdOf(const QJsonObject& payload)
+{
+    const QString own = textOf(deliveredMessageOf(payload).value(QLatin1String("conversationId")));
+    if (!own.isEmpty())
+        return own;
+    return textOf(payload.value(QLatin1String("conversationId")));
+}
+
+ReplyPreviewFields replyPreviewFromJson(const std::optional<ReplyPreviewDto>& replyTo)
+{
+    ReplyPreviewFields r;
+    if (!replyTo)
+        return r;
+    r.replyToId = replyTo->id;
+    if (replyTo->sender) {
+        r.replySenderDeleted = replyTo->sender->deletedAt.has_value();
+        if (!r.replySenderDeleted)
+            r.replySenderName = replyTo->sender->displayName ? replyTo->sender->displayName : replyTo->sender->nickname;
+    }
+    r.replyType = replyTo->type;
+    r.replyContent = replyTo->content;
+    if (replyTo->externalMedia)
+        r.replyMediaUrl = replyTo->externalMedia->url;
+    if (replyTo->attachment) {
+        r.replyAttachmentId = replyTo->attachment->id;
+        r.replyFileName = replyTo->attachment->originalName;
+        r.replyMimeType = replyTo->attachment->mimeType;
+        r.replyFileSize = replyTo->attachment->size;
+        r.replyWidth = replyTo->attachment->width;
+        r.replyHeight = replyTo->attachment->height;
+    }
+    r.replyDurationMs = replyTo->durationMs;
+    return r;
+}
+
+QStringList mentionedUserIdsOf(const MessageDto& message)
+{
+    return normalizeIdList(message.mentionedUserIds);
+}
+
+QList<ReactionSummary> reactionsFromJson(const QList<ReactionCountDto>& reactions)
+{
+    QList<ReactionSummary> summaries;
+    for (const ReactionCountDto& reaction : reactions) {
+        if (!reaction.emoji || reaction.emoji->isEmpty())
+            continue;
+        summaries.append({*reaction.emoji, reaction.count.value_or(1), reaction.mine.value_or(false)});
+    }
+    return summaries;
+}
+
+std::optional<QString> senderNameFromHistory(const QList<ChatMessage>& messages, const QString& senderId,
+                                             const QJsonObject& raw, const MessageDto& message)
+{
+    std::optional<QString> delivered = jsonTextForm(raw.value(QLatin1String("senderName")));
+    if (!delivered && message.sender)
+        delivered = message.sender->displayName ? message.sender->displayName : message.sender->nickname;
+    if (std::optional<QString> name = trimmedOrNone(delivered))
+        return name;
+    // The sender's newest message decides; the search stops there, so a long
+    // chat is not walked for a sender who never had a name.
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const ChatMessage& m = messages.at(i);
+        if (m->senderId != senderId)
+            continue;
+        if (m->senderDeleted)
+            return deletedAccountLabel();
+        if (m->senderName && !m->senderName->isEmpty())
+            return m->senderName;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> senderAvatarFromHistory(const QList<ChatMessage>& messages, const QString& senderId)
+{
+    if (senderId.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const ChatMessage& m = messages.at(i);
+        if (m->senderId != senderId)
+            continue;
+        if (m->senderAvatarUrl && !m->senderAvatarUrl->isEmpty())
+            return m->senderAvatarUrl;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool senderDeletedFromHistory(const QList<ChatMessage>& messages, const QString& senderId, const MessageDto& message)
+{
+    if (message.sender && message.sender->deletedAt)
+        return true;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i)->senderId == senderId)
+            return messages.at(i)->senderDeleted;
+    }
+    return false;
+}
+
+QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<ChatMessage> messages,
+                                        const QJsonObject& payload, const QString& myUserId, const QDateTime& now)
+{
+    const QString deliveredConversation = deliveredConversationIdOf(payload);
+    if (!deliveredConversation.isEmpty() && deliveredConversation != conversationId)
+        return messages;
+    const QJsonObject raw = deliveredMessageOf(payload);
+    const std::optional<MessageDto> read = readMessage(raw);
+    if (!read)
+        return messages;
+    const MessageDto& dto = *read;
+    const QString type = dto.type.value_or(QStringLiteral("TEXT"));
+    if (type == QLatin1String("SYSTEM") || type == QLatin1String("TRANSFER") || type == QLatin1String("RED_PACKET"))
+        return appendServerMessage(std::move(messages), dto, raw, type, myUserId, now);
+
+    QString clientId = textOf(payload.value(QLatin1String("clientId")));
+    if (clientId.isEmpty())
+        clientId = dto.clientId.value_or(QString());
+    if (clientId.isEmpty())
+        return messages;
+    const QString senderId = dto.senderId.value_or(QString());
+    const QString id = dto.id.value_or(QString());
+
+    const int clientMatch = indexOfClientKey(messages, senderId, clientId);
+    const int idMatch = indexOfId(messages, id);
+    const int target = idMatch >= 0 ? idMatch : clientMatch;
+    if (target < 0) {
+        ChatMessage::Fields f = chatFieldsOf(messages, dto, raw, senderId, myUserId, now);
+        f.id = id.isEmpty() ? clientId : id;
+        f.clientId = clientId;
+        f.senderDeleted = false;
+        messages.append(ChatMessage(std::move(f)));
+        if (!dto.seq)
+            return messages;
+        return ordered(std::move(messages));
+    }
+    const ChatMessage replacement = refreshed(messages.at(target), messages, dto, raw, senderId, clientId, myUserId);
+    messages[target] = replacement;
+    if (clientMatch >= 0 && clientMatch != target)
+        messages.removeAt(clientMatch);
+    if (!dto.seq)
+        return messages;
+    return ordered(std::move(messages));
+}
+
+QList<ChatMessage> appendIncomingPreview(const QString& conversationId, QList<ChatMessage> messages,
+                                         const QJsonObject& payload, const QString& myUserId, const QDateTime& now)
+{
+    if (textOf(payload.value(QLatin1String("conversationId"))) != conversationId)
+        return messages;
+    const QString clientId = textOf(payload.value(QLatin1String("clientId")));
+    if (clientId.isEmpty())
+        return messages;
+    const std::optional<MessageDto> read = readMessage(payload);
+    if (!read)
+        return messages;
+    const QString senderId = read->senderId.value_or(QString());
+    if (indexOfClientKey(messages, senderId, clientId) >= 0)
+        return messages;
+    ChatMessage::Fields f = chatFieldsOf(messages, *read, payload, senderId, myUserId, now);
+    f.id = clientId;
+    f.clientId = clientId;
+    f.seq = std::nullopt;
+    f.senderDeleted = senderDeletedFromHistory(messages, senderId, *read);
+    messages.append(ChatMessage(std::move(f)));
+    return messages;
+}
+
+}  // namespace quillo

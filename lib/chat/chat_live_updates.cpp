@@ -1,0 +1,202 @@
+#include "lib/chat/chat_live_updates.h"
+
+#include "lib/chat/chat_incoming_merge.h"
+#include "lib/models/json_reader.h"
+#include "lib/models/timestamp.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace quillo {
+namespace {
+
+QString textOf(const QJsonValue& value)
+{
+    return jsonTextForm(value).value_or(QString());
+}
+
+bool conversationMatches(const QString& conversationId, const QJsonValue& value)
+{
+    const QString delivered = textOf(value);
+    return delivered.isEmpty() || delivered == conversationId;
+}
+
+int indexOfId(const QList<ChatMessage>& messages, const QString& id)
+{
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages.at(i)->id == id)
+            return i;
+    }
+    return -1;
+}
+
+QList<ChatMessage> withStatus(const QList<ChatMessage>& messages, const QString& type, const QString& key,
+                              const QString& value, const QJsonValue& status)
+{
+    QList<ChatMessage> updated = messages;
+    bool changed = false;
+    for (int i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages.at(i);
+        if (m->type != type)
+            continue;
+        const QJsonObject metadata = m->metadata.value_or(QJsonObject());
+        if (key == QLatin1String("id") ? m->id != value : textOf(metadata.value(key)) != value)
+            continue;
+        if (metadata.value(QLatin1String("status")) == status)
+            continue;
+        QJsonObject next = metadata;
+        next.insert(QStringLiteral("status"), status);
+        ChatMessage::Changes c;
+        c.metadata = next;
+        updated[i] = m.copyWith(c);
+        changed = true;
+    }
+    if (!changed)
+        return messages;
+    return updated;
+}
+
+}  // namespace
+
+QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload, const QDateTime& now)
+{
+    const QJsonObject message = deliveredMessageOf(payload);
+    if (!conversationMatches(conversationId, QJsonValue(deliveredConversationIdOf(payload))))
+        return messages;
+    QString id = textOf(message.value(QLatin1String("id")));
+    if (id.isEmpty())
+        id = textOf(payload.value(QLatin1String("messageId")));
+    const QString clientId = textOf(message.value(QLatin1String("clientId")));
+    if (id.isEmpty() && clientId.isEmpty())
+        return messages;
+    int target = -1;
+    for (int i = 0; i < messages.size() && target < 0; ++i) {
+        const ChatMessage& m = messages.at(i);
+        if ((!id.isEmpty() && m->id == id) || (!clientId.isEmpty() && m->clientId == clientId))
+            target = i;
+    }
+    if (target < 0)
+        return messages;
+
+    const ChatMessage& old = messages.at(target);
+    ChatMessage::Changes c;
+    if (const QJsonValue content = message.value(QLatin1String("content")); !content.isUndefined() && !content.isNull())
+        c.content = textOf(content);
+    c.editedAt = parseTimestampOrNull(textOf(message.value(QLatin1String("editedAt")))).value_or(now).toLocalTime();
+    std::optional<QJsonObject> metadata = old->metadata;
+    if (const QJsonValue value = message.value(QLatin1String("metadata")); value.isObject()) {
+        metadata = withoutLocalFilePaths(value.toObject());
+        c.metadata = metadata;
+    }
+    c.forwarded = metadataHasForwardOrigin(metadata) || old.isForwarded();
+    QStringList mentions;
+    for (const QJsonValue& value : message.value(QLatin1String("mentionedUserIds")).toArray())
+        mentions.append(textOf(value));
+    c.mentionedUserIds = normalizeIdList(mentions);
+    c.mentionsAll = message.value(QLatin1String("mentionsAll")) == QJsonValue(true);
+    if (!id.isEmpty())
+        c.id = id;
+    QList<ChatMessage> updated = messages;
+    updated[target] = old.copyWith(c);
+    return updated;
+}
+
+QList<ChatMessage> applyMessageUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload)
+{
+    if (!conversationMatches(conversationId, payload.value(QLatin1String("conversationId"))))
+        return messages;
+    const QJsonObject message = deliveredMessageOf(payload);
+    QString id = textOf(message.value(QLatin1String("messageId")));
+    if (id.isEmpty())
+        id = textOf(message.value(QLatin1String("id")));
+    if (id.isEmpty())
+        return messages;
+    const int index = indexOfId(messages, id);
+    if (index < 0 || messages.at(index)->isDeleted)
+        return messages;
+    ChatMessage::Changes c;
+    c.isDeleted = true;
+    QList<ChatMessage> updated = messages;
+    updated[index] = messages.at(index).copyWith(c);
+    return updated;
+}
+
+QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload, const QString& myUserId)
+{
+    if (payload.contains(QLatin1String("conversationId")) &&
+        textOf(payload.value(QLatin1String("conversationId"))) != conversationId)
+        return messages;
+    const QString id = textOf(payload.value(QLatin1String("messageId")));
+    if (id.isEmpty())
+        return messages;
+    const int index = indexOfId(messages, id);
+    if (index < 0)
+        return messages;
+    QSet<QString> mine;
+    for (const QJsonValue& entry : payload.value(QLatin1String("reactedBy")).toArray()) {
+        const QJsonObject reactor = entry.toObject();
+        if (!myUserId.isEmpty() && textOf(reactor.value(QLatin1String("userId"))) == myUserId)
+            mine.insert(textOf(reactor.value(QLatin1String("emoji"))));
+    }
+    QList<ReactionSummary> summaries;
+    for (const QJsonValue& entry : payload.value(QLatin1String("reactions")).toArray()) {
+        const QJsonObject reaction = entry.toObject();
+        const std::optional<QString> emoji = jsonTextForm(reaction.value(QLatin1String("emoji")));
+        if (!emoji)
+            continue;
+        summaries.append(
+            {*emoji, readIntFlexible(reaction.value(QLatin1String("count"))).value_or(0), mine.contains(*emoji)});
+    }
+    ChatMessage::Changes c;
+    c.reactions = summaries;
+    QList<ChatMessage> updated = messages;
+    updated[index] = messages.at(index).copyWith(c);
+    return updated;
+}
+
+QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                       const QJsonObject& payload)
+{
+    const QString id = textOf(payload.value(QLatin1String("messageId")));
+    const QJsonValue status = payload.value(QLatin1String("status"));
+    if (textOf(payload.value(QLatin1String("conversationId"))) != conversationId || id.isEmpty() ||
+        status.isUndefined())
+        return messages;
+    return withStatus(messages, QStringLiteral("TRANSFER"), QStringLiteral("id"), id, status);
+}
+
+QList<ChatMessage> applyRedPacketStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload)
+{
+    const QString redPacketId = textOf(payload.value(QLatin1String("redPacketId")));
+    const QJsonValue status = payload.value(QLatin1String("status"));
+    if (textOf(payload.value(QLatin1String("conversationId"))) != conversationId || redPacketId.isEmpty() ||
+        status.isUndefined())
+        return messages;
+    return withStatus(messages, QStringLiteral("RED_PACKET"), QStringLiteral("redPacketId"), redPacketId, status);
+}
+
+QList<ChatMessage> applyReadReceipt(const QList<ChatMessage>& messages, const QDateTime& readAt)
+{
+    QList<ChatMessage> updated = messages;
+    bool changed = false;
+    for (int i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages.at(i);
+        if (!m->isMine || (m->sendState != MessageSendState::Sent && m->sendState != MessageSendState::Delivered))
+            continue;
+        if (m->createdAt > readAt)
+            continue;
+        ChatMessage::Changes c;
+        c.sendState = MessageSendState::Seen;
+        updated[i] = m.copyWith(c);
+        changed = true;
+    }
+    if (!changed)
+        return messages;
+    return updated;
+}
+
+}  // namespace quillo

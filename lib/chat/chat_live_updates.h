@@ -1,0 +1,34 @@
+#pragma once
+
+#include "lib/models/chat_message.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace quillo {
+
+// Socket changes to messages an open chat already shows. Each function is
+// pure and answers the very same list object when nothing changed, so the
+// caller notifies only when the answer differs from what it passed.
+
+// "message:edited": found by id, else by client id; no `editedAt` stamps `now`.
+QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload, const QDateTime& now);
+// "message:deleted": the message marked deleted; its content stays.
+QList<ChatMessage> applyMessageUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload);
+// "message:reaction": the summaries replaced; `mine` from `reactedBy`.
+QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload, const QString& myUserId);
+// "transfer:updated" and "red-packet:updated": the status in the metadata.
+QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                       const QJsonObject& payload);
+QList<ChatMessage> applyRedPacketStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload);
+// "message:read" from another member: own sent and delivered messages
+// created up to `readAt` become seen.
+QList<ChatMessage> applyReadReceipt(const QList<ChatMessage>& messages, const QDateTime& readAt);
+
+}  // namespace quillo
