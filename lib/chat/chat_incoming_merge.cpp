@@ -60,6 +60,32 @@ int indexOfClientKey(const QList<ChatMessage>& messages, const QString& senderId
     return -1;
 }
 
+// The first message with the id and the first with the sender's client id,
+// found in one pass: a chat may hold a hundred thousand messages.
+struct Matches {
+    int id = -1;
+    int client = -1;
+};
+
+Matches matchesOf(const QList<ChatMessage>& messages, const QString& id, const QString& senderId,
+                  const QString& clientId)
+{
+    Matches found;
+    const bool byId = !id.isEmpty();
+    const quint32 idHash = byId ? quint32(qHash(id)) : 0;
+    const quint32 clientHash = quint32(qHash(clientId, qHash(senderId)));
+    for (int i = 0; i < messages.size() && (found.client < 0 || (byId && found.id < 0)); ++i) {
+        const ChatMessage& m = messages.at(i);
+        const ChatMessage::ListKeys& keys = m.listKeys();
+        if (byId && found.id < 0 && keys.idHash == idHash && m->id == id)
+            found.id = i;
+        if (found.client < 0 && keys.hasClientKey && keys.clientKeyHash == clientHash && *m->clientId == clientId &&
+            m->senderId == senderId)
+            found.client = i;
+    }
+    return found;
+}
+
 // The fields every new message of the chat branch and the early copy share.
 ChatMessage::Fields chatFieldsOf(const QList<ChatMessage>& messages, const MessageDto& dto, const QJsonObject& raw,
                                  const QString& senderId, const QString& myUserId, const QDateTime& now)
@@ -329,8 +355,9 @@ QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<Cha
     const QString senderId = dto.senderId.value_or(QString());
     const QString id = dto.id.value_or(QString());
 
-    const int clientMatch = indexOfClientKey(messages, senderId, clientId);
-    const int idMatch = indexOfId(messages, id);
+    const Matches matches = matchesOf(messages, id, senderId, clientId);
+    const int clientMatch = matches.client;
+    const int idMatch = matches.id;
     const int target = idMatch >= 0 ? idMatch : clientMatch;
     if (target < 0) {
         ChatMessage::Fields f = chatFieldsOf(messages, dto, raw, senderId, myUserId, now);
