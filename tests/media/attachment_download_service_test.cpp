@@ -18,6 +18,7 @@
 #include "lib/media/upload_service.h"
 #include "lib/models/attachment_upload_job.h"
 #include "lib/session/tenant_endpoint_store.h"
+#include "tests/media/media_files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_server.h"
 #include "tests/transport/repositories/chat_world.h"
@@ -44,27 +45,6 @@ QByteArray patternBytes(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 11 + 5) % 251);
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QByteArray jpegBytes(QColor colour)

@@ -21,6 +21,25 @@
 namespace quillo {
 namespace {
 
+// A row's last message sent by me, written before my id was known, becomes mine.
+template <typename Row> void markOwnLast(QList<Row>& rows, const QString& me)
+{
+    ChatMessage::Changes mine;
+    mine.isMine = true;
+    for (Row& row : rows) {
+        if (row->lastMessages.isEmpty())
+            continue;
+        const ChatMessage& last = row->lastMessages.last();
+        if (last->senderId != me || last->isMine)
+            continue;
+        QList<ChatMessage> messages = row->lastMessages;
+        messages.last() = last.copyWith(mine);
+        typename Row::Changes changes;
+        changes.lastMessages = messages;
+        row = row.copyWith(changes);
+    }
+}
+
 const QString kTag = QStringLiteral("[ChatListViewModel]");
 
 std::optional<QString> textOf(const QJsonObject& map, const QString& key)
@@ -421,33 +440,8 @@ void ChatListViewModel::markOwnLastMessages()
 {
     if (!currentUserId_ || currentUserId_->isEmpty())
         return;
-    const QString me = *currentUserId_;
-    ChatMessage::Changes mine;
-    mine.isMine = true;
-    for (auto& row : direct_) {
-        if (row->lastMessages.isEmpty())
-            continue;
-        const ChatMessage& last = row->lastMessages.last();
-        if (last->senderId != me || last->isMine)
-            continue;
-        QList<ChatMessage> messages = row->lastMessages;
-        messages.last() = last.copyWith(mine);
-        DirectConversation::Changes changes;
-        changes.lastMessages = messages;
-        row = row.copyWith(changes);
-    }
-    for (auto& row : groups_) {
-        if (row->lastMessages.isEmpty())
-            continue;
-        const ChatMessage& last = row->lastMessages.last();
-        if (last->senderId != me || last->isMine)
-            continue;
-        QList<ChatMessage> messages = row->lastMessages;
-        messages.last() = last.copyWith(mine);
-        GroupConversation::Changes changes;
-        changes.lastMessages = messages;
-        row = row.copyWith(changes);
-    }
+    markOwnLast(direct_, *currentUserId_);
+    markOwnLast(groups_, *currentUserId_);
 }
 
 qint64 ChatListViewModel::totalUnread() const
