@@ -65,6 +65,10 @@ int indexOfClientKey(const QList<ChatMessage>& messages, const QString& senderId
 struct Matches {
     int id = -1;
     int client = -1;
+    // Whether the list as it came is in seq order; valid only when the walk
+    // saw every message (it stops once both matches are found).
+    SeqOrderScan order;
+    bool walkedAll = false;
 };
 
 Matches matchesOf(const QList<ChatMessage>& messages, const QString& id, const QString& senderId,
@@ -74,15 +78,18 @@ Matches matchesOf(const QList<ChatMessage>& messages, const QString& id, const Q
     const bool byId = !id.isEmpty();
     const quint32 idHash = byId ? quint32(qHash(id)) : 0;
     const quint32 clientHash = quint32(qHash(clientId, qHash(senderId)));
-    for (int i = 0; i < messages.size() && (found.client < 0 || (byId && found.id < 0)); ++i) {
+    int i = 0;
+    for (; i < messages.size() && (found.client < 0 || (byId && found.id < 0)); ++i) {
         const ChatMessage& m = messages.at(i);
         const ChatMessage::ListKeys& keys = m.listKeys();
+        found.order.add(keys);
         if (byId && found.id < 0 && keys.idHash == idHash && m->id == id)
             found.id = i;
         if (found.client < 0 && keys.hasClientKey && keys.clientKeyHash == clientHash && *m->clientId == clientId &&
             m->senderId == senderId)
             found.client = i;
     }
+    found.walkedAll = i == messages.size();
     return found;
 }
 
@@ -367,6 +374,14 @@ QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<Cha
         messages.append(ChatMessage(std::move(f)));
         if (!dto.seq)
             return messages;
+        // The usual arrival: a list in order and a number above its last.
+        // The walk above already checked the list, so only the newcomer is.
+        SeqOrderScan order = matches.order;
+        if (matches.walkedAll && order.inOrder()) {
+            order.add(messages.constLast().listKeys());
+            if (order.inOrder())
+                return messages;
+        }
         return ordered(std::move(messages));
     }
     const ChatMessage replacement = refreshed(messages.at(target), messages, dto, raw, senderId, clientId, myUserId);

@@ -80,17 +80,11 @@ std::vector<bool> findListedBatchMessages(const QList<ChatMessage>& current, con
 
 bool needsReorder(const QList<ChatMessage>& messages)
 {
-    qint64 lastSeq = 0;
-    bool passedPendingMedia = false;
+    SeqOrderScan scan;
     for (const ChatMessage& message : messages) {
-        const ChatMessage::ListKeys& keys = message.listKeys();
-        if (keys.ownPendingMedia) {
-            passedPendingMedia = true;
-            continue;
-        }
-        if (passedPendingMedia || !keys.hasSeq || keys.seq <= lastSeq)
+        scan.add(message.listKeys());
+        if (!scan.inOrder())
             return true;
-        lastSeq = keys.seq;
     }
     return false;
 }
@@ -128,7 +122,7 @@ bool differsFromRequest(const std::optional<qint64>& own, const std::optional<qi
     return requested && own != requested;
 }
 
-ChatMessage missingVideoMessage(const AttachmentUploadJob& job)
+ChatMessage missingVideoMessage(const AttachmentUploadSnapshot& job)
 {
     const AttachmentSendRequest& request = job.request;
     ChatMessage::Fields f;
@@ -167,6 +161,21 @@ QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current, co
     }
     orderMessagesBySeq(current);
     return current;
+}
+
+void SeqOrderScan::add(const ChatMessage::ListKeys& keys)
+{
+    if (!inOrder_)
+        return;
+    if (keys.ownPendingMedia) {
+        passedPendingMedia_ = true;
+        return;
+    }
+    if (passedPendingMedia_ || !keys.hasSeq || keys.seq <= lastSeq_) {
+        inOrder_ = false;
+        return;
+    }
+    lastSeq_ = keys.seq;
 }
 
 void orderMessagesBySeq(QList<ChatMessage>& messages)
@@ -223,7 +232,7 @@ void orderMessagesBySeq(QList<ChatMessage>& messages)
 
 QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QList<ChatMessage>& messages,
                                        const UploadFailedCallback& onUploadFailed, bool addMissingVideos,
-                                       const QList<AttachmentUploadJob>& jobs, const QString& ownUserId)
+                                       const QList<AttachmentUploadSnapshot>& jobs, const QString& ownUserId)
 {
     if (conversationId.isEmpty())
         return messages;
@@ -232,7 +241,7 @@ QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QLis
     QList<ChatMessage> result = messages;
     bool reorder = false;
 
-    for (const AttachmentUploadJob& job : jobs) {
+    for (const AttachmentUploadSnapshot& job : jobs) {
         const AttachmentSendRequest& request = job.request;
         const AttachmentUploadState& state = job.state;
         if (request.conversationId != conversationId)

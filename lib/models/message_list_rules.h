@@ -26,12 +26,26 @@ QList<ChatMessage> mergeMessagesWithoutDuplicates(QList<ChatMessage> current, co
 // order is left untouched (not even detached).
 void orderMessagesBySeq(QList<ChatMessage>& messages);
 
+// Follows a list from its first message and tells whether it is already in
+// the order orderMessagesBySeq gives, so that a caller walking the list for
+// another reason learns it without a second pass.
+class SeqOrderScan {
+public:
+    void add(const ChatMessage::ListKeys& keys);
+    bool inOrder() const { return inOrder_; }
+
+private:
+    qint64 lastSeq_ = 0;
+    bool passedPendingMedia_ = false;
+    bool inOrder_ = true;
+};
+
 using UploadFailedCallback = std::function<void(const std::exception_ptr& error)>;
 
 // Brings the messages of attachment uploads in line with their jobs' state.
 // Returns the given list itself when nothing changed.
 QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QList<ChatMessage>& messages,
                                        const UploadFailedCallback& onUploadFailed, bool addMissingVideos,
-                                       const QList<AttachmentUploadJob>& jobs, const QString& ownUserId);
+                                       const QList<AttachmentUploadSnapshot>& jobs, const QString& ownUserId);
 
 }  // namespace quillo

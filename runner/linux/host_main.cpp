@@ -19,11 +19,18 @@ namespace {
 // starts and the application library loads: the first page needs them, and
 // reading them (some fifty configuration files) took a good part of the time
 // to the first frame. Qt's font database then finds fontconfig ready;
-// fontconfig is thread-safe.
+// fontconfig is thread-safe. A second FcInit while the first still reads
+// does not wait for it but reads everything again, so the main thread waits
+// for the worker before anything can ask for a font.
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp() : thread_([] { FcInit(); }) {}
-    ~FontConfigWarmUp() { thread_.join(); }
+    ~FontConfigWarmUp() { wait(); }
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 
@@ -35,7 +42,7 @@ private:
 
 int hostMain(int argc, char** argv)
 {
-    const FontConfigWarmUp fonts;
+    FontConfigWarmUp fonts;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillo"));
     QApplication::setQuitOnLastWindowClosed(true);
@@ -71,6 +78,9 @@ int hostMain(int argc, char** argv)
             });
         });
     }
+    // The application's first page, posted by the engine, is the first to
+    // ask for fonts.
+    fonts.wait();
     const int code = application.exec();
     window.reset();
     return code;
