@@ -3,6 +3,7 @@
 namespace quillo {
 
 AttachmentUploadJobs::~AttachmentUploadJobs() = default;
+VideoThumbnailSource::~VideoThumbnailSource() = default;
 VoicePlayedMarkLoader::~VoicePlayedMarkLoader() = default;
 
 }  // namespace quillo

@@ -1,24 +1,61 @@
 #pragma once
 
 #include "lib/models/attachment_upload_job.h"
+#include "lib/models/video_metadata.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <qcorotask.h>
 
+#include <functional>
+#include <memory>
+
 namespace quillo {
 
 // What the chats need of the attachments and media subsystem, which lies
-// above them: the upload jobs to show in the message list, and the played
-// marks of voice messages. The media subsystem registers the services.
+// above them: the upload jobs to show in the message list and to start a
+// video's, the videos' metadata, and the played marks of voice messages. The
+// media subsystem registers the services.
+
+// Sizes, lengths and first-frame thumbnails of videos, by a key of the
+// caller's (a message's client id while its video uploads, then the
+// attachment id).
+class VideoThumbnailSource {
+public:
+    virtual ~VideoThumbnailSource();
+    // Width, height and duration as soon as they are known; never fails (the
+    // empty record instead).
+    virtual QCoro::Task<VideoMetadata> metadata(QString key, QString source) = 0;
+    // The thumbnail of one key also under another.
+    virtual QCoro::Task<void> alias(QString fromKey, QString toKey) = 0;
+};
+
+// A picked or recorded video to send.
+struct VideoJobRequest {
+    QString clientId;
+    QString conversationId;
+    QString senderId;
+    QString fileName;
+    QString mimeType;
+    qint64 size = 0;
+    std::function<std::shared_ptr<QIODevice>()> openStream;
+    QString localPath;
+    // The local file goes once the message is sent.
+    bool deleteAfter = false;
+};
 
 class AttachmentUploadJobs : public QObject {
     Q_OBJECT
 public:
     ~AttachmentUploadJobs() override;
-    // A snapshot of every job.
-    virtual QList<AttachmentUploadJob> jobs() const = 0;
+    // A snapshot of every job, in the order they were enqueued.
+    virtual QList<AttachmentUploadSnapshot> jobs() const = 0;
+    // Enqueues the video (its metadata probed first, at most 4 s) and runs
+    // its job; nothing when a job of the client id exists.
+    virtual QCoro::Task<void> startVideoJob(VideoJobRequest request,
+                                            std::shared_ptr<VideoThumbnailSource> thumbnails) = 0;
 
 signals:
     void jobsChanged();

@@ -1,6 +1,8 @@
 #include "lib/chat/chat_detail_view_model.h"
 
 #include "lib/app/chat_media_hooks.h"
+#include "lib/app/local_temp_files.h"
+#include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/chat/chat_live_updates.h"
 #include "lib/chat/chat_message_lists.h"
@@ -56,6 +58,37 @@ QString ChatDetailViewModel::effectiveConversationId() const
     if (target_)
         return (*target_)->id;
     return QString();
+}
+
+QCoro::Task<bool> ChatDetailViewModel::sendVideoAttachment(QString mimeType, QString fileName, bool deleteAfter,
+                                                           std::function<std::shared_ptr<QIODevice>()> openStream,
+                                                           QString localPath, qint64 size)
+{
+    const QString conversationId = effectiveConversationId();
+    const auto uploads = services_.attachmentUpload;
+    const bool accepted = !conversationId.isEmpty() && mimeType.toLower().startsWith(QLatin1String("video/")) &&
+                          size > 0 && size <= kVideoSizeLimit && myUserId_ && !myUserId_->isEmpty() && uploads;
+    if (!accepted) {
+        if (deleteAfter) {
+            const std::optional<QString> path = localPath;
+            co_await deleteLocalTempFile(path);
+        }
+        co_return false;
+    }
+    VideoJobRequest request;
+    request.clientId = newClientId();
+    request.conversationId = conversationId;
+    request.senderId = *myUserId_;
+    request.fileName = fileName;
+    request.mimeType = mimeType;
+    request.size = size;
+    request.openStream = std::move(openStream);
+    request.localPath = localPath;
+    request.deleteAfter = deleteAfter;
+    // The job outlives the chat screen: it is the upload service's.
+    startDetached(uploads->startVideoJob(std::move(request), detailServices_.videoThumbnails), logTag(),
+                  QStringLiteral("video job"));
+    co_return true;
 }
 
 void ChatDetailViewModel::open(DirectConversation target, QString conversationId, std::optional<ConversationDto> detail)

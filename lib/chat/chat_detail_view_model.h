@@ -5,8 +5,11 @@
 #include "lib/models/conversation_dto.h"
 #include "lib/models/direct_conversation.h"
 
+#include <QIODevice>
 #include <QString>
 #include <qcorotask.h>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -15,12 +18,15 @@ namespace quillo {
 
 class DirectConversationCache;
 class FriendRemarkSource;
+class VideoThumbnailSource;
 class VoicePlayedMarkLoader;
 
 struct ChatDetailServices : ChatSessionServices {
     std::shared_ptr<DirectConversationCache> directConversationCache;
     std::shared_ptr<FriendRemarkSource> friendRemarkStore;
     std::shared_ptr<VoicePlayedMarkLoader> voicePlayedMarks;
+    // The videos' metadata for their upload jobs; may be missing.
+    std::shared_ptr<VideoThumbnailSource> videoThumbnails;
 };
 
 // One direct chat: it finds or creates the conversation with the peer
@@ -55,6 +61,15 @@ public:
     // tells why.
     QCoro::Task<bool> sendMessage(std::optional<ChatMessage> replyTo, std::optional<QString> replySenderName,
                                   QString text);
+    // A picked or recorded video as a video upload job (started, not
+    // awaited): true when one was started. Refused without a conversation,
+    // the own user id, a "video/" MIME type or a size in 1..200 MiB; the
+    // local file is then deleted when `deleteAfter` is set.
+    QCoro::Task<bool> sendVideoAttachment(QString mimeType, QString fileName, bool deleteAfter,
+                                          std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                                          qint64 size);
+    static constexpr qint64 kVideoSizeLimit = 209'715'200;
+
     void setStateByClientId(const QString& clientId, MessageSendState state,
                             const std::optional<QString>& serverId = std::nullopt);
 

@@ -39,6 +39,7 @@ void registerChatServices()
         services.directConversationCache = ServiceLocator::instance().get<DirectConversationCache>();
         services.friendRemarkStore = lookUpIfRegistered<FriendRemarkSource>();
         services.voicePlayedMarks = lookUpIfRegistered<VoicePlayedMarkLoader>();
+        services.videoThumbnails = lookUpIfRegistered<VideoThumbnailSource>();
         return std::make_shared<ChatDetailViewModel>(services);
     });
     locator.registerFactoryParam<GroupChatViewModel, GroupConversation>([](GroupConversation group) {

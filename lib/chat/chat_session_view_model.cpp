@@ -202,7 +202,7 @@ void ChatSessionViewModel::onUploadFailed(const std::exception_ptr& error)
 
 void ChatSessionViewModel::rebuildMessages()
 {
-    QList<AttachmentUploadJob> jobs;
+    QList<AttachmentUploadSnapshot> jobs;
     if (services_.attachmentUpload)
         jobs = services_.attachmentUpload->jobs();
     const QList<ChatMessage> rebuilt = reconcileUploadJobs(

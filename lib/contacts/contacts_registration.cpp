@@ -3,9 +3,15 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/contacts/contacts_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
+#include "lib/contacts/friend_requests_view_model.h"
+#include "lib/settings/account_repository.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/http/http_client.h"
 #include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
@@ -38,10 +44,25 @@ void registerContactsServices()
     auto& locator = ServiceLocator::instance();
     locator.registerLazySingleton<FriendRemarkStore>(
         [] { return std::make_shared<FriendRemarkStore>(lookUp<AppPreferences>(), &readSignedInUserId); });
-    locator.registerLazySingleton<FriendsRepository>(
-        [] { return std::make_shared<FriendsRepository>(lookUp<ApiClient>(), lookUp<FriendRemarkStore>()); });
+    locator.registerLazySingleton<FriendsRepository>([] {
+        return std::make_shared<FriendsRepository>(lookUp<ApiClient>(), lookUp<FriendRemarkStore>(),
+                                                   lookUp<HttpClient>());
+    });
     // The same store, as the chats and the direct-conversation cache reach it.
     locator.registerLazySingleton<FriendRemarkSource>([] { return lookUp<FriendRemarkStore>(); });
+    // A new view model for every screen that asks.
+    locator.registerFactory<ContactsViewModel>([] {
+        ContactsServices services;
+        services.friends = lookUp<FriendsRepository>();
+        services.conversations = lookUp<ConversationRepository>();
+        services.blocks = lookUp<BlockRepository>();
+        services.account = lookUp<AccountRepository>();
+        services.remarks = lookUp<FriendRemarkStore>();
+        services.socket = lookUp<SocketService>();
+        return std::make_shared<ContactsViewModel>(std::move(services));
+    });
+    locator.registerFactory<FriendRequestsViewModel>(
+        [] { return std::make_shared<FriendRequestsViewModel>(lookUp<FriendsRepository>(), lookUp<SocketService>()); });
 }
 
 QCoro::Task<void> resetContactsSession()

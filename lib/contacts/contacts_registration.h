@@ -5,7 +5,8 @@
 namespace quillo {
 
 // The contacts subsystem's part of the wiring so far: the friend remark
-// store and the friends repository that writes into it, lazy singletons.
+// store and the friends repository that writes into it, lazy singletons;
+// the contacts and friend requests view models, factories.
 void registerContactsServices();
 
 // Sign-out, the roster's last place (16): the friend remarks of the account,

@@ -4,6 +4,7 @@
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/groups/group_access_cache.h"
+#include "lib/groups/group_detail_view_model.h"
 #include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
@@ -35,6 +36,8 @@ void registerGroupsServices()
 {
     ServiceLocator::instance().registerLazySingleton<GroupAccessCache>(
         [] { return std::make_shared<GroupAccessCache>(lookUp<AppPreferences>(), &readStoredUserId); });
+    ServiceLocator::instance().registerFactoryParam<GroupDetailViewModel, GroupConversation>(
+        [](GroupConversation group) { return std::make_shared<GroupDetailViewModel>(std::move(group)); });
 }
 
 QCoro::Task<void> resetGroupsSession()

@@ -1,11 +1,14 @@
 #include "lib/media/media_registration.h"
 
+#include "lib/app/connectivity_monitor.h"
+#include "lib/app/local_temp_files.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/media/attachment_cache.h"
 #include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_upload.h"
+#include "lib/media/connectivity_probe.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
 #include "lib/media/video_thumbnail_cache.h"
@@ -13,6 +16,7 @@
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/http/http_client.h"
+#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
@@ -50,11 +54,26 @@ void registerMediaServices()
         [] { return std::make_shared<UploadService>(lookUp<ApiClient>(), lookUp<HttpClient>()); });
     locator.registerLazySingleton<MessageAttachmentUploader>(
         [] { return std::make_shared<MessageAttachmentUploader>(lookUp<UploadService>()); });
-    // The chats reach the upload jobs and the played marks through the
-    // hooks of lib/app/chat_media_hooks.h: the same instances.
-    locator.registerLazySingleton<AttachmentUpload>([] { return std::make_shared<AttachmentUpload>(); });
+    // The process's connectivity changes; the root state starts the monitor.
+    locator.registerLazySingleton<ConnectivityProbe>(
+        [] { return std::make_shared<ConnectivityProbe>(&PluginConnectivity::instance()); });
+    // The chats reach the upload jobs, the video metadata and the played
+    // marks through the hooks of lib/app/chat_media_hooks.h: the same instances.
+    locator.registerLazySingleton<AttachmentUpload>([] {
+        AttachmentUploadOptions options;
+        options.connectivity = lookUp<ConnectivityProbe>();
+        options.adoptUpload = [](AttachmentSendRequest request, UploadedAttachment uploaded) {
+            return lookUp<AttachmentCache>()->adoptUpload(std::move(request), std::move(uploaded));
+        };
+        options.deleteLocalFile = &deleteLocalTempFile;
+        return std::make_shared<AttachmentUpload>(
+            lookUp<MessageAttachmentUploader>(),
+            std::make_shared<ChatRepositoryMessageSender>(lookUp<ChatRepository>()), options);
+    });
     locator.registerLazySingleton<AttachmentUploadJobs>([] { return lookUp<AttachmentUpload>(); });
-    locator.registerLazySingleton<VideoThumbnailCache>([] { return std::make_shared<VideoThumbnailCache>(); });
+    locator.registerLazySingleton<VideoThumbnailCache>(
+        [] { return std::make_shared<VideoThumbnailCache>(lookUp<AttachmentCache>()); });
+    locator.registerLazySingleton<VideoThumbnailSource>([] { return lookUp<VideoThumbnailCache>(); });
     locator.registerLazySingleton<VoicePlayedMarks>([] {
         auto& locator = ServiceLocator::instance();
         std::shared_ptr<AppPreferences> preferences;
@@ -73,7 +92,9 @@ void registerMediaServices()
 
 QCoro::Task<void> resetMediaSession()
 {
-    // Places 1, 3, 4 and 5 of the roster; voice playback (2) is not built yet.
+    // Places 1, 3, 4 and 5 of the roster; voice playback (2) is not built
+    // yet. The upload jobs end first: their bodies stop before anything they
+    // would touch is cleared.
     runSessionResetStepNow(QStringLiteral("AttachmentUpload"), [] {
         auto& locator = ServiceLocator::instance();
         if (locator.isRegistered<AttachmentUpload>())

@@ -14,8 +14,8 @@
 
 namespace quillo {
 
-// What an attachment upload is sending: the fields the message list needs.
-// The upload service owns the jobs; the message list only reads snapshots.
+// What an attachment upload job sends. The upload service owns the jobs; the
+// message list only reads their snapshots.
 struct AttachmentSendRequest {
     QDateTime createdAt;
     QString clientId;
@@ -43,9 +43,20 @@ struct AttachmentSendRequest {
 
 enum class AttachmentUploadStatus { Uploading, WaitingForNetwork, Failed, Sent };
 
-// How far an upload got; the server's answer once it was sent.
+// "AttachmentUploadStatus." followed by the state's name.
+QString toString(AttachmentUploadStatus status);
+
+// How far an upload got; the server's answer once it was sent. A value: the
+// service replaces it on every change.
 struct AttachmentUploadState {
     AttachmentUploadStatus status = AttachmentUploadStatus::Uploading;
+    qint64 sentBytes = 0;
+    qint64 totalBytes = 0;
+    int attempt = 0;           // raised by one on each retry
+    bool offlineHint = false;  // a retry found no network a moment ago
+    // The file is up and the job holds its turn to send the message, or it
+    // was parked after its upload.
+    bool sending = false;
     std::exception_ptr error;  // of a failed upload
     std::optional<QString> attachmentId;
     std::optional<QString> mediaUrl;
@@ -55,8 +66,8 @@ struct AttachmentUploadState {
     std::optional<bool> mentionsAll;
 };
 
-// One job as the upload service lists it.
-struct AttachmentUploadJob {
+// One job as the upload service lists it to its listeners.
+struct AttachmentUploadSnapshot {
     AttachmentSendRequest request;
     AttachmentUploadState state;
 };

@@ -2,6 +2,7 @@
 
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/settings/account_repository.h"
 #include "lib/settings/appearance_sync.h"
 #include "lib/settings/chat_wallpaper_cache.h"
 #include "lib/settings/system_permissions.h"
@@ -36,6 +37,8 @@ void registerSettingsServices()
     locator.registerLazySingleton<AppearancePuller>(
         []() -> std::shared_ptr<AppearancePuller> { return lookUp<AppearanceSync>(); });
     locator.registerLazySingleton<ChatWallpaperCache>([] { return std::make_shared<ChatWallpaperCache>(); });
+    locator.registerLazySingleton<AccountRepository>(
+        [] { return std::make_shared<AccountRepository>(lookUp<ApiClient>()); });
 }
 
 QCoro::Task<void> resetSettingsSession()

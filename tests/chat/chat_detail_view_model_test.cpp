@@ -17,17 +17,18 @@ namespace {
 
 constexpr auto kLong = std::chrono::seconds(15);
 
-// Upload jobs as the test sets them; the attachment sends that make real
-// jobs come later.
+// Upload jobs as the test sets them, for the list's rebuild alone; the real
+// jobs have tests of their own in the media suite.
 class ScriptedUploads : public AttachmentUploadJobs {
 public:
-    QList<AttachmentUploadJob> jobs() const override { return list; }
-    void set(QList<AttachmentUploadJob> jobs)
+    QList<AttachmentUploadSnapshot> jobs() const override { return list; }
+    QCoro::Task<void> startVideoJob(VideoJobRequest, std::shared_ptr<VideoThumbnailSource>) override { co_return; }
+    void set(QList<AttachmentUploadSnapshot> jobs)
     {
         list = std::move(jobs);
         Q_EMIT jobsChanged();
     }
-    QList<AttachmentUploadJob> list;
+    QList<AttachmentUploadSnapshot> list;
 };
 
 class ChatDetailViewModelTest : public TwoClientChatTest {
@@ -216,7 +217,7 @@ TEST_F(ChatDetailViewModelTest, TheListFollowsTheUploadJobsOutsideHistoryMode)
     const QString id = addDirectConversation();
     const auto uploads = std::make_shared<ScriptedUploads>();
     alice->uploads = uploads;
-    AttachmentUploadJob video;
+    AttachmentUploadSnapshot video;
     video.request.createdAt = QDateTime::currentDateTime();
     video.request.clientId = QStringLiteral("upload-1");
     video.request.conversationId = id;
@@ -231,7 +232,7 @@ TEST_F(ChatDetailViewModelTest, TheListFollowsTheUploadJobsOutsideHistoryMode)
     EXPECT_EQ(vm->messages().first()->clientId, QStringLiteral("upload-1"));
     EXPECT_EQ(vm->messages().first()->sendState, MessageSendState::Sending);
 
-    AttachmentUploadJob failed = video;
+    AttachmentUploadSnapshot failed = video;
     failed.state.status = AttachmentUploadStatus::Failed;
     failed.state.error = std::make_exception_ptr(std::runtime_error("storage refused"));
     uploads->set({failed});
@@ -242,7 +243,7 @@ TEST_F(ChatDetailViewModelTest, TheListFollowsTheUploadJobsOutsideHistoryMode)
 
     // In history mode a running upload the list lacks is not added.
     vm->setHistoryModeForTesting(true);
-    AttachmentUploadJob another = video;
+    AttachmentUploadSnapshot another = video;
     another.request.clientId = QStringLiteral("upload-2");
     uploads->set({failed, another});
     EXPECT_EQ(vm->messages().size(), 1);

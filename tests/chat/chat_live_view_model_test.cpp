@@ -261,9 +261,9 @@ TEST_F(ChatLiveTest, ThePeersRelationshipFollowsBlockAndFriendEvents)
     EXPECT_EQ(alice->remarks->remarkOf(bobId), QStringLiteral("Bobby"));
     ASSERT_TRUE(waitUntil([&] { return requestCount("GET", messagesPath(id)) == pages + 1; }, kLong));
 
-    // Removed on the server: the remark goes, the peer is a stranger.
-    FriendsRepository friends(alice->api, alice->remarks);
-    runTask(friends.removeFriend(bobId), kLong);
+    // Removed by the peer on the server: the remark goes, the peer is a stranger.
+    FriendsRepository friends(bob->api, bob->remarks);
+    runTask(friends.removeFriend(aliceId), kLong);
     ASSERT_TRUE(waitUntil([&] { return relationship() == QStringLiteral("NONE"); }, kLong));
     EXPECT_FALSE((*vm->target())->peer->remark);
 }

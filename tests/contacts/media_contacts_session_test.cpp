@@ -11,7 +11,9 @@
 #include "lib/base/app_preferences.h"
 #include "lib/chat/chat_detail_view_model.h"
 #include "lib/chat/group_chat_view_model.h"
+#include "lib/contacts/contacts_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
+#include "lib/contacts/friend_requests_view_model.h"
 #include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
@@ -19,6 +21,7 @@
 #include "lib/media/video_thumbnail_cache.h"
 #include "lib/media/voice_played_marks.h"
 #include "lib/session/sign_out.h"
+#include "lib/settings/account_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
@@ -107,6 +110,14 @@ TEST_F(MediaContactsSessionTest, TheWiringRegistersTheTransferServiceAndTheRemar
     EXPECT_EQ(locator.get<UploadService>(), locator.get<UploadService>()) << "one service for the process";
     EXPECT_EQ(locator.get<FriendRemarkStore>(), locator.get<FriendRemarkStore>());
     locator.get<FriendsRepository>();
+    EXPECT_EQ(locator.get<AccountRepository>(), locator.get<AccountRepository>());
+    // The view models of the contacts screens: a new one for every screen.
+    const auto contacts = locator.get<ContactsViewModel>();
+    EXPECT_NE(contacts, locator.get<ContactsViewModel>());
+    const auto requests = locator.get<FriendRequestsViewModel>();
+    EXPECT_NE(requests, locator.get<FriendRequestsViewModel>());
+    contacts->dispose();
+    requests->dispose();
 }
 
 TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMediaPlacesResetAtSignOut)

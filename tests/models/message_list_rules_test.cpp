@@ -146,10 +146,10 @@ TEST(MergeMessagesTest, LargeBatchUsesTheSameRules)
 }
 
 // One upload job for the reconcile table.
-AttachmentUploadJob job(const char* clientId, const char* type, AttachmentUploadStatus status,
-                        const char* sender = "me")
+AttachmentUploadSnapshot job(const char* clientId, const char* type, AttachmentUploadStatus status,
+                             const char* sender = "me")
 {
-    AttachmentUploadJob j;
+    AttachmentUploadSnapshot j;
     j.request.clientId = QString::fromUtf8(clientId);
     j.request.conversationId = QStringLiteral("conv");
     j.request.senderId = QString::fromUtf8(sender);
@@ -184,7 +184,7 @@ ChatMessage pendingUpload(const char* clientId, const char* type, MessageSendSta
 
 class ReconcileUploadJobsTest : public ::testing::Test {
 protected:
-    QList<ChatMessage> reconcile(const QList<ChatMessage>& messages, const QList<AttachmentUploadJob>& jobs,
+    QList<ChatMessage> reconcile(const QList<ChatMessage>& messages, const QList<AttachmentUploadSnapshot>& jobs,
                                  bool addMissingVideos = false, const QString& conversationId = QStringLiteral("conv"))
     {
         return reconcileUploadJobs(
@@ -198,7 +198,7 @@ TEST_F(ReconcileUploadJobsTest, EchoAlreadyListedRemovesThePendingCopy)
 {
     const QList<ChatMessage> messages = {make({"a", 1}), pendingUpload("c1", "IMAGE", kSending),
                                          make({"s1", 2, 61, "me", "IMAGE"})};
-    AttachmentUploadJob sent = job("c1", "IMAGE", AttachmentUploadStatus::Sent);
+    AttachmentUploadSnapshot sent = job("c1", "IMAGE", AttachmentUploadStatus::Sent);
     sent.state.serverMessageId = QStringLiteral("s1");
     sent.state.serverSeq = 2;
     EXPECT_EQ(ids(reconcile(messages, {sent})), QStringLiteral("a,s1"));
@@ -208,7 +208,7 @@ TEST_F(ReconcileUploadJobsTest, WithoutEchoThePendingMessageBecomesTheServerOne)
 {
     const QList<ChatMessage> messages = {make({"m5", 5, 0}), make({"m8", 8, 1}),
                                          pendingUpload("c1", "IMAGE", kSending)};
-    AttachmentUploadJob sent = job("c1", "IMAGE", AttachmentUploadStatus::Sent);
+    AttachmentUploadSnapshot sent = job("c1", "IMAGE", AttachmentUploadStatus::Sent);
     sent.request.mimeType = QStringLiteral("image/png");
     sent.request.size.reset();
     sent.state.serverMessageId = QStringLiteral("s7");
@@ -240,7 +240,7 @@ TEST_F(ReconcileUploadJobsTest, WithoutEchoThePendingMessageBecomesTheServerOne)
 TEST_F(ReconcileUploadJobsTest, FailureCallbackRunsOnce)
 {
     QList<ChatMessage> messages = {pendingUpload("c1", "FILE", kSending)};
-    AttachmentUploadJob failed = job("c1", "FILE", AttachmentUploadStatus::Failed);
+    AttachmentUploadSnapshot failed = job("c1", "FILE", AttachmentUploadStatus::Failed);
     failed.state.error = std::make_exception_ptr(std::runtime_error("disk full"));
 
     messages = reconcile(messages, {failed});
@@ -256,8 +256,8 @@ TEST_F(ReconcileUploadJobsTest, FailureCallbackRunsOnce)
 TEST_F(ReconcileUploadJobsTest, AnotherUsersVideoIsNeverTouched)
 {
     const QList<ChatMessage> messages = {pendingUpload("c1", "VIDEO", kFailed, "peer")};
-    const QList<AttachmentUploadJob> jobs = {job("c1", "VIDEO", AttachmentUploadStatus::Uploading, "peer"),
-                                             job("c2", "VIDEO", AttachmentUploadStatus::Failed, "peer")};
+    const QList<AttachmentUploadSnapshot> jobs = {job("c1", "VIDEO", AttachmentUploadStatus::Uploading, "peer"),
+                                                  job("c2", "VIDEO", AttachmentUploadStatus::Failed, "peer")};
     const QList<ChatMessage> result = reconcile(messages, jobs, true);
     EXPECT_EQ(result.constData(), messages.constData());
     EXPECT_TRUE(failures.isEmpty());
@@ -329,10 +329,10 @@ TEST_F(ReconcileUploadJobsTest, SkipsOtherConversationsDeletedAndConfirmedMessag
 {
     ChatMessage deleted = pendingUpload("d1", "IMAGE", kSending).copyWith({.isDeleted = true});
     const QList<ChatMessage> messages = {deleted, pendingUpload("ok", "IMAGE", MessageSendState::Sent)};
-    AttachmentUploadJob other = job("d1", "IMAGE", AttachmentUploadStatus::Failed);
+    AttachmentUploadSnapshot other = job("d1", "IMAGE", AttachmentUploadStatus::Failed);
     other.request.conversationId = QStringLiteral("elsewhere");
-    const QList<AttachmentUploadJob> jobs = {other, job("d1", "IMAGE", AttachmentUploadStatus::Failed),
-                                             job("ok", "IMAGE", AttachmentUploadStatus::Failed)};
+    const QList<AttachmentUploadSnapshot> jobs = {other, job("d1", "IMAGE", AttachmentUploadStatus::Failed),
+                                                  job("ok", "IMAGE", AttachmentUploadStatus::Failed)};
     EXPECT_EQ(reconcile(messages, jobs).constData(), messages.constData());
     EXPECT_EQ(reconcile(messages, jobs, true, QString()).constData(), messages.constData());
     EXPECT_TRUE(failures.isEmpty());

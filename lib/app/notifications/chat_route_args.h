@@ -53,7 +53,17 @@ struct GroupChatRouteArgs {
     std::shared_ptr<GroupDetailViewModel> groupDetail;
 };
 
+// The extra of "/search-chats": the lists the search starts from.
+struct SearchRouteArgs {
+    QList<DirectConversation> directConversations;
+    QList<GroupConversation> groupConversations;
+    ChatChangedCallback onChanged;
+};
+
 }  // namespace quillo
 
 Q_DECLARE_METATYPE(quillo::DirectChatRouteArgs)
 Q_DECLARE_METATYPE(quillo::GroupChatRouteArgs)
+Q_DECLARE_METATYPE(quillo::SearchRouteArgs)
+// What "/new-group" closes with: the group it created.
+Q_DECLARE_METATYPE(quillo::GroupConversation)

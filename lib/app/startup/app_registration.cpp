@@ -10,7 +10,7 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
-#include "lib/screens/home/home_shell_page.h"
+#include "lib/screens/chats/chat_list/chat_list_screen.h"
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
 #include "lib/screens/splash/splash_screen.h"
@@ -102,7 +102,11 @@ void installAppRoutes(AppRouter& router)
                           [](const RouteMatch&) { return new PrivacyConsentScreen(); });
     for (const char* name : {"chats", "contacts", "profile"}) {
         router.setPageBuilder(QString::fromLatin1(name), [](const RouteMatch& match) {
-            return new HomeShellPage(HomeShellPage::tabOfRoute(match.name()));
+            const int tab = HomeShellPage::tabOfRoute(match.name());
+            // Without the conversation list's services the frame shows the tabs' names.
+            if (!ServiceLocator::instance().isRegistered<ChatListViewModel>())
+                return static_cast<QWidget*>(new HomeShellPage(tab));
+            return static_cast<QWidget*>(new ChatListScreen(tab));
         });
     }
     router.setErrorPageBuilder([](const QUrl&) { return new PageNotFoundView(); });

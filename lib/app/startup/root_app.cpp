@@ -9,6 +9,7 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
+#include "lib/groups/views/groups_routes.h"
 #include "lib/screens/auth/session_routes.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
@@ -52,6 +53,7 @@ void installRoutes(AppRouter& router)
     installAppRoutes(router);
     installSessionRoutes(router);
     installSettingsRoutes(router);
+    installGroupsRoutes(router);
 }
 
 }  // namespace

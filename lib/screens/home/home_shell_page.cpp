@@ -50,6 +50,23 @@ void HomeShellPage::selectTab(int index)
     tabBar_->setSelectedIndex(index);
 }
 
+void HomeShellPage::setTabPage(int index, QWidget* page)
+{
+    if (index < 0 || index >= pages_->count() || !page)
+        return;
+    QWidget* old = pages_->widget(index);
+    pages_->insertWidget(index, page);
+    pages_->removeWidget(old);
+    titles_[index] = nullptr;
+    delete old;
+    pages_->setCurrentIndex(selectedTab_);
+}
+
+QWidget* HomeShellPage::tabPage(int index) const
+{
+    return pages_->widget(index);
+}
+
 void HomeShellPage::setUnreadCount(int count)
 {
     tabBar_->setUnreadCount(count);
@@ -66,8 +83,10 @@ int HomeShellPage::tabOfRoute(const QString& routeName)
 
 void HomeShellPage::retranslate()
 {
-    for (int index = 0; index < titles_.size(); ++index)
-        titles_[index]->setText(tabBar_->label(index));
+    for (int index = 0; index < titles_.size(); ++index) {
+        if (titles_[index])
+            titles_[index]->setText(tabBar_->label(index));
+    }
 }
 
 }  // namespace quillo

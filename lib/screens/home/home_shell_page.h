@@ -10,9 +10,9 @@ namespace quillo {
 class HomeTabBar;
 
 // The home screen's frame at "/chats", "/contacts" and "/profile": the page
-// of the selected tab above the home tab bar. The tab pages themselves come
-// with the conversation list, contacts and profile; until then each tab
-// shows its name.
+// of the selected tab above the home tab bar. The conversation list puts its
+// chats tab in; the contacts and profile tabs show their names until their
+// pages come.
 class HomeShellPage : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +24,10 @@ public:
     HomeTabBar* tabBar() const { return tabBar_; }
     // The Chats tab's badge: the unread total of the conversations.
     void setUnreadCount(int count);
+
+    // Puts a tab's own page in place of the page that shows its name.
+    void setTabPage(int index, QWidget* page);
+    QWidget* tabPage(int index) const;
 
     // The tab a home route opens: 0 chats, 1 contacts, 2 profile.
     static int tabOfRoute(const QString& routeName);

@@ -29,7 +29,8 @@ QCoro::Task<QList<FriendRequest>> HttpApiClient::listFriendRequests(std::optiona
 
 QCoro::Task<FriendRequest> HttpApiClient::sendFriendRequest(FriendRequestBody body, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/friends/requests"), lang, body.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/friends/requests"), lang);
+    built.orderedBody = body.toOrderedJson();
     co_return co_await sendForObject(built, &FriendRequest::fromJson);
 }
 

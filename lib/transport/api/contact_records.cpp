@@ -1,6 +1,7 @@
 #include "lib/transport/api/contact_records.h"
 
 #include "lib/models/json_reader.h"
+#include "lib/transport/api/media_urls.h"
 
 namespace quillo {
 
@@ -42,6 +43,19 @@ QJsonObject FriendRequestBody::toJson() const
 {
     return QJsonObject{{QStringLiteral("userId"), userId},
                        {QStringLiteral("message"), message ? QJsonValue(*message) : QJsonValue()}};
+}
+
+OrderedJsonObject FriendRequestBody::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("userId"), userId);
+    json.insert(QStringLiteral("message"), message ? QJsonValue(*message) : QJsonValue());
+    return json;
+}
+
+FriendRequestBody friendRequestBody(const QString& userId)
+{
+    return {userId, QString()};
 }
 
 QJsonObject RemarkBody::toJson() const
@@ -90,25 +104,47 @@ QString friendRequestDirectionName(FriendRequestDirection direction)
     return direction == FriendRequestDirection::Incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing");
 }
 
-UserSummary userSummaryFromFriendItem(const FriendItem& item)
+UserSummary userSummaryFromFriend(const UserSummaryDto& user, bool online, const std::optional<QString>& remark,
+                                  std::optional<bool> isCustomerService, const QString& apiBaseUrl)
 {
-    const UserSummaryDto& user = item.user;
     UserSummary::Fields f;
+    const QString displayName = user.displayName.value_or(QString()).trimmed();
+    const QString nickname = user.nickname.value_or(QString()).trimmed();
+    if (!displayName.isEmpty())
+        f.displayName = displayName;
+    else if (!nickname.isEmpty())
+        f.displayName = nickname;
+    else
+        f.displayName = QStringLiteral("Unknown");
     f.id = user.id;
-    f.displayName = userSummaryDisplayName(user);
-    f.remark = item.remark ? item.remark : user.remark;
-    f.remarkKnown = user.hasRemark || item.remark.has_value();
     f.nickname = user.nickname;
-    f.avatarUrl = user.avatarUrl.value_or(QString());
-    f.online = item.online;
+    if (remark) {
+        f.remark = remark;
+        f.remarkKnown = true;
+    } else {
+        f.remark = user.remark;
+        f.remarkKnown = user.hasRemark || user.remark.has_value();
+    }
+    f.avatarUrl = absoluteAvatarUrl(user.avatarUrl, apiBaseUrl).value_or(QString());
     f.bio = user.bio;
+    f.online = online;
     f.deleted = user.deletedAt.has_value();
-    f.isCustomerService = user.isCustomerService;
-    f.relationship = user.relationship;
+    f.isCustomerService = isCustomerService.value_or(user.isCustomerService);
     return UserSummary(std::move(f));
 }
 
-FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequestDirection direction)
+UserSummary userSummaryFromFriendItem(const FriendItem& item, const QString& apiBaseUrl)
+{
+    return userSummaryFromFriend(item.user, item.online, item.remark, std::nullopt, apiBaseUrl);
+}
+
+UserSummary userSummaryFromFriendItem(const FriendItem& item)
+{
+    return userSummaryFromFriendItem(item, currentApiBaseUrl());
+}
+
+FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequestDirection direction,
+                                        const QString& apiBaseUrl)
 {
     const std::optional<UserSummaryDto>& party =
         direction == FriendRequestDirection::Incoming ? request.sender : request.receiver;
@@ -118,7 +154,12 @@ FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequ
         item.online = party->online;
     }
     return {request.id,        request.status,      request.message,
-            request.createdAt, request.respondedAt, userSummaryFromFriendItem(item)};
+            request.createdAt, request.respondedAt, userSummaryFromFriendItem(item, apiBaseUrl)};
+}
+
+FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequestDirection direction)
+{
+    return friendRequestEntryOf(request, direction, currentApiBaseUrl());
 }
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/base/json_bytes.h"
 #include "lib/models/user_summary.h"
 
 #include <QDateTime>
@@ -45,7 +46,11 @@ struct FriendRequestBody {
     QString userId;
     std::optional<QString> message;
     QJsonObject toJson() const;
+    // The same, the keys in the order `userId`, `message`.
+    OrderedJsonObject toOrderedJson() const;
 };
+// The body every new request sends: the receiver and the empty message.
+FriendRequestBody friendRequestBody(const QString& userId);
 
 // The body of a remark change: `remark` (null clears it).
 struct RemarkBody {
@@ -90,9 +95,18 @@ enum class FriendRequestDirection { Incoming, Outgoing };
 // "incoming" or "outgoing", the query value.
 QString friendRequestDirectionName(FriendRequestDirection direction);
 
-// A friend (or the other party of a friend request) as lists show a user:
-// its name, remark (the item's, else the user's), avatar, online flag and
-// deleted state.
+// A friend (or another user of the contacts' lists) as lists show a user:
+// the display name trimmed, else the nickname trimmed, else "Unknown"; the
+// given remark (then known), else the user's own (known when the key was
+// there or it has one); the avatar made absolute on `apiBaseUrl` (an http(s)
+// address kept, other schemes dropped); the given online flag; the given
+// customer-service flag, else the user's; no relationship. A deleted account
+// is blanked by UserSummary.
+UserSummary userSummaryFromFriend(const UserSummaryDto& user, bool online, const std::optional<QString>& remark,
+                                  std::optional<bool> isCustomerService, const QString& apiBaseUrl);
+// userSummaryFromFriend of the item's user, online flag and remark.
+UserSummary userSummaryFromFriendItem(const FriendItem& item, const QString& apiBaseUrl);
+// The same on the shared HTTP client's current API base URL.
 UserSummary userSummaryFromFriendItem(const FriendItem& item);
 
 // A friend request as the requests screen lists it: the other party is the
@@ -105,6 +119,8 @@ struct FriendRequestEntry {
     std::optional<QDateTime> respondedAt;
     UserSummary user;
 };
+FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequestDirection direction,
+                                        const QString& apiBaseUrl);
 FriendRequestEntry friendRequestEntryOf(const FriendRequest& request, FriendRequestDirection direction);
 
 }  // namespace quillo

@@ -15,6 +15,7 @@
 namespace quillo {
 
 class ApiClient;
+class HttpClient;
 
 // Where the friends' remarks go: the contacts subsystem's FriendRemarkStore,
 // offered here as a hook so the repositories need not know the contacts.
@@ -45,24 +46,46 @@ struct FriendsPageResult {
     QList<UserSummary> friends;
 };
 
-// Friends and friend requests. A friends page also refreshes the stored
-// remarks of the friends it lists.
+// Friends and friend requests. Every answer that carries remark names
+// (a friends page, the customer-service contacts) also refreshes the stored
+// remarks of the users it lists, once the answer has been read; a failed
+// call leaves the store alone. Errors reach the caller unchanged.
 class FriendsRepository {
 public:
-    FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkSink> remarks);
+    // `http`'s base URL makes the users' avatars absolute; without one, the
+    // shared HTTP client's.
+    FriendsRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<FriendRemarkSink> remarks,
+                      std::shared_ptr<HttpClient> http = nullptr);
 
     // Pages of 50.
     QCoro::Task<FriendsPageResult> listFriends(std::optional<QString> cursor = std::nullopt);
+    // Every friend in one answer (no query keys), in the server's order.
+    QCoro::Task<QList<UserSummary>> allFriends();
+    // One page as the server sends it; keys without a value are left out.
+    QCoro::Task<FriendsPage> fetchFriendsPage(std::optional<QString> cursor, std::optional<qint64> limit,
+                                              std::optional<QString> searchText);
+    // The organization's customer-service users, marked as such; their
+    // remarks (none included) go into the store first.
+    QCoro::Task<QList<UserSummary>> customerServiceContacts();
     QCoro::Task<QList<FriendRequestEntry>> listRequests(FriendRequestDirection direction);
+    // The one way a friend request is sent: the user id and an empty message.
+    QCoro::Task<FriendRequest> sendFriendRequest(QString userId);
+    // Recalls an outgoing request.
+    QCoro::Task<void> cancelRequest(QString requestId);
     QCoro::Task<FriendRequest> acceptRequest(QString requestId);
     QCoro::Task<void> declineRequest(QString requestId);
     QCoro::Task<void> removeFriend(QString userId);
-    // The remarks of the items, by user id (blank ids skipped), into the store.
+    // The remarks of the items, by user id (blank ids skipped), into the store:
+    // an item without a remark clears the stored one.
     QCoro::Task<void> syncRemarks(QList<FriendItem> items);
 
 private:
+    QString apiBaseUrl() const;
+    QCoro::Task<void> mergeRemarks(QMap<QString, std::optional<QString>> remarks);
+
     std::shared_ptr<ApiClient> api_;
     std::shared_ptr<FriendRemarkSink> remarks_;
+    std::shared_ptr<HttpClient> http_;
 };
 
 class BlockRepository {

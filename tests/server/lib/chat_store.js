@@ -107,10 +107,21 @@ function isBlocked(state, blocker, blocked) {
     return storeOf(state).blocks.has(`${blocker}|${blocked}`);
 }
 
+function pendingRequestBetween(state, a, b) {
+    for (const request of storeOf(state).friendRequests.values()) {
+        if (request.status !== 'PENDING') continue;
+        if ((request.senderId === a && request.receiverId === b) || (request.senderId === b && request.receiverId === a)) return request;
+    }
+    return null;
+}
+
 function relationship(state, viewerId, userId) {
     if (viewerId === userId) return 'SELF';
     if (isBlocked(state, viewerId, userId)) return 'BLOCKED';
-    return isFriend(state, viewerId, userId) ? 'FRIEND' : 'NONE';
+    if (isFriend(state, viewerId, userId)) return 'FRIEND';
+    const pending = pendingRequestBetween(state, viewerId, userId);
+    if (pending) return pending.senderId === viewerId ? 'OUTGOING_REQUEST' : 'INCOMING_REQUEST';
+    return 'NONE';
 }
 
 function remarkOf(state, viewerId, userId) {
@@ -759,12 +770,14 @@ function unfriend(state, a, b) {
     store.friends.get(b)?.delete(a);
 }
 
-function friendsPage(state, userId, { q, cursor, limit = 50 }) {
+// Without `limit` (and without a cursor) the page holds every friend.
+function friendsPage(state, userId, { q, cursor, limit }) {
     const entries = [...(storeOf(state).friends.get(userId) ?? new Map())]
         .map(([id, entry]) => ({ user: state.data.users.get(id), entry }))
         .filter(({ user }) => user && (!q || matches(user.displayName, q) || matches(user.nickname, q) || matches(remarkOf(state, userId, user.id), q)));
     const start = cursor ? Number(cursor) || 0 : 0;
-    const size = Math.max(1, Math.min(100, Number(limit) || 50));
+    const whole = (limit === undefined || limit === '') && !cursor;
+    const size = whole ? Math.max(1, entries.length) : Math.max(1, Math.min(100, Number(limit) || 50));
     const page = entries.slice(start, start + size);
     return {
         items: page.map(({ user, entry }) => ({ user: summary(state, userId, user), online: user.online === true, remark: entry.remark })),
@@ -789,6 +802,7 @@ function sendFriendRequest(state, senderId, { userId, message }) {
     userOf(state, userId);
     if (isFriend(state, senderId, userId)) throw new ChatError(409, 'ALREADY_FRIENDS', 'already friends');
     if (isBlocked(state, userId, senderId)) throw new ChatError(403, 'BLOCKED', 'you cannot add this user');
+    if (pendingRequestBetween(state, senderId, userId)) throw new ChatError(409, 'REQUEST_PENDING', 'a friend request between you is already pending');
     const store = storeOf(state);
     const request = {
         id: `fr${++store.seq.request}`,
@@ -823,13 +837,30 @@ function cancelFriendRequest(state, id, userId) {
     const request = requestOf(state, id);
     if (request.senderId !== userId) throw new ChatError(404, 'REQUEST_NOT_FOUND', `no friend request ${id}`);
     storeOf(state).friendRequests.delete(id);
+    return request;
 }
 
 function friendRequests(state, userId, direction) {
     const incoming = direction !== 'outgoing';
     return [...storeOf(state).friendRequests.values()]
-        .filter((r) => (incoming ? r.receiverId === userId : r.senderId === userId))
+        .filter((r) => r.status === 'PENDING' && (incoming ? r.receiverId === userId : r.senderId === userId))
         .map((r) => requestJson(state, r, userId));
+}
+
+// The account's counts: friends, groups and direct chats it is a member of.
+function meStats(state, userId) {
+    let groups = 0;
+    let directChats = 0;
+    for (const conversation of storeOf(state).conversations.values()) {
+        if (!conversation.members.has(userId)) continue;
+        if (conversation.type === 'GROUP') groups += 1;
+        else directChats += 1;
+    }
+    return { friends: storeOf(state).friends.get(userId)?.size ?? 0, groups, directChats };
+}
+
+function friendIdsOf(state, userId) {
+    return [...(storeOf(state).friends.get(userId) ?? new Map()).keys()];
 }
 
 function setRemark(state, userId, friendId, remark) {
@@ -972,6 +1003,8 @@ module.exports = {
     befriend,
     unfriend,
     friendsPage,
+    meStats,
+    friendIdsOf,
     requestJson,
     sendFriendRequest,
     answerFriendRequest,

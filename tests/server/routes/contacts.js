@@ -19,6 +19,9 @@ module.exports = [
         const query = { q: queryText(req, 'q'), cursor: queryText(req, 'cursor'), limit: queryText(req, 'limit') };
         sendJson(res, 200, store.friendsPage(ctx.state, userId, query));
     }),
+    route('GET', '/api/me/stats', (req, res, ctx, userId) => {
+        sendJson(res, 200, store.meStats(ctx.state, userId));
+    }),
     route('GET', '/api/friends/requests', (req, res, ctx, userId) => {
         sendJson(res, 200, store.friendRequests(ctx.state, userId, queryText(req, 'direction')));
     }),
@@ -29,7 +32,6 @@ module.exports = [
     }),
     route('POST', '/api/friends/requests/:requestId/accept', (req, res, ctx, userId) => {
         const request = store.answerFriendRequest(ctx.state, req.params.requestId, userId, true);
-        notifyUsers(ctx, [request.senderId], 'friend:event', { type: 'ACCEPTED', requestId: request.id, userId });
         friendAdded(ctx, request.senderId, userId);
         friendAdded(ctx, userId, request.senderId);
         sendJson(res, 200, store.requestJson(ctx.state, request, userId));
@@ -40,12 +42,12 @@ module.exports = [
         sendJson(res, 200, { ok: true, requestId: request.id });
     }),
     route('DELETE', '/api/friends/requests/:requestId', (req, res, ctx, userId) => {
-        store.cancelFriendRequest(ctx.state, req.params.requestId, userId);
+        const request = store.cancelFriendRequest(ctx.state, req.params.requestId, userId);
+        notifyUsers(ctx, [request.receiverId], 'friend:request-canceled', { requestId: request.id, userId });
         sendJson(res, 200, { ok: true });
     }),
     route('DELETE', '/api/friends/:userId', (req, res, ctx, userId) => {
         store.unfriend(ctx.state, userId, req.params.userId);
-        notifyUsers(ctx, [userId], 'friend:removed', { userId: req.params.userId });
         notifyUsers(ctx, [req.params.userId], 'friend:removed', { userId });
         sendJson(res, 200, { ok: true });
     }),

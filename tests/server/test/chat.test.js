@@ -239,6 +239,29 @@ describe('contacts and groups', () => {
         assert.equal((await call(tokenA, 'GET', `/api/users/${b}`)).body.relationship, 'BLOCKED');
     });
 
+    test('the friends list without a limit is whole; a second pending request is refused; counts', async () => {
+        const { users } = await seed({ users: Array.from({ length: 62 }, () => ({})) });
+        const [me, ...others] = users;
+        await seed({ friends: others.slice(0, 60).map((b) => ({ a: me, b })) });
+        const token = await signIn(me);
+        const whole = (await call(token, 'GET', '/api/friends')).body;
+        assert.equal(whole.items.length, 60);
+        assert.equal(whole.nextCursor, null);
+        assert.equal((await call(token, 'GET', '/api/friends?limit=50')).body.nextCursor, '50');
+        const stranger = others[60];
+        const tokenStranger = await signIn(stranger);
+        assert.equal((await call(token, 'POST', '/api/friends/requests', { userId: stranger, message: '' })).status, 201);
+        assert.equal((await call(token, 'GET', `/api/users/${stranger}`)).body.relationship, 'OUTGOING_REQUEST');
+        assert.equal((await call(tokenStranger, 'GET', `/api/users/${me}`)).body.relationship, 'INCOMING_REQUEST');
+        for (const [t, userId] of [[token, stranger], [tokenStranger, me]]) {
+            const again = await call(t, 'POST', '/api/friends/requests', { userId, message: '' });
+            assert.equal(again.status, 409);
+            assert.doesNotMatch(JSON.stringify(again.body), /already friends/);
+        }
+        await seed({ conversations: [{ type: 'GROUP', name: 'G', members: [me, stranger] }, { type: 'DIRECT', members: [me, others[0]] }] });
+        assert.deepEqual((await call(token, 'GET', '/api/me/stats')).body, { friends: 60, groups: 1, directChats: 1 });
+    });
+
     test('group members page by cursor with the total; features answer as seeded', async () => {
         const { users } = await seed({ users: Array.from({ length: 5 }, () => ({})) });
         const features = { wallet: { effective: true }, bare: true };

@@ -7,6 +7,7 @@
 #include "lib/contacts/friend_remark_store.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/pages.h"
+#include "lib/models/presence_update.h"
 #include "lib/models/timestamp.h"
 #include "lib/models/user_summary.h"
 #include "lib/settings/chat_wallpaper_cache.h"
@@ -724,15 +725,11 @@ QSet<QString> ChatListViewModel::typingConversationIds() const
 
 void ChatListViewModel::onPresence(const QJsonObject& payload)
 {
-    QString userId = nonEmptyTextOf(payload, QStringLiteral("userId"));
-    if (userId.isEmpty())
-        userId = nonEmptyTextOf(payload, QStringLiteral("id"));
-    QJsonValue online = payload.value(QStringLiteral("online"));
-    if (online.isUndefined() || online.isNull())
-        online = payload.value(QStringLiteral("isOnline"));
-    if (userId.isEmpty() || !online.isBool())
+    const std::optional<PresenceUpdate> update = parsePresenceUpdate(payload);
+    if (!update)
         return;
-    const bool isOnline = online.toBool();
+    const QString& userId = update->userId;
+    const bool isOnline = update->online;
     bool changed = false;
     QList<DirectConversation> rows = direct_;
     for (auto& row : rows) {

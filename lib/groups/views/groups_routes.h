@@ -1,0 +1,11 @@
+#pragma once
+
+namespace quillo {
+
+class AppRouter;
+
+// The group pages other screens open: so far the ownership-transfer page,
+// pushed over the current page and awaited for its closing value.
+void installGroupsRoutes(AppRouter& router);
+
+}  // namespace quillo

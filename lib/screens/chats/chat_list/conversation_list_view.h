@@ -1,0 +1,80 @@
+#pragma once
+
+#include "lib/base/clock.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace quillo {
+
+class ConversationRowModel;
+class ConversationTile;
+
+// The items of the conversation list: the incoming friend request (at most
+// one) above the rows of the row model and, while more rows load, the
+// progress ring as the last item. The rows' own changes pass through as the
+// same moves, insertions, removals and row changes.
+class ConversationListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class ItemKind { Request, Row, LoadingMore };
+    static constexpr int kKindRole = Qt::UserRole + 100;
+
+    explicit ConversationListModel(ConversationRowModel* rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    ItemKind kindAt(int item) const;
+    // The row model's row of an item, or -1 for the request and the ring.
+    int rowOf(int item) const;
+    bool hasRequest() const { return request_; }
+    bool hasLoadingMore() const { return loadingMore_; }
+    void setRequestShown(bool shown);
+    void setLoadingMore(bool shown);
+
+private:
+    int offset() const { return request_ ? 1 : 0; }
+
+    QPointer<ConversationRowModel> rows_;
+    bool request_ = false;
+    bool loadingMore_ = false;
+};
+
+// The list view of the conversation list: one view over the items with the
+// painted row delegate, no widget per row. A tap opens a row (or answers
+// its call on the Accept button); a right-click or a long press opens its menu.
+class ConversationListView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kLongPress{500};
+
+    ConversationListView(ConversationListModel* items, ConversationTile* tile, Clock* clock, QWidget* parent = nullptr);
+
+    ConversationListModel* items() const { return items_; }
+    ConversationTile* tile() const { return tile_; }
+    // The visual rect of an item in the viewport.
+    QRect itemRect(int item) const;
+
+signals:
+    void rowActivated(int row);
+    void acceptCallTapped(int row);
+    void rowMenuRequested(int row);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    ConversationListModel* items_;
+    ConversationTile* tile_;
+    Clock* clock_;
+    std::unique_ptr<ClockTimer> pressTimer_;
+    int pressedRow_ = -1;
+    bool longPressed_ = false;
+};
+
+}  // namespace quillo

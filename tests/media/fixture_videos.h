@@ -1,0 +1,77 @@
+#pragma once
+
+// Small videos made at test time with libmpv's encoder from FFmpeg's test
+// pattern; a rotation is written into the track header's display matrix, as
+// cameras tag portrait clips.
+#include "lib/media/mpv_library.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace quillo::testing {
+
+// An MP4 of the test pattern at `path`; false when it could not be made.
+inline bool makeTestVideo(const QString& path, int width, int height, double seconds, int rotation = 0)
+{
+    const MpvFunctions& mpv = mpvLibrary().functions();
+    mpv_handle* handle = mpv.create();
+    if (!handle)
+        return false;
+    const QByteArray output = path.toUtf8();
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},          {"load-scripts", "no"}, {"ytdl", "no"},     {"terminal", "no"},
+        {"o", output.constData()}, {"of", "mp4"},          {"ovc", "libx264"}, {"ao", "null"},
+    };
+    for (const auto& [name, value] : options)
+        mpv.setOptionString(handle, name, value);
+    if (mpv.initialize(handle) < 0) {
+        mpv.terminateDestroy(handle);
+        return false;
+    }
+    const QByteArray source = QStringLiteral("av://lavfi:testsrc=size=%1x%2:rate=10:duration=%3")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(seconds)
+                                  .toUtf8();
+    const char* command[] = {"loadfile", source.constData(), nullptr};
+    bool ok = mpv.command(handle, command) >= 0;
+    while (ok) {
+        const mpv_event* event = mpv.waitEvent(handle, 20.0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            ok = false;
+        } else if (event->event_id == MPV_EVENT_END_FILE) {
+            ok = static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_EOF;
+            break;
+        }
+    }
+    mpv.terminateDestroy(handle);
+    if (!ok || rotation == 0)
+        return ok && QFile::exists(path);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("tkhd");
+    if (at < 0)
+        return false;
+    const int version = static_cast<unsigned char>(bytes.at(at + 4));
+    const qsizetype matrix = at + (version == 1 ? 56 : 44);
+    // 16.16 fixed point a, b, u, c, d, v and 2.30 x, y, w: a quarter turn.
+    const bool quarter = rotation == 90 || rotation == -270;
+    const quint32 values[9] = {
+        0, quarter ? 0x00010000u : 0xFFFF0000u, 0, quarter ? 0xFFFF0000u : 0x00010000u, 0, 0, 0, 0, 0x40000000u};
+    for (int i = 0; i < 9; ++i) {
+        for (int b = 0; b < 4; ++b)
+            bytes[matrix + i * 4 + b] = static_cast<char>((values[i] >> (24 - 8 * b)) & 0xff);
+    }
+    file.seek(0);
+    file.write(bytes);
+    return true;
+}
+
+}  // namespace quillo::testing
