@@ -8,6 +8,7 @@
 // SocketService; reported are this process's CPU time per event (user and
 // system, every thread) and whether all arrived in order.
 //   QT_QPA_PLATFORM=offscreen build/bin/socket_benchmark
+#include "benchmarks/support/benchmark_server.h"
 #include "embedding/binary_messenger.h"
 #include "lib/base/logger.h"
 #include "lib/transport/encryption/encryption_keyring.h"
@@ -37,6 +38,8 @@
 namespace {
 
 using namespace quillo;
+using quillo::benchmarks::idleUntil;
+using quillo::benchmarks::ReferenceServer;
 
 double processCpuMs()
 {
@@ -44,23 +47,6 @@ double processCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-// Sleeps in the event loop (no spinning) until the condition holds.
-bool idleUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (condition() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    tick.start(10);
-    if (!condition())
-        loop.exec();
-    return condition();
 }
 
 QJsonObject messagePayload(int n)
@@ -98,52 +84,6 @@ void SealedFrameDecode(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-// The reference server as a child process on a free loopback port.
-class ReferenceServer {
-public:
-    bool start()
-    {
-        process_.setProgram(QStringLiteral(QUILLO_NODE));
-        process_.setArguments({QStringLiteral(QUILLO_SERVER_SCRIPT), "--port", "0", "--host", "127.0.0.1"});
-        process_.start();
-        QByteArray output;
-        const bool up = idleUntil(
-            [&] {
-                output += process_.readAllStandardOutput();
-                return output.contains("LISTENING ") || process_.state() == QProcess::NotRunning;
-            },
-            15000);
-        const qsizetype at = output.indexOf("LISTENING ");
-        if (!up || at < 0)
-            return false;
-        url_ = QString::fromUtf8(output.mid(at + 10).split('\n').first().trimmed());
-        return true;
-    }
-    ~ReferenceServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-    }
-    QString url() const { return url_; }
-
-    QJsonObject createSession()
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(url_ + QStringLiteral("/__admin/sessions")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply* reply = network.post(request, QByteArrayLiteral("{}"));
-        idleUntil([reply] { return reply->isFinished(); }, 10000);
-        const QJsonObject session = QJsonDocument::fromJson(reply->readAll()).object();
-        delete reply;
-        return session;
-    }
-
-private:
-    QProcess process_;
-    QString url_;
-};
 
 void SealedFloodEndToEnd(benchmark::State& state)
 {

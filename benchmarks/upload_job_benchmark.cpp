@@ -7,6 +7,7 @@
 // times; the medians and their ratio are printed beside the bound of 1.5.
 // The reference server is started here, on loopback:
 //   QT_QPA_PLATFORM=offscreen build/bin/upload_job_benchmark
+#include "benchmarks/support/benchmark_server.h"
 #include "embedding/binary_messenger.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
@@ -39,71 +40,12 @@
 namespace {
 
 using namespace quillo;
+using quillo::benchmarks::idleUntil;
+using quillo::benchmarks::ReferenceServer;
 
 constexpr qint64 kFileSize = 64 * 1024 * 1024;
 constexpr double kBound = 1.5;
 constexpr int kRounds = 3;
-
-bool idleUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (condition() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    tick.start(5);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
-
-class ReferenceServer {
-public:
-    bool start()
-    {
-        process_.setProgram(QStringLiteral(QUILLO_NODE));
-        process_.setArguments({QStringLiteral(QUILLO_SERVER_SCRIPT), "--port", "0", "--host", "127.0.0.1"});
-        process_.start();
-        QByteArray output;
-        const bool up = idleUntil(
-            [&] {
-                output += process_.readAllStandardOutput();
-                return output.contains("LISTENING ") || process_.state() == QProcess::NotRunning;
-            },
-            15000);
-        const qsizetype at = output.indexOf("LISTENING ");
-        if (!up || at < 0)
-            return false;
-        url_ = QString::fromUtf8(output.mid(at + 10).split('\n').first().trimmed());
-        return true;
-    }
-    ~ReferenceServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-    }
-    QString url() const { return url_; }
-
-    QJsonObject createSession()
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(url_ + QStringLiteral("/__admin/sessions")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply* reply = network.post(request, QByteArrayLiteral("{}"));
-        idleUntil([reply] { return reply->isFinished(); }, 10000);
-        const QJsonObject session = QJsonDocument::fromJson(reply->readAll()).object();
-        delete reply;
-        return session;
-    }
-
-private:
-    QProcess process_;
-    QString url_;
-};
 
 // Stops the clock when the job hands its uploaded file over, and sends nothing.
 class StopwatchSender : public AttachmentMessageSender {

@@ -53,14 +53,7 @@ UserSummary friendRowFromItem(const FriendItem& item)
 {
     const UserSummaryDto& user = item.user;
     UserSummary::Fields f;
-    const QString displayName = user.displayName.value_or(QString()).trimmed();
-    const QString nickname = user.nickname.value_or(QString()).trimmed();
-    if (!displayName.isEmpty())
-        f.displayName = displayName;
-    else if (!nickname.isEmpty())
-        f.displayName = nickname;
-    else
-        f.displayName = QStringLiteral("Unknown");
+    f.displayName = friendDisplayNameOf(user);
     f.id = user.id;
     f.nickname = user.nickname;
     f.remark = item.remark ? item.remark : user.remark;

@@ -47,17 +47,6 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
-QByteArray jpegBytes(QColor colour)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 // Dialogs that answer with `answer` and record what they asked.
 class ScriptedDialogs : public DialogHooks {
 public:

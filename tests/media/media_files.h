@@ -1,10 +1,13 @@
 #pragma once
 
-// Real files for the cache and download tests: write, read back, list.
+// Real files for the media tests: write, read back, list; a small picture.
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -31,6 +34,18 @@ inline QByteArray readFile(const QString& path)
 inline QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// An 8 x 6 JPEG of one colour.
+inline QByteArray jpegBytes(QColor colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 }  // namespace quillo::testing

@@ -7,6 +7,7 @@
 #include "lib/media/mpv_player.h"
 #include "lib/media/video_thumbnail_cache.h"
 #include "tests/media/fixture_videos.h"
+#include "tests/media/media_files.h"
 #include "tests/media/upload_jobs.h"
 #include "tests/support/log_capture.h"
 
@@ -20,17 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLong = std::chrono::seconds(20);
-
-QByteArray jpeg(QColor colour)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 // The libmpv extractor, counted: how many runs, and whether the early answer
 // of each came before its end.
@@ -185,11 +175,11 @@ TEST_F(VideoThumbnailsTest, AnUndecodableDiskThumbnailIsDeletedAndTheNextLookupE
 
 TEST_F(VideoThumbnailsTest, The101stKeyPushesOutTheFirstAndAStoreAgainKeepsItsPlace)
 {
-    const QByteArray red = jpeg(Qt::red);
+    const QByteArray red = jpegBytes(Qt::red);
     for (int i = 0; i < 100; ++i)
         runTask(thumbnails->storeCaptured(QStringLiteral("k%1").arg(i), red, 1000, 6, 8));
     EXPECT_EQ(thumbnails->memoryKeys().size(), 100);
-    const QByteArray blue = jpeg(Qt::blue);
+    const QByteArray blue = jpegBytes(Qt::blue);
     runTask(thumbnails->storeCaptured(QStringLiteral("k0"), blue, 1000, 6, 8));
     EXPECT_EQ(thumbnails->memoryKeys().first(), QStringLiteral("k0"));
     EXPECT_EQ(thumbnails->cachedThumbnail(QStringLiteral("k0")), blue);

@@ -104,18 +104,22 @@ QString friendRequestDirectionName(FriendRequestDirection direction)
     return direction == FriendRequestDirection::Incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing");
 }
 
+QString friendDisplayNameOf(const UserSummaryDto& user)
+{
+    const QString displayName = user.displayName.value_or(QString()).trimmed();
+    if (!displayName.isEmpty())
+        return displayName;
+    const QString nickname = user.nickname.value_or(QString()).trimmed();
+    if (!nickname.isEmpty())
+        return nickname;
+    return QStringLiteral("Unknown");
+}
+
 UserSummary userSummaryFromFriend(const UserSummaryDto& user, bool online, const std::optional<QString>& remark,
                                   std::optional<bool> isCustomerService, const QString& apiBaseUrl)
 {
     UserSummary::Fields f;
-    const QString displayName = user.displayName.value_or(QString()).trimmed();
-    const QString nickname = user.nickname.value_or(QString()).trimmed();
-    if (!displayName.isEmpty())
-        f.displayName = displayName;
-    else if (!nickname.isEmpty())
-        f.displayName = nickname;
-    else
-        f.displayName = QStringLiteral("Unknown");
+    f.displayName = friendDisplayNameOf(user);
     f.id = user.id;
     f.nickname = user.nickname;
     if (remark) {

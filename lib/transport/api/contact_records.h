@@ -102,6 +102,9 @@ QString friendRequestDirectionName(FriendRequestDirection direction);
 // address kept, other schemes dropped); the given online flag; the given
 // customer-service flag, else the user's; no relationship. A deleted account
 // is blanked by UserSummary.
+// A friend's shown name: the display name trimmed, else the nickname
+// trimmed, else "Unknown".
+QString friendDisplayNameOf(const UserSummaryDto& user);
 UserSummary userSummaryFromFriend(const UserSummaryDto& user, bool online, const std::optional<QString>& remark,
                                   std::optional<bool> isCustomerService, const QString& apiBaseUrl);
 // userSummaryFromFriend of the item's user, online flag and remark.
