@@ -16,8 +16,15 @@ using namespace quillo::testing;
 
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build (unoptimised and instrumented) cannot keep up with the
+// full rate; it runs the same exchange smaller, for the memory checks.
+constexpr int kMessages = 1000;
+constexpr int kPerSecond = 40;
+#else
 constexpr int kMessages = 5000;
 constexpr int kPerSecond = 200;
+#endif
 constexpr auto kLong = std::chrono::seconds(15);
 constexpr auto kDrain = std::chrono::seconds(120);
 
@@ -86,8 +93,8 @@ TEST_F(ChatLoadTest, FiveThousandMessagesAtTwoHundredPerSecondArriveOnceAndInOrd
     const QString readPath = QStringLiteral("/api/conversations/") + id + "/read";
     const int readsBefore = requestCount("POST", readPath);
 
-    // The two take turns; message k leaves at k / 200 s after the start, so
-    // each client sends 100 per second and receives the other's 100.
+    // The two take turns; message k leaves at k / kPerSecond s after the
+    // start, so each client sends and receives half the rate.
     auto outcome = std::make_shared<SendOutcome>();
     std::vector<QCoro::Task<void>> sends;
     sends.reserve(kMessages);

@@ -323,6 +323,9 @@ TEST_F(ContactsViewModelTest, FriendEventsBetweenTwoUsers)
     // A sends once more; B accepts: both rows gain the other.
     runTask(aFriends.sendFriendRequest(bobId));
     ASSERT_TRUE(waitUntil([&] { return bRequests->incoming().size() == 1 && !bRequests->loading(); }, kLong));
+    // The reloads the requests' events started end first: of two loads the
+    // last to answer wins, so one from before the accept could answer last.
+    settle();
     runTask(bRequests->accept(bRequests->incoming()[0]));
     ASSERT_TRUE(waitUntil([&] { return rowOf(aContacts->rows(), bobId) && !aContacts->loading(); }, kLong));
     ASSERT_TRUE(waitUntil([&] { return rowOf(bContacts->rows(), aliceId) && !bContacts->loading(); }, kLong));
