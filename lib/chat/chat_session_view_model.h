@@ -2,6 +2,7 @@
 
 #include "lib/app/view_model/view_model_base.h"
 #include "lib/base/clock.h"
+#include "lib/chat/staged_attachment.h"
 #include "lib/models/chat_message.h"
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/socket/socket_service.h"
@@ -67,6 +68,13 @@ public:
     bool socketWasDown() const { return socketWasDown_; }
     // The member whose typing mark shows; none while nobody types.
     const std::optional<QString>& typingUserId() const { return typingUserId_; }
+
+    // The composer's staged file: kept with size = byte count, then notifies;
+    // clearing drops it and notifies.
+    void stageAttachment(QByteArray bytes, QString mimeType, QString fileName, std::optional<int> width = std::nullopt,
+                         std::optional<int> height = std::nullopt);
+    void clearStagedAttachment();
+    const std::optional<StagedAttachment>& stagedAttachment() const { return stagedAttachment_; }
 
     // The socket's message streams while the chat is open (subscribed by
     // open). Each checks the conversation and notifies only on a change,
@@ -163,6 +171,7 @@ protected:
     int unseenWhileInHistory_ = 0;
     std::optional<QString> lastMarkedReadId_;
     bool markReadPending_ = true;
+    std::optional<StagedAttachment> stagedAttachment_;
     std::optional<ApiError> lastError_;
     std::exception_ptr lastUploadError_;
     int uploadFailureCount_ = 0;

@@ -6,6 +6,7 @@
 #include "lib/contacts/contacts_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
 #include "lib/contacts/friend_requests_view_model.h"
+#include "lib/contacts/my_qr_card_view_model.h"
 #include "lib/settings/account_repository.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/http/http_client.h"
@@ -24,7 +25,7 @@ template <typename T> std::shared_ptr<T> lookUp()
 
 QCoro::Task<std::optional<QString>> readSignedInUserId()
 {
-    const auto store = lookUp<SecureStore>();
+    const auto store = locateSecureStore();
     co_return co_await readCurrentUserId(*store);
 }
 
@@ -38,6 +39,11 @@ QCoro::Task<void> clearFriendRemarks()
 }
 
 }  // namespace
+
+std::shared_ptr<SecureStore> locateSecureStore()
+{
+    return lookUp<SecureStore>();
+}
 
 void registerContactsServices()
 {
@@ -63,6 +69,8 @@ void registerContactsServices()
     });
     locator.registerFactory<FriendRequestsViewModel>(
         [] { return std::make_shared<FriendRequestsViewModel>(lookUp<FriendsRepository>(), lookUp<SocketService>()); });
+    locator.registerFactory<MyQrCardViewModel>(
+        [] { return std::make_shared<MyQrCardViewModel>(lookUp<FriendsRepository>(), lookUp<AccountRepository>()); });
 }
 
 QCoro::Task<void> resetContactsSession()

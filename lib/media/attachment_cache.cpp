@@ -3,6 +3,7 @@
 #include "lib/app/app_lifecycle.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/media/upload_service.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/http/http_types.h"
 #include "lib/transport/stores/secure_store.h"
@@ -257,6 +258,15 @@ QCoro::Task<void> AttachmentCache::evict(QString attachmentId)
     transfers_.remove(id);
     schedulePersist();
     emit changed();
+}
+
+QCoro::Task<std::optional<QString>> AttachmentCache::localPathOf(QString attachmentId)
+{
+    const QString id = attachmentId.trimmed();
+    if (id.isEmpty())
+        co_return std::nullopt;
+    auto signing = uploads_->signedUrl(id);
+    co_return co_await std::move(signing);
 }
 
 void AttachmentCache::evictOverBudget(const std::optional<QString>& protectedKey)

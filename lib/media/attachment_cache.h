@@ -92,6 +92,11 @@ public:
     void release(const QString& attachmentId);
     // Drops the entry and its file (a file that failed to play is fetched again).
     QCoro::Task<void> evict(QString attachmentId);
+    // The signed download URL of the attachment (not a path: the video
+    // bubble reads a thumbnail from it when the file is not cached); none
+    // for a blank id.
+    QCoro::Task<std::optional<QString>> localPathOf(QString attachmentId);
+    int pinCount(const QString& attachmentId) const { return pins_.value(attachmentId.trimmed()); }
     // Removes the account's whole cache (sign-out); joins a running clear.
     QCoro::Task<void> clear();
     // Writes the index once, 250 ms after the last of a burst of calls.

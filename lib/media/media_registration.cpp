@@ -11,7 +11,9 @@
 #include "lib/media/connectivity_probe.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
+#include "lib/media/video_playback_coordinator.h"
 #include "lib/media/video_thumbnail_cache.h"
+#include "lib/media/voice_playback_controller.h"
 #include "lib/media/voice_played_marks.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/api/api_client.h"
@@ -43,6 +45,15 @@ QCoro::Task<void> clearVoicePlayedMarks()
         co_return;
     const auto marks = locator.get<VoicePlayedMarks>();
     co_await marks->clear();
+}
+
+QCoro::Task<void> stopVoicePlayback()
+{
+    auto& locator = ServiceLocator::instance();
+    if (!locator.isRegistered<VoicePlaybackController>())
+        co_return;
+    const auto voice = locator.get<VoicePlaybackController>();
+    co_await voice->stop();
 }
 
 }  // namespace
@@ -79,8 +90,15 @@ void registerMediaServices()
         std::shared_ptr<AppPreferences> preferences;
         if (locator.isRegistered<AppPreferences>())
             preferences = locator.get<AppPreferences>();
-        return std::make_shared<VoicePlayedMarks>(preferences);
+        return std::make_shared<VoicePlayedMarks>(preferences, lookUp<SecureStore>());
     });
+    // Qt Multimedia opens with the first voice message played, not here.
+    locator.registerLazySingleton<VoicePlaybackController>([] {
+        return std::make_shared<VoicePlaybackController>(lookUp<AttachmentCache>(),
+                                                         std::make_unique<ModuleVoiceAudioPlayer>());
+    });
+    locator.registerLazySingleton<VideoPlaybackCoordinator>(
+        [] { return std::make_shared<VideoPlaybackCoordinator>(); });
     locator.registerLazySingleton<VoicePlayedMarkLoader>([] { return lookUp<VoicePlayedMarks>(); });
     locator.registerLazySingleton<AttachmentCache>([] {
         return std::make_shared<AttachmentCache>(lookUp<UploadService>(), lookUp<SecureStore>(),
@@ -92,14 +110,16 @@ void registerMediaServices()
 
 QCoro::Task<void> resetMediaSession()
 {
-    // Places 1, 3, 4 and 5 of the roster; voice playback (2) is not built
-    // yet. The upload jobs end first: their bodies stop before anything they
-    // would touch is cleared.
+    // Places 1 to 5 of the roster. The upload jobs end first: their bodies
+    // stop before anything they would touch is cleared.
     runSessionResetStepNow(QStringLiteral("AttachmentUpload"), [] {
         auto& locator = ServiceLocator::instance();
         if (locator.isRegistered<AttachmentUpload>())
             locator.get<AttachmentUpload>()->resetAll();
     });
+    const QString voice = QStringLiteral("VoicePlaybackController");
+    const std::function<QCoro::Task<void>()> stopVoice = &stopVoicePlayback;
+    co_await runSessionResetStep(voice, stopVoice);
     runSessionResetStepNow(QStringLiteral("VideoThumbnailCache"), [] {
         auto& locator = ServiceLocator::instance();
         if (locator.isRegistered<VideoThumbnailCache>())

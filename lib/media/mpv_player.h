@@ -85,6 +85,7 @@ public:
     // In microseconds; 0 while unknown.
     qint64 durationMicros() const { return durationMicros_; }
     qint64 positionMicros() const { return positionMicros_; }
+    bool isPaused() const { return paused_; }
 
 signals:
     void playing(bool playing);

@@ -2,6 +2,7 @@
 
 #include "plugins/connectivity/connectivity_plugin.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
+#include "runner/linux/gallery_channel.h"
 
 #include <utility>
 #include <vector>
@@ -37,6 +38,8 @@ void registerPlugins(embedding::Engine* engine)
 {
     for (const auto& [name, registerFn] : plugins())
         registerFn(engine->registrarForPlugin(QString::fromLatin1(name)));
+    // The app's own channel with a native side in the host, not a plugin.
+    registerGalleryChannel(engine->messenger());
 }
 
 }  // namespace quillo::runner

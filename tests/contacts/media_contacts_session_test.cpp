@@ -18,7 +18,9 @@
 #include "lib/media/attachment_upload.h"
 #include "lib/media/message_attachment_uploader.h"
 #include "lib/media/upload_service.h"
+#include "lib/media/video_playback_coordinator.h"
 #include "lib/media/video_thumbnail_cache.h"
+#include "lib/media/voice_playback_controller.h"
 #include "lib/media/voice_played_marks.h"
 #include "lib/session/sign_out.h"
 #include "lib/settings/account_repository.h"
@@ -141,6 +143,10 @@ TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMedi
     runTask(marks->load(QStringLiteral("u-1")));
     ASSERT_TRUE(marks->isPlayed(QStringLiteral("m-1")));
     const quint64 thumbnails = locator.get<VideoThumbnailCache>()->generation();
+    const auto voice = locator.get<VoicePlaybackController>();
+    EXPECT_EQ(voice, locator.get<VoicePlaybackController>()) << "one voice player for the process";
+    EXPECT_EQ(locator.get<VideoPlaybackCoordinator>(), locator.get<VideoPlaybackCoordinator>());
+    const quint64 voiceGeneration = voice->generation();
     QSignalSpy jobs(uploads.get(), &AttachmentUploadJobs::jobsChanged);
     const auto downloads = locator.get<AttachmentDownloadService>();
     EXPECT_EQ(downloads, locator.get<AttachmentDownloadService>()) << "one service for the process";
@@ -154,6 +160,7 @@ TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMedi
         << "the download states are forgotten";
     EXPECT_EQ(jobs.count(), 1) << "the upload jobs are forgotten";
     EXPECT_EQ(locator.get<VideoThumbnailCache>()->generation(), thumbnails + 1);
+    EXPECT_EQ(voice->generation(), voiceGeneration + 1) << "voice playback is stopped";
     EXPECT_FALSE(marks->isPlayed(QStringLiteral("m-1")));
     EXPECT_FALSE(preferences->getStringList(key)) << "the account's played marks are removed";
     EXPECT_TRUE(logs.startingWith(QStringLiteral("[SessionReset] ")).isEmpty())

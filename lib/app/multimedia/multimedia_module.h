@@ -1,12 +1,75 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
+#include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace quillo {
 
 class LazyLibrary;
+
+// A camera as Qt Multimedia lists it.
+struct ModuleCameraDevice {
+    QString id;
+    QString name;
+    enum class Position { unspecified, back, front } position = Position::unspecified;
+};
+
+// One opened camera of the module: preview frames, photos and recordings.
+// Every answer comes back through its callback on the UI thread; an empty
+// error code means success.
+class ModuleCamera {
+public:
+    using Done = std::function<void(const QString& errorCode, const QString& errorText)>;
+    using FileDone = std::function<void(const QString& path, const QString& errorCode, const QString& errorText)>;
+    enum class Flash { off, automatic, always, torch };
+
+    virtual ~ModuleCamera() = default;
+    // Called after a change of the state below and with every preview frame.
+    virtual void setListeners(std::function<void()> changed, std::function<void(const QImage&)> frame) = 0;
+    virtual void start(Done done) = 0;
+    virtual bool isActive() const = 0;
+    virtual QString errorText() const = 0;
+    virtual QSize previewSize() const = 0;
+    virtual bool isRecording() const = 0;
+    // False when the camera has no such mode.
+    virtual bool setFlash(Flash mode) = 0;
+    virtual void takePicture(const QString& path, FileDone done) = 0;
+    virtual void startRecording(const QString& path, Done done) = 0;
+    virtual void stopRecording(FileDone done) = 0;
+    // Stops everything; a recording that runs is thrown away.
+    virtual void stop() = 0;
+};
+
+// One audio player of the module (Qt Multimedia's media player with an
+// audio output). Events come back through the listeners on the UI thread.
+class ModuleAudioPlayer {
+public:
+    enum class State { stopped, playing, paused };
+    // loaded: the source is read and can play; failed: it cannot (text).
+    struct Listeners {
+        std::function<void(State)> stateChanged;
+        std::function<void()> loaded;
+        std::function<void()> completed;
+        std::function<void(const QString& errorText)> failed;
+    };
+
+    virtual ~ModuleAudioPlayer() = default;
+    virtual void setListeners(Listeners listeners) = 0;
+    // A local file path or an http(s) URL.
+    virtual void setSource(const QString& pathOrUrl) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    // 0..1.
+    virtual void setVolume(double volume) = 0;
+    virtual State state() const = 0;
+    virtual bool isLoaded() const = 0;
+};
 
 // What the app takes from Qt Multimedia. Qt Multimedia is not linked into
 // the app: linking it maps PulseAudio at start, and its first query starts
@@ -22,6 +85,11 @@ public:
     // Whether a microphone, respectively a camera, is present.
     virtual bool hasAudioInput() = 0;
     virtual bool hasVideoInput() = 0;
+    virtual QList<ModuleCameraDevice> videoInputs() = 0;
+    // A camera at its highest resolution, with the default microphone when asked.
+    virtual std::unique_ptr<ModuleCamera> openCamera(const QString& id, bool withAudio) = 0;
+    // A player on the default audio output.
+    virtual std::unique_ptr<ModuleAudioPlayer> openAudioPlayer() = 0;
 };
 
 // The module's entry point: returns its one instance, which lives as long as

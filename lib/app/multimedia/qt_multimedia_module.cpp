@@ -3,15 +3,340 @@
 #include "lib/app/multimedia/multimedia_module.h"
 
 #include <QAudioDevice>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QCamera>
 #include <QCameraDevice>
+#include <QFile>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QMediaRecorder>
+#include <QPointer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
 
 namespace {
+
+using quillo::ModuleCamera;
+using quillo::ModuleCameraDevice;
+
+// Qt 6.4 reports no permission state: a camera that fails names only a
+// description, so an error whose text speaks of access or permission counts
+// as a refused camera and everything else as a plain camera error. A missing
+// microphone, or a recorder that cannot reach one, counts as a refused
+// microphone.
+QString cameraErrorCode(const QString& text)
+{
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("denied")) ||
+        lower.contains(QLatin1String("access")))
+        return QStringLiteral("CameraAccessDenied");
+    return QStringLiteral("CameraError");
+}
+
+class QtModuleCamera final : public ModuleCamera {
+public:
+    QtModuleCamera(const QCameraDevice& device, bool withAudio) : camera_(device), withAudio_(withAudio)
+    {
+        // The largest resolution the camera offers.
+        QCameraFormat best;
+        for (const QCameraFormat& format : device.videoFormats()) {
+            const QSize size = format.resolution();
+            if (size.width() * size.height() > best.resolution().width() * best.resolution().height())
+                best = format;
+        }
+        if (!best.isNull())
+            camera_.setCameraFormat(best);
+        session_.setCamera(&camera_);
+        session_.setImageCapture(&imageCapture_);
+        session_.setRecorder(&recorder_);
+        session_.setVideoSink(&sink_);
+        if (withAudio_ && !QMediaDevices::audioInputs().isEmpty()) {
+            audioInput_ = std::make_unique<QAudioInput>(QMediaDevices::defaultAudioInput());
+            session_.setAudioInput(audioInput_.get());
+        }
+        recorder_.setQuality(QMediaRecorder::HighQuality);
+        QObject::connect(&camera_, &QCamera::activeChanged, &camera_, [this](bool active) {
+            if (active && startDone_) {
+                Done done = std::move(startDone_);
+                startDone_ = {};
+                done({}, {});
+            }
+            changed();
+        });
+        QObject::connect(&camera_, &QCamera::errorOccurred, &camera_, [this](QCamera::Error, const QString& text) {
+            error_ = text;
+            if (startDone_) {
+                Done done = std::move(startDone_);
+                startDone_ = {};
+                done(cameraErrorCode(text), text);
+            }
+            changed();
+        });
+        QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &camera_, [this](const QVideoFrame& frame) {
+            previewSize_ = frame.size();
+            if (frameListener_)
+                frameListener_(frame.toImage());
+        });
+        QObject::connect(&imageCapture_, &QImageCapture::imageSaved, &camera_,
+                         [this](int, const QString& path) { finishPicture(path, {}, {}); });
+        QObject::connect(&imageCapture_, &QImageCapture::errorOccurred, &camera_,
+                         [this](int, QImageCapture::Error, const QString& text) {
+                             finishPicture({}, QStringLiteral("CameraError"), text);
+                         });
+        QObject::connect(&recorder_, &QMediaRecorder::recorderStateChanged, &camera_,
+                         [this](QMediaRecorder::RecorderState state) {
+                             if (state == QMediaRecorder::RecordingState && recordDone_) {
+                                 Done done = std::move(recordDone_);
+                                 recordDone_ = {};
+                                 done({}, {});
+                             }
+                             if (state == QMediaRecorder::StoppedState && stopDone_) {
+                                 FileDone done = std::move(stopDone_);
+                                 stopDone_ = {};
+                                 done(recorder_.actualLocation().toLocalFile(), {}, {});
+                             }
+                             changed();
+                         });
+        QObject::connect(&recorder_, &QMediaRecorder::errorOccurred, &camera_,
+                         [this](QMediaRecorder::Error, const QString& text) {
+                             const QString code = withAudio_ && !audioInput_ ? QStringLiteral("AudioAccessDenied")
+                                                                             : QStringLiteral("CameraError");
+                             if (recordDone_) {
+                                 Done done = std::move(recordDone_);
+                                 recordDone_ = {};
+                                 done(code, text);
+                             } else if (stopDone_) {
+                                 FileDone done = std::move(stopDone_);
+                                 stopDone_ = {};
+                                 done({}, code, text);
+                             }
+                             changed();
+                         });
+    }
+
+    void setListeners(std::function<void()> changed, std::function<void(const QImage&)> frame) override
+    {
+        changeListener_ = std::move(changed);
+        frameListener_ = std::move(frame);
+    }
+
+    void start(Done done) override
+    {
+        if (withAudio_ && !audioInput_) {
+            done(QStringLiteral("AudioAccessDenied"), QStringLiteral("No microphone is available"));
+            return;
+        }
+        startDone_ = std::move(done);
+        camera_.start();
+        if (camera_.isActive() && startDone_) {
+            Done finished = std::move(startDone_);
+            startDone_ = {};
+            finished({}, {});
+        }
+    }
+
+    bool isActive() const override { return camera_.isActive(); }
+    QString errorText() const override { return error_; }
+    QSize previewSize() const override { return previewSize_; }
+    bool isRecording() const override { return recorder_.recorderState() == QMediaRecorder::RecordingState; }
+
+    bool setFlash(Flash mode) override
+    {
+        if (mode == Flash::torch) {
+            if (!camera_.isTorchModeSupported(QCamera::TorchOn))
+                return false;
+            camera_.setTorchMode(QCamera::TorchOn);
+            return true;
+        }
+        if (camera_.isTorchModeSupported(QCamera::TorchOff))
+            camera_.setTorchMode(QCamera::TorchOff);
+        QCamera::FlashMode flash = QCamera::FlashOff;
+        if (mode == Flash::automatic)
+            flash = QCamera::FlashAuto;
+        else if (mode == Flash::always)
+            flash = QCamera::FlashOn;
+        if (!camera_.isFlashModeSupported(flash))
+            return mode == Flash::off;
+        camera_.setFlashMode(flash);
+        return true;
+    }
+
+    void takePicture(const QString& path, FileDone done) override
+    {
+        if (!imageCapture_.isReadyForCapture()) {
+            done({}, QStringLiteral("CameraError"), QStringLiteral("The camera is not ready"));
+            return;
+        }
+        pictureDone_ = std::move(done);
+        imageCapture_.captureToFile(path);
+    }
+
+    void startRecording(const QString& path, Done done) override
+    {
+        recordDone_ = std::move(done);
+        recorder_.setOutputLocation(QUrl::fromLocalFile(path));
+        recorder_.record();
+    }
+
+    void stopRecording(FileDone done) override
+    {
+        if (!isRecording()) {
+            done({}, QStringLiteral("CameraError"), QStringLiteral("Not recording"));
+            return;
+        }
+        stopDone_ = std::move(done);
+        recorder_.stop();
+    }
+
+    void stop() override
+    {
+        changeListener_ = {};
+        frameListener_ = {};
+        if (isRecording()) {
+            const QString partial = recorder_.actualLocation().toLocalFile();
+            stopDone_ = [partial](const QString& path, const QString&, const QString&) {
+                QFile::remove(path.isEmpty() ? partial : path);
+            };
+            recorder_.stop();
+        }
+        camera_.stop();
+    }
+
+private:
+    void changed()
+    {
+        if (changeListener_)
+            changeListener_();
+    }
+    void finishPicture(const QString& path, const QString& code, const QString& text)
+    {
+        if (!pictureDone_)
+            return;
+        FileDone done = std::move(pictureDone_);
+        pictureDone_ = {};
+        done(path, code, text);
+    }
+
+    QCamera camera_;
+    bool withAudio_;
+    QMediaCaptureSession session_;
+    QImageCapture imageCapture_;
+    QMediaRecorder recorder_;
+    QVideoSink sink_;
+    std::unique_ptr<QAudioInput> audioInput_;
+    QString error_;
+    QSize previewSize_;
+    std::function<void()> changeListener_;
+    std::function<void(const QImage&)> frameListener_;
+    Done startDone_;
+    Done recordDone_;
+    FileDone pictureDone_;
+    FileDone stopDone_;
+};
+
+using quillo::ModuleAudioPlayer;
+
+class QtModuleAudioPlayer final : public ModuleAudioPlayer {
+public:
+    QtModuleAudioPlayer()
+    {
+        player_.setAudioOutput(&output_);
+        QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, &player_, [this](QMediaPlayer::PlaybackState) {
+            if (listeners_.stateChanged)
+                listeners_.stateChanged(state());
+        });
+        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             if (status == QMediaPlayer::LoadedMedia && listeners_.loaded)
+                                 listeners_.loaded();
+                             else if (status == QMediaPlayer::EndOfMedia && listeners_.completed)
+                                 listeners_.completed();
+                             else if (status == QMediaPlayer::InvalidMedia && listeners_.failed)
+                                 listeners_.failed(player_.errorString());
+                         });
+        QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             if (error != QMediaPlayer::NoError && listeners_.failed)
+                                 listeners_.failed(text);
+                         });
+    }
+
+    void setListeners(Listeners listeners) override { listeners_ = std::move(listeners); }
+    void setSource(const QString& pathOrUrl) override
+    {
+        // The same address again (a file downloaded anew under its old name)
+        // must load again: the player ignores an unchanged source.
+        player_.setSource(QUrl());
+        const QUrl url(pathOrUrl);
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            player_.setSource(url);
+        else
+            player_.setSource(QUrl::fromLocalFile(pathOrUrl));
+    }
+    void play() override { player_.play(); }
+    void pause() override { player_.pause(); }
+    void stop() override { player_.stop(); }
+    void setVolume(double volume) override { output_.setVolume(float(volume)); }
+    State state() const override
+    {
+        switch (player_.playbackState()) {
+        case QMediaPlayer::PlayingState: return State::playing;
+        case QMediaPlayer::PausedState: return State::paused;
+        case QMediaPlayer::StoppedState: break;
+        }
+        return State::stopped;
+    }
+    bool isLoaded() const override
+    {
+        const QMediaPlayer::MediaStatus status = player_.mediaStatus();
+        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+               status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia;
+    }
+
+private:
+    QMediaPlayer player_;
+    QAudioOutput output_;
+    Listeners listeners_;
+};
 
 class QtMultimediaModule final : public quillo::MultimediaModule {
 public:
     bool hasAudioInput() override { return !QMediaDevices::audioInputs().isEmpty(); }
     bool hasVideoInput() override { return !QMediaDevices::videoInputs().isEmpty(); }
+
+    QList<ModuleCameraDevice> videoInputs() override
+    {
+        QList<ModuleCameraDevice> devices;
+        for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
+            ModuleCameraDevice entry;
+            entry.id = QString::fromUtf8(device.id());
+            entry.name = device.description();
+            if (device.position() == QCameraDevice::BackFace)
+                entry.position = ModuleCameraDevice::Position::back;
+            else if (device.position() == QCameraDevice::FrontFace)
+                entry.position = ModuleCameraDevice::Position::front;
+            devices.append(entry);
+        }
+        return devices;
+    }
+
+    std::unique_ptr<ModuleCamera> openCamera(const QString& id, bool withAudio) override
+    {
+        for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
+            if (QString::fromUtf8(device.id()) == id)
+                return std::make_unique<QtModuleCamera>(device, withAudio);
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<ModuleAudioPlayer> openAudioPlayer() override { return std::make_unique<QtModuleAudioPlayer>(); }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
 #include "lib/groups/views/groups_routes.h"
+#include "lib/media/views/media_routes.h"
 #include "lib/screens/auth/session_routes.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
@@ -54,6 +55,7 @@ void installRoutes(AppRouter& router)
     installSessionRoutes(router);
     installSettingsRoutes(router);
     installGroupsRoutes(router);
+    installMediaRoutes(router);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "lib/contacts/views/qr_card_view.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <qrencode.h>
+
+#include <memory>
+
+namespace quillo {
+namespace {
+
+constexpr qreal kQuietPadding = 10;
+// The logo tile, as fractions: of the code's side, then of the tile's side.
+constexpr qreal kTileOfSize = 0.2;
+constexpr qreal kTileRadius = 0.3;
+constexpr qreal kTilePadding = 0.1;
+constexpr qreal kLogoOfTile = 0.8;
+constexpr qreal kLogoRadius = 0.175;
+
+const QImage& appLogo()
+{
+    static const QImage logo(QStringLiteral(":/assets/logo-app.png"));
+    return logo;
+}
+
+}  // namespace
+
+QImage qrModuleImage(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty())
+        return {};
+    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
+                          QR_ECLEVEL_H),
+        &QRcode_free);
+    if (!code)
+        return {};
+    const int width = code->width;
+    QImage image(width, width, QImage::Format_Grayscale8);
+    for (int y = 0; y < width; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = (code->data[y * width + x] & 1) ? 0 : 255;
+    }
+    return image;
+}
+
+QrCardView::QrCardView(QString payload, int size, QWidget* parent)
+    : QWidget(parent), payload_(std::move(payload)), modules_(qrModuleImage(payload_))
+{
+    setObjectName(QStringLiteral("qrCardView"));
+    setFixedSize(size, size);
+}
+
+void QrCardView::paintCode(QPainter& painter, const QRectF& target, const QImage& modules)
+{
+    painter.save();
+    painter.fillRect(target, Qt::white);
+    const QRectF codeRect = target.adjusted(kQuietPadding, kQuietPadding, -kQuietPadding, -kQuietPadding);
+    if (!modules.isNull() && codeRect.width() > 0) {
+        // One source pixel per module, scaled without smoothing: the modules
+        // touch each other and keep sharp edges at any pixel ratio.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(codeRect, modules);
+    }
+    const qreal tile = kTileOfSize * target.width();
+    const QRectF tileRect(target.center().x() - tile / 2, target.center().y() - tile / 2, tile, tile);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(tileRect, kTileRadius * tile, kTileRadius * tile);
+    const qreal inner = kTilePadding * tile;
+    const QRectF logoBox = tileRect.adjusted(inner, inner, -inner, -inner);
+    const qreal logoSide = kLogoOfTile * tile;
+    const QImage& logo = appLogo();
+    if (!logo.isNull()) {
+        QSizeF fitted = QSizeF(logo.size()).scaled(logoSide, logoSide, Qt::KeepAspectRatio);
+        const QRectF logoRect(logoBox.center().x() - fitted.width() / 2, logoBox.center().y() - fitted.height() / 2,
+                              fitted.width(), fitted.height());
+        QPainterPath clip;
+        clip.addRoundedRect(logoRect, kLogoRadius * tile, kLogoRadius * tile);
+        painter.setClipPath(clip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(logoRect, logo);
+    }
+    painter.restore();
+}
+
+void QrCardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintCode(painter, QRectF(rect()), modules_);
+}
+
+}  // namespace quillo

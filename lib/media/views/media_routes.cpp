@@ -1,0 +1,13 @@
+#include "lib/media/views/media_routes.h"
+
+#include "lib/app/widgets/app_router.h"
+#include "lib/media/views/file_dialog_picker.h"
+
+namespace quillo {
+
+void installMediaRoutes(AppRouter& router)
+{
+    setFilePicker(std::make_shared<FileDialogPicker>(&router));
+}
+
+}  // namespace quillo
