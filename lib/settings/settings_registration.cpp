@@ -1,10 +1,8 @@
 #include "lib/settings/settings_registration.h"
 
 #include "lib/base/service_locator.h"
-#include "lib/base/session_reset_step.h"
 #include "lib/settings/account_repository.h"
 #include "lib/settings/appearance_sync.h"
-#include "lib/settings/chat_wallpaper_cache.h"
 #include "lib/settings/system_permissions.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/stores/secure_store.h"
@@ -15,14 +13,6 @@ namespace {
 template <typename T> std::shared_ptr<T> lookUp()
 {
     return ServiceLocator::instance().get<T>();
-}
-
-QCoro::Task<void> clearChatWallpapers()
-{
-    if (!ServiceLocator::instance().isRegistered<ChatWallpaperCache>())
-        co_return;
-    const auto wallpapers = lookUp<ChatWallpaperCache>();
-    co_await wallpapers->clearOnce();
 }
 
 }  // namespace
@@ -36,16 +26,8 @@ void registerSettingsServices()
         [] { return std::make_shared<AppearanceSync>(lookUp<ApiClient>(), lookUp<SecureStore>()); });
     locator.registerLazySingleton<AppearancePuller>(
         []() -> std::shared_ptr<AppearancePuller> { return lookUp<AppearanceSync>(); });
-    locator.registerLazySingleton<ChatWallpaperCache>([] { return std::make_shared<ChatWallpaperCache>(); });
     locator.registerLazySingleton<AccountRepository>(
         [] { return std::make_shared<AccountRepository>(lookUp<ApiClient>()); });
-}
-
-QCoro::Task<void> resetSettingsSession()
-{
-    const QString service = QStringLiteral("ChatWallpaperCache");
-    const std::function<QCoro::Task<void>()> step = &clearChatWallpapers;
-    co_await runSessionResetStep(service, step);
 }
 
 }  // namespace quillo

@@ -8,7 +8,5 @@ namespace quillo {
 // of the calls and background page, the appearance sync (also what a
 // finished sign-in pulls) and the account repository.
 void registerSettingsServices();
-// Sign-out place 14: the chat wallpapers.
-QCoro::Task<void> resetSettingsSession();
 
 }  // namespace quillo

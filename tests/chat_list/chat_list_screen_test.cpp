@@ -20,7 +20,7 @@
 #include "lib/screens/chats/chat_list/conversation_menu.h"
 #include "lib/screens/chats/chat_list/conversation_tile.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
-#include "lib/settings/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"

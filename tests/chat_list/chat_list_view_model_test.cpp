@@ -1,7 +1,7 @@
 #include "lib/screens/chats/chat_list/view_models/chat_list_view_model.h"
 
 #include "lib/base/detached_task.h"
-#include "lib/settings/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/repositories/repository_errors.h"

@@ -8,7 +8,7 @@
 namespace quillo {
 
 // One conversation's wallpaper as a list page or a summary names it.
-struct ConversationWallpaperEntry {
+struct ConversationWallpaperItem {
     QString conversationId;
     std::optional<QString> wallpaperId;
     std::optional<QString> wallpaperUrl;
@@ -20,8 +20,8 @@ class ConversationWallpaperMemory {
 public:
     virtual ~ConversationWallpaperMemory();
     // Entries with a blank conversation id are skipped.
-    virtual void applyConversationBatch(const QList<ConversationWallpaperEntry>& entries) = 0;
-    virtual void rememberConversationWallpaper(const ConversationWallpaperEntry& entry) = 0;
+    virtual void applyConversationBatch(const QList<ConversationWallpaperItem>& entries) = 0;
+    virtual void rememberConversationWallpaper(const ConversationWallpaperItem& entry) = 0;
 };
 
 }  // namespace quillo

@@ -192,7 +192,7 @@ QCoro::Task<bool> NotificationChatOpener::openNow(Alive alive, QString conversat
     if (!*alive)
         co_return false;
     if (wallpapers_) {
-        QList<ConversationWallpaperEntry> entries;
+        QList<ConversationWallpaperItem> entries;
         for (const DirectConversation& row : page.directConversations)
             entries.append({row->id, row->wallpaperId, row->wallpaperUrl});
         for (const GroupConversation& row : page.groupConversations)

@@ -24,6 +24,7 @@
 #include "lib/session/sign_out.h"
 #include "lib/settings/settings_registration.h"
 #include "lib/settings/teen_mode/teen_mode_registration.h"
+#include "lib/settings/wallpapers/wallpaper_registration.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/transport_registration.h"
 #include "quillo_build/encryption_build_config.h"
@@ -61,6 +62,7 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     registerGroupsServices();
     registerCallsServices();
     registerSettingsServices();
+    registerWallpaperServices();
     registerTeenModeServices();
     registerChatListServices();
     registerAppServices(preferences);

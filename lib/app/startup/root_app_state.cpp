@@ -13,6 +13,7 @@
 #include "lib/session/sign_out.h"
 #include "lib/session/stored_session.h"
 #include "lib/settings/appearance_sync.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -73,13 +74,15 @@ QCoro::Task<void> forgetFeatures(std::shared_ptr<AccountFeatureStore> features)
     co_await features->forgetAccount();
 }
 
-// The account's own state as it signs in: its feature flags (and, once they
-// exist, the organization chat background and the wallpaper cache).
+// The account's own state as it signs in: its feature flags and the chat
+// wallpaper cache (and, once it exists, the organization chat background).
 void startAccountState()
 {
     if (const auto features = registered<AccountFeatureStore>())
         startDetached(reloadFeatures(features), kTag, QStringLiteral("feature reload"));
-    // TenantChatBackgroundStore::start and ChatWallpaperCache::initialize run here once they exist.
+    if (const auto wallpapers = registered<ChatWallpaperCache>())
+        startDetached(wallpapers->initialize(), kTag, QStringLiteral("wallpaper cache"));
+    // TenantChatBackgroundStore::start runs here once it exists.
 }
 
 QCoro::Task<void> pullAppearance(std::shared_ptr<AppearanceSync> appearance)
@@ -221,7 +224,9 @@ void RootAppState::onSignedInChanged(bool signedIn)
         return;
     }
     startDetached(forgetFeatures(registered<AccountFeatureStore>()), kTag, QStringLiteral("feature forget"));
-    // The organization chat background store's reset and ChatWallpaperCache::clearOnce run here once they exist.
+    // The organization chat background store's reset runs here once it exists.
+    if (const auto wallpapers = registered<ChatWallpaperCache>())
+        startDetached(wallpapers->clearOnce(), kTag, QStringLiteral("wallpaper clear"));
     if (const auto cache = registered<DirectConversationCache>())
         cache->clear();
 }

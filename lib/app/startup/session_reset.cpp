@@ -5,8 +5,8 @@
 #include "lib/contacts/contacts_registration.h"
 #include "lib/groups/groups_registration.h"
 #include "lib/media/media_registration.h"
-#include "lib/settings/settings_registration.h"
 #include "lib/settings/teen_mode/teen_mode_registration.h"
+#include "lib/settings/wallpapers/wallpaper_registration.h"
 #include "lib/transport/transport_registration.h"
 
 namespace quillo {
@@ -29,7 +29,7 @@ QCoro::Task<void> resetSubsystemSessions()
     co_await resetTransportSession();  // 10, 11
     resetAppSession();                 // 12
     resetTransportConnection();        // 13
-    co_await resetSettingsSession();   // 14
+    co_await resetWallpaperSession();  // 14
     co_await clearMediaCache();        // the signed addresses, the attachment cache 15
     co_await resetContactsSession();   // 16
 }

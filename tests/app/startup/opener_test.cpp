@@ -26,11 +26,11 @@ using testing::waitUntil;
 
 class RecordingWallpapers : public ConversationWallpaperMemory {
 public:
-    QList<QList<ConversationWallpaperEntry>> batches;
-    QList<ConversationWallpaperEntry> remembered;
+    QList<QList<ConversationWallpaperItem>> batches;
+    QList<ConversationWallpaperItem> remembered;
 
-    void applyConversationBatch(const QList<ConversationWallpaperEntry>& entries) override { batches << entries; }
-    void rememberConversationWallpaper(const ConversationWallpaperEntry& entry) override { remembered << entry; }
+    void applyConversationBatch(const QList<ConversationWallpaperItem>& entries) override { batches << entries; }
+    void rememberConversationWallpaper(const ConversationWallpaperItem& entry) override { remembered << entry; }
 };
 
 QCoro::Task<GroupConversation> groupRow(ConversationDetailDto detail, QString ownUserId)

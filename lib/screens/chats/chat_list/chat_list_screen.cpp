@@ -23,7 +23,7 @@
 #include "lib/screens/chats/chat_list/conversation_menu.h"
 #include "lib/screens/chats/chat_list/conversation_tile.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
-#include "lib/settings/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/repository_errors.h"
 
@@ -345,7 +345,7 @@ ChatListScreen::ChatListScreen(int initialTab, QWidget* parent) : HomeShellPage(
     viewModel_ = ServiceLocator::instance().get<ChatListViewModel>();
     // 2. The wallpaper cache.
     if (const auto wallpapers = lookUpIfRegistered<ChatWallpaperCache>())
-        wallpapers->initialize();
+        startDetachedTask(wallpapers->initialize(), QStringLiteral("wallpaper cache"));
 
     setTabPage(0, buildChatsTab());
 

@@ -5,7 +5,7 @@
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/contacts/friend_remark_store.h"
 #include "lib/screens/chats/chat_list/view_models/chat_list_view_model.h"
-#include "lib/settings/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"

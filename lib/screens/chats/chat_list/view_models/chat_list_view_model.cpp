@@ -10,7 +10,7 @@
 #include "lib/models/presence_update.h"
 #include "lib/models/timestamp.h"
 #include "lib/models/user_summary.h"
-#include "lib/settings/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
@@ -355,12 +355,12 @@ void ChatListViewModel::applyWallpapers(const ConversationListPage& page)
 {
     if (!services_.wallpaperCache)
         return;
-    QList<ConversationWallpaperEntry> entries;
+    QList<ConversationWallpaperItem> entries;
     entries.reserve(page.directConversations.size() + page.groupConversations.size());
     for (const auto& row : page.directConversations)
-        entries.append(ConversationWallpaperEntry{row->id, row->wallpaperId, row->wallpaperUrl});
+        entries.append(ConversationWallpaperItem{row->id, row->wallpaperId, row->wallpaperUrl});
     for (const auto& row : page.groupConversations)
-        entries.append(ConversationWallpaperEntry{row->id, row->wallpaperId, row->wallpaperUrl});
+        entries.append(ConversationWallpaperItem{row->id, row->wallpaperId, row->wallpaperUrl});
     services_.wallpaperCache->applyConversationBatch(entries);
 }
 

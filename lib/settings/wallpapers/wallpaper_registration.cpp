@@ -1,0 +1,48 @@
+#include "lib/settings/wallpapers/wallpaper_registration.h"
+
+#include "lib/base/service_locator.h"
+#include "lib/base/session_reset_step.h"
+#include "lib/media/upload_service.h"
+#include "lib/session/tenant_endpoint_store.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/secure_store.h"
+
+namespace quillo {
+namespace {
+
+template <typename T> std::shared_ptr<T> lookUp()
+{
+    return ServiceLocator::instance().get<T>();
+}
+
+QCoro::Task<void> clearChatWallpapers()
+{
+    if (!ServiceLocator::instance().isRegistered<ChatWallpaperCache>())
+        co_return;
+    const auto wallpapers = lookUp<ChatWallpaperCache>();
+    co_await wallpapers->clearOnce();
+}
+
+}  // namespace
+
+void registerWallpaperServices()
+{
+    ServiceLocator::instance().registerLazySingleton<ChatWallpaperCache>([] {
+        ChatWallpaperCacheServices services;
+        services.uploads = lookUp<UploadService>();
+        services.secureStore = lookUp<SecureStore>();
+        services.endpoints = lookUp<TenantEndpointStore>();
+        services.socket = lookUp<SocketService>();
+        return std::make_shared<ChatWallpaperCache>(services);
+    });
+}
+
+QCoro::Task<void> resetWallpaperSession()
+{
+    const QString service = QStringLiteral("ChatWallpaperCache");
+    const std::function<QCoro::Task<void>()> step = &clearChatWallpapers;
+    co_await runSessionResetStep(service, step);
+}
+
+}  // namespace quillo

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <qcorotask.h>
+
+namespace quillo {
+
+// The chat wallpaper cache: one instance for the process.
+void registerWallpaperServices();
+// Sign-out place 14: the chat wallpapers.
+QCoro::Task<void> resetWallpaperSession();
+
+}  // namespace quillo
