@@ -6,6 +6,7 @@
 #include "lib/base/detached_task.h"
 #include "lib/media/mpv_library.h"
 #include "lib/media/mpv_player.h"
+#include "tests/media/fixture_videos.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,38 +23,9 @@
 namespace {
 
 using namespace quillo;
+using quillo::testing::makeTestVideo;
 
 constexpr double kBoundMs = 500.0;
-
-bool makeClip(const QString& path)
-{
-    const MpvFunctions& mpv = mpvLibrary().functions();
-    mpv_handle* handle = mpv.create();
-    if (!handle)
-        return false;
-    const QByteArray output = path.toUtf8();
-    const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},          {"load-scripts", "no"}, {"ytdl", "no"},     {"terminal", "no"},
-        {"o", output.constData()}, {"of", "mp4"},          {"ovc", "libx264"}, {"ao", "null"},
-    };
-    for (const auto& [name, value] : options)
-        mpv.setOptionString(handle, name, value);
-    if (mpv.initialize(handle) < 0) {
-        mpv.terminateDestroy(handle);
-        return false;
-    }
-    const char* command[] = {"loadfile", "av://lavfi:testsrc=size=1280x720:rate=30:duration=2", nullptr};
-    bool ok = mpv.command(handle, command) >= 0;
-    while (ok) {
-        const mpv_event* event = mpv.waitEvent(handle, 60.0);
-        if (event->event_id == MPV_EVENT_NONE)
-            ok = false;
-        else if (event->event_id == MPV_EVENT_END_FILE)
-            break;
-    }
-    mpv.terminateDestroy(handle);
-    return ok && QFile::exists(path);
-}
 
 struct Run {
     bool done = false;
@@ -106,7 +78,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip_1280x720.mp4"));
-    if (!folder.isValid() || !makeClip(clip)) {
+    if (!folder.isValid() || !makeTestVideo(clip, 1280, 720, 2.0, 0, 30)) {
         std::printf("the 1280 x 720 clip could not be made\n");
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "lib/chat/chat_incoming_merge.h"
 
+#include "lib/base/optional_text.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/message_list_rules.h"
 #include "lib/models/user_summary.h"
@@ -12,16 +13,6 @@ namespace {
 QString textOf(const QJsonValue& value)
 {
     return jsonTextForm(value).value_or(QString());
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
 }
 
 // Payloads come from other users' clients through the server: a value of an

@@ -8,14 +8,16 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 
 namespace quillo::testing {
 
-// An MP4 of the test pattern at `path`; false when it could not be made.
-inline bool makeTestVideo(const QString& path, int width, int height, double seconds, int rotation = 0)
+// Encodes libmpv's generator `source` ("av://lavfi:...") into an MP4 at
+// `path` with the given codec options; false when it could not be made.
+inline bool encodeTestMedia(const QString& path, const QByteArray& source,
+                            std::initializer_list<std::pair<const char*, const char*>> codec)
 {
     const MpvFunctions& mpv = mpvLibrary().functions();
     mpv_handle* handle = mpv.create();
@@ -23,24 +25,21 @@ inline bool makeTestVideo(const QString& path, int width, int height, double sec
         return false;
     const QByteArray output = path.toUtf8();
     const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},          {"load-scripts", "no"}, {"ytdl", "no"},     {"terminal", "no"},
-        {"o", output.constData()}, {"of", "mp4"},          {"ovc", "libx264"}, {"ao", "null"},
+        {"config", "no"},   {"load-scripts", "no"},    {"ytdl", "no"},
+        {"terminal", "no"}, {"o", output.constData()}, {"of", "mp4"},
     };
     for (const auto& [name, value] : options)
+        mpv.setOptionString(handle, name, value);
+    for (const auto& [name, value] : codec)
         mpv.setOptionString(handle, name, value);
     if (mpv.initialize(handle) < 0) {
         mpv.terminateDestroy(handle);
         return false;
     }
-    const QByteArray source = QStringLiteral("av://lavfi:testsrc=size=%1x%2:rate=10:duration=%3")
-                                  .arg(width)
-                                  .arg(height)
-                                  .arg(seconds)
-                                  .toUtf8();
     const char* command[] = {"loadfile", source.constData(), nullptr};
     bool ok = mpv.command(handle, command) >= 0;
     while (ok) {
-        const mpv_event* event = mpv.waitEvent(handle, 20.0);
+        const mpv_event* event = mpv.waitEvent(handle, 60.0);
         if (event->event_id == MPV_EVENT_NONE) {
             ok = false;
         } else if (event->event_id == MPV_EVENT_END_FILE) {
@@ -49,8 +48,22 @@ inline bool makeTestVideo(const QString& path, int width, int height, double sec
         }
     }
     mpv.terminateDestroy(handle);
+    return ok && QFile::exists(path);
+}
+
+// An MP4 of the test pattern at `path` (`rate` frames a second), turned by
+// `rotation` in its header; false when it could not be made.
+inline bool makeTestVideo(const QString& path, int width, int height, double seconds, int rotation = 0, int rate = 10)
+{
+    const QByteArray source = QStringLiteral("av://lavfi:testsrc=size=%1x%2:rate=%3:duration=%4")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(rate)
+                                  .arg(seconds)
+                                  .toUtf8();
+    const bool ok = encodeTestMedia(path, source, {{"ovc", "libx264"}, {"ao", "null"}});
     if (!ok || rotation == 0)
-        return ok && QFile::exists(path);
+        return ok;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))

@@ -28,36 +28,9 @@ namespace quillo::testing {
 // not be made.
 inline bool makeTestAudio(const QString& path, double seconds)
 {
-    const MpvFunctions& mpv = mpvLibrary().functions();
-    mpv_handle* handle = mpv.create();
-    if (!handle)
-        return false;
-    const QByteArray output = path.toUtf8();
-    const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},          {"load-scripts", "no"}, {"ytdl", "no"}, {"terminal", "no"},
-        {"o", output.constData()}, {"of", "mp4"},          {"oac", "aac"}, {"vid", "no"},
-    };
-    for (const auto& [name, value] : options)
-        mpv.setOptionString(handle, name, value);
-    if (mpv.initialize(handle) < 0) {
-        mpv.terminateDestroy(handle);
-        return false;
-    }
     const QByteArray source =
         QStringLiteral("av://lavfi:sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds).toUtf8();
-    const char* command[] = {"loadfile", source.constData(), nullptr};
-    bool ok = mpv.command(handle, command) >= 0;
-    while (ok) {
-        const mpv_event* event = mpv.waitEvent(handle, 20.0);
-        if (event->event_id == MPV_EVENT_NONE) {
-            ok = false;
-        } else if (event->event_id == MPV_EVENT_END_FILE) {
-            ok = static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_EOF;
-            break;
-        }
-    }
-    mpv.terminateDestroy(handle);
-    return ok && QFile::exists(path);
+    return encodeTestMedia(path, source, {{"oac", "aac"}, {"vid", "no"}});
 }
 
 class MediaPlaybackTest : public ChatWorldTest {

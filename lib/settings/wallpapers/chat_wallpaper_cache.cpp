@@ -2,6 +2,7 @@
 
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/base/optional_text.h"
 #include "lib/media/attachment_cache_index.h"
 #include "lib/media/media_cache_key.h"
 #include "lib/media/upload_service.h"
@@ -35,16 +36,6 @@ class WallpaperError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 std::optional<QString> payloadText(const QJsonObject& payload, const QString& key)
 {

@@ -1,6 +1,7 @@
 #include "lib/settings/wallpapers/chat_wallpaper_index.h"
 
 #include "lib/base/json_bytes.h"
+#include "lib/base/optional_text.h"
 #include "lib/media/attachment_cache_records.h"
 #include "lib/media/media_cache_key.h"
 
@@ -28,16 +29,6 @@ std::optional<QString> textForm(const QJsonValue& value)
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return std::nullopt;
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
 }
 
 // A member that must be a number when present; anything else is an error
