@@ -25,6 +25,7 @@
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_support.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -109,14 +110,6 @@ public:
             list << r.title;
         return list;
     }
-};
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
 };
 
 QCoro::Task<bool> answerTrue()

@@ -4,6 +4,7 @@
 #include "lib/contacts/views/friend_request_item.h"
 #include "lib/contacts/views/friend_requests_screen.h"
 #include "tests/contacts/contacts_fixture.h"
+#include "tests/support/screen_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,22 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kLong = std::chrono::seconds(15);
 const QString kRequests = QStringLiteral("/api/friends/requests");
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
-};
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 class FriendRequestsTest : public ContactsTest {
 protected:

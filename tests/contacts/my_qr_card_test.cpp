@@ -8,6 +8,7 @@
 #include "lib/contacts/views/my_qr_card.h"
 #include "runner/linux/gallery_channel.h"
 #include "tests/contacts/contacts_fixture.h"
+#include "tests/support/screen_support.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,22 +24,6 @@ constexpr auto kLong = std::chrono::seconds(15);
 const QString kMe = QStringLiteral("/api/me");
 const QString kCouldNotLoad = QStringLiteral("Could not load your QR code. Please try again.");
 const QString kSaveFailed = QStringLiteral("Could not save the QR image. Check photo permissions and try again.");
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
-};
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 const embedding::MethodChannel& gallery()
 {

@@ -13,6 +13,7 @@
 #include "runner/linux/gallery_channel.h"
 #include "tests/contacts/contacts_fixture.h"
 #include "tests/media/scripted_camera.h"
+#include "tests/support/screen_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,14 +30,6 @@ constexpr auto kLong = std::chrono::seconds(15);
 const QString kRequests = QStringLiteral("/api/friends/requests");
 const QString kSent = QStringLiteral("Friend request sent");
 const QString kNotTorvi = QStringLiteral("This isn't a Torvi QR code");
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
-};
 
 // The gallery: the next path it gives, or a cancel; it can be held open.
 class ScriptedPicker : public FilePicker {
@@ -59,14 +52,6 @@ public:
     }
     QStringList lastExtensions;
 };
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 // A camera frame of the app's size, grey, with the code of `text` in it.
 QImage frameWith(const QString& text)

@@ -20,6 +20,7 @@
 #include "lib/session/tenant_endpoint_store.h"
 #include "tests/media/media_files.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_support.h"
 #include "tests/support/test_server.h"
 #include "tests/transport/repositories/chat_world.h"
 
@@ -59,14 +60,6 @@ public:
         co_return answer;
     }
     QCoro::Task<void> inform(InfoDialogRequest) override { co_return; }
-};
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
 };
 
 class AttachmentFilesTest : public ChatWorldTest {

@@ -9,6 +9,7 @@
 #include "lib/media/emoji_table.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_support.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,15 +25,8 @@
 namespace quillo {
 namespace {
 
+using testing::RecordingToasts;
 using testing::runTask;
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
-};
 
 // The dialog: answers with the next scripted file, or a cancel.
 class ScriptedPicker : public FilePicker {

@@ -6,6 +6,7 @@
 #include "tests/media/scripted_camera.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -15,16 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::drainEvents;
+using testing::RecordingToasts;
 using testing::scriptedCamera;
 using testing::ScriptedCameraLibrary;
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
-};
 
 class ScriptedDialogs : public DialogHooks {
 public:

@@ -10,6 +10,7 @@
 #include "lib/media/video_thumbnail_cache.h"
 #include "lib/media/views/chat_video_player.h"
 #include "tests/media/media_playback_world.h"
+#include "tests/support/screen_support.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,14 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLong = std::chrono::seconds(20);
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 class ChatVideoPlayerTest : public MediaPlaybackTest {
 protected:

@@ -11,6 +11,7 @@
 #include "lib/media/views/image_viewers.h"
 #include "lib/media/views/zoomable_view.h"
 #include "tests/media/media_playback_world.h"
+#include "tests/support/screen_support.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,14 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLong = std::chrono::seconds(20);
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 QByteArray picture(QColor colour, QSize size = QSize(600, 480))
 {

@@ -9,6 +9,7 @@
 #include "lib/media/voice_playback_controller.h"
 #include "lib/media/voice_played_marks.h"
 #include "tests/media/media_playback_world.h"
+#include "tests/support/screen_support.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -121,14 +122,6 @@ public:
         return SettingsFilePreferenceStorage::write(std::move(key), std::move(value));
     }
     int writes = 0;
-};
-
-class RecordingToasts : public ToastPresenter {
-public:
-    QStringList shown;
-    bool canPresent(const QObject*) const override { return true; }
-    void present(const ToastContent& content, const QObject*) override { shown << content.message; }
-    void remove() override {}
 };
 
 class VoicePlaybackTest : public MediaPlaybackTest {

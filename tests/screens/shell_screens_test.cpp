@@ -13,6 +13,7 @@
 #include "lib/transport/stores/secure_store.h"
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/screen_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::drainEvents;
 using testing::runTask;
+using testing::screenshotFolder;
 using testing::waitUntil;
 
 // Preference storage in a real file that counts the writes reaching it.
@@ -43,14 +45,6 @@ public:
         return SettingsFilePreferenceStorage::write(std::move(key), std::move(value));
     }
 };
-
-QString screenshotFolder()
-{
-    const QString state = qEnvironmentVariable("QUILLO_TEST_STATE", QDir::tempPath());
-    const QString folder = QDir(state).filePath(QStringLiteral("../test-screenshots"));
-    QDir().mkpath(folder);
-    return QDir::cleanPath(folder);
-}
 
 // Dark text pixels inside the widget: the glyphs were drawn.
 int darkPixels(QWidget* widget)
