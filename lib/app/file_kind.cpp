@@ -24,9 +24,10 @@ QColor fileTypeGroup(const QString& fileName)
     return QColor(0x9E, 0x9E, 0x9E);
 }
 
-FileIcon fileIconFor(const QString& fileName)
+namespace {
+
+FileIcon fileIconForExtension(const QString& e)
 {
-    const QString e = fileExtensionLabel(fileName).toLower();
     const auto any = [&e](std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (e == QLatin1String(name))
@@ -49,6 +50,21 @@ FileIcon fileIconFor(const QString& fileName)
     if (any({"mp4", "mov", "avi", "mkv"}))
         return FileIcon::VideoCamera;
     return FileIcon::GenericFile;
+}
+
+}  // namespace
+
+FileIcon fileIconFor(const QString& fileName)
+{
+    return fileIconForExtension(fileExtensionLabel(fileName).toLower());
+}
+
+FileIcon fileIconForName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return FileIcon::GenericFile;
+    return fileIconForExtension(fileName.mid(dot + 1).toLower());
 }
 
 QString formatFileSize(qint64 bytes)

@@ -31,6 +31,22 @@ public:
 
     QCoro::Task<bool> sendMessage(bool mentionAll, QStringList mentionUserIds, std::optional<ChatMessage> replyTo,
                                   std::optional<QString> replySenderName, QString text);
+    // The actions on one message. An edit needs the signed-in user's id
+    // (the view model's or the group record's) as the sender; it reaches
+    // the list, the pinned messages and the search hits.
+    QCoro::Task<bool> editMessage(ChatMessage message, QString text, bool mentionAll, QStringList mentionUserIds);
+    // Marked deleted at once; a failure takes back only that mark.
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+    // Pins or unpins by the local pinned list; the answer replaces it.
+    QCoro::Task<bool> togglePin(ChatMessage message);
+    bool isMessagePinned(const QString& messageId) const;
+    // Applied at once and always sent; a failed toggle takes the user's
+    // reaction back, a failed removal restores it.
+    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
+    QCoro::Task<void> removeReaction(ChatMessage message);
+    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
+    bool editing() const { return editing_; }
+
     void applySentMessage(const QString& clientId, const ChatMessage& sent);
     void markSendFailed(const QString& clientId);
 
@@ -66,6 +82,7 @@ private:
     bool pinnedLoaded_ = false;
     QList<ChatMessage> searchResults_;
     SingleFlight<void> pinnedLoad_;
+    bool editing_ = false;
 };
 
 }  // namespace quillo

@@ -43,6 +43,8 @@ struct AttachmentDownloadTask {
     std::optional<std::chrono::microseconds> lastNotified;
     qint64 lastReceived = -1;
     qint64 lastTotal = 0;
+    // Shows a report the interval held back once the transfer pauses.
+    std::unique_ptr<ClockTimer> heldReport;
 };
 
 struct AttachmentCacheOptions {

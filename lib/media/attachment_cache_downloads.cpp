@@ -253,8 +253,29 @@ void AttachmentCache::onDownloadProgress(const std::shared_ptr<AttachmentDownloa
         shown = std::max<qint64>(0, *task->request.sizeBytes);
     const std::chrono::microseconds now = clock().now();
     const bool complete = shown > 0 && received >= shown;
-    if (task->lastNotified && now - *task->lastNotified < kProgressInterval && !complete)
+    if (task->lastNotified && now - *task->lastNotified < kProgressInterval && !complete) {
+        // Held back; shown anyway when no report follows for two intervals,
+        // so that a transfer that pauses does not show older bytes meanwhile.
+        if (!task->heldReport) {
+            const std::weak_ptr<AttachmentDownloadTask> weak = task;
+            task->heldReport = clock().start(2 * kProgressInterval, [this, weak, shown] {
+                const std::shared_ptr<AttachmentDownloadTask> held = weak.lock();
+                if (!held || !isCurrent(*held))
+                    return;
+                const QString id = held->request.attachmentId;
+                if (transferStateOf(id).status != AttachmentCacheTransferStatus::downloading)
+                    return;
+                held->lastNotified = clock().now();
+                transfers_.insert(id, AttachmentTransferState{AttachmentCacheTransferStatus::downloading,
+                                                              held->lastReceived, shown, nullptr});
+                // Last: the handle goes, and with it this callback.
+                std::unique_ptr<ClockTimer> done = std::move(held->heldReport);
+                emit changed();
+            });
+        }
         return;
+    }
+    task->heldReport.reset();
     task->lastNotified = now;
     transfers_.insert(task->request.attachmentId,
                       AttachmentTransferState{AttachmentCacheTransferStatus::downloading, received, shown, nullptr});

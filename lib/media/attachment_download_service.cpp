@@ -300,6 +300,11 @@ QCoro::Task<void> FileBubbleActions::open(QPointer<QObject> context, ChatMessage
         auto downloading = controller->ensureDownloaded(message);
         co_await std::move(downloading);
         state = controller->stateOf(message);
+        // Idle after the download: the user cancelled it, which is no failure
+        // to report; downloading: a newer tap's download runs, which reports.
+        const bool cancelled = state.status == AttachmentDownloadStatus::idle && !trimmedId(message).isEmpty();
+        if (cancelled || state.status == AttachmentDownloadStatus::downloading)
+            co_return;
     }
     const AppLocalizations texts = currentAppTexts();
     const QString cannotOpen = texts.pick("无法打开此文件", "Could not open this file");

@@ -690,8 +690,8 @@ std::shared_ptr<AttachmentUpload> uploadServiceFor(std::shared_ptr<AttachmentUpl
     auto& locator = ServiceLocator::instance();
     if (locator.isRegistered<AttachmentUpload>())
         return locator.get<AttachmentUpload>();
-    static const std::shared_ptr<AttachmentUpload> standByInstance = AttachmentUpload::standBy();
-    return standByInstance;
+    // Made afresh at each use, so that nothing a bubble did to it lingers.
+    return AttachmentUpload::standBy();
 }
 
 }  // namespace quillo

@@ -152,7 +152,7 @@ private:
 };
 
 // A file bubble's upload service: the one given, else the registered one,
-// else the process's stand-by instance.
+// else a stand-by service with no jobs, made afresh at each use.
 std::shared_ptr<AttachmentUpload> uploadServiceFor(std::shared_ptr<AttachmentUpload> given = nullptr);
 
 }  // namespace quillo

@@ -89,6 +89,15 @@ bool openWithSystem(const QUrl& url)
 
 }  // namespace
 
+bool revealInFileManager(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    // A folder runs nothing, so it needs no confirmation.
+    return openWithSystem(QUrl::fromLocalFile(info.absolutePath()));
+}
+
 SystemUrlOpener setSystemUrlOpener(SystemUrlOpener opener)
 {
     SystemUrlOpener previous = std::move(installedOpener());

@@ -18,6 +18,11 @@ using SystemUrlOpener = std::function<bool(const QUrl&)>;
 // Gives the one it replaced.
 SystemUrlOpener setSystemUrlOpener(SystemUrlOpener opener);
 
+// The desktop's way of sharing a file: its folder opened in the file
+// manager through the system opener; false when the file is gone or the
+// system reports no success.
+bool revealInFileManager(const QString& path);
+
 // Whether opening the file may run code: a program, script, library or
 // launcher by the sender's name, the file's own extension or the content
 // type Qt's MIME database detects.

@@ -4,6 +4,7 @@
 #include "lib/models/text_helpers.h"
 
 #include "lib/models/timestamp.h"
+#include <algorithm>
 #include <limits>
 
 namespace quillo {
@@ -90,6 +91,30 @@ bool metadataHasForwardOrigin(const std::optional<QJsonObject>& metadata)
 bool ChatMessage::isForwarded() const
 {
     return d_->fields.forwarded || metadataHasForwardOrigin(d_->fields.metadata);
+}
+
+ChatMessage ChatMessage::withReactionChange(const std::optional<QString>& emoji) const
+{
+    QList<ReactionSummary> kept;
+    bool alreadyMine = false;
+    for (const ReactionSummary& r : d_->fields.reactions) {
+        if (r.mine && (!emoji || r.emoji != *emoji))
+            continue;
+        if (r.mine)
+            alreadyMine = true;
+        kept.append(r);
+    }
+    if (emoji && !alreadyMine) {
+        const auto existing =
+            std::find_if(kept.begin(), kept.end(), [&](const ReactionSummary& r) { return r.emoji == *emoji; });
+        if (existing != kept.end())
+            *existing = existing->withMyReaction(existing->count + 1);
+        else
+            kept.append(ReactionSummary{*emoji, 1, true});
+    }
+    Changes changes;
+    changes.reactions = kept;
+    return copyWith(changes);
 }
 
 ChatMessage ChatMessage::copyWith(const Changes& c) const

@@ -154,6 +154,12 @@ public:
     // The forwarded flag, or a forward origin in the metadata.
     bool isForwarded() const;
 
+    // A copy whose reactions hold the signed-in user's change to `emoji`
+    // (none takes the user's reaction back): a user keeps at most one
+    // reaction, so the own entries of other emoji go; choosing the emoji one
+    // already has changes nothing.
+    ChatMessage withReactionChange(const std::optional<QString>& emoji) const;
+
     // Sending, own, and a media type still on its way: it stays at the bottom.
     bool isOwnPendingMedia() const { return keys_.ownPendingMedia; }
     // Both handles point at the same data.

@@ -123,6 +123,11 @@ TEST(ConversationPreviewLineTest, KindsGoThroughTheSharedPreview)
         conversationPreviewLineOf({callRecord, false, false, false, {}, false}, kZh);
     EXPECT_EQ(callLine.text, previewLineOf(callRecord, TextLanguage::Chinese).text);
     EXPECT_EQ(callLine.icon, previewIconOf(callRecord));
+    const ChatMessage event = message("SYSTEM", "", false, QStringLiteral("Ann"), false,
+                                      QJsonObject{{"kind", "group"}, {"action", "member_left"}, {"actorId", "u2"}});
+    EXPECT_EQ(conversationPreviewLineOf({event, false, false, false, {}, false}, kZh).text,
+              QStringLiteral("Ann 退出了群组"))
+        << "the row reads the system event's sentence";
 }
 
 TEST(ConversationPreviewLineTest, GroupSenderNames)

@@ -876,6 +876,32 @@ TEST_F(AttachmentCacheTest, ProgressReachesListenersAbout10TimesASecondAndOnceAt
     EXPECT_EQ(cache->transferStateOf(id).status, AttachmentCacheTransferStatus::idle) << "a cancelled task is quiet";
 }
 
+TEST_F(AttachmentCacheTest, AReportHeldBackIsShownOnceTheTransferPauses)
+{
+    const QByteArray bytes = patternBytes(1000);
+    const QString id = storedFile(bytes);
+    auto cache = makeCache();
+    opened(cache);
+    stallDownload(id, 0);
+    auto outcome = startFetch(cache, requestFor(id, bytes.size()), AttachmentCachePriority::foreground);
+    ASSERT_TRUE(waitUntil([&] { return downloading(cache, id); }));
+    drainEvents();
+    const std::shared_ptr<AttachmentDownloadTask> task = cache->taskFor(id);
+    ASSERT_TRUE(task);
+    clock->advance(100ms);
+    cache->onDownloadProgress(task, 100, 1000);
+    cache->onDownloadProgress(task, 500, 1000);
+    EXPECT_EQ(cache->transferStateOf(id).receivedBytes, 100) << "within the interval the report waits";
+    clock->advance(150ms);
+    EXPECT_EQ(cache->transferStateOf(id).receivedBytes, 100);
+    clock->advance(50ms);
+    EXPECT_EQ(cache->transferStateOf(id).receivedBytes, 500) << "two intervals without news show what came";
+    cache->cancelTask(task);
+    finish(outcome);
+    clock->advance(1s);
+    EXPECT_EQ(cache->transferStateOf(id).status, AttachmentCacheTransferStatus::idle);
+}
+
 TEST_F(AttachmentCacheTest, PrefetchTakesOnlyShownImagesAndVoiceMessages)
 {
     const QByteArray bytes = patternBytes(40);

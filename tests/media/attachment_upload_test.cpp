@@ -455,7 +455,6 @@ TEST(StandByUploads, SendNothingAndAnswerWithALocalMessage)
 {
     const auto service = uploadServiceFor();
     ASSERT_TRUE(service);
-    EXPECT_EQ(uploadServiceFor().get(), service.get()) << "one stand-by instance";
     AttachmentSendRequest r;
     r.clientId = QStringLiteral("local-1");
     r.conversationId = QStringLiteral("c");
@@ -473,5 +472,8 @@ TEST(StandByUploads, SendNothingAndAnswerWithALocalMessage)
     EXPECT_EQ(snapshot->state.attachmentId, QString());
     EXPECT_TRUE(snapshot->request.data.isEmpty()) << "the bytes are released once sent";
     EXPECT_EQ(snapshot->request.byteSize(), 3);
+    const auto next = uploadServiceFor();
+    EXPECT_NE(next.get(), service.get()) << "a stand-by service is made afresh at each use";
+    EXPECT_FALSE(next->uploadStateOf(QStringLiteral("local-1"))) << "nothing is kept from an earlier use";
     service->resetAll();
 }

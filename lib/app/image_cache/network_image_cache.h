@@ -73,6 +73,8 @@ public:
     // Counters for the shell's diagnostics and tests.
     int downloadCount() const { return downloads_; }
     int decodeCount() const { return decodes_; }
+    // Fetches and decodes still running.
+    int pendingLoadCount() const { return int(fetching_.size() + decoding_.size()); }
 
     static QString memoryKey(const QString& cacheKey, std::optional<int> decodeWidth);
     // Decodes at no more than `decodeWidth`, keeping the aspect ratio; never wider than the picture.

@@ -27,6 +27,7 @@
 #include "lib/settings/wallpapers/wallpaper_registration.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/transport_registration.h"
+#include "lib/wallet/wallet_registration.h"
 #include "quillo_build/encryption_build_config.h"
 
 namespace quillo {
@@ -65,6 +66,7 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     registerWallpaperServices();
     registerTeenModeServices();
     registerChatListServices();
+    registerWalletServices();
     registerAppServices(preferences);
 }
 

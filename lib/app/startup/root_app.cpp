@@ -11,9 +11,11 @@
 #include "lib/base/app_state.h"
 #include "lib/groups/views/groups_routes.h"
 #include "lib/media/views/media_routes.h"
+#include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/screens/auth/session_routes.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
+#include "lib/wallet/views/wallet_routes.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -56,6 +58,8 @@ void installRoutes(AppRouter& router)
     installSettingsRoutes(router);
     installGroupsRoutes(router);
     installMediaRoutes(router);
+    installWalletRoutes(router);
+    installMeetingsRoutes(router);
 }
 
 }  // namespace

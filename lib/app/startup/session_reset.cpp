@@ -8,6 +8,7 @@
 #include "lib/settings/teen_mode/teen_mode_registration.h"
 #include "lib/settings/wallpapers/wallpaper_registration.h"
 #include "lib/transport/transport_registration.h"
+#include "lib/wallet/wallet_registration.h"
 
 namespace quillo {
 
@@ -25,6 +26,7 @@ QCoro::Task<void> resetSubsystemSessions()
     co_await resetMediaSession();      // 1-5
     resetTeenModeSession();            // 6
     co_await resetCallsSession();      // 7
+    resetWalletSession();              // 8
     co_await resetGroupsSession();     // 9
     co_await resetTransportSession();  // 10, 11
     resetAppSession();                 // 12

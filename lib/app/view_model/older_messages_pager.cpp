@@ -10,7 +10,7 @@ OlderMessagesPager::OlderMessagesPager(QObject* parent) : ViewModelBase(parent) 
 
 QCoro::Task<void> OlderMessagesPager::loadOlder(Loader loader)
 {
-    if (held_ || state_ == State::Loading || state_ == State::NoMore)
+    if (jumpLoading_ || state_ == State::Loading || state_ == State::NoMore)
         co_return;
     state_ = State::Loading;
     lastError_.reset();
@@ -35,6 +35,23 @@ QCoro::Task<void> OlderMessagesPager::loadOlder(Loader loader)
         loadedCount_ += *added;
         state_ = *added != 0 ? State::Idle : State::NoMore;
     }
+    notifyIfActive();
+}
+
+void OlderMessagesPager::setJumpLoading(bool loading)
+{
+    if (loading == jumpLoading_)
+        return;
+    jumpLoading_ = loading;
+    notifyIfActive();
+}
+
+void OlderMessagesPager::cancelJump()
+{
+    if (!jumpLoading_)
+        return;
+    ++jumpGeneration_;
+    jumpLoading_ = false;
     notifyIfActive();
 }
 

@@ -27,11 +27,20 @@ public:
     int loadedCount() const { return loadedCount_; }
     const std::optional<ApiError>& lastError() const { return lastError_; }
 
-    // The chat screens hold paging while they adjust the list themselves.
-    bool isHeld() const { return held_; }
-    void setHeld(bool held) { held_ = held; }
+    // A jump's page is loading (the screen shows the "Loading message…"
+    // banner); no older page loads meanwhile. The generation counts jump
+    // loads, so that a cancelled one's result is dropped; the phase is 0
+    // while the page loads and 1 once it has arrived.
+    bool jumpLoading() const { return jumpLoading_; }
+    int jumpGeneration() const { return jumpGeneration_; }
+    int jumpPhase() const { return jumpPhase_; }
+    // Notifies on a change.
+    void setJumpLoading(bool loading);
+    // Drops the running jump load: a new generation, the flag cleared and a
+    // notice. Nothing when no jump is loading.
+    void cancelJump();
 
-    // Does nothing while held, loading or at the end of the list.
+    // Does nothing while a jump loads, while loading or at the end of the list.
     QCoro::Task<void> loadOlder(Loader loader);
 
     // Back to the start for a reloaded list; a load still running is ignored.
@@ -39,7 +48,9 @@ public:
 
 private:
     State state_ = State::Idle;
-    bool held_ = false;
+    bool jumpLoading_ = false;
+    int jumpGeneration_ = 0;
+    int jumpPhase_ = 0;
     int loadedCount_ = 0;
     std::optional<ApiError> lastError_;
     int generation_ = 0;

@@ -2,6 +2,7 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/groups/views/group_invite_card.h"
 #include "lib/groups/views/transfer_ownership_page.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ void installGroupsRoutes(AppRouter& router)
     QPointer<AppRouter> target(&router);
     setTransferOwnershipOpener(
         [target](std::shared_ptr<GroupDetailViewModel> detail) { return pushTransferPage(target, std::move(detail)); });
+    registerGroupInviteCardPart();
 }
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #include "lib/transport/repositories/chat_repository.h"
 
+#include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/message_list_rules.h"
@@ -342,23 +343,17 @@ QCoro::Task<std::optional<qint64>> ChatRepository::markRead(QString conversation
 
 QCoro::Task<std::optional<QString>> ChatRepository::signedFileUrl(QString fileId)
 {
-    constexpr qint64 kExpiryMarginSeconds = 30;
     try {
         auto who = currentUserId();
         const QString account = co_await std::move(who);
         if (account != signedUrlsAccount_) {
-            signedUrls_.clear();
+            clearSignedFileUrls();
             signedUrlsAccount_ = account;
-            ++signedUrlsGeneration_;
         }
         const auto cached = signedUrls_.constFind(fileId);
-        if (cached != signedUrls_.constEnd()) {
-            const bool fresh = !cached->expiresAt ||
-                               QDateTime::currentDateTimeUtc().addSecs(kExpiryMarginSeconds) < *cached->expiresAt;
-            if (fresh) {
-                const QString url = cached->url;
-                co_return url;
-            }
+        if (cached != signedUrls_.constEnd() && appClock().now() < cached->staleAt) {
+            const QString url = cached->url;
+            co_return url;
         }
         const quint64 generation = signedUrlsGeneration_;
         auto call = api_->getFileUrl(fileId);
@@ -366,7 +361,7 @@ QCoro::Task<std::optional<QString>> ChatRepository::signedFileUrl(QString fileId
         if (signedUrl.url.isEmpty())
             co_return std::nullopt;
         if (generation == signedUrlsGeneration_ && account == signedUrlsAccount_)
-            signedUrls_.insert(fileId, signedUrl);
+            storeSignedFileUrl(fileId, signedUrl);
         co_return signedUrl.url;
     } catch (...) {
         // The address is optional: the caller shows the file without it.
@@ -374,9 +369,31 @@ QCoro::Task<std::optional<QString>> ChatRepository::signedFileUrl(QString fileId
     co_return std::nullopt;
 }
 
+void ChatRepository::storeSignedFileUrl(const QString& fileId, const SignedFileUrl& answer)
+{
+    using namespace std::chrono;
+    constexpr seconds kExpiryMargin{30};
+    constexpr minutes kNoExpiryLifetime{55};
+    const microseconds now = appClock().now();
+    CachedFileUrl entry{answer.url, now + kNoExpiryLifetime};
+    if (answer.expiresAt) {
+        // The server's expiry is a wall time; it becomes a point on the app's
+        // clock once, here, so that the check above needs no wall time.
+        const qint64 leftMs = QDateTime::currentDateTimeUtc().msecsTo(*answer.expiresAt);
+        entry.staleAt = now + milliseconds(leftMs) - kExpiryMargin;
+    }
+    if (!signedUrls_.contains(fileId)) {
+        if (signedUrlOrder_.size() >= kSignedFileUrlLimit)
+            signedUrls_.remove(signedUrlOrder_.takeFirst());
+        signedUrlOrder_.append(fileId);
+    }
+    signedUrls_.insert(fileId, entry);
+}
+
 void ChatRepository::clearSignedFileUrls()
 {
     signedUrls_.clear();
+    signedUrlOrder_.clear();
     signedUrlsAccount_.clear();
     ++signedUrlsGeneration_;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,12 +93,16 @@ public:
     QCoro::Task<std::optional<qint64>> markRead(QString conversationId, QString lastReadMessageId);
 
     // A stored file's signed download address, from the account's cache
-    // while it has not expired (30 s of margin), else from the server; none
-    // on any failure. The cache belongs to the signed-in account: another
-    // account never gets its addresses, and clearSignedFileUrls (one of the
-    // session resets at sign-out) empties it.
+    // while it is fresh, else from the server; none on any failure. An entry
+    // with an expiry goes stale 30 s before it, one without 55 minutes after
+    // it was fetched, both measured on the app's clock. The cache holds the
+    // newest kSignedFileUrlLimit ids, dropping the oldest stored. It belongs
+    // to the signed-in account: another account never gets its addresses,
+    // and clearSignedFileUrls (one of the session resets at sign-out) empties
+    // it.
     QCoro::Task<std::optional<QString>> signedFileUrl(QString fileId);
     void clearSignedFileUrls();
+    static constexpr int kSignedFileUrlLimit = 200;
 
     // The socket's streams for the chat view models (the message, typing,
     // conversation, read/pin/block, call, meeting and connection-state
@@ -117,9 +122,19 @@ private:
     std::shared_ptr<ApiBaseUrlSource> endpoint_;
     IdGenerator newId_;
 
-    // The signed-URL cache, for the account it was filled for; a lookup that
-    // started before a clear stores nothing.
-    QHash<QString, SignedFileUrl> signedUrls_;
+    // A cached address with its times on the app's clock: `staleAt` is when
+    // it must be fetched again.
+    struct CachedFileUrl {
+        QString url;
+        std::chrono::microseconds staleAt{0};
+    };
+    void storeSignedFileUrl(const QString& fileId, const SignedFileUrl& answer);
+
+    // The signed-URL cache, for the account it was filled for, with its ids
+    // in the order they were stored; a lookup that started before a clear
+    // stores nothing.
+    QHash<QString, CachedFileUrl> signedUrls_;
+    QList<QString> signedUrlOrder_;
     QString signedUrlsAccount_;
     quint64 signedUrlsGeneration_ = 0;
 };

@@ -113,12 +113,40 @@ TEST_F(PagerTest, FailureKeepsTheApiErrorAndTheNextCallRetries)
     EXPECT_EQ(pager.loadedCount(), 5);
 }
 
-TEST_F(PagerTest, HeldPagerDoesNotLoad)
+TEST_F(PagerTest, NoOlderPageLoadsWhileAJumpLoads)
 {
-    pager.setHeld(true);
+    pager.setJumpLoading(true);
     auto running = pager.loadOlder(loaderOf(Completer<int>()));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(pager.state(), OlderMessagesPager::State::Idle);
+
+    pager.cancelJump();
+    Completer<int> page;
+    auto after = pager.loadOlder(loaderOf(page));
+    EXPECT_EQ(calls, 1);
+    page.complete(0);  // a page left pending would keep its load suspended for ever
+}
+
+TEST_F(PagerTest, CancelJumpActsOnlyOnARunningJump)
+{
+    int notices = 0;
+    QObject::connect(&pager, &ViewModelBase::changed, [&] { ++notices; });
+
+    pager.cancelJump();  // nothing loads: no new generation, no notice
+    EXPECT_EQ(pager.jumpGeneration(), 0);
+    EXPECT_EQ(notices, 0);
+
+    pager.setJumpLoading(true);
+    EXPECT_EQ(notices, 1);
+    pager.cancelJump();
+    EXPECT_FALSE(pager.jumpLoading());
+    EXPECT_EQ(pager.jumpGeneration(), 1);
+    EXPECT_EQ(pager.jumpPhase(), 0);
+    EXPECT_EQ(notices, 2);
+
+    pager.cancelJump();
+    EXPECT_EQ(pager.jumpGeneration(), 1);
+    EXPECT_EQ(notices, 2);
 }
 
 TEST_F(PagerTest, LoadRunningAcrossAResetIsIgnored)

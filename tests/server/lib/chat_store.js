@@ -630,10 +630,17 @@ function forwardMessage(state, targetId, userId, { clientId, messageId }) {
     );
 }
 
-function editMessage(state, messageId, userId, body) {
+// How long after sending the sender may still edit a message.
+const EDIT_WINDOW_MS = 5 * 60 * 1000;
+
+// `nowMs` is the request scope's time (lib/test_clock.js); the real time when none is given.
+function editMessage(state, messageId, userId, body, nowMs = Date.now()) {
     const message = memberMessage(state, messageId, userId);
     if (message.senderId !== userId) throw new ChatError(403, 'FORBIDDEN', 'only the sender may edit a message');
     if (message.deletedAt) throw new ChatError(410, 'MESSAGE_DELETED', 'the message was deleted');
+    if (nowMs - Date.parse(message.createdAt) >= EDIT_WINDOW_MS) {
+        throw new ChatError(403, 'EDIT_WINDOW_EXPIRED', 'a message can be edited only within 5 minutes of sending');
+    }
     const content = optionalText(body.content);
     if (content === null || content.trim() === '') throw new ChatError(400, 'VALIDATION_ERROR', 'content is required');
     message.content = content;

@@ -7,6 +7,8 @@
 const store = require('../lib/chat_store');
 const { notifyUsers, announceNewMessage } = require('../lib/chat_realtime');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
+const { nowMs } = require('../lib/test_clock');
+const { scopeOf } = require('../lib/scopes');
 
 function membersOf(ctx, conversationId) {
     return [...store.conversationOf(ctx.state, conversationId).members.keys()];
@@ -41,7 +43,7 @@ module.exports = [
         sendJson(res, 200, { items: store.pinnedOf(ctx.state, conversation, userId) });
     }),
     route('PATCH', '/api/messages/:messageId', (req, res, ctx, userId) => {
-        const message = store.editMessage(ctx.state, req.params.messageId, userId, bodyOf(req));
+        const message = store.editMessage(ctx.state, req.params.messageId, userId, bodyOf(req), nowMs(ctx.state, scopeOf(req)));
         announce(ctx, 'message:edited', message, store.messageJson(ctx.state, message, userId));
         sendJson(res, 200, store.messageJson(ctx.state, message, userId));
     }),

@@ -183,6 +183,27 @@ describe('messages', () => {
         assert.deepEqual(await contents(`around=${ids[4]}&limit=3`), ['m3', 'm4', 'm5']);
     });
 
+    test('an edit is refused five minutes after sending, on the scope\'s clock', async () => {
+        const { conversationId, tokenA } = await pair();
+        const scope = `edit-window-${Date.now()}`;
+        const scoped = async (method, path, body) => {
+            const res = await fetch(base + path, {
+                method,
+                headers: { authorization: `Bearer ${tokenA}`, 'content-type': 'application/json', 'x-test-scope': scope },
+                body: JSON.stringify(body),
+            });
+            return { status: res.status, body: await res.json() };
+        };
+        const sent = (await scoped('POST', `/api/conversations/${conversationId}/messages`, { clientId: 'w1', type: 'TEXT', content: 'draft' })).body;
+        await post('/__admin/clock', { scope, advanceSeconds: 4 * 60 + 59 });
+        assert.equal((await scoped('PATCH', `/api/messages/${sent.id}`, { content: 'in time' })).status, 200);
+        await post('/__admin/clock', { scope, advanceSeconds: 1 });
+        const late = await scoped('PATCH', `/api/messages/${sent.id}`, { content: 'too late' });
+        assert.equal(late.status, 403);
+        assert.equal(late.body.code, 'EDIT_WINDOW_EXPIRED');
+        assert.equal((await stored(conversationId)).messages.find((m) => m.id === sent.id).content, 'in time');
+    });
+
     test('edit, reactions, pins, forward and delete', async () => {
         const { conversationId, tokenA, tokenB, a } = await pair();
         const sent = (await call(tokenA, 'POST', `/api/conversations/${conversationId}/messages`, { clientId: 'e1', type: 'TEXT', content: 'draft' })).body;

@@ -1,5 +1,6 @@
 // The chat repository against the reference server: the send pipeline over
 // REST and the socket, and the message operations.
+#include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
 #include "lib/models/timestamp.h"
 #include "lib/transport/http/token_refresher.h"
@@ -507,6 +508,77 @@ TEST_F(ChatRepositoryTest, SignedFileUrlLookupsThatFailOrExpireGiveNoneOrAskAgai
     EXPECT_EQ(runTask(repository->signedFileUrl(QStringLiteral("x"))), QStringLiteral("https://files.test/y"))
         << "an address within 30 s of its end is fetched again";
     EXPECT_EQ(countOf(QStringLiteral("/api/files/x/url")), 4);
+}
+
+// The app's clock replaced by a manual one for one test.
+class ManualAppClock {
+public:
+    ManualAppClock() { setAppClock(clock); }
+    ~ManualAppClock() { setAppClock(nullptr); }
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+};
+
+TEST_F(ChatRepositoryTest, SignedFileUrlsGoStaleOnTheClock)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        std::optional<seconds> expiresIn;
+        seconds stillFresh;  // since the fetch
+        seconds stale;
+    };
+    const std::vector<Case> cases{
+        {"an hour of validity, asked again 20 s before its end", hours(1), minutes(1), hours(1) - seconds(20)},
+        {"no expiry: 55 minutes", std::nullopt, minutes(54), minutes(55)},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualAppClock time;
+        const QString id = QStringLiteral("clocked-%1").arg(++index);
+        const QString path = QStringLiteral("/api/files/") + id + QStringLiteral("/url");
+        QJsonObject answer{{QStringLiteral("url"), QStringLiteral("https://files.test/") + id}};
+        if (c.expiresIn)
+            answer.insert(QStringLiteral("expiresAt"),
+                          timestampToIsoText(QDateTime::currentDateTimeUtc().addSecs(c.expiresIn->count())));
+        admin.respond(scope, "GET", path, 200, answer, -1);
+
+        ASSERT_EQ(runTask(repository->signedFileUrl(id)), QStringLiteral("https://files.test/") + id);
+        time.clock->advance(duration_cast<milliseconds>(c.stillFresh));
+        EXPECT_TRUE(runTask(repository->signedFileUrl(id)));
+        EXPECT_EQ(countOf(path), 1) << "still fresh";
+        time.clock->advance(duration_cast<milliseconds>(c.stale - c.stillFresh));
+        EXPECT_TRUE(runTask(repository->signedFileUrl(id)));
+        EXPECT_EQ(countOf(path), 2) << "stale, fetched again";
+    }
+}
+
+TEST_F(ChatRepositoryTest, SignedFileUrlCacheKeepsTheNewest200Ids)
+{
+    QJsonArray files;
+    for (int i = 0; i <= ChatRepository::kSignedFileUrlLimit; ++i)
+        files.append(QJsonObject{{QStringLiteral("fileName"), QStringLiteral("f%1.pdf").arg(i)}});
+    const QJsonArray ids =
+        world.seed(QJsonObject{{QStringLiteral("files"), files}}).value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(ids.size(), 201);
+    const auto pathOf = [&](int i) {
+        return QStringLiteral("/api/files/") + ids.at(i).toString() + QStringLiteral("/url");
+    };
+    for (const QJsonValue& id : ids)
+        ASSERT_TRUE(runTask(repository->signedFileUrl(id.toString())));
+
+    runTask(repository->signedFileUrl(ids.at(1).toString()));
+    EXPECT_EQ(countOf(pathOf(1)), 1) << "the second stored is still cached";
+    runTask(repository->signedFileUrl(ids.at(200).toString()));
+    EXPECT_EQ(countOf(pathOf(200)), 1) << "the newest is cached";
+    runTask(repository->signedFileUrl(ids.at(0).toString()));
+    EXPECT_EQ(countOf(pathOf(0)), 2) << "the 201st id dropped the oldest";
+    // Storing the first again dropped the then oldest, the second; storing
+    // that one again dropped the third.
+    runTask(repository->signedFileUrl(ids.at(1).toString()));
+    EXPECT_EQ(countOf(pathOf(1)), 2);
+    runTask(repository->signedFileUrl(ids.at(3).toString()));
+    EXPECT_EQ(countOf(pathOf(3)), 1) << "200 remain: the third stored is still cached";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lib/app/widgets/components/group_avatar.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/chat/group_member_for_message.h"
+#include "lib/messages/system_event_text.h"
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat_list/conversation_list_view.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
@@ -112,7 +113,7 @@ QString mentionPrefixText(const AppLocalizations& texts)
 
 MessagePreviewLine conversationKindPreview(const ChatMessage& message, const AppLocalizations& texts)
 {
-    return previewLineOf(message, languageOf(texts));
+    return previewLineOf(message, languageOf(texts), systemEventTextFn());
 }
 
 QString ConversationPreviewLine::plainText(const AppLocalizations& texts) const

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "lib/messages/views/painted_part.h"
+#include "lib/screens/chats/chat/message_list_model.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace quillo {
+
+// The message bubble of an entry row, given the row's flags, the values
+// every bubble gets and the list's actions (the row factory of the direct
+// chat's MessageListView). `view` is where the album viewer opens.
+std::unique_ptr<PaintedPart> messageBubbleRow(const MessageRow& row, const MessageListInputs& inputs,
+                                              const PartContext& context, QWidget* view);
+
+}  // namespace quillo

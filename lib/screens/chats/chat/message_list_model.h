@@ -1,0 +1,148 @@
+#pragma once
+
+#include "lib/app/app_localizations.h"
+#include "lib/app/view_model/older_messages_pager.h"
+#include "lib/models/chat_message.h"
+#include "lib/screens/chats/chat/message_list_entries.h"
+#include "lib/transport/http/api_error.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillo {
+
+// What the direct chat hands its message list on every change.
+struct MessageListInputs {
+    // Oldest first: the shown messages, or the search results while searching.
+    QList<ChatMessage> messages;
+    bool isSearching = false;
+    bool listLoading = false;
+    bool searchFailed = false;
+    std::optional<ApiError> searchError;
+    // Not searching only: pulling the empty list down runs it.
+    std::function<void()> onRefresh;
+    // Not searching only: the footer shows its state; its Retry loads older.
+    QPointer<OlderMessagesPager> pager;
+    std::function<void()> onLoadOlder;
+    bool loadingOlder = false;
+    bool loadingNewer = false;
+    std::optional<QString> typingName;
+    std::optional<QString> typingAvatarUrl;
+    bool typingDeleted = false;
+    // Handed to every bubble.
+    QString searchText;
+    std::optional<QString> currentUserId;
+    std::optional<QString> peerAvatarUrl;
+    std::optional<QString> highlightedId;
+    bool highlightAmber = false;
+    // The screen animates a scroll to a message.
+    bool scrollAnimating = false;
+
+    // The row's options gesture, with the row's key.
+    std::function<void(const ChatMessage&, const QString& key)> onOptions;
+    // Searching only: a tapped row.
+    std::function<void(const ChatMessage&)> onOpenHit;
+    std::function<QCoro::Task<void>(ChatMessage)> onOpenQuoted;
+    std::function<void(const ChatMessage&, std::optional<QString> emoji)> onShowReactions;
+    std::function<void(const ChatMessage&)> onOpenAttachment;
+    // A pin event's View: the pinned message's id.
+    std::function<void(const QString& messageId)> onJumpToMessage;
+    std::function<void(const ChatMessage&)> onDeleteFailed;
+    std::function<void(const ChatMessage&)> onCancelUpload;
+    std::function<void(const ChatMessage&)> onRetryUpload;
+};
+
+// Which of the first-match states the list shows.
+enum class MessageListState { Loading, SearchFailed, Empty, List };
+MessageListState messageListStateOf(const MessageListInputs& inputs);
+// The centred text of the failed search: the error's text, else the fallback.
+QString searchFailedText(const std::optional<ApiError>& error, const AppLocalizations& texts);
+
+// One entry row as the list shows it.
+struct MessageRow {
+    MessageListEntry entry;
+    bool endsRun = true;
+    bool quotedMissing = false;
+    bool highlighted = false;
+    // The highlighted row's style: amber, else blue.
+    bool highlightAmber = false;
+    // Raised when a value every bubble gets changed.
+    int valuesGeneration = 0;
+    bool operator==(const MessageRow&) const = default;
+};
+
+// The rows of the direct chat's list, laid out from the bottom: position 0
+// is the bottom row. From the bottom: the loading row of newer messages, the
+// typing row, the entries newest first, and at the oldest end the footer
+// (with a pager) or the loading row of older messages. New inputs are
+// compared with the shown rows once per event-loop turn and applied as row
+// insertions, removals and changes, never as a reset.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum class RowKind { LoadingNewer, Typing, Entry, Footer, LoadingOlder };
+    static constexpr int kKindRole = Qt::UserRole + 1;
+    static constexpr int kKeyRole = Qt::UserRole + 2;
+
+    explicit MessageListModel(QObject* parent = nullptr);
+
+    // Applied at the next turn of the event loop; later inputs of the same
+    // turn replace earlier ones.
+    void setInputs(MessageListInputs inputs);
+    // Applies pending inputs now.
+    void flush();
+    bool hasPendingInputs() const { return pending_.has_value(); }
+    const MessageListInputs& inputs() const { return inputs_; }
+    MessageListState state() const { return messageListStateOf(inputs_); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    RowKind kindAt(int position) const;
+    // Entry rows only.
+    const MessageRow& rowAt(int position) const;
+    int entryCount() const { return static_cast<int>(rows_.size()); }
+    // The position of the entry holding the message id (an album member's
+    // too), -1 when none.
+    int positionOfMessage(const QString& messageId) const;
+    // The footer's row is empty: noMore with fewer than two messages.
+    bool footerIsEmpty() const;
+
+    // What the last flushes did, for the view's and the benchmark's checks.
+    struct Changes {
+        int inserted = 0;
+        int removed = 0;
+        int changed = 0;
+        int resets = 0;
+    };
+    const Changes& changes() const { return changes_; }
+    void resetChangeCounts() { changes_ = {}; }
+
+signals:
+    // Inputs were applied (after the row signals).
+    void inputsApplied();
+
+private:
+    int base() const { return newer_ + typing_; }
+    int entryPosition(int index) const { return base() + entryCount() - 1 - index; }
+    std::vector<MessageRow> rowsFor(const MessageListInputs& inputs, int valuesGeneration) const;
+    void setSpecialRow(int& flag, int wanted, int position);
+
+    MessageListInputs inputs_;
+    std::optional<MessageListInputs> pending_;
+    bool flushQueued_ = false;
+    std::vector<MessageRow> rows_;  // oldest first
+    int newer_ = 0;
+    int typing_ = 0;
+    int footer_ = 0;
+    int valuesGeneration_ = 0;
+    Changes changes_;
+};
+
+}  // namespace quillo
