@@ -1,5 +1,6 @@
 #include "lib/messages/views/message_painting.h"
 
+#include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
 
 #include <QPainter>
@@ -10,20 +11,6 @@
 namespace quillo {
 
 namespace {
-
-QRectF square(const QRectF& box)
-{
-    const qreal side = std::min(box.width(), box.height());
-    return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-}
-
-QPen strokePen(const QColor& color, qreal width)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
 
 QPointF at(const QRectF& r, qreal x, qreal y)
 {
@@ -43,11 +30,11 @@ void drawCheck(QPainter& painter, const QRectF& r, qreal dx)
 
 void drawMessageSymbol(QPainter& painter, const QRectF& box, MessageSymbol symbol, const QColor& color)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     const qreal w = r.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokePen(color, std::max<qreal>(1.2, w * 0.09)));
+    painter.setPen(roundStrokePen(color, std::max<qreal>(1.2, w * 0.09)));
     painter.setBrush(Qt::NoBrush);
     switch (symbol) {
     case MessageSymbol::Clock:
@@ -86,7 +73,7 @@ void drawMessageSymbol(QPainter& painter, const QRectF& box, MessageSymbol symbo
         break;
     }
     case MessageSymbol::Exclamation:
-        painter.setPen(strokePen(color, std::max<qreal>(2.0, w * 0.14)));
+        painter.setPen(roundStrokePen(color, std::max<qreal>(2.0, w * 0.14)));
         painter.drawLine(at(r, 0.5, 0.18), at(r, 0.5, 0.6));
         painter.drawPoint(at(r, 0.5, 0.82));
         break;

@@ -1,5 +1,6 @@
 #include "lib/screens/auth/auth_symbols.h"
 
+#include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
 
 #include <QPainterPath>
@@ -10,16 +11,10 @@
 namespace quillo {
 namespace {
 
-QRectF square(const QRectF& box)
-{
-    const qreal side = std::min(box.width(), box.height());
-    return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-}
-
 // Strokes scaled to the box, with round ends; the painter's state comes back as it was.
 class StrokeScope {
 public:
-    StrokeScope(QPainter& painter, const QRectF& box, const QColor& color) : painter_(painter), r_(square(box))
+    StrokeScope(QPainter& painter, const QRectF& box, const QColor& color) : painter_(painter), r_(symbolSquare(box))
     {
         painter_.save();
         painter_.setRenderHint(QPainter::Antialiasing);
@@ -171,7 +166,7 @@ void drawCheckCircleSymbol(QPainter& painter, const QRectF& box, const QColor& c
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.drawEllipse(r);
     painter.restore();
     const StrokeScope s(painter, box, tick);

@@ -5,21 +5,22 @@
 #include <cmath>
 
 namespace quillo {
-namespace {
 
-QRectF square(const QRectF& box)
+QRectF symbolSquare(const QRectF& box)
 {
     const qreal side = std::min(box.width(), box.height());
     return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
 }
 
-QPen strokePen(const QColor& color, qreal width)
+QPen roundStrokePen(const QColor& color, qreal width)
 {
     QPen pen(color, width);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
+
+namespace {
 
 // A head and shoulders in the unit box [0,1]², scaled into `box`.
 QPainterPath personPath(const QRectF& box, qreal cx, qreal scale)
@@ -42,11 +43,11 @@ QPainterPath personPath(const QRectF& box, qreal cx, qreal scale)
 
 void drawBrokenPictureSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal w = r.width();
-    painter.setPen(strokePen(color, std::max<qreal>(1.2, w * 0.08)));
+    painter.setPen(roundStrokePen(color, std::max<qreal>(1.2, w * 0.08)));
     painter.setBrush(Qt::NoBrush);
     // A frame torn by a zigzag, with a hill and the sun inside.
     QPainterPath frame;
@@ -77,17 +78,17 @@ void drawBrokenPictureSymbol(QPainter& painter, const QRectF& box, const QColor&
 
 void drawCrossedPersonSymbol(QPainter& painter, const QRectF& box, const QColor& color, const QColor& background)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPath(personPath(r, 0.5, 0.82));
     // The strike runs across the person with a rim of the background on each side.
-    painter.setPen(strokePen(background, r.width() * 0.2));
+    painter.setPen(roundStrokePen(background, r.width() * 0.2));
     painter.drawLine(QPointF(r.left() + r.width() * 0.12, r.top() + r.height() * 0.12),
                      QPointF(r.right() - r.width() * 0.12, r.bottom() - r.height() * 0.12));
-    painter.setPen(strokePen(color, r.width() * 0.09));
+    painter.setPen(roundStrokePen(color, r.width() * 0.09));
     painter.drawLine(QPointF(r.left() + r.width() * 0.12, r.top() + r.height() * 0.12),
                      QPointF(r.right() - r.width() * 0.12, r.bottom() - r.height() * 0.12));
     painter.restore();
@@ -95,7 +96,7 @@ void drawCrossedPersonSymbol(QPainter& painter, const QRectF& box, const QColor&
 
 void drawGroupSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -111,10 +112,10 @@ void drawGroupSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 
 void drawSearchSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokePen(color, std::max<qreal>(1.5, r.width() * 0.11)));
+    painter.setPen(roundStrokePen(color, std::max<qreal>(1.5, r.width() * 0.11)));
     painter.setBrush(Qt::NoBrush);
     const qreal radius = r.width() * 0.32;
     const QPointF centre(r.left() + r.width() * 0.43, r.top() + r.height() * 0.43);
@@ -127,10 +128,10 @@ void drawSearchSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 
 void drawChevronLeftSymbol(QPainter& painter, const QRectF& box, const QColor& color)
 {
-    const QRectF r = square(box);
+    const QRectF r = symbolSquare(box);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(strokePen(color, std::max<qreal>(1.8, r.width() * 0.12)));
+    painter.setPen(roundStrokePen(color, std::max<qreal>(1.8, r.width() * 0.12)));
     QPainterPath path;
     path.moveTo(r.left() + r.width() * 0.64, r.top() + r.height() * 0.16);
     path.lineTo(r.left() + r.width() * 0.3, r.center().y());
@@ -141,7 +142,7 @@ void drawChevronLeftSymbol(QPainter& painter, const QRectF& box, const QColor& c
 
 void drawSpinnerArc(QPainter& painter, const QRectF& box, qreal strokeWidth, const QColor& color, double v)
 {
-    const QRectF r = square(box).adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
+    const QRectF r = symbolSquare(box).adjusted(strokeWidth / 2, strokeWidth / 2, -strokeWidth / 2, -strokeWidth / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(color, strokeWidth);
