@@ -36,6 +36,8 @@ const RouteSpec kRoutes[] = {
     {"/wallet/transfer/group", "wallet-transfer-group", Screen, Required},
     {"/red-packets/send", "red-packet-send", Screen, Required},
     {"/red-packets/:id", "red-packet", Screen, None},
+    {"/direct-chat-info", "direct-chat-info", Screen, Required},
+    {"/call", "call", Screen, Required},
     {"/incoming-call", "incoming-call", Page, Required, "lib/screens/chats/incoming_call/incoming_call_screen", true},
 };
 

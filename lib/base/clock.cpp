@@ -36,6 +36,11 @@ private:
 ClockTimer::~ClockTimer() = default;
 Clock::~Clock() = default;
 
+std::chrono::microseconds Clock::wallNow() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+}
+
 std::chrono::microseconds SystemClock::now() const
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());

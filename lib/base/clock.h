@@ -21,6 +21,9 @@ public:
     virtual ~Clock();
     // Monotonic time since an arbitrary start.
     virtual std::chrono::microseconds now() const = 0;
+    // Wall time since the Unix epoch (UTC), for what counts calendar days;
+    // the system's unless a test clock sets its own.
+    virtual std::chrono::microseconds wallNow() const;
     virtual std::unique_ptr<ClockTimer> start(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
 };
 
@@ -40,6 +43,9 @@ public:
 class ManualClock : public Clock {
 public:
     std::chrono::microseconds now() const override { return now_; }
+    // Starts at the epoch and moves with advance(); setWallNow sets it.
+    std::chrono::microseconds wallNow() const override { return wallOffset_ + now_; }
+    void setWallNow(std::chrono::microseconds sinceEpoch) { wallOffset_ = sinceEpoch - now_; }
     std::unique_ptr<ClockTimer> start(std::chrono::milliseconds delay, std::function<void()> callback) override;
     void advance(std::chrono::milliseconds by);
     int pendingCount() const;
@@ -56,6 +62,7 @@ private:
     class Handle;
 
     std::chrono::microseconds now_{0};
+    std::chrono::microseconds wallOffset_{0};
     long nextSequence_ = 0;
     std::vector<std::shared_ptr<Entry>> entries_;
 };

@@ -323,6 +323,26 @@ void ChatDetailViewModel::applyStoredRemark()
         remarks->setRemark(peer->id, remark);
 }
 
+void ChatDetailViewModel::onRemarksChanged()
+{
+    const auto& remarks = detailServices_.friendRemarkStore;
+    if (isDisposed() || !target_ || !remarks || peerId_.isEmpty() || !remarks->hasRemarkEntry(peerId_))
+        return;
+    const std::optional<QString> stored = nonEmptyTrimmed(remarks->remarkOf(peerId_));
+    const UserSummary& peer = (*target_)->peer;
+    if (stored == userRemarkOrNull(peer))
+        return;
+    UserSummary::Changes changes;
+    if (stored)
+        changes.remark = *stored;
+    else
+        changes.clearRemark = true;
+    DirectConversation::Changes withPeer;
+    withPeer.peer = peer.copyWith(changes);
+    target_ = target_->copyWith(withPeer);
+    notifyIfActive();
+}
+
 void ChatDetailViewModel::cacheTarget()
 {
     if (target_ && !(*target_)->id.isEmpty())

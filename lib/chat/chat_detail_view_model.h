@@ -16,8 +16,10 @@
 
 namespace quillo {
 
+class BlockRepository;
 class DirectConversationCache;
 class FriendRemarkSource;
+class FriendsRepository;
 class VideoThumbnailSource;
 class VoicePlayedMarkLoader;
 
@@ -27,6 +29,10 @@ struct ChatDetailServices : ChatSessionServices {
     std::shared_ptr<VoicePlayedMarkLoader> voicePlayedMarks;
     // The videos' metadata for their upload jobs; may be missing.
     std::shared_ptr<VideoThumbnailSource> videoThumbnails;
+    // The stranger banner's friend request and the blocked chat's unblock;
+    // without them those actions answer false.
+    std::shared_ptr<FriendsRepository> friendsRepository;
+    std::shared_ptr<BlockRepository> blockRepository;
 };
 
 // One direct chat: it finds or creates the conversation with the peer
@@ -106,6 +112,31 @@ public:
     // The peer's relationship; notifies only on a change.
     void setPeerRelationship(const QString& relationship);
 
+    // What the page shows of the peer. Blocked compares the relationship
+    // upper-cased with "BLOCKED"; a stranger's is exactly "NONE".
+    bool isBlocked() const;
+    bool isStranger() const;
+    // An upload job waits for the network; the typing line then hides.
+    bool hasUploadsWaitingForNetwork() const;
+    bool isTypingShown() const;
+    // The unblock of a blocked peer (DELETE of the block): true when the
+    // server lifted it; the peer is then a stranger ("NONE"), not a friend.
+    // False at once without a peer id or while one runs; a failure sets
+    // lastError.
+    QCoro::Task<bool> unblockPeer();
+    bool unblockingPeer() const { return unblockingPeer_; }
+    // A friend request to a stranger: true when the server took it; the
+    // relationship changes only with the server's friend events. False at
+    // once unless the relationship is "NONE", none is being sent and the
+    // peer id is known; a failure sets lastError.
+    QCoro::Task<bool> sendFriendRequest();
+    bool sendingFriendRequest() const { return sendingFriendRequest_; }
+    // The info page's clear-local-messages: the list empties and notifies.
+    void clearLocalMessages();
+    // The remark store changed: a new remark of the peer (or its removal)
+    // renames the peer here; nothing once disposed.
+    void onRemarksChanged();
+
     const std::optional<DirectConversation>& target() const { return target_; }
     const std::optional<ConversationDto>& conversationDetail() const { return conversationDetail_; }
     const std::optional<QString>& conversationId() const { return conversationId_; }
@@ -144,6 +175,8 @@ private:
     std::optional<ApiError> conversationResolveError_;
     std::optional<Completer<void>> ensureLoaded_;
     bool editing_ = false;
+    bool unblockingPeer_ = false;
+    bool sendingFriendRequest_ = false;
 };
 
 }  // namespace quillo

@@ -40,6 +40,8 @@ void registerChatServices()
         services.friendRemarkStore = lookUpIfRegistered<FriendRemarkSource>();
         services.voicePlayedMarks = lookUpIfRegistered<VoicePlayedMarkLoader>();
         services.videoThumbnails = lookUpIfRegistered<VideoThumbnailSource>();
+        services.friendsRepository = lookUpIfRegistered<FriendsRepository>();
+        services.blockRepository = lookUpIfRegistered<BlockRepository>();
         return std::make_shared<ChatDetailViewModel>(services);
     });
     locator.registerFactoryParam<GroupChatViewModel, GroupConversation>([](GroupConversation group) {

@@ -13,6 +13,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace quillo {
 
 ChatSessionViewModel::ChatSessionViewModel(ChatSessionServices services) : services_(std::move(services))
@@ -415,6 +417,54 @@ QCoro::Task<bool> ChatSessionViewModel::loadLatestPage()
         logFailure(QStringLiteral("loadLatestPage"), std::current_exception());
     }
     co_return false;
+}
+
+QCoro::Task<bool> ChatSessionViewModel::jumpToMessage(QString messageId, StillWanted stillWanted)
+{
+    const Alive alive = alive_;
+    const QString conversationId = activeConversationId();
+    if (conversationId.isEmpty() || messageId.isEmpty())
+        co_return false;
+    try {
+        const std::optional<QString> around = messageId;
+        auto fetch =
+            services_.chatRepository->fetchMessages(conversationId, kJumpPageSize, std::nullopt, std::nullopt, around);
+        const QList<ChatMessage> page = co_await std::move(fetch);
+        if (!*alive || isDisposed())
+            co_return false;
+        const bool holdsTarget =
+            std::any_of(page.begin(), page.end(), [&](const ChatMessage& m) { return m->id == messageId; });
+        if (!holdsTarget)
+            co_return false;
+        if (stillWanted && !stillWanted())
+            co_return false;
+        messages_ = page;
+        hasMoreOlder_ = true;
+        historyMode_ = true;
+        co_return true;
+    } catch (...) {
+        if (!*alive)
+            co_return false;
+        logFailure(QStringLiteral("jumpToMessage"), std::current_exception());
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ChatSessionViewModel::jumpToMessageIfAbsent(QString messageId, StillWanted stillWanted)
+{
+    if (hasMessage(messageId))
+        co_return true;
+    const Alive alive = alive_;
+    auto jump = jumpToMessage(messageId, std::move(stillWanted));
+    const bool jumped = co_await std::move(jump);
+    if (jumped && *alive)
+        notifyIfActive();
+    co_return jumped;
+}
+
+bool ChatSessionViewModel::hasMessage(const QString& messageId) const
+{
+    return std::any_of(messages_.begin(), messages_.end(), [&](const ChatMessage& m) { return m->id == messageId; });
 }
 
 void ChatSessionViewModel::onComposerTextChanged(const QString& text)

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,7 @@ class ChatSessionViewModel : public ViewModelBase {
 public:
     static constexpr std::chrono::microseconds kTypingInterval{3'000'000};
     static constexpr qint64 kLatestPageReturnSize = 20;
+    static constexpr qint64 kJumpPageSize = 10;
     // How long another member's typing mark shows after their last "typing".
     static constexpr std::chrono::milliseconds kTypingMarkDuration{5000};
 
@@ -110,6 +112,15 @@ public:
     QCoro::Task<bool> loadLatestPage();
     // Latest page, then the pinned messages; nothing while loading.
     QCoro::Task<void> reload();
+    // The page around a message in place of the window, which enters history
+    // mode: true when the page holds the message. A check that answers false
+    // once the page arrived leaves the window alone. Does not notify.
+    using StillWanted = std::function<bool()>;
+    QCoro::Task<bool> jumpToMessage(QString messageId, StillWanted stillWanted = {});
+    // True at once when the message is loaded; else the jump, and a notice
+    // when it succeeded.
+    QCoro::Task<bool> jumpToMessageIfAbsent(QString messageId, StillWanted stillWanted = {});
+    bool hasMessage(const QString& messageId) const;
     void rebuildMessages();
     void onConnectionState(SocketConnectionState state);
     // Every change of the composer's text.

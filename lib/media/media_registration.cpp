@@ -15,6 +15,7 @@
 #include "lib/media/video_thumbnail_cache.h"
 #include "lib/media/voice_playback_controller.h"
 #include "lib/media/voice_played_marks.h"
+#include "lib/media/voice_recorder.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/http/http_client.h"
@@ -97,6 +98,9 @@ void registerMediaServices()
         return std::make_shared<VoicePlaybackController>(lookUp<AttachmentCache>(),
                                                          std::make_unique<ModuleVoiceAudioPlayer>());
     });
+    // Each chat screen makes its own recorder when it first records; Qt
+    // Multimedia opens with that recording's start.
+    locator.registerFactory<VoiceRecorder>([] { return std::make_shared<VoiceRecorder>(); });
     locator.registerLazySingleton<VideoPlaybackCoordinator>(
         [] { return std::make_shared<VideoPlaybackCoordinator>(); });
     locator.registerLazySingleton<VoicePlayedMarkLoader>([] { return lookUp<VoicePlayedMarks>(); });

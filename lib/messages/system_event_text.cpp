@@ -2,6 +2,7 @@
 
 #include "lib/models/json_reader.h"
 #include "lib/models/user_summary.h"
+#include "lib/wallet/points_amount.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -342,21 +343,6 @@ bool isPlainSystemMessage(const ChatMessage& message)
         return false;
     const std::optional<QString> kind = metaText(message, "kind");
     return kind != QStringLiteral("checkin") && kind != QStringLiteral("call");
-}
-
-QString formatPointsAmount(qint64 amount)
-{
-    const bool negative = amount < 0;
-    // The magnitude as unsigned, so that the smallest 64-bit amount has one too.
-    const quint64 magnitude = negative ? quint64(0) - quint64(amount) : quint64(amount);
-    const QString digits = QString::number(magnitude);
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.append(QLatin1Char(','));
-        grouped.append(digits[i]);
-    }
-    return negative ? QLatin1Char('-') + grouped : grouped;
 }
 
 QString pinEventSnippet(const ChatMessage& message, const AppLocalizations& texts)

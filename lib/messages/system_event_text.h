@@ -34,9 +34,6 @@ std::optional<QString> pointsTransferEventText(const ChatMessage& message, const
 // systemEventText without a group, in the shape the preview functions take.
 SystemEventTextFn systemEventTextFn();
 
-// Digits grouped by three with ","; a leading "-" for a negative amount.
-QString formatPointsAmount(qint64 amount);
-
 // A pin's snippet: the trimmed text, else the label of its kind; blanks
 // folded to one, cut to 60 code points with "…".
 QString pinEventSnippet(const ChatMessage& message, const AppLocalizations& texts);

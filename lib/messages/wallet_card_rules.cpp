@@ -2,6 +2,7 @@
 
 #include "lib/messages/system_event_text.h"
 #include "lib/models/json_reader.h"
+#include "lib/wallet/points_amount.h"
 
 namespace quillo {
 

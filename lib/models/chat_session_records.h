@@ -3,6 +3,7 @@
 #include "lib/models/user_summary.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,3 +40,5 @@ struct CallStartArgs {
 };
 
 }  // namespace quillo
+
+Q_DECLARE_METATYPE(quillo::CallStartArgs)

@@ -1,6 +1,5 @@
 #include "lib/transport/transport_registration.h"
 
-#include "lib/base/app_preferences.h"
 #include "lib/base/app_state.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
@@ -34,12 +33,6 @@ template <typename T> std::shared_ptr<T> lookUp()
 QCoro::Task<void> migrateSecureStorage()
 {
     co_return;
-}
-
-QCoro::Task<std::optional<QString>> readStoredUserId()
-{
-    const auto store = lookUp<SecureStore>();
-    co_return co_await readCurrentUserId(*store);
 }
 
 QCoro::Task<void> clearAccountFeatures()
@@ -116,11 +109,8 @@ void registerTransportServices()
     });
     locator.registerLazySingleton<UsersRepository>(
         [] { return std::make_shared<UsersRepository>(lookUp<ApiClient>()); });
-    // The plain REST call stands in for the wallet repository's until that exists.
-    locator.registerLazySingleton<AccountFeatureStore>([] {
-        return std::make_shared<AccountFeatureStore>(std::make_shared<FeatureSourceOverApi>(lookUp<ApiClient>()),
-                                                     lookUp<AppPreferences>(), &readStoredUserId);
-    });
+    // The account feature store is the wallet's to register: its flags come
+    // through the wallet repository (registerWalletServices).
 }
 
 QCoro::Task<void> resetTransportSession()

@@ -1,20 +1,72 @@
 #include "lib/wallet/wallet_registration.h"
 
+#include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/account_feature_store.h"
+#include "lib/transport/stores/secure_store.h"
 #include "lib/wallet/opened_red_packets.h"
+#include "lib/wallet/points_history_view_model.h"
 #include "lib/wallet/red_packet_view_model.h"
+#include "lib/wallet/wallet_repository.h"
+#include "lib/wallet/wallet_store.h"
 
 namespace quillo {
 
+namespace {
+
+template <typename T> std::shared_ptr<T> lookUp()
+{
+    return ServiceLocator::instance().get<T>();
+}
+
+QCoro::Task<std::optional<QString>> readStoredUserId()
+{
+    const auto store = lookUp<SecureStore>();
+    co_return co_await readCurrentUserId(*store);
+}
+
+}  // namespace
+
 void registerWalletServices()
 {
-    ServiceLocator::instance().registerFactoryParam<RedPacketViewModel, QString>(
+    auto& locator = ServiceLocator::instance();
+    locator.registerLazySingleton<WalletRepository>(
+        [] { return std::make_shared<WalletRepository>(lookUp<ApiClient>()); });
+    // The feature flags come through the wallet repository, so a failed fetch
+    // is a WalletException; the feature store only logs it.
+    locator.registerLazySingleton<AccountFeatureStore>([] {
+        return std::make_shared<AccountFeatureStore>(lookUp<WalletRepository>(), lookUp<AppPreferences>(),
+                                                     &readStoredUserId);
+    });
+    locator.registerLazySingleton<WalletStore>([] {
+        return std::make_shared<WalletStore>(lookUp<WalletRepository>(), lookUp<SocketService>(),
+                                             lookUp<AccountFeatureStore>());
+    });
+    // A new history for every page, in the zone the store knows now (none
+    // held: local time) for its whole life.
+    locator.registerFactory<PointsHistoryViewModel>([] {
+        const auto store = lookUp<WalletStore>();
+        QString zone;
+        if (store->summary())
+            zone = store->summary()->timezone;
+        return std::make_shared<PointsHistoryViewModel>(lookUp<WalletRepository>(), zone, lookUp<SocketService>());
+    });
+    locator.registerFactoryParam<RedPacketViewModel, QString>(
         [](QString redPacketId) { return std::make_shared<RedPacketViewModel>(std::move(redPacketId)); });
 }
 
 void resetWalletSession()
 {
+    // Not awaited: the store empties at once, and work still in flight for
+    // the previous account finds the store moved on and writes nothing.
+    runSessionResetStepNow(QStringLiteral("WalletStore"), [] {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<WalletStore>())
+            locator.get<WalletStore>()->reset();
+    });
     runSessionResetStepNow(QStringLiteral("OpenedRedPacketIds"), [] { openedRedPacketIds().setValue({}); });
 }
 

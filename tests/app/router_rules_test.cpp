@@ -154,10 +154,10 @@ TEST(RouterRedirectTest, InviteBeforeConsentOpensOnceAfterSignIn)
     EXPECT_EQ(settle(QStringLiteral("/chats"), {true, true, true}, pending), "/chats");
 }
 
-TEST(RouteTableTest, TwentyEightRoutesInOrder)
+TEST(RouteTableTest, ThirtyRoutesInOrder)
 {
     const auto routes = appRoutes();
-    ASSERT_EQ(routes.size(), 28u);
+    ASSERT_EQ(routes.size(), 30u);
     EXPECT_STREQ(routes.front().name, "splash");
     EXPECT_STREQ(routes[7].name, "input-code-organization");
     EXPECT_STREQ(routes.back().name, "incoming-call");
@@ -185,6 +185,8 @@ TEST(RouteTableTest, MatchesPathsParametersAndQueries)
         {"/red-packets/send", "red-packet-send", nullptr, nullptr},
         {"/red-packets/rp%2042", "red-packet", "id", "rp 42"},
         {"/wallet/transfer/amount", "wallet-transfer-amount", nullptr, nullptr},
+        {"/call", "call", nullptr, nullptr},
+        {"/direct-chat-info", "direct-chat-info", nullptr, nullptr},
         {"/organization-code?hideBackButton=true", "input-code-organization", nullptr, nullptr},
         {"/Chats", nullptr, nullptr, nullptr},
         {"/g", nullptr, nullptr, nullptr},

@@ -19,7 +19,9 @@ TEST(DateSkeletonTest, TheLocaleDecidesOrderAndWords)
         {"MMMd", "en-US", QStringLiteral("Mar 5")},         {"MMMd", "en_GB", QStringLiteral("5 Mar")},
         {"MMMd", "zh-CN", QStringLiteral("3月5日")},        {"yMMMd", "en-US", QStringLiteral("Mar 5, 2023")},
         {"yMMMd", "zh_CN", QStringLiteral("2023年3月5日")}, {"Hm", "en-US", QStringLiteral("09:07")},
-        {"Hm", "zh-CN", QStringLiteral("09:07")},
+        {"Hm", "zh-CN", QStringLiteral("09:07")},           {"yMMM", "en-US", QStringLiteral("Mar 2023")},
+        {"yMMM", "zh-CN", QStringLiteral("2023年3月")},     {"yMMMM", "en-US", QStringLiteral("March 2023")},
+        {"yMMMM", "zh-CN", QStringLiteral("2023年3月")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatDateSkeleton(time, QString::fromLatin1(c.skeleton), QString::fromLatin1(c.locale)), c.expected)

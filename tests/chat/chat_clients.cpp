@@ -92,6 +92,8 @@ ChatClient::ChatClient(ServerAdmin& admin, const QString& scope, const QString& 
     const std::shared_ptr<SecureStore> account = store;
     remarks = std::make_shared<FriendRemarkStore>(preferences, [account] { return accountOf(account); });
     cache = std::make_shared<DirectConversationCache>(conversations, chat, remarks);
+    friends = std::make_shared<FriendsRepository>(api, remarks, http);
+    blocks = std::make_shared<BlockRepository>(api);
     const std::shared_ptr<int> loads = badgeLoads;
     badge = std::make_shared<AppIconBadge>(
         &writeNothing, [loads] { return countedTotal(loads); }, &signedIn);
@@ -111,6 +113,8 @@ std::shared_ptr<ChatDetailViewModel> ChatClient::newDirectChat()
     services.clock = clock;
     services.directConversationCache = cache;
     services.friendRemarkStore = remarks;
+    services.friendsRepository = friends;
+    services.blockRepository = blocks;
     return std::make_shared<ChatDetailViewModel>(services);
 }
 

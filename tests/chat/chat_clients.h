@@ -11,6 +11,7 @@
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<AppPreferences> preferences;
     std::shared_ptr<FriendRemarkStore> remarks;
     std::shared_ptr<DirectConversationCache> cache;
+    std::shared_ptr<FriendsRepository> friends;
+    std::shared_ptr<BlockRepository> blocks;
     std::shared_ptr<int> badgeLoads = std::make_shared<int>(0);
     std::shared_ptr<AppIconBadge> badge;
     // The upload jobs the chats show; none unless a test gives its own.

@@ -144,4 +144,49 @@ TEST_F(GroupChatViewModelTest, InHistoryModeNewerPagesMarkTheNewestRead)
     EXPECT_FALSE(vm->historyMode());
 }
 
+TEST_F(GroupChatViewModelTest, AJumpReplacesTheWindowWithTheTenAroundItUnlessNoLongerWanted)
+{
+    QJsonArray messages;
+    for (int i = 0; i < 40; ++i)
+        messages.append(says(i % 2 ? aliceId : bobId, QStringLiteral("g%1").arg(i)));
+    const QString id = addGroup(messages);
+    const QStringList ids = [&] {
+        QStringList found;
+        for (const QJsonValue& m : world.storedMessages(id))
+            found << m.toObject().value(QStringLiteral("id")).toString();
+        return found;
+    }();
+    auto vm = alice->newGroupChat(groupRecord(id));
+    vm->open();
+    ASSERT_TRUE(waitUntil([&] { return !vm->loading() && vm->messages().size() == 20; }, kLong));
+    settle();
+    QSignalSpy changes(vm.get(), &ViewModelBase::changed);
+
+    // Loaded: true at once, no request, no notice.
+    const int pages = requestCount("GET", messagesPath(id));
+    EXPECT_TRUE(runTask(vm->jumpToMessageIfAbsent(ids[30]), kLong));
+    EXPECT_EQ(requestCount("GET", messagesPath(id)), pages);
+    EXPECT_EQ(changes.count(), 0);
+
+    // A page that is no longer wanted when it arrives leaves the window alone.
+    const QList<ChatMessage> window = vm->messages();
+    EXPECT_FALSE(runTask(vm->jumpToMessageIfAbsent(ids[5], [] { return false; }), kLong));
+    EXPECT_EQ(vm->messages(), window);
+    EXPECT_FALSE(vm->historyMode());
+
+    // Unknown on the server: false, the window stays.
+    EXPECT_FALSE(runTask(vm->jumpToMessageIfAbsent(QStringLiteral("m-gone")), kLong));
+    EXPECT_EQ(vm->messages(), window);
+    EXPECT_EQ(changes.count(), 0);
+
+    // The ten around it in place of the window: history mode, older paging on, one notice.
+    EXPECT_TRUE(runTask(vm->jumpToMessageIfAbsent(ids[5]), kLong));
+    ASSERT_EQ(vm->messages().size(), 10);
+    EXPECT_EQ(vm->messages().first()->content, QStringLiteral("g0"));
+    EXPECT_TRUE(vm->hasMessage(ids[5]));
+    EXPECT_TRUE(vm->historyMode());
+    EXPECT_TRUE(vm->hasMoreOlder());
+    EXPECT_EQ(changes.count(), 1);
+}
+
 }  // namespace

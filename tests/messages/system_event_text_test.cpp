@@ -3,6 +3,7 @@
 #include "lib/messages/group_system_event.h"
 #include "lib/messages/system_event_text.h"
 #include "lib/models/message_kinds.h"
+#include "lib/wallet/points_amount.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -71,6 +71,27 @@ public:
     virtual bool isLoaded() const = 0;
 };
 
+// One audio recorder of the module (Qt Multimedia's recorder on the default
+// microphone): AAC in an MPEG-4 audio file. Answers come back through the
+// callbacks on the UI thread; an empty error text means success.
+class ModuleAudioRecorder {
+public:
+    struct Format {
+        int bitRate = 0;
+        int sampleRate = 0;
+        int channels = 0;
+    };
+    using Done = std::function<void(const QString& errorText)>;
+    using Stopped = std::function<void(const QString& path, const QString& errorText)>;
+
+    virtual ~ModuleAudioRecorder() = default;
+    // Answers once the recorder records into the path, or fails.
+    virtual void start(const QString& path, Format format, Done started) = 0;
+    // Answers once the file is finished, with the path it was written to.
+    virtual void stop(Stopped stopped) = 0;
+    virtual bool isRecording() const = 0;
+};
+
 // What the app takes from Qt Multimedia. Qt Multimedia is not linked into
 // the app: linking it maps PulseAudio at start, and its first query starts
 // GStreamer and the audio server connection. It lives in a module of our
@@ -90,6 +111,8 @@ public:
     virtual std::unique_ptr<ModuleCamera> openCamera(const QString& id, bool withAudio) = 0;
     // A player on the default audio output.
     virtual std::unique_ptr<ModuleAudioPlayer> openAudioPlayer() = 0;
+    // A recorder on the default microphone.
+    virtual std::unique_ptr<ModuleAudioRecorder> openAudioRecorder() = 0;
 };
 
 // The module's entry point: returns its one instance, which lives as long as

@@ -7,6 +7,7 @@
 #include <QAudioOutput>
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
@@ -17,6 +18,8 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <gst/gst.h>
 
 #include <memory>
 
@@ -306,6 +309,208 @@ private:
     Listeners listeners_;
 };
 
+using quillo::ModuleAudioRecorder;
+
+// The voice recorder is a GStreamer pipeline of its own: Qt Multimedia 6.4's
+// recorder hands its GStreamer encoder no bit rate, sample rate or channel
+// count (a default microphone gives 128 kbit/s stereo there), and a voice
+// message is always 64 kbit/s mono AAC-LC at 44.1 kHz. The pipeline converts
+// the default microphone's signal to that format as it comes: no gain
+// control, echo cancellation or noise suppression. Bus messages are handed to
+// the UI thread, where every answer is given.
+class GstModuleAudioRecorder final : public ModuleAudioRecorder {
+public:
+    GstModuleAudioRecorder() = default;
+    ~GstModuleAudioRecorder() override { teardown(); }
+
+    void start(const QString& path, Format format, Done started) override
+    {
+        if (pipeline_) {
+            started(QStringLiteral("The recorder is busy"));
+            return;
+        }
+        if (QMediaDevices::audioInputs().isEmpty()) {
+            started(QStringLiteral("No microphone is available"));
+            return;
+        }
+        GError* error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            started(takeError(error, "GStreamer cannot start"));
+            return;
+        }
+        const QByteArray description =
+            QStringLiteral("autoaudiosrc name=source ! audioconvert ! audioresample ! "
+                           "audio/x-raw,rate=%1,channels=%2 ! avenc_aac name=encoder ! aacparse ! "
+                           "mp4mux ! filesink name=sink")
+                .arg(format.sampleRate)
+                .arg(format.channels)
+                .toUtf8();
+        GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+        if (!pipeline || error) {
+            if (pipeline)
+                gst_object_unref(pipeline);
+            started(takeError(error, "The recording pipeline cannot be built (is avenc_aac installed?)"));
+            return;
+        }
+        pipeline_ = pipeline;
+        path_ = path;
+        if (GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_), "encoder")) {
+            g_object_set(encoder, "bitrate", gint(format.bitRate), nullptr);
+            gst_object_unref(encoder);
+        }
+        if (GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink")) {
+            g_object_set(sink, "location", QFile::encodeName(path).constData(), nullptr);
+            gst_object_unref(sink);
+        }
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        gst_bus_set_sync_handler(bus, &GstModuleAudioRecorder::onBusMessage, new BusTarget{this, generation_},
+                                 &GstModuleAudioRecorder::forgetTarget);
+        gst_object_unref(bus);
+        started_ = std::move(started);
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            fail(QStringLiteral("The recorder cannot start"));
+    }
+
+    void stop(Stopped stopped) override
+    {
+        if (!pipeline_ || !recording_) {
+            stopped({}, QStringLiteral("Not recording"));
+            return;
+        }
+        stopped_ = std::move(stopped);
+        // The muxer writes its index on the end of the stream.
+        gst_element_send_event(pipeline_, gst_event_new_eos());
+    }
+
+    bool isRecording() const override { return recording_; }
+
+private:
+    static QString takeError(GError* error, const char* fallback)
+    {
+        QString text = QString::fromUtf8(fallback);
+        if (error) {
+            text = QString::fromUtf8(error->message);
+            g_error_free(error);
+        }
+        return text;
+    }
+
+    // Answers reach the caller from an event of their own: the caller may
+    // close this recorder on its answer, which must not happen while the
+    // recorder handles a message.
+    static void deliver(std::function<void()> answer)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+    }
+
+    // The pipeline a bus message belongs to.
+    struct BusTarget {
+        GstModuleAudioRecorder* recorder;
+        int generation;
+    };
+    static void forgetTarget(gpointer data) { delete static_cast<BusTarget*>(data); }
+
+    // On GStreamer's threads: the message goes to the UI thread. There it is
+    // dropped once the recorder is gone (with its context) or its pipeline
+    // has ended (a newer generation).
+    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
+    {
+        const BusTarget target = *static_cast<BusTarget*>(data);
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS && type != GST_MESSAGE_STATE_CHANGED)
+            return GST_BUS_DROP;
+        const std::shared_ptr<GstMessage> held(gst_message_ref(message), &gst_message_unref);
+        QMetaObject::invokeMethod(
+            target.recorder->context_.get(),
+            [target, held] {
+                if (target.recorder->generation_ == target.generation)
+                    target.recorder->handle(held.get());
+            },
+            Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
+
+    void handle(GstMessage* message)
+    {
+        if (!pipeline_)
+            return;
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_STATE_CHANGED:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) {
+                GstState oldState;
+                GstState newState;
+                GstState pending;
+                gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+                if (newState == GST_STATE_PLAYING && !recording_) {
+                    recording_ = true;
+                    if (started_) {
+                        Done done = std::move(started_);
+                        started_ = {};
+                        deliver([done] { done({}); });
+                    }
+                }
+            }
+            break;
+        case GST_MESSAGE_EOS: {
+            const QString path = path_;
+            teardown();
+            if (stopped_) {
+                Stopped done = std::move(stopped_);
+                stopped_ = {};
+                deliver([done, path] { done(path, {}); });
+            }
+            break;
+        }
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            fail(takeError(error, "The recorder failed"));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void fail(const QString& text)
+    {
+        teardown();
+        if (started_) {
+            Done done = std::move(started_);
+            started_ = {};
+            deliver([done, text] { done(text); });
+        }
+        if (stopped_) {
+            Stopped done = std::move(stopped_);
+            stopped_ = {};
+            deliver([done, text] { done({}, text); });
+        }
+    }
+
+    void teardown()
+    {
+        recording_ = false;
+        if (!pipeline_)
+            return;
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
+        // Messages of this pipeline still queued for the UI thread are stale.
+        ++generation_;
+    }
+
+    GstElement* pipeline_ = nullptr;
+    // The receiver of the bus messages; they die with it.
+    const std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+    int generation_ = 0;
+    QString path_;
+    bool recording_ = false;
+    Done started_;
+    Stopped stopped_;
+};
+
 class QtMultimediaModule final : public quillo::MultimediaModule {
 public:
     bool hasAudioInput() override { return !QMediaDevices::audioInputs().isEmpty(); }
@@ -337,6 +542,10 @@ public:
     }
 
     std::unique_ptr<ModuleAudioPlayer> openAudioPlayer() override { return std::make_unique<QtModuleAudioPlayer>(); }
+    std::unique_ptr<ModuleAudioRecorder> openAudioRecorder() override
+    {
+        return std::make_unique<GstModuleAudioRecorder>();
+    }
 };
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
+#include "lib/calls/views/calls_routes.h"
+#include "lib/contacts/views/contacts_routes.h"
 #include "lib/groups/views/groups_routes.h"
 #include "lib/media/views/media_routes.h"
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/screens/auth/session_routes.h"
+#include "lib/screens/chats/chat/chat_screen_routes.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
 #include "lib/wallet/views/wallet_routes.h"
@@ -60,6 +63,9 @@ void installRoutes(AppRouter& router)
     installMediaRoutes(router);
     installWalletRoutes(router);
     installMeetingsRoutes(router);
+    installContactsRoutes(router);
+    installCallsRoutes(router);
+    installChatScreenRoutes(router);
 }
 
 }  // namespace

@@ -38,6 +38,40 @@ QCoro::Task<void> OlderMessagesPager::loadOlder(Loader loader)
     notifyIfActive();
 }
 
+QCoro::Task<bool> OlderMessagesPager::runJumpLoad(JumpLoader loader)
+{
+    if (jumpLoading_)
+        co_return false;
+    const int generation = ++jumpGeneration_;
+    jumpLoading_ = true;
+    jumpPhase_ = 0;
+    notifyIfActive();
+
+    QPointer<OlderMessagesPager> self(this);
+    bool result = false;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> load = loader();
+        result = co_await std::move(load);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != jumpGeneration_)
+        co_return false;
+    if (failure) {
+        jumpLoading_ = false;
+        notifyIfActive();
+        std::rethrow_exception(failure);
+    }
+    jumpPhase_ = 1;
+    notifyIfActive();
+    if (self && generation == jumpGeneration_) {
+        jumpLoading_ = false;
+        notifyIfActive();
+    }
+    co_return result;
+}
+
 void OlderMessagesPager::setJumpLoading(bool loading)
 {
     if (loading == jumpLoading_)

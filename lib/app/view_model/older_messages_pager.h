@@ -40,6 +40,12 @@ public:
     // notice. Nothing when no jump is loading.
     void cancelJump();
 
+    // Runs a jump's page load under the jump state: false without running
+    // when one already loads, or when it was cancelled meanwhile; else the
+    // loader's answer. A failure of a load still current is rethrown.
+    using JumpLoader = std::function<QCoro::Task<bool>()>;
+    QCoro::Task<bool> runJumpLoad(JumpLoader loader);
+
     // Does nothing while a jump loads, while loading or at the end of the list.
     QCoro::Task<void> loadOlder(Loader loader);
 

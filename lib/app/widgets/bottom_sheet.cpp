@@ -16,11 +16,12 @@ BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const Bo
     const ShellColors& colors = currentShellColors();
     setBarrierColor(colors.barrier);
     sheet_->setObjectName(QStringLiteral("bottomSheet"));
-    sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: 16px;"
-                                         " border-top-right-radius: 16px; }")
-                              .arg(cssColor(colors.surface)));
+    sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
+                                         " border-top-right-radius: %2px; }")
+                              .arg(cssColor(colors.surface))
+                              .arg(options.cornerRadius));
     auto* layout = new QVBoxLayout(sheet_);
-    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setContentsMargins(options.margins);
     content->setParent(sheet_);
     layout->addWidget(content);
     setContent(sheet_);
@@ -48,6 +49,12 @@ void BottomSheetOverlay::close(const QVariant& result)
     hide();
     deleteLater();
     completer_.complete(result);
+}
+
+void BottomSheetOverlay::setHeightFraction(double fraction)
+{
+    heightFraction_ = fraction;
+    layoutContent();
 }
 
 void BottomSheetOverlay::layoutContent()

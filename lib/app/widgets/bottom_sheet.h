@@ -4,6 +4,7 @@
 #include "lib/base/completer.h"
 
 #include <QFrame>
+#include <QMargins>
 #include <QVariant>
 
 namespace quillo {
@@ -17,6 +18,10 @@ struct BottomSheetOptions {
     // content asks for (the content scrolls inside); else it fits its content,
     // up to nine sixteenths of the window.
     double heightFraction = 0.0;
+    // The rounding of the sheet's top corners, in pixels.
+    int cornerRadius = 16;
+    // Between the sheet's edge and its content.
+    QMargins margins = QMargins(0, 12, 0, 12);
 };
 
 // A modal sheet rising from the bottom of the window with the caller's
@@ -29,6 +34,9 @@ public:
 
     QCoro::Task<QVariant> result() const { return completer_.future(); }
     QFrame* sheet() const { return sheet_; }
+    double heightFraction() const { return heightFraction_; }
+    // Resizes a sheet of a fixed share of the window (a dragged sheet).
+    void setHeightFraction(double fraction);
     void close(const QVariant& result);
 
 protected:

@@ -34,6 +34,7 @@ public:
                                              QWidget* parent = nullptr);
 
     QString fileName() const { return fileName_; }
+    QString mimeType() const { return mimeType_; }
     QString detailText() const;
     bool showsImage() const { return !thumbnail_.isNull(); }
     bool tooLarge() const { return tooLarge_; }

@@ -5,6 +5,8 @@
 #include "lib/media/upload_service.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -35,6 +37,11 @@ void registerWallpaperServices()
         services.endpoints = lookUp<TenantEndpointStore>();
         services.socket = lookUp<SocketService>();
         return std::make_shared<ChatWallpaperCache>(services);
+    });
+    // One per chat screen.
+    ServiceLocator::instance().registerFactory<ConversationWallpaperController>([] {
+        return std::make_shared<ConversationWallpaperController>(lookUp<ChatWallpaperCache>(),
+                                                                 lookUp<ConversationWallpaperLookup>());
     });
 }
 

@@ -4,7 +4,8 @@
 
 namespace quillo {
 
-// The chat wallpaper cache: one instance for the process.
+// The chat wallpaper cache, one instance for the process; the conversation
+// wallpaper controller, a factory.
 void registerWallpaperServices();
 // Sign-out place 14: the chat wallpapers.
 QCoro::Task<void> resetWallpaperSession();

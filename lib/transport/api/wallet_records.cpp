@@ -6,33 +6,79 @@
 
 namespace quillo {
 
+WalletSummary WalletSummary::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("WalletSummary"));
+    WalletSummary summary;
+    summary.balance = r.integerOr(QStringLiteral("balance"), summary.balance);
+    summary.currency = r.textOr(QStringLiteral("currency"), summary.currency);
+    summary.timezone = r.textOr(QStringLiteral("timezone"), summary.timezone);
+    summary.canSendRedPackets = r.truthOr(QStringLiteral("canSendRedPackets"), false);
+    summary.isInternal = r.truthOr(QStringLiteral("isInternal"), false);
+    return summary;
+}
+
+WalletSummary WalletSummary::withBalance(std::optional<qint64> newBalance) const
+{
+    WalletSummary copy = *this;
+    if (newBalance)
+        copy.balance = *newBalance;
+    return copy;
+}
+
 namespace {
+
+std::optional<QString> displayNameOf(const QJsonObject& counterparty)
+{
+    return JsonReader(counterparty, QStringLiteral("counterparty")).text(QStringLiteral("displayName"));
+}
+
+std::optional<QString> nameOf(const QJsonObject& conversation)
+{
+    return JsonReader(conversation, QStringLiteral("conversation")).text(QStringLiteral("name"));
+}
 
 QList<QJsonObject> rawObjects(const JsonReader& r, const QString& key)
 {
     return r.objectList(key, [](const QJsonObject& item) { return item; });
 }
 
+bool checkTransfer(const QJsonObject& transfer)
+{
+    JsonReader(transfer, QStringLiteral("transfer")).ignoreText(QStringLiteral("status"));
+    return true;
+}
+
 }  // namespace
 
-WalletSummary WalletSummary::fromJson(const QJsonObject& json)
+WalletTransaction WalletTransaction::fromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("WalletSummary"));
-    return {r.integer(QStringLiteral("balance")), r.text(QStringLiteral("currency")),
-            r.text(QStringLiteral("timezone")), r.truthOr(QStringLiteral("canSendRedPackets"), false),
-            r.truthOr(QStringLiteral("isInternal"), false)};
+    const JsonReader r(json, QStringLiteral("WalletTransaction"));
+    WalletTransaction transaction;
+    r.ignoreText(QStringLiteral("id"));
+    (void)r.nested(QStringLiteral("transfer"), checkTransfer);
+    transaction.kind = r.textOr(QStringLiteral("kind"), QString());
+    transaction.direction = r.textOr(QStringLiteral("direction"), transaction.direction);
+    transaction.amount = r.integerOr(QStringLiteral("amount"), 0);
+    if (const auto createdAt = r.timestampText(QStringLiteral("createdAt")))
+        transaction.createdAt = createdAt->toUTC();
+    transaction.counterpartyName = r.nested(QStringLiteral("counterparty"), displayNameOf).value_or(std::nullopt);
+    transaction.conversationName = r.nested(QStringLiteral("conversation"), nameOf).value_or(std::nullopt);
+    transaction.note = r.text(QStringLiteral("note"));
+    transaction.title = r.text(QStringLiteral("title"));
+    return transaction;
 }
 
 WalletTransactionPage WalletTransactionPage::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("WalletTransactionPage"));
-    return {rawObjects(r, QStringLiteral("items")), r.text(QStringLiteral("nextCursor"))};
+    return {r.objectList(QStringLiteral("items"), &WalletTransaction::fromJson), r.text(QStringLiteral("nextCursor"))};
 }
 
 PointsTotals pointsTotalsFromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("PointsTotals"));
-    return {r.integer(QStringLiteral("totalIn")), r.integer(QStringLiteral("totalOut"))};
+    return {r.integerOr(QStringLiteral("totalIn"), 0), r.integerOr(QStringLiteral("totalOut"), 0)};
 }
 
 RecentRecipient RecentRecipient::fromJson(const QJsonObject& json)

@@ -18,24 +18,50 @@ namespace quillo {
 // server are kept only when they are network addresses
 // (acceptServerMediaUrl).
 
+// GET /api/wallet. Every field has its default when the key is missing or
+// null; a balance given as a real is cut toward zero.
 struct WalletSummary {
-    std::optional<qint64> balance;
-    std::optional<QString> currency;
-    std::optional<QString> timezone;
+    qint64 balance = 0;
+    QString currency = QStringLiteral("VND");
+    QString timezone = QStringLiteral("Asia/Shanghai");
     bool canSendRedPackets = false;
     bool isInternal = false;
     static WalletSummary fromJson(const QJsonObject& json);
+    // A copy with that balance; with none, a copy with the same one. A
+    // summary is replaced this way, never changed in place.
+    WalletSummary withBalance(std::optional<qint64> newBalance) const;
+    bool operator==(const WalletSummary&) const = default;
 };
 
+// One entry of the points history as the server sends it. `id` and
+// `transfer.status` are checked for their kind but not kept.
+struct WalletTransaction {
+    QString kind;                                // empty when absent
+    QString direction = QStringLiteral("NONE");  // "IN", "OUT", else as sent
+    qint64 amount = 0;
+    // UTC; the Unix epoch when absent or not a date.
+    QDateTime createdAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    std::optional<QString> counterpartyName;  // counterparty.displayName
+    std::optional<QString> conversationName;  // conversation.name
+    std::optional<QString> note;
+    std::optional<QString> title;
+    static WalletTransaction fromJson(const QJsonObject& json);
+};
+
+// GET /api/wallet/transactions: the items in the server's order (newest
+// first) and the cursor of the next, older page. Every element of `items`
+// must be an object.
 struct WalletTransactionPage {
-    QList<QJsonObject> items;
+    QList<WalletTransaction> items;
     std::optional<QString> nextCursor;
     static WalletTransactionPage fromJson(const QJsonObject& json);
 };
 
+// GET /api/wallet/transactions/summary: a month's points in and out.
 struct PointsTotals {
-    std::optional<qint64> totalIn;
-    std::optional<qint64> totalOut;
+    qint64 totalIn = 0;
+    qint64 totalOut = 0;
+    bool operator==(const PointsTotals&) const = default;
 };
 PointsTotals pointsTotalsFromJson(const QJsonObject& json);
 

@@ -5,7 +5,9 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/base/service_locator.h"
 #include "lib/wallet/red_packet_view_model.h"
+#include "lib/wallet/views/points_history_page.h"
 #include "lib/wallet/views/red_packet_page.h"
+#include "lib/wallet/views/wallet_home_page.h"
 
 #include <QPointer>
 
@@ -42,6 +44,9 @@ QCoro::Task<void> showRedPacketDialog(QPointer<AppRouter> router, QString redPac
 
 void installWalletRoutes(AppRouter& router)
 {
+    router.setPageBuilder(QStringLiteral("wallet"), [](const RouteMatch&) -> QWidget* { return new WalletHomePage(); });
+    router.setPageBuilder(QStringLiteral("wallet-bills"),
+                          [](const RouteMatch&) -> QWidget* { return new PointsHistoryPage(); });
     QPointer<AppRouter> target(&router);
     setRedPacketDialogOpener(
         [target](QString redPacketId) { return showRedPacketDialog(target, std::move(redPacketId)); });

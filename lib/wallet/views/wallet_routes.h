@@ -4,8 +4,9 @@ namespace quillo {
 
 class AppRouter;
 
-// The wallet's pages: so far the red packet dialog behind
-// openRedPacketDialog (its "/red-packets/:id" page is the router's stand-in).
+// The wallet's pages: the points home at "/wallet", the points history at
+// "/wallet/bills", and the red packet dialog behind openRedPacketDialog (its
+// "/red-packets/:id" page is the router's stand-in).
 void installWalletRoutes(AppRouter& router);
 
 }  // namespace quillo

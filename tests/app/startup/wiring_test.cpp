@@ -23,6 +23,8 @@
 #include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/account_feature_store.h"
+#include "lib/wallet/wallet_repository.h"
+#include "lib/wallet/wallet_store.h"
 #include "tests/app/startup/wired_app_fixture.h"
 
 #include <functional>
@@ -79,6 +81,8 @@ const std::vector<ServiceRow>& sharedServices()
         row<BlockRepository>("BlockRepository"),
         row<UsersRepository>("UsersRepository"),
         row<AccountFeatureStore>("AccountFeatureStore"),
+        row<WalletRepository>("WalletRepository"),
+        row<WalletStore>("WalletStore"),
     };
     return rows;
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace quillo {
+
+class AppRouter;
+
+// The chat pages: "/chat-detail", the direct chat, built from its
+// DirectChatRouteArgs extra.
+void installChatScreenRoutes(AppRouter& router);
+
+}  // namespace quillo

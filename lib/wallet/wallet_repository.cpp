@@ -1,0 +1,59 @@
+#include "lib/wallet/wallet_repository.h"
+
+#include "lib/transport/api/api_client.h"
+#include "lib/wallet/wallet_exception.h"
+#include "lib/wallet/wallet_zone.h"
+
+namespace quillo {
+
+WalletRepository::WalletRepository(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
+
+QCoro::Task<std::optional<WalletSummary>> WalletRepository::fetchSummary()
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<WalletSummary>()> request = [api] { return api->getWallet(); };
+    try {
+        auto call = runWalletRequest<WalletSummary>(std::move(request));
+        const WalletSummary summary = co_await std::move(call);
+        co_return summary;
+    } catch (const WalletException& error) {
+        if (error.statusCode() != 404)
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<WalletTransactionPage> WalletRepository::fetchTransactions(QString category, std::optional<QString> cursor,
+                                                                       std::optional<QDate> month)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::optional<QString> monthKey;
+    if (month)
+        monthKey = walletMonthKey(*month);
+    std::function<QCoro::Task<WalletTransactionPage>()> request = [api, category, monthKey, cursor] {
+        return api->fetchTransactions(category, monthKey, cursor);
+    };
+    auto call = runWalletRequest<WalletTransactionPage>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<PointsTotals> WalletRepository::fetchMonthlyTotals(std::optional<QString> category, QDate month)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    const QString monthKey = walletMonthKey(month);
+    std::function<QCoro::Task<PointsTotals>()> request = [api, category, monthKey] {
+        return api->fetchMonthlyTotals(monthKey, category);
+    };
+    auto call = runWalletRequest<PointsTotals>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<QJsonObject> WalletRepository::getMyFeatures()
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<QJsonObject>()> request = [api] { return api->getMyFeatures(); };
+    auto call = runWalletRequest<QJsonObject>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+}  // namespace quillo

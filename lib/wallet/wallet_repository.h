@@ -1,0 +1,47 @@
+#pragma once
+
+#include "lib/transport/api/wallet_records.h"
+#include "lib/transport/stores/account_feature_store.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QString>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace quillo {
+
+class ApiClient;
+
+// The one way to the wallet's REST endpoints. Every call runs inside
+// runWalletRequest, so an HTTP failure arrives as a WalletException; none
+// sends a `lang` of its own (the language step sends the UI language). It is
+// also where the account's feature flags come from.
+class WalletRepository : public AccountFeatureSource {
+public:
+    // The history categories, in the order the store asks for them.
+    static inline const QString kRedPacketCategory = QStringLiteral("RED_PACKET");
+    static inline const QString kTransferCategory = QStringLiteral("TRANSFER");
+    static inline const QString kAdminCategory = QStringLiteral("ADMIN");
+
+    explicit WalletRepository(std::shared_ptr<ApiClient> api);
+
+    // None when the user has no wallet (404).
+    QCoro::Task<std::optional<WalletSummary>> fetchSummary();
+    // One page of 30 of a category, newest first: the first page, or the one
+    // before `cursor`; only `month` (its year and month count) when given.
+    QCoro::Task<WalletTransactionPage> fetchTransactions(QString category, std::optional<QString> cursor = std::nullopt,
+                                                         std::optional<QDate> month = std::nullopt);
+    // A month's totals, of one category when given.
+    QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> category, QDate month);
+
+    // GET /api/me/features.
+    QCoro::Task<QJsonObject> getMyFeatures() override;
+
+private:
+    std::shared_ptr<ApiClient> api_;
+};
+
+}  // namespace quillo
