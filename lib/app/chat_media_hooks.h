@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillo {
 
@@ -56,6 +57,21 @@ public:
     // its job; nothing when a job of the client id exists.
     virtual QCoro::Task<void> startVideoJob(VideoJobRequest request,
                                             std::shared_ptr<VideoThumbnailSource> thumbnails) = 0;
+    // The chats' handling of their pending attachments, by upload key (the
+    // message's client id). The defaults do nothing: a service without them
+    // runs no jobs of its own.
+    // Enqueues the request (nothing when its client id has a job) and runs
+    // the new job.
+    virtual QCoro::Task<void> sendAttachmentJob(AttachmentSendRequest request);
+    // Restarts a failed job.
+    virtual QCoro::Task<void> retry(QString clientId);
+    // Removes the job and stops it.
+    virtual void cancel(const QString& clientId);
+    // Cancels unless the job's file is already up.
+    virtual void cancelIfStale(const QString& clientId);
+    // Cancels unless the job is uploading or waiting for the network with its file up.
+    virtual void cancelUnlessActive(const QString& clientId);
+    virtual std::optional<AttachmentUploadSnapshot> uploadStateOf(const QString& clientId) const;
 
 signals:
     void jobsChanged();

@@ -75,6 +75,20 @@ public:
                                           std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
                                           qint64 size);
     static constexpr qint64 kVideoSizeLimit = 209'715'200;
+    // The staged file with this caption: false at once unless bytes, name and
+    // MIME type are there and the bytes fit the limit.
+    QCoro::Task<bool> sendStagedAttachment(std::optional<QString> caption);
+    // A pending IMAGE or FILE message, then its upload job (started, not
+    // awaited): true once handed over; false without a conversation. Throws
+    // when no upload service runs.
+    QCoro::Task<bool> sendAttachment(QByteArray bytes, std::optional<QString> caption, QString mimeType,
+                                     QString fileName, std::optional<int> height, std::optional<int> width);
+    // A recorded voice message as a pending VOICE message and its upload job:
+    // true once handed over. Refused without a conversation or with a size
+    // outside 1..20 MiB; the local file is then deleted.
+    QCoro::Task<bool> sendVoiceMessage(qint64 durationMs, QString fileName,
+                                       std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                                       qint64 size);
 
     // The actions on one message. An edit is refused (false, no request)
     // while another runs or when the message is not the user's sent text;

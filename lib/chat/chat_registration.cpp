@@ -8,6 +8,7 @@
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/repositories/message_search_repository.h"
 
 namespace quillo {
 namespace {
@@ -25,6 +26,7 @@ ChatSessionServices sessionServices()
     services.chatRepository = ServiceLocator::instance().get<ChatRepository>();
     services.attachmentUpload = lookUpIfRegistered<AttachmentUploadJobs>();
     services.appIconBadge = lookUpIfRegistered<AppIconBadge>();
+    services.messageSearch = lookUpIfRegistered<MessageSearchRepository>();
     return services;
 }
 
@@ -45,7 +47,9 @@ void registerChatServices()
         return std::make_shared<ChatDetailViewModel>(services);
     });
     locator.registerFactoryParam<GroupChatViewModel, GroupConversation>([](GroupConversation group) {
-        return std::make_shared<GroupChatViewModel>(std::move(group), sessionServices());
+        auto viewModel = std::make_shared<GroupChatViewModel>(std::move(group), sessionServices());
+        viewModel->setVideoThumbnails(lookUpIfRegistered<VideoThumbnailSource>());
+        return viewModel;
     });
 }
 

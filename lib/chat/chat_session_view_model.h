@@ -3,6 +3,7 @@
 #include "lib/app/view_model/view_model_base.h"
 #include "lib/base/clock.h"
 #include "lib/chat/staged_attachment.h"
+#include "lib/models/attachment_upload_job.h"
 #include "lib/models/chat_message.h"
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/socket/socket_service.h"
@@ -24,6 +25,8 @@ namespace quillo {
 class AppIconBadge;
 class AttachmentUploadJobs;
 class ChatRepository;
+class MessageSearchRepository;
+struct MessageSearchHit;
 
 // What both chat view models are built with. The badge and the upload jobs
 // may be missing (tests that do not need them); the clock is the app's
@@ -32,6 +35,8 @@ struct ChatSessionServices {
     std::shared_ptr<ChatRepository> chatRepository;
     std::shared_ptr<AttachmentUploadJobs> attachmentUpload;
     std::shared_ptr<AppIconBadge> appIconBadge;
+    // The in-chat search; without it every search fails.
+    std::shared_ptr<MessageSearchRepository> messageSearch;
     Clock* clock = nullptr;
 };
 
@@ -77,6 +82,22 @@ public:
                          std::optional<int> height = std::nullopt);
     void clearStagedAttachment();
     const std::optional<StagedAttachment>& stagedAttachment() const { return stagedAttachment_; }
+
+    // The largest staged file or image, and the largest voice message, in bytes.
+    static constexpr qint64 kStagedSizeLimit = 26'214'400;
+    static constexpr qint64 kVoiceSizeLimit = 20'971'520;
+    // The actions on a pending or failed attachment message; its upload job
+    // is the one of its client id, else of its id.
+    // The job restarts (not awaited) and the message is sending again.
+    void retryUpload(const ChatMessage& message);
+    // False, changing nothing, while the job's file is already up (only its
+    // message send is left); otherwise the job is stopped, the local file
+    // deleted and every copy of the message removed.
+    QCoro::Task<bool> discardUpload(ChatMessage message);
+    // Stops the job unless its message is being sent, deletes the local file,
+    // removes every copy and, for a message the server knows, deletes it
+    // there too (a failure there is ignored).
+    QCoro::Task<void> cancelUploadAndDelete(ChatMessage message);
 
     // The socket's message streams while the chat is open (subscribed by
     // open). Each checks the conversation and notifies only on a change,
@@ -126,6 +147,29 @@ public:
     // Every change of the composer's text.
     void onComposerTextChanged(const QString& text);
 
+    // In-chat search over the server's search of this conversation. The
+    // newest search wins: an answer for an older or cleared one is dropped.
+    const QString& searchQuery() const { return searchQuery_; }
+    // In the server's order; a result is a plain text stub of its message.
+    const QList<ChatMessage>& searchResults() const { return searchResults_; }
+    const std::optional<QString>& searchNextCursor() const { return searchNextCursor_; }
+    bool searching() const { return searching_; }
+    bool loadingMoreSearchResults() const { return loadingMoreSearchResults_; }
+    bool searchFailed() const { return searchFailed_; }
+    const std::optional<ApiError>& searchError() const { return searchError_; }
+    bool hasMoreSearchResults() const;
+    // The first page for the trimmed query; a blank query (or no
+    // conversation) clears the search and asks nothing.
+    QCoro::Task<void> searchInChat(QString query);
+    // The next page, one at a time; its hits already listed are skipped.
+    QCoro::Task<void> loadMoreSearchResults();
+    void clearSearch();
+    // Makes sure the result's message is in the window: its neighbours on
+    // both sides and its own record are merged in (the window is not
+    // replaced and history mode stays as it was); when they fail, the
+    // message alone. True when the window then holds it.
+    QCoro::Task<bool> ensureSearchResultLoaded(ChatMessage result);
+
     // Cancels the subscriptions and withdraws the typing mark.
     void dispose() override;
 
@@ -150,6 +194,8 @@ protected:
     virtual void onUploadFailed(const std::exception_ptr& error);
     // After a typing mark true went out while the socket was down.
     virtual void onTypingSentWhileDisconnected(const QString& conversationId);
+    // The search result a hit becomes in this chat.
+    virtual ChatMessage searchResultOf(const MessageSearchHit& hit) const;
 
     void logFailure(const QString& operation, const std::exception_ptr& error) const;
     // Drops the old subscriptions; follows the connection state, the upload
@@ -166,6 +212,16 @@ protected:
                                    const std::optional<ChatMessage>& replyTo,
                                    const std::optional<QString>& replySenderName) const;
     static QString newClientId();
+    // The shown copy of an attachment send, before its job reports.
+    ChatMessage pendingAttachmentMessage(const QString& clientId, const QString& type, const QString& caption,
+                                         const QString& fileName, const QString& mimeType, qint64 size,
+                                         std::optional<qint64> width, std::optional<qint64> height) const;
+    // "IMAGE" for an "image/" MIME type, else "FILE".
+    static QString attachmentTypeOf(const QString& mimeType);
+    // The upload service, or an error when none runs here.
+    std::shared_ptr<AttachmentUploadJobs> uploadJobsOrThrow() const;
+    // Hands the request to the upload jobs without waiting.
+    void startAttachmentJob(const std::shared_ptr<AttachmentUploadJobs>& uploads, AttachmentSendRequest request) const;
     QDateTime localNow() const;
 
     ChatSessionServices services_;
@@ -191,6 +247,18 @@ protected:
     QList<QMetaObject::Connection> subscriptions_;
     std::optional<QString> typingUserId_;
     std::unique_ptr<ClockTimer> typingTimer_;
+
+    QString searchQuery_;
+    QList<ChatMessage> searchResults_;
+    std::optional<QString> searchNextCursor_;
+    bool searching_ = false;
+    bool loadingMoreSearchResults_ = false;
+    bool searchFailed_ = false;
+    std::optional<ApiError> searchError_;
+    // Raised by every new search and every clear: an answer of an older one is dropped.
+    int searchGeneration_ = 0;
+    // The further page that owns loadingMoreSearchResults.
+    int searchPageRun_ = 0;
 };
 
 }  // namespace quillo

@@ -4,13 +4,18 @@
 #include "lib/chat/chat_session_view_model.h"
 #include "lib/models/group_conversation.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillo {
+
+class VideoThumbnailSource;
 
 // One group chat: the latest page at open, paging and history mode, text
 // sends with mentions and the typing mark. Log tag "[GroupChatViewModel]".
@@ -47,14 +52,39 @@ public:
     QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
     bool editing() const { return editing_; }
 
+    // Sends. Each declines (false) while the group is locked or the user may
+    // not send here, and without the user's id.
+    // The staged file with the caption, mentions and reply, as a pending
+    // message and its upload job (started, not awaited); also declines
+    // without a staged file or above 25 MiB. Throws when no upload service runs.
+    QCoro::Task<bool> sendAttachment(std::optional<QString> caption, bool mentionAll, QStringList mentionUserIds,
+                                     std::optional<ChatMessage> replyTo, std::optional<QString> replySenderName);
+    // A video job (started, not awaited) for a "video/" MIME type of 1 byte
+    // to 200 MiB; a declined video's local file is deleted when `deleteAfter`.
+    QCoro::Task<bool> sendVideo(QString mimeType, QString fileName, bool deleteAfter,
+                                std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath, qint64 size);
+    static constexpr qint64 kVideoSizeLimit = 209'715'200;
+    // As the direct chat's; a declined voice message's file is deleted.
+    QCoro::Task<bool> sendVoiceMessage(qint64 durationMs, QString fileName,
+                                       std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                                       qint64 size);
+    // A failed upload's removal: the job is stopped unless its file is up,
+    // and every copy of the message leaves the list.
+    void removeFailedUpload(const ChatMessage& message);
+    // The videos' metadata for their jobs; may stay missing.
+    void setVideoThumbnails(std::shared_ptr<VideoThumbnailSource> thumbnails)
+    {
+        videoThumbnails_ = std::move(thumbnails);
+    }
+    // Not locked, and the user is an owner or admin or everyone may send.
+    bool canSendMessages() const;
+
     void applySentMessage(const QString& clientId, const ChatMessage& sent);
     void markSendFailed(const QString& clientId);
 
     const GroupConversation& group() const { return group_; }
     const QString& conversationId() const { return conversationId_; }
     bool pinnedLoaded() const { return pinnedLoaded_; }
-    // In-chat search hits; edits reach them too.
-    const QList<ChatMessage>& searchResults() const { return searchResults_; }
 
     // Edits reach the list, the pinned messages and the search hits.
     void onMessageEdited(const QJsonObject& payload) override;
@@ -71,6 +101,8 @@ protected:
     bool marksReadAfterNewerPages() const override { return true; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinnedMessages(); }
     void onTypingSentWhileDisconnected(const QString& conversationId) override;
+    // The group's results also carry the hit's mentions.
+    ChatMessage searchResultOf(const MessageSearchHit& hit) const override;
 
 private:
     QCoro::Task<void> fetchPinned();
@@ -80,9 +112,9 @@ private:
     QString conversationId_;
     bool firstOpen_ = true;
     bool pinnedLoaded_ = false;
-    QList<ChatMessage> searchResults_;
     SingleFlight<void> pinnedLoad_;
     bool editing_ = false;
+    std::shared_ptr<VideoThumbnailSource> videoThumbnails_;
 };
 
 }  // namespace quillo

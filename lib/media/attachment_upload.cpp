@@ -280,6 +280,14 @@ QCoro::Task<void> AttachmentUpload::runJob(std::shared_ptr<AttachmentUploadJob> 
     }
 }
 
+QCoro::Task<void> AttachmentUpload::sendAttachmentJob(AttachmentSendRequest request)
+{
+    const std::shared_ptr<AttachmentUploadJob> job = enqueue(std::move(request));
+    if (!job)
+        co_return;
+    co_await runJob(job);
+}
+
 QCoro::Task<ChatMessage> AttachmentUpload::sendWithOneRetry(std::shared_ptr<AttachmentUploadJob> job,
                                                             quint64 generation)
 {

@@ -101,16 +101,18 @@ public:
     std::shared_ptr<AttachmentUploadJob> enqueue(AttachmentSendRequest request);
     // Runs a new job's body when online, parks it otherwise.
     QCoro::Task<void> runJob(std::shared_ptr<AttachmentUploadJob> job);
+    // enqueue, then runJob of the new job.
+    QCoro::Task<void> sendAttachmentJob(AttachmentSendRequest request) override;
     // Restarts a failed job; offline it stays failed with the offline hint.
-    QCoro::Task<void> retry(QString clientId);
+    QCoro::Task<void> retry(QString clientId) override;
     // Removes the job and stops it.
-    void cancel(const QString& clientId);
+    void cancel(const QString& clientId) override;
     // Cancels unless the job's file is up and it sends (or was parked after its upload).
-    void cancelIfStale(const QString& clientId);
+    void cancelIfStale(const QString& clientId) override;
     // Cancels unless the job is uploading or waiting with sending set.
-    void cancelUnlessActive(const QString& clientId);
+    void cancelUnlessActive(const QString& clientId) override;
 
-    std::optional<AttachmentUploadSnapshot> uploadStateOf(const QString& clientId) const;
+    std::optional<AttachmentUploadSnapshot> uploadStateOf(const QString& clientId) const override;
     QList<AttachmentUploadSnapshot> jobs() const override;
     // Sign-out: deletes the jobs' local files, stops every job, forgets them
     // and notifies once.

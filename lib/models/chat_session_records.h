@@ -39,6 +39,23 @@ struct CallStartArgs {
     std::shared_ptr<QObject> runningSession;
 };
 
+// What opens the red-packet form from a chat.
+struct SendRedPacketArgs {
+    QString conversationId;  // empty when the chat has none
+    bool isGroup = false;
+    std::optional<qint64> memberCount;  // groups only
+};
+
+// What opens the gift amount page for the chat's peer.
+struct GiftPointsArgs {
+    QString recipientId;
+    QString recipientName;
+    QString recipientAvatarUrl;
+    QString conversationId;  // empty when the chat has none
+};
+
 }  // namespace quillo
 
 Q_DECLARE_METATYPE(quillo::CallStartArgs)
+Q_DECLARE_METATYPE(quillo::SendRedPacketArgs)
+Q_DECLARE_METATYPE(quillo::GiftPointsArgs)

@@ -2,7 +2,7 @@
 
 namespace quillo {
 
-Observable<QSet<QString>>& openedRedPacketIds()
+Observable<QSet<QString>>& openedRedPackets()
 {
     static Observable<QSet<QString>> ids;
     return ids;
@@ -12,9 +12,9 @@ void markRedPacketOpened(const QString& redPacketId)
 {
     if (redPacketId.isEmpty())
         return;
-    QSet<QString> next = openedRedPacketIds().value();
+    QSet<QString> next = openedRedPackets().value();
     next.insert(redPacketId);
-    openedRedPacketIds().setValue(std::move(next));
+    openedRedPackets().setValue(std::move(next));
 }
 
 }  // namespace quillo

@@ -4,10 +4,10 @@
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/account_feature_store.h"
 #include "lib/transport/stores/secure_store.h"
-#include "lib/wallet/opened_red_packets.h"
 #include "lib/wallet/points_history_view_model.h"
 #include "lib/wallet/red_packet_view_model.h"
 #include "lib/wallet/wallet_repository.h"
@@ -26,6 +26,16 @@ QCoro::Task<std::optional<QString>> readStoredUserId()
 {
     const auto store = lookUp<SecureStore>();
     co_return co_await readCurrentUserId(*store);
+}
+
+// A red packet's avatars: only the profile's avatarUrl is used; a failure
+// reaches the view model, which keeps the initials.
+QCoro::Task<std::optional<QString>> avatarUrlOfUser(std::shared_ptr<UsersRepository> users, QString userId)
+{
+    auto lookup = users->getUser(userId);
+    const UserProfile profile = co_await std::move(lookup);
+    const std::optional<QString> url = profile.user.avatarUrl;
+    co_return url;
 }
 
 }  // namespace
@@ -54,8 +64,12 @@ void registerWalletServices()
             zone = store->summary()->timezone;
         return std::make_shared<PointsHistoryViewModel>(lookUp<WalletRepository>(), zone, lookUp<SocketService>());
     });
-    locator.registerFactoryParam<RedPacketViewModel, QString>(
-        [](QString redPacketId) { return std::make_shared<RedPacketViewModel>(std::move(redPacketId)); });
+    locator.registerFactoryParam<RedPacketViewModel, QString>([](QString redPacketId) {
+        const auto users = lookUp<UsersRepository>();
+        RedPacketAvatarResolver resolver = [users](QString userId) { return avatarUrlOfUser(users, userId); };
+        return std::make_shared<RedPacketViewModel>(lookUp<WalletRepository>(), std::move(redPacketId),
+                                                    std::move(resolver), lookUp<SocketService>());
+    });
 }
 
 void resetWalletSession()
@@ -67,7 +81,7 @@ void resetWalletSession()
         if (locator.isRegistered<WalletStore>())
             locator.get<WalletStore>()->reset();
     });
-    runSessionResetStepNow(QStringLiteral("OpenedRedPacketIds"), [] { openedRedPacketIds().setValue({}); });
+    // openedRedPackets stays: it lives for the process.
 }
 
 }  // namespace quillo

@@ -48,6 +48,24 @@ QCoro::Task<PointsTotals> WalletRepository::fetchMonthlyTotals(std::optional<QSt
     co_return co_await std::move(call);
 }
 
+QCoro::Task<RedPacket> WalletRepository::fetchRedPacket(QString redPacketId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<RedPacket>()> request = [api, redPacketId] { return api->getRedPacket(redPacketId); };
+    auto call = runWalletRequest<RedPacket>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<RedPacketOpenResult> WalletRepository::openRedPacket(QString redPacketId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<RedPacketOpenResult>()> request = [api, redPacketId] {
+        return api->openRedPacket(redPacketId);
+    };
+    auto call = runWalletRequest<RedPacketOpenResult>(std::move(request));
+    co_return co_await std::move(call);
+}
+
 QCoro::Task<QJsonObject> WalletRepository::getMyFeatures()
 {
     const std::shared_ptr<ApiClient> api = api_;

@@ -37,6 +37,12 @@ public:
     // A month's totals, of one category when given.
     QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> category, QDate month);
 
+    // GET /api/red-packets/{id}. Virtual so that a test can script an
+    // answer the server never gives.
+    virtual QCoro::Task<RedPacket> fetchRedPacket(QString redPacketId);
+    // POST /api/red-packets/{id}/open, no body: claims a share.
+    virtual QCoro::Task<RedPacketOpenResult> openRedPacket(QString redPacketId);
+
     // GET /api/me/features.
     QCoro::Task<QJsonObject> getMyFeatures() override;
 

@@ -94,6 +94,7 @@ ChatClient::ChatClient(ServerAdmin& admin, const QString& scope, const QString& 
     cache = std::make_shared<DirectConversationCache>(conversations, chat, remarks);
     friends = std::make_shared<FriendsRepository>(api, remarks, http);
     blocks = std::make_shared<BlockRepository>(api);
+    search = std::make_shared<MessageSearchRepository>(api);
     const std::shared_ptr<int> loads = badgeLoads;
     badge = std::make_shared<AppIconBadge>(
         &writeNothing, [loads] { return countedTotal(loads); }, &signedIn);
@@ -115,6 +116,7 @@ std::shared_ptr<ChatDetailViewModel> ChatClient::newDirectChat()
     services.friendRemarkStore = remarks;
     services.friendsRepository = friends;
     services.blockRepository = blocks;
+    services.messageSearch = search;
     return std::make_shared<ChatDetailViewModel>(services);
 }
 
@@ -123,6 +125,8 @@ std::shared_ptr<GroupChatViewModel> ChatClient::newGroupChat(GroupConversation g
     ChatSessionServices services;
     services.chatRepository = chat;
     services.appIconBadge = badge;
+    services.attachmentUpload = uploads;
+    services.messageSearch = search;
     services.clock = clock;
     return std::make_shared<GroupChatViewModel>(std::move(group), services);
 }

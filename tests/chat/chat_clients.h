@@ -14,6 +14,7 @@
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 #include "tests/transport/repositories/chat_world.h"
@@ -74,6 +75,7 @@ public:
     std::shared_ptr<DirectConversationCache> cache;
     std::shared_ptr<FriendsRepository> friends;
     std::shared_ptr<BlockRepository> blocks;
+    std::shared_ptr<MessageSearchRepository> search;
     std::shared_ptr<int> badgeLoads = std::make_shared<int>(0);
     std::shared_ptr<AppIconBadge> badge;
     // The upload jobs the chats show; none unless a test gives its own.

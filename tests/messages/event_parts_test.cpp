@@ -5,6 +5,7 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/base/service_locator.h"
 #include "lib/meetings/views/voice_meeting_card.h"
+#include "lib/messages/red_packet_dialog_hook.h"
 #include "lib/messages/views/call_record_bubble.h"
 #include "lib/messages/views/group_system_event_item.h"
 #include "lib/messages/views/system_message_row.h"
@@ -14,6 +15,7 @@
 #include "lib/wallet/views/red_packet_page.h"
 #include "lib/wallet/views/wallet_routes.h"
 #include "lib/wallet/wallet_registration.h"
+#include "lib/wallet/wallet_repository.h"
 #include "tests/app/startup/recording_shell_hooks.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -287,7 +290,7 @@ class WalletBubblesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        openedRedPacketIds().setValue({});
+        openedRedPackets().setValue({});
         setRouterHooks(&router);
         setRedPacketDialogOpener([this](QString id) {
             dialogs << id;
@@ -298,7 +301,7 @@ protected:
     {
         setRedPacketDialogOpener({});
         setRouterHooks(nullptr);
-        openedRedPacketIds().setValue({});
+        openedRedPackets().setValue({});
     }
 
     testing::RecordingRouter router;
@@ -341,8 +344,9 @@ TEST_F(WalletBubblesTest, RedPacketFollowsTheOpenedSetAndOpensByOwner)
     EXPECT_FALSE(withoutId.tapAt(QPoint(20, 20)));
 
     resetWalletSession();
-    EXPECT_TRUE(openedRedPacketIds().value().isEmpty()) << "sign-out forgets the opened packets";
-    EXPECT_FALSE(others.card().label);
+    EXPECT_EQ(openedRedPackets().value(), (QSet<QString>{QStringLiteral("p1"), QStringLiteral("p2")}))
+        << "sign-out keeps the opened packets: the set lives for the process";
+    EXPECT_EQ(others.card().label, QStringLiteral("Opened"));
 }
 
 TEST_F(WalletBubblesTest, PointsGiftOpensItsDetailInEveryState)
@@ -364,6 +368,19 @@ TEST_F(WalletBubblesTest, PointsGiftOpensItsDetailInEveryState)
     EXPECT_EQ(args.message->id, QStringLiteral("m-TRANSFER"));
 }
 
+// Answers every fetch at once with a packet of that id, so that the dialog's
+// load needs no server.
+class AnsweringWalletRepository : public WalletRepository {
+public:
+    AnsweringWalletRepository() : WalletRepository(nullptr) {}
+    QCoro::Task<RedPacket> fetchRedPacket(QString redPacketId) override
+    {
+        RedPacket packet;
+        packet.id = redPacketId;
+        co_return packet;
+    }
+};
+
 TEST(RedPacketDialogTest, ShowsThePacketOverADarkBarrierAndStartsItsLoad)
 {
     QWidget window;
@@ -373,33 +390,38 @@ TEST(RedPacketDialogTest, ShowsThePacketOverADarkBarrierAndStartsItsLoad)
     auto* router = new AppRouter(&window);
     layout->addWidget(router);
     window.show();
-    registerWalletServices();
+    const auto repository = std::make_shared<AnsweringWalletRepository>();
+    ServiceLocator::instance().registerFactoryParam<RedPacketViewModel, QString>([repository](QString redPacketId) {
+        return std::make_shared<RedPacketViewModel>(repository, std::move(redPacketId), RedPacketAvatarResolver(),
+                                                    nullptr);
+    });
     installWalletRoutes(*router);
 
     RedPacketBubble bubble(message("RED_PACKET", json(R"({"redPacketId":"pkt-42"})")), false, context());
     bubble.measure(600);
     ASSERT_TRUE(bubble.tapAt(centreOf(bubble, "redPacket")));
-    QLabel* id = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (id = window.findChild<QLabel*>(QStringLiteral("redPacketPageId"))) != nullptr; }));
-    EXPECT_EQ(id->text(), QStringLiteral("pkt-42"));
-    auto* page = window.findChild<RedPacketPage*>();
-    ASSERT_TRUE(page);
+    RedPacketPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = window.findChild<RedPacketPage*>()) != nullptr; }));
     EXPECT_EQ(page->viewModel()->redPacketId(), QStringLiteral("pkt-42"));
-    EXPECT_EQ(page->viewModel()->loadCount(), 1) << "loaded with the content, not awaited";
+    EXPECT_TRUE(waitUntil([&] { return page->viewModel()->redPacket().has_value(); }))
+        << "loaded with the content, not awaited";
+    EXPECT_EQ(page->geometry(), window.rect()) << "the dialog covers the window";
 
     QImage shot = window.grab().toImage();
     EXPECT_LT(qGray(shot.pixel(20, 20)), 130) << "the barrier darkens the window";
     shot.save(testing::screenshotFolder() + QStringLiteral("/messages_red_packet_dialog.png"));
 
-    auto* close = window.findChild<QPushButton*>(QStringLiteral("redPacketDialogClose"));
-    ASSERT_TRUE(close);
+    // A click on the barrier beside the card leaves the dialog open.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
+    drainEvents();
+    ASSERT_TRUE(window.findChild<RedPacketPage*>());
+
     const QPointer<RedPacketPage> shown(page);
-    close->click();
+    page->closeButton()->click();
     EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return shown.isNull();
-    })) << "Close ends the dialog";
+    })) << "the close button ends the dialog";
     setRedPacketDialogOpener({});
     ServiceLocator::instance().unregister<RedPacketViewModel>();
 }
@@ -407,7 +429,7 @@ TEST(RedPacketDialogTest, ShowsThePacketOverADarkBarrierAndStartsItsLoad)
 // Every kind stacked as a chat would show it, in one render per language and theme.
 TEST(EventPartsScreenshots, EveryKindInBothLanguagesAndThemes)
 {
-    openedRedPacketIds().setValue({QStringLiteral("p-open")});
+    openedRedPackets().setValue({QStringLiteral("p-open")});
     AppRouter router;
     installMeetingsRoutes(router);
     for (const bool chinese : {false, true}) {
@@ -478,7 +500,7 @@ TEST(EventPartsScreenshots, EveryKindInBothLanguagesAndThemes)
         }
     }
     setVoiceMeetingCardFactory({});
-    openedRedPacketIds().setValue({});
+    openedRedPackets().setValue({});
 }
 
 }  // namespace

@@ -136,6 +136,12 @@ QCoro::Task<bool> PermissionService::isMicrophonePermanentlyDenied()
     co_return status == PermissionStatus::PermanentlyDenied;
 }
 
+QCoro::Task<bool> PermissionService::isMicrophoneAllowed()
+{
+    const PermissionStatus status = co_await readStatus(Permission::Microphone);
+    co_return isAllowed(status);
+}
+
 QCoro::Task<bool> PermissionService::openSystemAppSettings()
 {
     try {

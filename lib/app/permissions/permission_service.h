@@ -26,6 +26,9 @@ public:
     QCoro::Task<bool> ensureMicrophonePermission();
     QCoro::Task<bool> ensureNotificationPermission();
     QCoro::Task<bool> isMicrophonePermanentlyDenied();
+    // Whether the microphone may be used now (granted or limited), without
+    // asking the user.
+    QCoro::Task<bool> isMicrophoneAllowed();
     // The status after asking; denied when the platform has no answer.
     QCoro::Task<PermissionStatus> requestPermission(Permission permission);
     QCoro::Task<bool> openSystemAppSettings();

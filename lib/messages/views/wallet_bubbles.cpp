@@ -2,10 +2,10 @@
 
 #include "lib/app/ui_hooks.h"
 #include "lib/base/detached_task.h"
+#include "lib/messages/red_packet_dialog_hook.h"
 #include "lib/messages/views/event_symbols.h"
 #include "lib/messages/views/message_painting.h"
 #include "lib/wallet/opened_red_packets.h"
-#include "lib/wallet/red_packet_view_model.h"
 
 #include <QFontMetrics>
 
@@ -73,7 +73,7 @@ RedPacketBubble::RedPacketBubble(ChatMessage message, bool isMine, PartContext c
     : PaintedPart(context), message_(std::move(message)), isMine_(isMine)
 {
     refresh();
-    listener_ = openedRedPacketIds().addListener([this](const QSet<QString>&) {
+    listener_ = openedRedPackets().addListener([this](const QSet<QString>&) {
         const std::optional<QString> before = card_.label;
         refresh();
         if (card_.label != before)
@@ -83,12 +83,12 @@ RedPacketBubble::RedPacketBubble(ChatMessage message, bool isMine, PartContext c
 
 RedPacketBubble::~RedPacketBubble()
 {
-    openedRedPacketIds().removeListener(listener_);
+    openedRedPackets().removeListener(listener_);
 }
 
 void RedPacketBubble::refresh()
 {
-    card_ = redPacketCardOf(message_, context().texts, openedRedPacketIds().value());
+    card_ = redPacketCardOf(message_, context().texts, openedRedPackets().value());
 }
 
 QString RedPacketBubble::accessibleName() const

@@ -8,7 +8,7 @@ namespace quillo {
 
 // A red packet: the orange card with its envelope emblem, the greeting, the
 // state label once the packet is done for this user and the footer line; it
-// follows openedRedPacketIds. A tap opens the packet: the own one's page
+// follows openedRedPackets. A tap opens the packet: the own one's page
 // ("/red-packets/" + id), someone else's open-and-claim dialog. Without a
 // packet id it takes no taps.
 class RedPacketBubble : public PaintedPart {

@@ -1,5 +1,6 @@
 #include "lib/transport/api/wallet_records.h"
 
+#include "lib/base/clock.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/json_writer.h"
 #include "lib/transport/api/media_urls.h"
@@ -36,11 +37,6 @@ std::optional<QString> displayNameOf(const QJsonObject& counterparty)
 std::optional<QString> nameOf(const QJsonObject& conversation)
 {
     return JsonReader(conversation, QStringLiteral("conversation")).text(QStringLiteral("name"));
-}
-
-QList<QJsonObject> rawObjects(const JsonReader& r, const QString& key)
-{
-    return r.objectList(key, [](const QJsonObject& item) { return item; });
 }
 
 bool checkTransfer(const QJsonObject& transfer)
@@ -137,33 +133,80 @@ TransferClaimResult TransferClaimResult::fromJson(const QJsonObject& json)
             r.integer(QStringLiteral("balance"))};
 }
 
+WalletUserRef WalletUserRef::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("WalletUserRef"));
+    return {r.textForm(QStringLiteral("id")).value_or(QString()),
+            r.textForm(QStringLiteral("displayName")).value_or(QString())};
+}
+
+RedPacketClaim RedPacketClaim::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("RedPacketClaim"));
+    RedPacketClaim claim;
+    claim.user = r.nested(QStringLiteral("user"), &WalletUserRef::fromJson);
+    claim.amount = r.integerOr(QStringLiteral("amount"), 0);
+    if (const auto createdAt = r.timestamp(QStringLiteral("createdAt"))) {
+        claim.createdAt = *createdAt;
+    } else {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().wallNow());
+        claim.createdAt = QDateTime::fromMSecsSinceEpoch(sinceEpoch.count(), Qt::UTC);
+    }
+    claim.bestLuck = r.strictTruth(QStringLiteral("bestLuck"));
+    return claim;
+}
+
 RedPacket RedPacket::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("RedPacket"));
     RedPacket packet;
     packet.id = r.textForm(QStringLiteral("id")).value_or(QString());
-    packet.conversationId = r.textForm(QStringLiteral("conversationId"));
-    packet.type = r.text(QStringLiteral("type"));
-    packet.status = r.text(QStringLiteral("status"));
-    packet.sender = r.nested(QStringLiteral("sender"), userSummaryDtoFromJson);
-    packet.greeting = r.text(QStringLiteral("greeting"));
-    packet.cover = r.text(QStringLiteral("cover"));
-    packet.currency = r.text(QStringLiteral("currency"));
-    packet.totalAmount = r.integer(QStringLiteral("totalAmount"));
-    packet.count = r.integer(QStringLiteral("count"));
-    packet.claimedCount = r.integer(QStringLiteral("claimedCount"));
-    packet.claimedAmount = r.integer(QStringLiteral("claimedAmount"));
-    packet.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
-    packet.myClaim = r.nestedObject(QStringLiteral("myClaim"));
-    packet.claims = rawObjects(r, QStringLiteral("claims"));
+    packet.status = r.textForm(QStringLiteral("status")).value_or(kActive);
+    packet.sender = r.nested(QStringLiteral("sender"), &WalletUserRef::fromJson);
+    packet.greeting = r.textForm(QStringLiteral("greeting")).value_or(QString());
+    packet.totalAmount = r.integerOr(QStringLiteral("totalAmount"), 0);
+    packet.count = r.integerOr(QStringLiteral("count"), 0);
+    packet.claimedCount = r.integerOr(QStringLiteral("claimedCount"), 0);
+    packet.myClaim = r.nested(QStringLiteral("myClaim"), &RedPacketClaim::fromJson);
+    // Not a list fails the read; entries that are not objects are skipped.
+    const QString claimsKey = QStringLiteral("claims");
+    if (!r.isNone(claimsKey)) {
+        const QJsonValue claims = r.value(claimsKey);
+        if (!claims.isArray())
+            r.fail(claimsKey, QStringLiteral("expected an array, got ") + jsonKindName(claims));
+        const QJsonArray entries = claims.toArray();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QJsonValue entry = entries.at(i);
+            if (!entry.isObject())
+                continue;
+            try {
+                packet.claims.append(RedPacketClaim::fromJson(entry.toObject()));
+            } catch (const JsonFormatError& error) {
+                throw error.within(QStringLiteral("RedPacket.claims[") + QString::number(i) + QLatin1Char(']'));
+            }
+        }
+    }
     return packet;
 }
 
 RedPacketOpenResult RedPacketOpenResult::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("RedPacketOpenResult"));
-    return {r.text(QStringLiteral("outcome")), r.integer(QStringLiteral("amount")),
-            r.nested(QStringLiteral("redPacket"), &RedPacket::fromJson)};
+    RedPacketOpenResult result;
+    result.outcome = r.textForm(QStringLiteral("outcome")).value_or(kExpired);
+    result.amount = r.integerOr(QStringLiteral("amount"), 0);
+    const QJsonObject packet = r.objectOrEmpty(QStringLiteral("redPacket"));
+    try {
+        result.redPacket = RedPacket::fromJson(packet);
+    } catch (const JsonFormatError& error) {
+        throw error.within(QStringLiteral("RedPacketOpenResult.redPacket"));
+    }
+    return result;
+}
+
+bool isRedPacketClaimed(const RedPacketOpenResult& result)
+{
+    return result.outcome == RedPacketOpenResult::kClaimed || result.outcome == RedPacketOpenResult::kAlreadyClaimed;
 }
 
 QJsonObject pointGiftBody(const PointGiftFields& gift)

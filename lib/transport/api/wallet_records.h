@@ -110,31 +110,69 @@ struct TransferClaimResult {
     static TransferClaimResult fromJson(const QJsonObject& json);
 };
 
-struct RedPacket {
+// A sender or claimer of a red packet: the names shown are these display
+// names, never looked up. Both texts take any value's text form; missing
+// or null give the empty text.
+struct WalletUserRef {
     QString id;
-    std::optional<QString> conversationId;
-    std::optional<QString> type;
-    std::optional<QString> status;
-    std::optional<UserSummaryDto> sender;
-    std::optional<QString> greeting;
-    std::optional<QString> cover;
-    std::optional<QString> currency;
-    std::optional<qint64> totalAmount;
-    std::optional<qint64> count;
-    std::optional<qint64> claimedCount;
-    std::optional<qint64> claimedAmount;
-    std::optional<QDateTime> expiresAt;
-    std::optional<QJsonObject> myClaim;
-    QList<QJsonObject> claims;
+    QString displayName;
+    static WalletUserRef fromJson(const QJsonObject& json);
+};
+
+// One claim of a red packet. `user` is none when the value is not an
+// object; `amount` is 0 when missing or null (a value that is no number
+// fails the read); a missing or invalid `createdAt` gives the app clock's
+// wall time; `bestLuck` only for the JSON literal true.
+struct RedPacketClaim {
+    std::optional<WalletUserRef> user;
+    qint64 amount = 0;
+    QDateTime createdAt;
+    bool bestLuck = false;
+    static RedPacketClaim fromJson(const QJsonObject& json);
+};
+
+// GET /api/red-packets/{id}, the `redPacket` of an open result and the
+// answer of a create. Texts take any value's text form; integers are cut
+// toward zero, 0 when missing or null, and fail the read when not numbers;
+// `sender` and `myClaim` are none when not objects; `claims` skips entries
+// that are not objects and fails the read when it is not a list. Other keys
+// of the answer (conversationId, type, cover, currency, claimedAmount,
+// expiresAt) are not kept.
+struct RedPacket {
+    static inline const QString kActive = QStringLiteral("ACTIVE");
+    static inline const QString kFinished = QStringLiteral("FINISHED");
+    static inline const QString kRefunded = QStringLiteral("REFUNDED");
+
+    QString id;
+    QString status = kActive;
+    std::optional<WalletUserRef> sender;
+    QString greeting;
+    qint64 totalAmount = 0;
+    qint64 count = 0;
+    qint64 claimedCount = 0;
+    std::optional<RedPacketClaim> myClaim;
+    QList<RedPacketClaim> claims;
     static RedPacket fromJson(const QJsonObject& json);
 };
 
+// POST /api/red-packets/{id}/open. `outcome` defaults to "EXPIRED" (any
+// text other than the four outcomes counts as that too); a missing or null
+// `redPacket` gives the packet of an empty object, a value that is not an
+// object fails the read.
 struct RedPacketOpenResult {
-    std::optional<QString> outcome;
-    std::optional<qint64> amount;
-    std::optional<RedPacket> redPacket;
+    static inline const QString kClaimed = QStringLiteral("CLAIMED");
+    static inline const QString kAlreadyClaimed = QStringLiteral("ALREADY_CLAIMED");
+    static inline const QString kFinished = QStringLiteral("FINISHED");
+    static inline const QString kExpired = QStringLiteral("EXPIRED");
+
+    QString outcome = kExpired;
+    qint64 amount = 0;
+    RedPacket redPacket;
     static RedPacketOpenResult fromJson(const QJsonObject& json);
 };
+
+// The open gave this user a share, now or before.
+bool isRedPacketClaimed(const RedPacketOpenResult& result);
 
 // The map the wallet repository sends for a point gift: `toUserId` and
 // `amount` always, `note` only when not empty, `conversationId` only when set.

@@ -1,12 +1,13 @@
 #include "lib/wallet/views/wallet_routes.h"
 
-#include "lib/app/app_localizations.h"
-#include "lib/app/widgets/app_dialog.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
+#include "lib/messages/red_packet_dialog_hook.h"
 #include "lib/wallet/red_packet_view_model.h"
 #include "lib/wallet/views/points_history_page.h"
 #include "lib/wallet/views/red_packet_page.h"
+#include "lib/wallet/views/red_packet_records_page.h"
 #include "lib/wallet/views/wallet_home_page.h"
 
 #include <QPointer>
@@ -14,30 +15,17 @@
 namespace quillo {
 namespace {
 
-// Black at 54 %, over the whole window.
-const QColor kRedPacketBarrier(0, 0, 0, 138);
-
-QCoro::Task<void> showRedPacketDialog(QPointer<AppRouter> router, QString redPacketId)
+// Someone else's red packet from a chat card: the open-and-claim dialog with
+// a new view model for the id, its load started with the content and not
+// awaited.
+QCoro::Task<void> openOthersRedPacket(QPointer<AppRouter> router, QString redPacketId)
 {
     if (!router)
         co_return;
-    QWidget* host = overlayHostFor(router.data());
-    if (!host)
-        co_return;
     const auto viewModel = ServiceLocator::instance().get<RedPacketViewModel>(redPacketId);
-    const AppLocalizations texts = appTextsOf(router.data());
-    AppDialogRequest request;
-    request.title = new RedPacketPage(viewModel);
-    request.buttons = {{texts.pick("关闭", "Close"), QVariant(), true, QStringLiteral("redPacketDialogClose")}};
-    // Only the close button ends it: a stray tap beside the card must not
-    // drop a packet the user is about to open.
-    request.barrierDismissible = false;
-    auto* dialog = new AppDialogOverlay(host, std::move(request));
-    dialog->setObjectName(QStringLiteral("redPacketDialog"));
-    dialog->setBarrierColor(kRedPacketBarrier);
-    QCoro::Task<std::optional<QVariant>> closing = dialog->result();
+    startDetached(viewModel->load(), QStringLiteral("RedPacketPage"), QStringLiteral("load"));
+    QCoro::Task<void> closing = showRedPacketDialog(router.data(), viewModel);
     co_await std::move(closing);
-    viewModel->dispose();
 }
 
 }  // namespace
@@ -47,9 +35,12 @@ void installWalletRoutes(AppRouter& router)
     router.setPageBuilder(QStringLiteral("wallet"), [](const RouteMatch&) -> QWidget* { return new WalletHomePage(); });
     router.setPageBuilder(QStringLiteral("wallet-bills"),
                           [](const RouteMatch&) -> QWidget* { return new PointsHistoryPage(); });
+    router.setPageBuilder(QStringLiteral("red-packet"), [](const RouteMatch& match) -> QWidget* {
+        return new RedPacketRecordsPage(match.pathParameter(QStringLiteral("id")));
+    });
     QPointer<AppRouter> target(&router);
     setRedPacketDialogOpener(
-        [target](QString redPacketId) { return showRedPacketDialog(target, std::move(redPacketId)); });
+        [target](QString redPacketId) { return openOthersRedPacket(target, std::move(redPacketId)); });
 }
 
 }  // namespace quillo

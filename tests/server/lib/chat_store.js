@@ -559,7 +559,7 @@ function createMessage(state, conversationId, senderId, body, via) {
         type,
         content,
         attachmentId,
-        attachment: file ? { id: file.id, mimeType: file.contentType, size: file.size, originalName: file.fileName } : null,
+        attachment: file ? attachmentOf(file) : null,
         durationMs: optionalInteger(body.durationMs),
         metadata: body.metadata && typeof body.metadata === 'object' ? body.metadata : null,
         clientId,
@@ -966,6 +966,14 @@ function createGroup(state, userId, { name, memberIds, description }) {
 // ---- files -------------------------------------------------------------
 
 // A file record; its bytes, once uploaded, live in the storage (lib/file_storage.js).
+// A message's view of its file; an image's pixel size when the upload gave one.
+function attachmentOf(file) {
+    const attachment = { id: file.id, mimeType: file.contentType, size: file.size, originalName: file.fileName };
+    if (file.width !== undefined) attachment.width = file.width;
+    if (file.height !== undefined) attachment.height = file.height;
+    return attachment;
+}
+
 function createFile(state, { id, ownerId, purpose = 'ATTACHMENT', contentType = 'application/octet-stream', fileName = 'file.bin', size = 0, width, height, status = 'READY' }) {
     const store = storeOf(state);
     const file = { id: id ?? `f${++store.seq.file}`, ownerId, purpose, contentType, fileName, size, width, height, status, createdAt: now() };

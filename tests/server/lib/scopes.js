@@ -21,7 +21,8 @@ function scopeData(state, scope) {
     return entry;
 }
 
-// A rule: { scope, method?, path? | pathPrefix?, times? (default 1, -1 for
+// A rule: { scope, method?, path? | pathPrefix?, query? ({ key: text }, all
+// must match), times? (default 1, -1 for
 // always), delayMs?, respond?: { status, body, headers?, plaintext?,
 // labelStatus? }, fault?, ttlSeconds? }. Returns an error text for a
 // malformed rule.
@@ -39,6 +40,14 @@ function addRule(state, rule) {
     scopeData(state, rule.scope).rules.push({ times: 1, ...rule, method: rule.method?.toUpperCase() });
 }
 
+// A rule's query: every key must be present in the request's query with
+// exactly that text.
+function queryMatches(query, req) {
+    if (query === undefined || query === null) return true;
+    const params = req.query ?? new URL(req.url, 'http://localhost').searchParams;
+    return Object.entries(query).every(([key, value]) => params.get(key) === String(value));
+}
+
 // Takes the first rule of the request's scope that matches, counting it used.
 function takeRule(state, req) {
     const scope = scopeOf(req);
@@ -49,7 +58,8 @@ function takeRule(state, req) {
         (rule) =>
             (!rule.method || rule.method === req.method) &&
             (rule.path === undefined || rule.path === req.pathname) &&
-            (rule.pathPrefix === undefined || req.pathname.startsWith(rule.pathPrefix)),
+            (rule.pathPrefix === undefined || req.pathname.startsWith(rule.pathPrefix)) &&
+            queryMatches(rule.query, req),
     );
     if (index < 0) return null;
     const rule = entry.rules[index];

@@ -51,4 +51,17 @@ function setClock(state, { scope, at, advanceSeconds, clear } = {}) {
     return { now: new Date(atMs).toISOString() };
 }
 
-module.exports = { nowMs, setClock };
+// Rules that fall due when an admin step moves a scope's clock (a red
+// packet's refund after 24 h) run then, with the events they send:
+// listener(ctx, scope).
+const clockListeners = [];
+
+function onClockChanged(listener) {
+    clockListeners.push(listener);
+}
+
+function clockChanged(ctx, scope) {
+    for (const listener of clockListeners) listener(ctx, scope);
+}
+
+module.exports = { nowMs, setClock, onClockChanged, clockChanged };

@@ -139,6 +139,22 @@ function adjust(state, userId, { kind, amount, title, note, createdAt }) {
     return { balance: wallet.summary.balance, transaction: entryJson(entry) };
 }
 
+// A movement of another feature (red packets): `kind` with its default
+// direction moves the balance (never below 0 for an outgoing one) and adds
+// the entry. A user without a wallet gets the default one first. Answers
+// the new balance.
+function record(state, userId, kind, amount, fields = {}) {
+    const data = walletData(state);
+    if (!data.wallets.has(userId)) seedWallet(state, userId, {});
+    const wallet = data.wallets.get(userId);
+    const incoming = INCOMING_KINDS.has(kind);
+    if (!incoming && amount > wallet.summary.balance) throw new WalletError(400, 'INSUFFICIENT_BALANCE', 'Not enough points');
+    wallet.summary.balance += incoming ? amount : -amount;
+    wallet.entries.push(makeEntry(state, { ...fields, kind, amount }));
+    sortEntries(wallet);
+    return wallet.summary.balance;
+}
+
 function entryJson(entry) {
     const { seq, ...json } = entry;
     return json;
@@ -267,6 +283,7 @@ module.exports = {
     seedWallet,
     walletOf,
     adjust,
+    record,
     transactionsPage,
     monthTotals,
     monthKeyOf,

@@ -6,7 +6,7 @@
 
 const auth = require('../lib/auth');
 const teenMode = require('../lib/teen_mode');
-const { nowMs, setClock } = require('../lib/test_clock');
+const { nowMs, setClock, clockChanged } = require('../lib/test_clock');
 const { scopeOf } = require('../lib/scopes');
 const { notifyUsers } = require('../lib/chat_realtime');
 const { sendJson, sendError, jsonBody } = require('../lib/http');
@@ -69,13 +69,19 @@ const routes = [
     teenRoute('POST', '/api/me/teen-mode/disable', (req, record, ms) => teenMode.disable(record, pinOf(req), ms, langOf(req))),
     teenRoute('POST', '/api/me/teen-mode/unlock', (req, record, ms) => teenMode.unlock(record, pinOf(req), ms, langOf(req))),
     {
-        // { scope, at?, advanceSeconds?, clear? } → { now } (lib/test_clock.js)
+        // { scope, at?, advanceSeconds?, clear? } → { now } (lib/test_clock.js);
+        // what falls due at the new time happens before the answer.
         method: 'POST',
         path: '/__admin/clock',
         handle: (req, res, ctx) => {
-            const { now, problem } = setClock(ctx.state, jsonBody(req) ?? {});
-            if (problem) sendError(res, 400, 'BAD_CLOCK', problem);
-            else sendJson(res, 200, { now });
+            const body = jsonBody(req) ?? {};
+            const { now, problem } = setClock(ctx.state, body);
+            if (problem) {
+                sendError(res, 400, 'BAD_CLOCK', problem);
+                return;
+            }
+            clockChanged(ctx, body.scope);
+            sendJson(res, 200, { now });
         },
     },
     {

@@ -126,6 +126,18 @@ describe('files', () => {
         assert.deepEqual(upload.headers, { 'x-a': null, 'X-B': 2 });
     });
 
+    test("a rule with a query bends only the requests whose query holds its keys", async () => {
+        const { fileId, owner } = await uploaded(Buffer.alloc(10, 1));
+        const { url } = (await call(owner.token, 'GET', `/api/files/${fileId}/url`)).body;
+        const scope = 'files-query';
+        const headers = { 'x-test-scope': scope };
+        await post('/__admin/rules', { scope, method: 'GET', pathPrefix: '/files/', query: { take: 'two' }, respond: { status: 418, body: {} } });
+        const joined = (extra) => url + (url.includes('?') ? '&' : '?') + extra;
+        assert.equal((await rawGet(url, headers)).status, 200, 'no such key');
+        assert.equal((await rawGet(joined('take=one'), headers)).status !== 418, true, 'another value');
+        assert.equal((await rawGet(joined('take=two'), headers)).status, 418);
+    });
+
     test('the faults of a signed GET', async () => {
         const bytes = Buffer.alloc(2000, 7);
         const { fileId, owner } = await uploaded(bytes);

@@ -19,9 +19,11 @@
 #include "lib/screens/chats/chat/chat_composer.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
+#include "lib/screens/chats/chat/direct_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/direct_chat_message_actions.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
 #include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/direct_chat_search.h"
 #include "lib/screens/chats/chat/direct_message_options.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/jump_loading_banner.h"
@@ -33,6 +35,7 @@
 #include "lib/screens/chats/chat/message_options_sheet.h"
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
 #include "lib/screens/chats/chat/stranger_banner.h"
+#include "lib/screens/chats/chat/voice_recording_controller.h"
 #include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
 #include "lib/transport/repositories/chat_repository.h"
@@ -42,10 +45,12 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -310,7 +315,23 @@ void DirectChatScreen::showEvent(QShowEvent* event)
 
 void DirectChatScreen::startUp()
 {
-    // 1. The borrowed services came with the screen's services.
+    // 1. The borrowed services came with the screen's services; the voice
+    // recording control borrows the recorder and the permission service.
+    VoiceRecordingHost voice;
+    voice.page = this;
+    voice.logTag = QStringLiteral("ChatDetail");
+    voice.mayPress = [this] {
+        return viewModel_ && viewModel_->hasConversation() && !editing_ && !editBusy_ &&
+               text_->text().trimmed().isEmpty();
+    };
+    voice.sendVoice = [this](qint64 durationMs, QString fileName,
+                             std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                             qint64 size) -> QCoro::Task<bool> {
+        return viewModel_->sendVoiceMessage(durationMs, std::move(fileName), std::move(openStream),
+                                            std::move(localPath), size);
+    };
+    recording_ = new VoiceRecordingController(std::move(voice), services_.recorder, services_.permissions,
+                                              services_.clock, this);
     step(QStringLiteral("services"));
 
     // 2. The feature flags: a change rebuilds (the attachment menu's entries).
@@ -361,20 +382,59 @@ void DirectChatScreen::startUp()
                 vm->onRemarksChanged();
         });
     }
+    // The staged send, the attachment menu's entries and the list's upload actions.
+    DirectChatAttachmentHost attachmentHost;
+    attachmentHost.page = this;
+    attachmentHost.setSending = [this](bool sending) {
+        sending_ = sending;
+        rebuild();
+    };
+    attachmentHost.onStagedSent = [this] {
+        text_->setValue(ComposerValue::withCaret(QString(), 0));
+        replyTo_.reset();
+        if (scroller_)
+            scroller_->scrollToLatest();
+    };
+    attachmentHost.closeMenu = [this] {
+        if (attachmentsOpen_) {
+            attachmentsOpen_ = false;
+            rebuild();
+        }
+    };
+    attachmentHost.conversation = [this] { return conversation(); };
+    attachments_ = new DirectChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
     step(QStringLiteral("viewModel"));
 
     // 5. The wallpaper follows the conversation.
     bindWallpaper();
     step(QStringLiteral("bindWallpaper"));
 
-    // 6. The list's scrolling and the composer's focus.
+    // 6. The in-chat search, the list's scrolling and the composer's focus.
+    DirectChatSearchHost searchHost;
+    searchHost.viewModel = viewModel_;
+    searchHost.rebuild = [this] {
+        if (!tornDown_)
+            rebuild();
+    };
+    searchHost.clearField = [this] {
+        if (QLineEdit* field = topBar_->searchEdit()) {
+            const QSignalBlocker quiet(field);
+            field->clear();
+        }
+    };
+    searchHost.scrollToMessage = [this](QString messageId) -> QCoro::Task<bool> {
+        if (scroller_)
+            return scroller_->scrollToMessage(std::move(messageId));
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    };
+    search_ = new DirectChatSearch(std::move(searchHost), this);
     DirectChatScrollerConfig scroll;
     scroll.list = list_;
     scroll.viewModel = viewModel_;
     scroll.metrics = services_.metrics;
     scroll.frames = services_.frames;
     scroll.clock = services_.clock;
-    scroll.isSearching = [] { return false; };
+    scroll.isSearching = [this] { return search_ && search_->active(); };
     scroll.rebuild = [this] {
         if (!tornDown_)
             rebuild();
@@ -400,8 +460,10 @@ void DirectChatScreen::startUp()
     host.screenTarget = args_.conversation;
     host.onTogglePin = args_.onTogglePin;
     host.onDeleteFriend = args_.onDeleteFriend;
-    // The in-chat search comes later; its answer opens nothing yet.
-    host.openSearch = [] {};
+    host.openSearch = [this] {
+        if (search_)
+            search_->open();
+    };
     host.scrollToMessage = [this](const QString& messageId) {
         if (scroller_)
             startTask(
@@ -422,6 +484,15 @@ void DirectChatScreen::startUp()
     lifecycleConnection_ =
         connect(services_.lifecycle, &AppLifecycleSource::stateChanged, this, &DirectChatScreen::onLifecycleChanged);
     step(QStringLiteral("lifecycle"));
+
+    // 8. A chat opened on a message opens it as a search result is opened,
+    // once the page has had its first turn.
+    if (args_.initialMessage) {
+        QTimer::singleShot(0, this, [this, message = *args_.initialMessage] {
+            if (!tornDown_ && search_)
+                startTask(search_->openSearchResult(message), QStringLiteral("openInitialMessage"));
+        });
+    }
 }
 
 void DirectChatScreen::tearDown()
@@ -437,6 +508,10 @@ void DirectChatScreen::tearDown()
     // 2.
     disconnect(lifecycleConnection_);
     step(QStringLiteral("lifecycle"));
+    // 3. A recording in progress is thrown away; nothing is sent.
+    if (recording_)
+        recording_->dispose();
+    step(QStringLiteral("voiceRecording"));
     // 4. Playback of this chat's voice messages ends with it.
     if (services_.voicePlayback)
         startDetached(services_.voicePlayback->stop(), QStringLiteral("DirectChatScreen"), QStringLiteral("stop"));
@@ -456,6 +531,10 @@ void DirectChatScreen::tearDown()
     step(QStringLiteral("viewModel"));
     // 7. The controllers: the text, the focus, the scroll and the tracker.
     disconnect(pagerConnection_);
+    if (search_)
+        search_->dispose();
+    if (attachments_)
+        attachments_->dispose();
     if (scroller_)
         scroller_->dispose();
     if (composer_) {
@@ -543,8 +622,10 @@ void DirectChatScreen::onLifecycleChanged(AppLifecycleState state)
             startTask(wallpaper_->reload(), QStringLiteral("reloadWallpaper"));
         return;
     }
-    // Leaving the foreground (minimised, hidden, quitting) stops playback; a
-    // window that only lost the focus stays resumed.
+    // Leaving the foreground (minimised, hidden, quitting) throws a recording
+    // away and stops playback; a window that only lost the focus stays resumed.
+    if (recording_)
+        startTask(recording_->cancelVoiceRecording(), QStringLiteral("cancelRecording"));
     if (services_.voicePlayback)
         startTask(services_.voicePlayback->stop(), QStringLiteral("stopPlayback"));
 }
@@ -568,9 +649,25 @@ void DirectChatScreen::rebuild()
     const UserSummary peer = target->peer;
     const bool blocked = viewModel_->isBlocked();
     const bool loadFailed = viewModel_->conversationResolveFailed();
+    // Search mode shows the results alone: no banner, pinned bar or jump controls.
+    const bool searching = search_ && search_->active();
 
     ConversationTopBarConfig bar;
     bar.peer = peer;
+    bar.isSearching = searching;
+    bar.searchBusy = viewModel_->searching();
+    bar.onCloseSearch = [this] {
+        if (search_)
+            search_->closeSearch();
+    };
+    bar.onSearchChanged = [this](const QString& text) {
+        if (search_)
+            search_->onSearchChanged(text);
+    };
+    bar.onClearSearch = [this] {
+        if (search_)
+            search_->clearQuery();
+    };
     bar.waitingForNetwork = viewModel_->hasUploadsWaitingForNetwork();
     bar.isBlocked = blocked;
     bar.onVoiceCall = [this] {
@@ -594,7 +691,7 @@ void DirectChatScreen::rebuild()
             startTask(peer_->addFriend(), QStringLiteral("addFriend"));
     };
     stranger_->setConfig(std::move(banner));
-    stranger_->setVisible(viewModel_->isStranger());
+    stranger_->setVisible(viewModel_->isStranger() && !searching);
 
     errorText_->setText(
         errorMessageOf(viewModel_->conversationResolveError(), genericErrorText()).value_or(genericErrorText()));
@@ -621,7 +718,7 @@ void DirectChatScreen::rebuild()
     };
     const bool hasPinned = !pinned.messages.isEmpty();
     pinnedBar_->setConfig(std::move(pinned));
-    pinnedBar_->setVisible(hasPinned);
+    pinnedBar_->setVisible(hasPinned && !searching);
 
     MessageListInputs inputs;
     inputs.messages = viewModel_->messages();
@@ -673,8 +770,40 @@ void DirectChatScreen::rebuild()
     inputs.onOpenAttachment = [this](const ChatMessage& message) {
         startTask(openFileFromBubble(message, this), QStringLiteral("openAttachment"));
     };
-    // The failed-upload actions come with the attachment senders.
-    const bool listEnabled = !inputs.listLoading && !inputs.messages.isEmpty();
+    if (attachments_) {
+        const QPointer<DirectChatAttachmentActions> uploads = attachments_;
+        inputs.onRetryUpload = [uploads](const ChatMessage& message) {
+            if (uploads)
+                uploads->retryUpload(message);
+        };
+        inputs.onCancelUpload = [this, uploads](const ChatMessage& message) {
+            if (uploads)
+                startTask(uploads->discardUpload(message), QStringLiteral("discardUpload"));
+        };
+        inputs.onDeleteFailed = [this, uploads](const ChatMessage& message) {
+            if (uploads)
+                startTask(uploads->deleteFailedMessage(message), QStringLiteral("deleteFailedMessage"));
+        };
+    }
+    if (searching) {
+        // The results in place of the window, with the search's own states
+        // and no footer; a tapped result is opened.
+        inputs.messages = viewModel_->searchResults();
+        inputs.isSearching = true;
+        inputs.listLoading = viewModel_->searching();
+        inputs.searchFailed = viewModel_->searchFailed();
+        inputs.searchError = viewModel_->searchError();
+        inputs.loadingOlder = false;
+        inputs.loadingNewer = viewModel_->loadingMoreSearchResults();
+        inputs.pager = nullptr;
+        inputs.onLoadOlder = nullptr;
+        inputs.searchText = viewModel_->searchQuery();
+        inputs.onOpenHit = [this](const ChatMessage& result) {
+            if (search_)
+                startTask(search_->openSearchResult(result), QStringLiteral("openSearchResult"));
+        };
+    }
+    const bool listEnabled = !searching && !inputs.listLoading && !inputs.searchFailed && !inputs.messages.isEmpty();
     FloatingDateLabelConfig date;
     date.messages = inputs.messages;
     date.enabled = listEnabled;
@@ -682,7 +811,7 @@ void DirectChatScreen::rebuild()
     dateLabel_->setConfig(std::move(date));
 
     JumpLoadingBannerConfig jump;
-    jump.jumpLoading = scroller_ && scroller_->pager()->jumpLoading();
+    jump.jumpLoading = scroller_ && scroller_->pager()->jumpLoading() && !searching;
     jump.onCancelJump = [this] {
         if (scroller_)
             scroller_->cancelJump();
@@ -713,13 +842,9 @@ void DirectChatScreen::rebuild()
         composer.hiddenAttachmentEntries = attachmentMenuHiddenItems(services_.features->features());
     else
         composer.hiddenAttachmentEntries = attachmentMenuHiddenItems(std::optional<QMap<QString, bool>>());
-    // The entries themselves come with the attachment senders; choosing one
-    // closes the menu.
-    composer.onAttachmentEntry = [this](AttachmentMenuItem) {
-        if (attachmentsOpen_) {
-            attachmentsOpen_ = false;
-            rebuild();
-        }
+    composer.onAttachmentEntry = [this](AttachmentMenuItem entry) {
+        if (attachments_)
+            startTask(attachments_->onAttachmentEntry(entry), QStringLiteral("attachmentEntry"));
     };
     composer.onInputTap = [this] { closePanels(); };
     composer.onTextChanged = [this](const QString& text) {
@@ -743,9 +868,11 @@ void DirectChatScreen::rebuild()
         if (viewModel_)
             viewModel_->clearStagedAttachment();
     };
+    if (recording_)
+        composer.hold = recording_->holdActions();
     composer_->setConfig(std::move(composer));
     placeJumpButton();
-    jumpButton_->setVisible(!loadFailed);
+    jumpButton_->setVisible(!loadFailed && !searching);
 }
 
 // ---------------------------------------------------------------- send
@@ -758,9 +885,14 @@ QCoro::Task<void> DirectChatScreen::onSendPressed()
     const bool staged = viewModel_->stagedAttachment().has_value();
     if (text.isEmpty() && !staged)
         co_return;
-    // A staged file waits for the attachment send; it stays staged.
-    if (staged)
+    // A staged file goes out with the text as its caption.
+    if (staged) {
+        if (attachments_) {
+            auto sendingStaged = attachments_->sendStaged(text);
+            co_await std::move(sendingStaged);
+        }
         co_return;
+    }
     std::optional<QString> replySenderName;
     const std::optional<ChatMessage> replyTo = replyTo_;
     if (replyTo) {

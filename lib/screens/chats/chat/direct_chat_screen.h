@@ -32,9 +32,11 @@ class ChatRepository;
 class ComposerTextController;
 class ChatWallpaperBackdrop;
 class ConversationTopBar;
+class DirectChatAttachmentActions;
 class ConversationWallpaperController;
 class DirectChatMessageActions;
 class DirectChatPeerActions;
+class DirectChatSearch;
 class FriendRemarkStore;
 class DirectChatScroller;
 class FloatingDateLabel;
@@ -46,6 +48,8 @@ class PermissionService;
 class PinnedMessagesBar;
 class StrangerBanner;
 class VoicePlaybackController;
+class VoiceRecorder;
+class VoiceRecordingController;
 class WindowMetricsSource;
 
 // What the page takes from the rest of the app. `fromLocator` fills it from
@@ -56,6 +60,8 @@ struct DirectChatScreenServices {
     std::function<std::shared_ptr<ConversationWallpaperController>()> newWallpaper;
     // The call buttons' microphone check; the locator's when null.
     std::shared_ptr<PermissionService> permissions;
+    // The voice message recorder; the locator's when null.
+    std::shared_ptr<VoiceRecorder> recorder;
     // Who reacted and the forward's note.
     std::shared_ptr<ChatRepository> chatRepository;
     // May be missing: then both wallet entries stay hidden.
@@ -116,6 +122,9 @@ public:
     DirectChatScroller* scroller() const { return scroller_; }
     DirectChatMessageActions* messageActions() const { return actions_; }
     DirectChatPeerActions* peerActions() const { return peer_; }
+    DirectChatAttachmentActions* attachmentActions() const { return attachments_; }
+    VoiceRecordingController* recording() const { return recording_; }
+    DirectChatSearch* search() const { return search_; }
     ChatWallpaperBackdrop* backdrop() const { return backdrop_; }
     const std::shared_ptr<ConversationWallpaperController>& wallpaper() const { return wallpaper_; }
 
@@ -191,6 +200,9 @@ private:
     bool tornDown_ = false;
     std::shared_ptr<ConversationWallpaperController> wallpaper_;
     DirectChatPeerActions* peer_ = nullptr;
+    DirectChatAttachmentActions* attachments_ = nullptr;
+    VoiceRecordingController* recording_ = nullptr;
+    DirectChatSearch* search_ = nullptr;
 
     QVBoxLayout* column_ = nullptr;
     ConversationTopBar* topBar_ = nullptr;

@@ -619,8 +619,10 @@ void DirectChatScroller::onScroll()
         return;
     const qint64 toOldest = std::max<qint64>(maxOffset - at, 0);
     if (toOldest < kOlderEdgeDistance) {
-        // The search's own paging comes with the in-chat search.
-        if (!searching())
+        // In search mode the oldest edge pages the results.
+        if (searching())
+            startDetached(config_.viewModel->loadMoreSearchResults(), kTag, QStringLiteral("loadMoreSearchResults"));
+        else
             startDetached(loadOlderPage(), kTag, QStringLiteral("loadOlderPage"));
         return;
     }

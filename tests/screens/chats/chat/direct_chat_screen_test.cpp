@@ -507,8 +507,8 @@ TEST_F(DirectChatScreenTest, StartUpAndTearDownRunInOrderAndDisposeSendsTypingFa
     QTest::keyClicks(page->composer()->textInput()->editor(), QStringLiteral("typing"));
     ASSERT_TRUE(waitUntil([&] { return bobs->typingUserId() == aliceId; }, kLong));
     delete page.data();
-    EXPECT_EQ(steps,
-              (QStringList{"cancelPrefetches", "lifecycle", "voicePlayback", "listeners", "viewModel", "controllers"}));
+    EXPECT_EQ(steps, (QStringList{"cancelPrefetches", "lifecycle", "voiceRecording", "voicePlayback", "listeners",
+                                  "viewModel", "controllers"}));
     // Bob's typing line goes away at once, not when its timer runs out.
     ASSERT_TRUE(waitUntil([&] { return !bobs->typingUserId().has_value(); }, kLong));
 }
