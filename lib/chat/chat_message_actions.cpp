@@ -1,5 +1,8 @@
 #include "lib/chat/chat_message_actions.h"
 
+#include "lib/chat/chat_session_view_model.h"
+#include "lib/transport/repositories/chat_repository.h"
+
 #include <algorithm>
 
 namespace quillo {
@@ -81,6 +84,26 @@ bool editableAt(const ChatMessage& message, bool isMine, const QDateTime& now)
         return false;
     const qint64 ageMs = message->createdAt.msecsTo(now);
     return ageMs >= 0 && ageMs < kEditWindowMs;
+}
+
+QCoro::Task<void> ChatSessionViewModel::deleteMarkingAtOnce(ChatMessage message, QString logOperation)
+{
+    const Alive alive = alive_;
+    const QString id = message->id;
+    const bool wasDeleted = message->isDeleted;
+    messages_ = withDeletedMark(messages_, id, true);
+    notifyIfActive();
+    try {
+        auto deleting = services_.chatRepository->deleteMessage(id);
+        co_await std::move(deleting);
+        co_return;
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        logFailure(logOperation, std::current_exception());
+    }
+    messages_ = withDeletedMark(messages_, id, wasDeleted);
+    notifyIfActive();
 }
 
 }  // namespace quillo

@@ -198,6 +198,9 @@ protected:
     virtual ChatMessage searchResultOf(const MessageSearchHit& hit) const;
 
     void logFailure(const QString& operation, const std::exception_ptr& error) const;
+    // Marks the message deleted at once and asks the server; a failure takes
+    // back only that message's mark, so messages that arrived meanwhile stay.
+    QCoro::Task<void> deleteMarkingAtOnce(ChatMessage message, QString logOperation);
     // Drops the old subscriptions; follows the connection state, the upload
     // jobs and the message streams anew.
     void resubscribe();

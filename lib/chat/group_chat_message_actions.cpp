@@ -51,23 +51,7 @@ QCoro::Task<bool> GroupChatViewModel::editMessage(ChatMessage message, QString t
 
 QCoro::Task<void> GroupChatViewModel::deleteMessage(ChatMessage message)
 {
-    const Alive alive = alive_;
-    const QString id = message->id;
-    const bool wasDeleted = message->isDeleted;
-    messages_ = withDeletedMark(messages_, id, true);
-    notifyIfActive();
-    try {
-        auto deleting = services_.chatRepository->deleteMessage(id);
-        co_await std::move(deleting);
-        co_return;
-    } catch (...) {
-        if (!*alive)
-            co_return;
-        logFailure(QStringLiteral("deleteMessage"), std::current_exception());
-    }
-    // Only the mark is taken back: messages that arrived meanwhile stay.
-    messages_ = withDeletedMark(messages_, id, wasDeleted);
-    notifyIfActive();
+    return deleteMarkingAtOnce(std::move(message), QStringLiteral("deleteMessage"));
 }
 
 QCoro::Task<bool> GroupChatViewModel::togglePin(ChatMessage message)
