@@ -348,7 +348,9 @@ TEST_F(RedPacketViewsTest, TheRecordsPageListsEveryClaimLiveAndEndsWithTheExpiry
     EXPECT_EQ(page.detailCard()->greetingLabel()->text(), QStringLiteral("Hike <a href='x'>snacks</a>"));
     EXPECT_EQ(page.detailCard()->greetingLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(page.summaryLabel()->text(), QStringLiteral("3 red packets, 100 points · 1 claimed"));
-    EXPECT_EQ(shown<RedPacketClaimRow>(&page).size(), 1);
+    // The avatars resolve after the first answer and rebuild the rows, whose
+    // new widgets show on a later turn of the loop: wait for them.
+    ASSERT_TRUE(waitUntil([&] { return shown<RedPacketClaimRow>(&page).size() == 1; }, std::chrono::seconds(10)));
     EXPECT_FALSE(page.refundedNote());
 
     // Carol claims while the page is open: "red-packet:updated" refetches.
