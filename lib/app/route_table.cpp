@@ -37,6 +37,10 @@ const RouteSpec kRoutes[] = {
     {"/red-packets/send", "red-packet-send", Screen, Required},
     {"/red-packets/:id", "red-packet", Screen, None},
     {"/direct-chat-info", "direct-chat-info", Screen, Required},
+    {"/group-chat-info", "group-chat-info", Screen, Required},
+    {"/common-groups", "common-groups", Screen, Required},
+    {"/shared-content", "shared-content", Screen, Required},
+    {"/my-groups", "my-groups", Screen, None},
     {"/call", "call", Screen, Required},
     {"/incoming-call", "incoming-call", Page, Required, "lib/screens/chats/incoming_call/incoming_call_screen", true},
 };

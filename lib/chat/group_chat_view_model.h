@@ -83,6 +83,14 @@ public:
     void markSendFailed(const QString& clientId);
 
     const GroupConversation& group() const { return group_; }
+    // The group detail's newer record: name, avatar, counts, settings, role
+    // and permissions, features and the lock time (cleared when it has none);
+    // the window of messages stays. Notifies.
+    void applyGroupRecord(const GroupConversation& detail);
+    // The chat's clear of its local history: messages and pinned messages
+    // go, the pinned load and the older pages start over, history mode is
+    // set and the read mark forgotten. Notifies.
+    void clearLocalMessages();
     const QString& conversationId() const { return conversationId_; }
     bool pinnedLoaded() const { return pinnedLoaded_; }
 

@@ -4,14 +4,17 @@
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/contacts/contacts_view_model.h"
+#include "lib/contacts/find_user_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
 #include "lib/contacts/friend_requests_view_model.h"
+#include "lib/contacts/friends_picker_view_model.h"
 #include "lib/contacts/my_qr_card_view_model.h"
 #include "lib/settings/account_repository.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/message_search_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -71,6 +74,11 @@ void registerContactsServices()
         [] { return std::make_shared<FriendRequestsViewModel>(lookUp<FriendsRepository>(), lookUp<SocketService>()); });
     locator.registerFactory<MyQrCardViewModel>(
         [] { return std::make_shared<MyQrCardViewModel>(lookUp<FriendsRepository>(), lookUp<AccountRepository>()); });
+    locator.registerFactory<FindUserViewModel>([] {
+        return std::make_shared<FindUserViewModel>(lookUp<MessageSearchRepository>(), lookUp<FriendsRepository>());
+    });
+    locator.registerFactory<FriendsPickerViewModel>(
+        [] { return std::make_shared<FriendsPickerViewModel>(lookUp<FriendsRepository>()); });
 }
 
 QCoro::Task<void> resetContactsSession()

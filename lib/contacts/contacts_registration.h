@@ -10,7 +10,8 @@ class SecureStore;
 
 // The contacts subsystem's part of the wiring so far: the friend remark
 // store and the friends repository that writes into it, lazy singletons;
-// the contacts, friend requests and QR card view models, factories.
+// the contacts, friend requests, QR card and friends picker view models,
+// factories.
 void registerContactsServices();
 
 // The secure store the locator holds (the signed-in user's id is read from it).

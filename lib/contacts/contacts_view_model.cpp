@@ -188,7 +188,7 @@ QCoro::Task<void> ContactsViewModel::fetchGroupCount()
         const MeStats stats = co_await std::move(call);
         if (!*alive)
             co_return;
-        groupCount_ = stats.groups.value_or(0);
+        groupCount_ = stats.groups;
         notifyIfActive();
     } catch (const std::exception& error) {
         debugLog(kTag + QStringLiteral(" Statistics failed: ") + describeError(error));

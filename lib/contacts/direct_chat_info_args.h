@@ -17,14 +17,15 @@ class ConversationWallpaperController;
 struct DirectChatInfoArgs {
     DirectConversation conversation;
     std::shared_ptr<ConversationWallpaperController> wallpaper;
-    // False in a blocked chat.
-    bool wallpaperEditable = true;
-    // The chat opener's pin toggle of its row; may be empty.
-    std::function<void()> onTogglePin;
-    // Empties the chat's local messages (the page has cleared the history).
+    // Whether the chat background entry may be offered at all: false in a
+    // blocked chat.
+    bool allowChatBackground = true;
+    // Runs after a pin or unpin could not be saved; may be empty.
+    std::function<void()> onPinFailed;
+    // Runs after the chat history was deleted on the server.
     std::function<void()> onHistoryCleared;
     // Removes the friend; true when removed. May be empty.
-    std::function<QCoro::Task<bool>(DirectConversation)> onRemoveFriend;
+    std::function<QCoro::Task<bool>(DirectConversation)> onDeleteFriend;
 };
 
 // The texts the info page closes with besides a message id.

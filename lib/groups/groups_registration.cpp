@@ -5,6 +5,8 @@
 #include "lib/base/session_reset_step.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
@@ -13,6 +15,12 @@ namespace {
 template <typename T> std::shared_ptr<T> lookUp()
 {
     return ServiceLocator::instance().get<T>();
+}
+
+template <typename T> std::shared_ptr<T> lookUpIfRegistered()
+{
+    auto& locator = ServiceLocator::instance();
+    return locator.isRegistered<T>() ? locator.get<T>() : nullptr;
 }
 
 QCoro::Task<std::optional<QString>> readStoredUserId()
@@ -37,7 +45,11 @@ void registerGroupsServices()
     ServiceLocator::instance().registerLazySingleton<GroupAccessCache>(
         [] { return std::make_shared<GroupAccessCache>(lookUp<AppPreferences>(), &readStoredUserId); });
     ServiceLocator::instance().registerFactoryParam<GroupDetailViewModel, GroupConversation>(
-        [](GroupConversation group) { return std::make_shared<GroupDetailViewModel>(std::move(group)); });
+        [](GroupConversation group) {
+            return std::make_shared<GroupDetailViewModel>(std::move(group), lookUpIfRegistered<GroupRepository>(),
+                                                          lookUpIfRegistered<GroupAccessCache>(),
+                                                          lookUpIfRegistered<ApiClient>());
+        });
 }
 
 QCoro::Task<void> resetGroupsSession()

@@ -5,7 +5,9 @@
 namespace quillo {
 
 // The groups subsystem's part of the start-up wiring: the group access cache,
-// a lazy singleton over the app preferences and the signed-in user's id.
+// a lazy singleton over the app preferences and the signed-in user's id, and
+// the group detail view model, a factory over a group row with the group
+// repository and that cache.
 void registerGroupsServices();
 
 // Sign-out, the roster's place 9: every account's group access and check-in

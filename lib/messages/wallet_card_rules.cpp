@@ -57,14 +57,7 @@ RedPacketCard redPacketCardOf(const ChatMessage& message, const AppLocalizations
 
 TransferStatus transferStatusOf(const ChatMessage& message)
 {
-    const std::optional<QString> status = metaText(message, "status");
-    if (status == QStringLiteral("PENDING"))
-        return TransferStatus::pending;
-    if (status == QStringLiteral("DECLINED"))
-        return TransferStatus::declined;
-    if (status == QStringLiteral("REFUNDED"))
-        return TransferStatus::refunded;
-    return TransferStatus::accepted;
+    return transferStatusFromText(metaText(message, "status"));
 }
 
 PointsTransferCard pointsTransferCardOf(const ChatMessage& message, bool isMine, const AppLocalizations& texts)

@@ -2,6 +2,7 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/models/chat_message.h"
+#include "lib/transport/api/wallet_records.h"
 
 #include <QSet>
 #include <QString>
@@ -28,8 +29,8 @@ struct RedPacketCard {
 // user opened in this run.
 RedPacketCard redPacketCardOf(const ChatMessage& message, const AppLocalizations& texts, const QSet<QString>& opened);
 
-enum class TransferStatus { pending, declined, refunded, accepted };
-// "PENDING", "DECLINED", "REFUNDED" exactly; anything else, or none, accepted.
+// The message's "status" by the one rule of TransferStatus (the REST
+// client's, shared with the gift's receipt).
 TransferStatus transferStatusOf(const ChatMessage& message);
 
 struct PointsTransferCard {

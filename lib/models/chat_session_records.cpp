@@ -23,4 +23,20 @@ bool mentionsAllOf(const QList<MentionSpan>& spans)
     return false;
 }
 
+GiftTarget giftTargetOfFriend(const UserSummary& user)
+{
+    GiftTarget target;
+    target.userId = user->id;
+    target.displayName = userDisplayName(user);
+    target.avatarUrl = user->avatarUrl;
+    return target;
+}
+
+GiftTarget giftTargetOfPeer(const UserSummary& peer, const QString& conversationId)
+{
+    GiftTarget target = giftTargetOfFriend(peer);
+    target.conversationId = conversationId;
+    return target;
+}
+
 }  // namespace quillo

@@ -46,16 +46,32 @@ struct SendRedPacketArgs {
     std::optional<qint64> memberCount;  // groups only
 };
 
-// What opens the gift amount page for the chat's peer.
-struct GiftPointsArgs {
-    QString recipientId;
-    QString recipientName;
-    QString recipientAvatarUrl;
-    QString conversationId;  // empty when the chat has none
+// The group in which a point gift is made.
+struct GiftGroupContext {
+    QString conversationId;
+    QString groupName;
+    qint64 memberCount = 0;
+    bool operator==(const GiftGroupContext&) const = default;
 };
+
+// The recipient of one point gift: the extra of the gift amount page. At
+// most one of `group` and `conversationId` is set; with neither, the gift
+// was started from the wallet.
+struct GiftTarget {
+    QString userId;
+    QString displayName;
+    std::optional<QString> avatarUrl;
+    std::optional<GiftGroupContext> group;
+    std::optional<QString> conversationId;  // a direct chat's; empty while it has none
+    bool operator==(const GiftTarget&) const = default;
+};
+// A friend: `userDisplayName` of the user, the avatar URL as held.
+GiftTarget giftTargetOfFriend(const UserSummary& user);
+// The peer of a direct chat, with that chat's conversation id.
+GiftTarget giftTargetOfPeer(const UserSummary& peer, const QString& conversationId);
 
 }  // namespace quillo
 
 Q_DECLARE_METATYPE(quillo::CallStartArgs)
 Q_DECLARE_METATYPE(quillo::SendRedPacketArgs)
-Q_DECLARE_METATYPE(quillo::GiftPointsArgs)
+Q_DECLARE_METATYPE(quillo::GiftTarget)

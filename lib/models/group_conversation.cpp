@@ -97,4 +97,16 @@ bool GroupConversation::isOwnerOrAdmin() const
     return role == GroupRole::Owner || role == GroupRole::Admin;
 }
 
+bool groupPermissionAllows(const GroupConversation& group, GroupPermission permission)
+{
+    return group.isOwnerOrAdmin() || permission == GroupPermission::Everyone;
+}
+
+bool groupCanSendMessages(const GroupConversation& group)
+{
+    if (group->lockedAt)
+        return false;
+    return groupPermissionAllows(group, group->settings.sendMessages);
+}
+
 }  // namespace quillo

@@ -116,4 +116,10 @@ private:
     QExplicitlySharedDataPointer<const Data> d_;
 };
 
+// Whether the right leaves the action to the user: always for an owner or
+// admin, else only when it is everyone's.
+bool groupPermissionAllows(const GroupConversation& group, GroupPermission permission);
+// No one sends in a locked group; otherwise the send-messages right decides.
+bool groupCanSendMessages(const GroupConversation& group);
+
 }  // namespace quillo

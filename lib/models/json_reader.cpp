@@ -173,6 +173,14 @@ qint64 JsonReader::integerOr(const QString& key, qint64 fallback) const
     return integer(key).value_or(fallback);
 }
 
+std::optional<double> JsonReader::lenientReal(const QString& key) const
+{
+    const QJsonValue v = object_.value(key);
+    if (v.isDouble())
+        return v.toDouble();
+    return std::nullopt;
+}
+
 std::optional<qint64> JsonReader::flexibleInteger(const QString& key) const
 {
     return readIntFlexible(object_.value(key));

@@ -84,6 +84,9 @@ public:
     // text fails like every other kind.
     std::optional<qint64> integer(const QString& key) const;
     qint64 integerOr(const QString& key, qint64 fallback) const;
+    // Real number keys: any JSON number as it stands; every other kind gives
+    // none and never fails.
+    std::optional<double> lenientReal(const QString& key) const;
     // Flexible integer keys (readIntFlexible): never fail.
     std::optional<qint64> flexibleInteger(const QString& key) const;
 

@@ -63,7 +63,7 @@ SearchConversationDto searchConversationDtoFromJson(const QJsonObject& json)
     dto.id = r.textOr(QStringLiteral("id"), QString());
     dto.avatarUrl = r.text(QStringLiteral("avatarUrl"));
     dto.title = r.text(QStringLiteral("title"));
-    r.ignoreText(QStringLiteral("type"));
+    dto.type = r.text(QStringLiteral("type"));
     return dto;
 }
 
@@ -115,6 +115,7 @@ MessageSearchHit messageSearchHitFromDto(const MessageSearchItemDto& item)
     hit.messageId = message.id;
     hit.conversationId = message.conversationId.isEmpty() ? conversation.id : message.conversationId;
     hit.conversationAvatarUrl = conversation.avatarUrl;
+    hit.conversationType = conversation.type;
     hit.senderId = message.senderId;
     if (message.sender) {
         hit.senderName = userSummaryDisplayName(message.sender);

@@ -55,6 +55,7 @@ struct SearchConversationDto {
     QString id;
     std::optional<QString> avatarUrl;
     std::optional<QString> title;
+    std::optional<QString> type;  // "DIRECT" or "GROUP"
 };
 
 struct MessageSearchItemDto {
@@ -73,6 +74,8 @@ struct MessageSearchHit {
     QString conversationId;
     QString title;
     std::optional<QString> conversationAvatarUrl;
+    // The conversation's type as the answer gave it ("GROUP" for a group).
+    std::optional<QString> conversationType;
     QString senderId;
     QString senderName;
     bool senderDeleted = false;

@@ -57,6 +57,16 @@ UserSummary::UserSummary(Fields fields)
     d_ = QExplicitlySharedDataPointer<const Data>(data);
 }
 
+QString UserSummary::preferredName() const
+{
+    if (d_->fields.deleted)
+        return {};
+    const QString nickname = d_->fields.nickname.value_or(QString()).trimmed();
+    if (!nickname.isEmpty())
+        return nickname;
+    return d_->fields.displayName.trimmed();
+}
+
 UserSummary UserSummary::copyWith(const Changes& changes) const
 {
     Fields f = d_->fields;

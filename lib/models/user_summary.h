@@ -72,6 +72,9 @@ public:
     const Fields* operator->() const { return &d_->fields; }
 
     UserSummary copyWith(const Changes& changes) const;
+    // The name the user goes by: empty for a deleted account, else the
+    // nickname trimmed when not empty, else the display name trimmed.
+    QString preferredName() const;
 
     bool sharesDataWith(const UserSummary& other) const { return d_ == other.d_; }
     bool operator==(const UserSummary& other) const { return d_ == other.d_ || d_->fields == other.d_->fields; }

@@ -11,7 +11,8 @@ namespace quillo {
 
 class ApiClient;
 
-// The signed-in account's own records. Errors reach the caller unchanged.
+// The signed-in account's own records, one REST call per operation, nothing
+// kept. Errors reach the caller unchanged.
 class AccountRepository {
 public:
     explicit AccountRepository(std::shared_ptr<ApiClient> api);
@@ -20,6 +21,20 @@ public:
     QCoro::Task<MeStats> getStats();
     // GET /api/me in English.
     QCoro::Task<MyProfile> getMe();
+    // GET /api/me/settings in English.
+    QCoro::Task<UserSettings> fetchSettings();
+    // PATCH /api/me/settings with the groups the patch holds; the answer's
+    // document (a missing group reads as its defaults).
+    QCoro::Task<UserSettings> updateSettings(UserSettingsPatch patch);
+    // GET /api/me/devices in English, in the server's order.
+    QCoro::Task<QList<SignedInDevice>> fetchDevices();
+    // PATCH /api/me/profile in English with the change as it stands (absent
+    // keys keep their field, null clears it); the saved profile.
+    QCoro::Task<MyProfile> updateProfile(ProfileUpdate update);
+    // GET /api/me/nickname-available in English for `nickname` as given.
+    QCoro::Task<NicknameAvailability> checkNicknameAvailable(QString nickname);
+    // DELETE /api/me with the password, its server texts in `languageCode`.
+    QCoro::Task<void> deleteAccount(QString languageCode, QString password);
 
 private:
     std::shared_ptr<ApiClient> api_;

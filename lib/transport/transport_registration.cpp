@@ -11,9 +11,9 @@
 #include "lib/transport/http/http_client.h"
 #include "lib/transport/repositories/auth_repository.h"
 #include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
-#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
@@ -90,8 +90,8 @@ void registerTransportServices()
         [] { return std::make_shared<PasswordRecoveryRepository>(lookUp<ApiClient>()); });
     locator.registerLazySingleton<ConversationRepository>(
         [] { return std::make_shared<ConversationRepository>(lookUp<ApiClient>()); });
-    locator.registerLazySingleton<ConversationWallpaperLookup>(
-        [] { return std::make_shared<ConversationWallpaperLookup>(lookUp<ConversationRepository>()); });
+    locator.registerLazySingleton<ChatWallpaperRepository>(
+        [] { return std::make_shared<ChatWallpaperRepository>(lookUp<ConversationRepository>()); });
     // The HTTP client first: it sets up the pipeline the repository's calls use.
     locator.registerLazySingleton<ChatRepository>([] {
         lookUp<HttpClient>();

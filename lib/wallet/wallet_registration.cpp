@@ -8,8 +8,12 @@
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/account_feature_store.h"
 #include "lib/transport/stores/secure_store.h"
+#include "lib/wallet/gift_points_view_model.h"
+#include "lib/wallet/gift_recipient_picker_view_model.h"
 #include "lib/wallet/points_history_view_model.h"
 #include "lib/wallet/red_packet_view_model.h"
+#include "lib/wallet/send_red_packet_view_model.h"
+#include "lib/wallet/transfer_detail_view_model.h"
 #include "lib/wallet/wallet_repository.h"
 #include "lib/wallet/wallet_store.h"
 
@@ -69,6 +73,19 @@ void registerWalletServices()
         RedPacketAvatarResolver resolver = [users](QString userId) { return avatarUrlOfUser(users, userId); };
         return std::make_shared<RedPacketViewModel>(lookUp<WalletRepository>(), std::move(redPacketId),
                                                     std::move(resolver), lookUp<SocketService>());
+    });
+    locator.registerFactoryParam<TransferDetailViewModel, PointsTransfer>([](PointsTransfer transfer) {
+        return std::make_shared<TransferDetailViewModel>(lookUp<WalletRepository>(), lookUp<SocketService>(),
+                                                         std::move(transfer));
+    });
+    locator.registerFactoryParam<SendRedPacketViewModel, SendRedPacketArgs>([](SendRedPacketArgs args) {
+        return std::make_shared<SendRedPacketViewModel>(lookUp<WalletStore>(), std::move(args));
+    });
+    locator.registerFactory<GiftRecipientPickerViewModel>([] {
+        return std::make_shared<GiftRecipientPickerViewModel>(lookUp<WalletRepository>(), lookUp<FriendsRepository>());
+    });
+    locator.registerFactoryParam<GiftPointsViewModel, GiftTarget>([](GiftTarget target) {
+        return std::make_shared<GiftPointsViewModel>(lookUp<WalletStore>(), std::move(target));
     });
 }
 

@@ -66,6 +66,67 @@ QCoro::Task<RedPacketOpenResult> WalletRepository::openRedPacket(QString redPack
     co_return co_await std::move(call);
 }
 
+QCoro::Task<RedPacket> WalletRepository::createRedPacket(RedPacketFields packet)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    const QJsonObject body = redPacketSendBody(packet);
+    std::function<QCoro::Task<RedPacket>()> request = [api, body] { return api->sendRedPacket(body); };
+    auto call = runWalletRequest<RedPacket>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<QList<RecentGiftRecipient>> WalletRepository::fetchRecentRecipients()
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<QList<RecentGiftRecipient>>()> request = [api] { return api->fetchRecentRecipients(); };
+    auto call = runWalletRequest<QList<RecentGiftRecipient>>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<TransferReceipt> WalletRepository::createTransfer(QString toUserId, qint64 amount,
+                                                              std::optional<QString> note,
+                                                              std::optional<QString> conversationId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    PointGiftFields fields;
+    fields.toUserId = std::move(toUserId);
+    fields.amount = amount;
+    fields.note = std::move(note);
+    fields.conversationId = std::move(conversationId);
+    const QJsonObject body = pointGiftBody(fields);
+    std::function<QCoro::Task<TransferReceipt>()> request = [api, body] { return api->createTransfer(body); };
+    auto call = runWalletRequest<TransferReceipt>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<PointsTransfer> WalletRepository::fetchTransfer(QString transferId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<PointsTransfer>()> request = [api, transferId] { return api->getTransfer(transferId); };
+    auto call = runWalletRequest<PointsTransfer>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<TransferClaimResult> WalletRepository::acceptTransfer(QString transferId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<TransferClaimResult>()> request = [api, transferId] {
+        return api->acceptTransfer(transferId);
+    };
+    auto call = runWalletRequest<TransferClaimResult>(std::move(request));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<TransferClaimResult> WalletRepository::declineTransfer(QString transferId)
+{
+    const std::shared_ptr<ApiClient> api = api_;
+    std::function<QCoro::Task<TransferClaimResult>()> request = [api, transferId] {
+        return api->declineTransfer(transferId);
+    };
+    auto call = runWalletRequest<TransferClaimResult>(std::move(request));
+    co_return co_await std::move(call);
+}
+
 QCoro::Task<QJsonObject> WalletRepository::getMyFeatures()
 {
     const std::shared_ptr<ApiClient> api = api_;

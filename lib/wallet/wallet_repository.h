@@ -42,6 +42,24 @@ public:
     virtual QCoro::Task<RedPacket> fetchRedPacket(QString redPacketId);
     // POST /api/red-packets/{id}/open, no body: claims a share.
     virtual QCoro::Task<RedPacketOpenResult> openRedPacket(QString redPacketId);
+    // POST /api/red-packets: the amounts each only when given, the greeting
+    // only when not empty, the classic cover; answers the new packet.
+    QCoro::Task<RedPacket> createRedPacket(RedPacketFields packet);
+
+    // GET /api/wallet/transfers/recent-recipients with `limit` 10: the
+    // newest distinct recipients; an answer that is not a list fails.
+    QCoro::Task<QList<RecentGiftRecipient>> fetchRecentRecipients();
+    // POST /api/wallet/transfers: `toUserId`, `amount`, `note` only when not
+    // empty, `conversationId` only when given (an empty one too). Virtual so
+    // that a test can hold an answer while the session moves on.
+    virtual QCoro::Task<TransferReceipt> createTransfer(QString toUserId, qint64 amount, std::optional<QString> note,
+                                                        std::optional<QString> conversationId);
+
+    // GET /api/wallet/transfers/{id}; the id is one path segment as given.
+    QCoro::Task<PointsTransfer> fetchTransfer(QString transferId);
+    // POST /api/wallet/transfers/{id}/accept and .../decline, no body.
+    QCoro::Task<TransferClaimResult> acceptTransfer(QString transferId);
+    QCoro::Task<TransferClaimResult> declineTransfer(QString transferId);
 
     // GET /api/me/features.
     QCoro::Task<QJsonObject> getMyFeatures() override;

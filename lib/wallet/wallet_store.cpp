@@ -176,12 +176,61 @@ QCoro::Task<void> WalletStore::runReload(QPointer<WalletStore> self)
     self->notifyIfActive();
 }
 
+QCoro::Task<RedPacket> WalletStore::sendRedPacket(CreateRedPacketRequest request)
+{
+    return runSendRedPacket(QPointer<WalletStore>(this), std::move(request));
+}
+
+QCoro::Task<RedPacket> WalletStore::runSendRedPacket(QPointer<WalletStore> self, CreateRedPacketRequest request)
+{
+    const std::shared_ptr<WalletRepository> repository = self->repository_;
+    const quint64 generation = self->generation_;
+    const quint64 balanceEvents = self->balanceEvents_;
+    auto create = repository->createRedPacket(request.fields());
+    const RedPacket packet = co_await std::move(create);
+    if (self && self->generation_ == generation) {
+        if (self->summary_ && self->balanceEvents_ == balanceEvents)
+            self->summary_ = self->summary_->withBalance(self->summary_->balance - request.cost());
+        self->notifyIfActive();
+        startDetached(self->reloadTransactions(), kTag, QStringLiteral("reloadTransactions"));
+    }
+    co_return packet;
+}
+
+QCoro::Task<GiftPointsResult> WalletStore::giftPoints(GiftPointsRequest request)
+{
+    return runGiftPoints(QPointer<WalletStore>(this), std::move(request));
+}
+
+QCoro::Task<GiftPointsResult> WalletStore::runGiftPoints(QPointer<WalletStore> self, GiftPointsRequest request)
+{
+    const std::shared_ptr<WalletRepository> repository = self->repository_;
+    const quint64 generation = self->generation_;
+    auto create = repository->createTransfer(request.toUserId, request.amount, request.note, request.conversationId);
+    const TransferReceipt receipt = co_await std::move(create);
+    GiftPointsResult result;
+    result.request = std::move(request);
+    result.receipt = receipt;
+    // A gift answered after a sign-out was the previous account's: its
+    // balance and its sent page are not the new account's.
+    if (self && self->generation_ == generation) {
+        if (self->summary_)
+            self->summary_ = self->summary_->withBalance(receipt.balance);
+        self->lastGift_ = result;
+        self->notifyIfActive();
+        startDetached(self->reloadTransactions(), kTag, QStringLiteral("reloadTransactions"));
+    }
+    co_return result;
+}
+
 void WalletStore::onWalletEvent(const QJsonObject& event)
 {
     if (!summary_)
         return;
     const QJsonValue balance = event.value(QStringLiteral("balance"));
     const std::optional<qint64> newBalance = balance.isDouble() ? readIntFlexible(balance) : std::nullopt;
+    if (newBalance)
+        ++balanceEvents_;
     summary_ = summary_->withBalance(newBalance);
     notifyIfActive();
     startDetached(reloadTransactions(), kTag, QStringLiteral("reloadTransactions"));
@@ -208,6 +257,7 @@ void WalletStore::reset()
     walletEnabled_ = false;
     transferEnabled_ = false;
     error_.reset();
+    lastGift_.reset();
 }
 
 QList<PointsBill> WalletStore::billsOf(const QList<WalletTransactionPage>& pages, const QString& zoneName)

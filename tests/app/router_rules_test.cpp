@@ -154,10 +154,10 @@ TEST(RouterRedirectTest, InviteBeforeConsentOpensOnceAfterSignIn)
     EXPECT_EQ(settle(QStringLiteral("/chats"), {true, true, true}, pending), "/chats");
 }
 
-TEST(RouteTableTest, ThirtyRoutesInOrder)
+TEST(RouteTableTest, ThirtyFourRoutesInOrder)
 {
     const auto routes = appRoutes();
-    ASSERT_EQ(routes.size(), 30u);
+    ASSERT_EQ(routes.size(), 34u);
     EXPECT_STREQ(routes.front().name, "splash");
     EXPECT_STREQ(routes[7].name, "input-code-organization");
     EXPECT_STREQ(routes.back().name, "incoming-call");
@@ -187,6 +187,10 @@ TEST(RouteTableTest, MatchesPathsParametersAndQueries)
         {"/wallet/transfer/amount", "wallet-transfer-amount", nullptr, nullptr},
         {"/call", "call", nullptr, nullptr},
         {"/direct-chat-info", "direct-chat-info", nullptr, nullptr},
+        {"/group-chat-info", "group-chat-info", nullptr, nullptr},
+        {"/common-groups", "common-groups", nullptr, nullptr},
+        {"/shared-content", "shared-content", nullptr, nullptr},
+        {"/my-groups", "my-groups", nullptr, nullptr},
         {"/organization-code?hideBackButton=true", "input-code-organization", nullptr, nullptr},
         {"/Chats", nullptr, nullptr, nullptr},
         {"/g", nullptr, nullptr, nullptr},

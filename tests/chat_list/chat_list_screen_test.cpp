@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QJsonArray>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -399,6 +400,15 @@ TEST_F(ChatListScreenTest, OneRequestOfFiveAndTheLoadMoreRing)
     ASSERT_NE(screen->requestPreview(), nullptr);
     EXPECT_EQ(screen->requestPreview()->request().id, QStringLiteral("req-0"));
     EXPECT_EQ(screen->findChildren<FriendRequestsPreview*>().size(), 1);
+    {
+        // The request row is as tall as its card, which holds its lines.
+        QListView* view = screen->listView();
+        const QModelIndex first = screen->listItems()->index(0);
+        QWidget* holder = view->indexWidget(first);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(view->visualRect(first).height(), holder->heightForWidth(view->viewport()->width()));
+        EXPECT_LE(screen->requestPreview()->geometry().bottom(), holder->height());
+    }
     save(QStringLiteral("chat_list_request_light_en"));
 
     // Accept runs through the view model; its failure toasts.

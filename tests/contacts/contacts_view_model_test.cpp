@@ -49,14 +49,13 @@ TEST_F(FriendsRepositoryTest, PagesAndStatisticsAreReadStrictly)
     answer("GET", stats, 200, QJsonObject{{"friends", "2"}, {"groups", 1}});
     EXPECT_ANY_THROW(runTask(account.getStats())) << "a count given as text fails the read";
     answer("GET", stats, 200, QJsonObject{{"friends", 2}});
-    EXPECT_EQ(runTask(account.getStats()).groups.value_or(0), 0);
+    EXPECT_EQ(runTask(account.getStats()).groups, 0);
 
     // The real answer: every count of the account.
     world.addConversation(QJsonObject{{"type", "GROUP"}, {"name", "Crew"}, {"members", QJsonArray{aliceId, bobId}}});
     befriend(aliceId, bobId);
     const MeStats real = runTask(account.getStats());
-    EXPECT_EQ(real.groups, 1);
-    EXPECT_EQ(real.friends, 1);
+    EXPECT_EQ(real.groups, 1) << "friends and directChats are checked, not kept";
     EXPECT_EQ(runTask(account.getMe()).id, aliceId);
 }
 

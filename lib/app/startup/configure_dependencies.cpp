@@ -20,6 +20,7 @@
 #include "lib/groups/groups_registration.h"
 #include "lib/media/media_registration.h"
 #include "lib/screens/chats/chat_list/view_models/chat_list_registration.h"
+#include "lib/screens/search/search_registration.h"
 #include "lib/session/session_registration.h"
 #include "lib/session/sign_out.h"
 #include "lib/settings/settings_registration.h"
@@ -66,6 +67,7 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     registerWallpaperServices();
     registerTeenModeServices();
     registerChatListServices();
+    registerSearchServices();
     registerWalletServices();
     registerAppServices(preferences);
 }

@@ -16,6 +16,7 @@
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/screens/auth/session_routes.h"
 #include "lib/screens/chats/chat/chat_screen_routes.h"
+#include "lib/screens/search/search_registration.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
 #include "lib/wallet/views/wallet_routes.h"
@@ -66,6 +67,7 @@ void installRoutes(AppRouter& router)
     installContactsRoutes(router);
     installCallsRoutes(router);
     installChatScreenRoutes(router);
+    installSearchRoutes(router);
 }
 
 }  // namespace

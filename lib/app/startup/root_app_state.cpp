@@ -14,6 +14,7 @@
 #include "lib/session/stored_session.h"
 #include "lib/settings/appearance_sync.h"
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
+#include "lib/settings/wallpapers/tenant_chat_background_store.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -74,15 +75,16 @@ QCoro::Task<void> forgetFeatures(std::shared_ptr<AccountFeatureStore> features)
     co_await features->forgetAccount();
 }
 
-// The account's own state as it signs in: its feature flags and the chat
-// wallpaper cache (and, once it exists, the organization chat background).
+// The account's own state as it signs in: its feature flags, the chat
+// wallpaper cache and the organization chat background.
 void startAccountState()
 {
     if (const auto features = registered<AccountFeatureStore>())
         startDetached(reloadFeatures(features), kTag, QStringLiteral("feature reload"));
     if (const auto wallpapers = registered<ChatWallpaperCache>())
         startDetached(wallpapers->initialize(), kTag, QStringLiteral("wallpaper cache"));
-    // TenantChatBackgroundStore::start runs here once it exists.
+    if (const auto background = registered<TenantChatBackgroundStore>())
+        startDetached(background->start(), kTag, QStringLiteral("organization background start"));
 }
 
 QCoro::Task<void> pullAppearance(std::shared_ptr<AppearanceSync> appearance)
@@ -224,7 +226,8 @@ void RootAppState::onSignedInChanged(bool signedIn)
         return;
     }
     startDetached(forgetFeatures(registered<AccountFeatureStore>()), kTag, QStringLiteral("feature forget"));
-    // The organization chat background store's reset runs here once it exists.
+    if (const auto background = registered<TenantChatBackgroundStore>())
+        background->stop();
     if (const auto wallpapers = registered<ChatWallpaperCache>())
         startDetached(wallpapers->clearOnce(), kTag, QStringLiteral("wallpaper clear"));
     if (const auto cache = registered<DirectConversationCache>())
@@ -250,7 +253,8 @@ void RootAppState::onAppLifecycleChanged(AppLifecycleState state)
         if (isSignedIn()) {
             if (const auto features = registered<AccountFeatureStore>())
                 startDetached(refreshFeatures(features), kTag, QStringLiteral("feature refresh"));
-            // TenantChatBackgroundStore::refresh runs here once that store exists.
+            if (const auto background = registered<TenantChatBackgroundStore>())
+                startDetached(background->refresh(), kTag, QStringLiteral("organization background refresh"));
         }
         if (const auto badge = registered<AppIconBadge>())
             startDetached(syncBadge(badge), kTag, QStringLiteral("badge sync"));

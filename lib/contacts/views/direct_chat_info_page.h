@@ -1,24 +1,28 @@
 #pragma once
 
 #include "lib/contacts/direct_chat_info_args.h"
+#include "lib/contacts/views/info_views.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QAbstractButton;
 class QLabel;
-class QLineEdit;
-class QPushButton;
+class QVBoxLayout;
 
 namespace quillo {
 
-// The direct chat's info page as far as contacts exist yet: the peer's name
-// and the answers the chat acts on. Search closes with "search"; Clear chat
-// history runs the clear-local-messages action and closes with
-// "clearHistory"; Delete friend runs the remove-friend action and closes
-// with "deleteFriend" once it succeeded; Go to message closes with the
-// typed message id; Back closes with nothing. Log tag "[DirectChatInfoPage]".
+class DirectChatInfoViewModel;
+class PermissionService;
+
+// The direct chat's info page, "User profile": the peer, Search and the two
+// calls, the conversation's switches and the peer's remark, the shared
+// content and common groups, and the destructive rows. It closes with
+// "search", "clearHistory", "deleteFriend", a message id of the shared
+// content browser, or nothing (back). Rebuilt on every change of its view
+// model. Log tag "[DirectChatInfoPage]".
 class DirectChatInfoPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,28 +30,67 @@ public:
     ~DirectChatInfoPage() override;
 
     const DirectChatInfoArgs& args() const { return args_; }
-    QLabel* titleLabel() const { return title_; }
+    const std::shared_ptr<DirectChatInfoViewModel>& viewModel() const { return viewModel_; }
     QAbstractButton* backButton() const { return back_; }
-    QPushButton* searchButton() const { return search_; }
-    QPushButton* clearHistoryButton() const { return clearHistory_; }
-    QPushButton* deleteFriendButton() const { return deleteFriend_; }
-    QLineEdit* messageIdField() const { return messageId_; }
-    QPushButton* goToMessageButton() const { return goToMessage_; }
+    QLabel* titleLabel() const { return name_; }
+    // "@handle", or the deleted-account line.
+    QLabel* handleLabel() const { return handle_; }
+    QLabel* onlineLabel() const { return online_; }
+    InfoRoundActionButton* searchButton() const { return search_; }
+    InfoRoundActionButton* voiceCallButton() const { return voice_; }
+    InfoRoundActionButton* videoCallButton() const { return video_; }
+    // Null while hidden.
+    InfoRow* remarkRow() const { return remark_; }
+    InfoSwitchRow* notificationsRow() const { return notifications_; }
+    InfoSwitchRow* pinRow() const { return pin_; }
+    InfoRow* sharedContentButton() const { return shared_; }
+    InfoRow* commonGroupsRow() const { return commonGroups_; }
+    InfoDangerRow* clearHistoryButton() const { return clearHistory_; }
+    InfoDangerRow* reportButton() const { return report_; }
+    // Null while hidden.
+    InfoDangerRow* deleteFriendButton() const { return deleteFriend_; }
+
+    QCoro::Task<void> openSharedContent();
+    QCoro::Task<void> startVoiceCall();
+    QCoro::Task<void> startVideoCall();
+    QCoro::Task<void> changeNotifications(bool value);
+    QCoro::Task<void> changePin(bool value);
+    QCoro::Task<void> deleteHistory();
+    QCoro::Task<void> report();
+    QCoro::Task<void> deleteFriend();
+
+    // The header's handle: lower-cased, every run of whitespace removed.
+    static QString handleOf(const UserSummary& peer);
 
 private:
+    void rebuild();
     void close(const QVariant& answer);
-    QCoro::Task<void> removeFriend();
+    QCoro::Task<void> pushCall(QString callType);
+    void run(QCoro::Task<void> task, const char* what);
 
     DirectChatInfoArgs args_;
+    std::shared_ptr<DirectChatInfoViewModel> viewModel_;
+    std::shared_ptr<PermissionService> permissions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool removing_ = false;
-    QLabel* title_ = nullptr;
+    bool deletingFriend_ = false;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* bodyLayout_ = nullptr;
+    QPointer<QWidget> content_;
     QAbstractButton* back_ = nullptr;
-    QPushButton* search_ = nullptr;
-    QPushButton* clearHistory_ = nullptr;
-    QPushButton* deleteFriend_ = nullptr;
-    QLineEdit* messageId_ = nullptr;
-    QPushButton* goToMessage_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* handle_ = nullptr;
+    QLabel* online_ = nullptr;
+    InfoRoundActionButton* search_ = nullptr;
+    InfoRoundActionButton* voice_ = nullptr;
+    InfoRoundActionButton* video_ = nullptr;
+    InfoRow* remark_ = nullptr;
+    InfoSwitchRow* notifications_ = nullptr;
+    InfoSwitchRow* pin_ = nullptr;
+    InfoRow* shared_ = nullptr;
+    InfoRow* commonGroups_ = nullptr;
+    InfoDangerRow* clearHistory_ = nullptr;
+    InfoDangerRow* report_ = nullptr;
+    InfoDangerRow* deleteFriend_ = nullptr;
 };
 
 }  // namespace quillo

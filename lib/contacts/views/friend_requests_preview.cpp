@@ -8,20 +8,104 @@
 #include "lib/models/user_summary.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace quillo {
 
+// Plain text wrapped at word boundaries into at most `maxLines` lines of the
+// widget's width, the last one elided when the text goes on. Its height
+// follows its width, so the card around it grows with its lines.
+class LineCappedText : public QWidget {
+public:
+    LineCappedText(int maxLines, QFont font) : maxLines_(maxLines)
+    {
+        setFont(font);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void setText(QString text)
+    {
+        text_ = std::move(text);
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return text_; }
+    void setColor(QColor color)
+    {
+        color_ = color;
+        update();
+    }
+    QStringList linesAt(int width) const
+    {
+        QStringList lines;
+        if (text_.isEmpty() || width <= 0)
+            return lines;
+        QTextLayout layout(text_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines_ - 1) {
+                // The last line allowed takes the rest of the text, elided.
+                const QFontMetrics metrics(font());
+                lines.append(metrics.elidedText(text_.mid(line.textStart()), Qt::ElideRight, width));
+                break;
+            }
+            lines.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    }
+    QStringList lines() const { return linesAt(width()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return static_cast<int>(linesAt(width).size()) * QFontMetrics(font()).lineSpacing();
+    }
+    QSize sizeHint() const override
+    {
+        const int width = this->width() > 0 ? this->width() : 240;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(color_);
+        const QFontMetrics metrics(font());
+        int y = 0;
+        for (const QString& line : lines()) {
+            painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    int maxLines_;
+    QString text_;
+    QColor color_;
+};
+
 FriendRequestsPreview::FriendRequestsPreview(FriendRequestEntry request, std::function<void()> onAccept,
                                              std::function<void()> onDecline, QWidget* parent)
-    : QFrame(parent), request_(std::move(request)), title_(new QLabel()), name_(new QLabel()), note_(new QLabel()),
-      decline_(new QPushButton()), accept_(new QPushButton())
+    : QFrame(parent), request_(std::move(request)), title_(new QLabel()),
+      name_(new LineCappedText(kNameLines, appFont(15, QFont::DemiBold))),
+      note_(new LineCappedText(kNoteLines, appFont(12))), decline_(new QPushButton()), accept_(new QPushButton())
 {
     setObjectName(QStringLiteral("friendRequestsPreview"));
-    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
@@ -34,29 +118,33 @@ FriendRequestsPreview::FriendRequestsPreview(FriendRequestEntry request, std::fu
     avatar.name = userProfileName(request_.user);
     avatar.avatarUrl =
         request_.user->avatarUrl.isEmpty() ? std::nullopt : std::optional<QString>(request_.user->avatarUrl);
-    avatar.size = 44;
+    avatar.size = 48;
     avatar.deleted = request_.user->deleted;
     row->addWidget(new UserAvatar(avatar));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     name_->setObjectName(QStringLiteral("friendRequestName"));
-    name_->setTextFormat(Qt::PlainText);
-    name_->setFont(appFont(15, QFont::DemiBold));
     name_->setText(userDisplayName(request_.user));
     note_->setObjectName(QStringLiteral("friendRequestNote"));
-    note_->setTextFormat(Qt::PlainText);
-    note_->setFont(appFont(12));
-    note_->setText(request_.message.value_or(QString()).simplified());
+    // The request's note, else the sender's bio, else nothing.
+    QString note = request_.message.value_or(QString()).trimmed();
+    if (note.isEmpty())
+        note = request_.user->bio.value_or(QString()).trimmed();
+    note_->setText(note.simplified());
     note_->setVisible(!note_->text().isEmpty());
     texts->addWidget(name_);
     texts->addWidget(note_);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     decline_->setObjectName(QStringLiteral("friendRequestDecline"));
     accept_->setObjectName(QStringLiteral("friendRequestAccept"));
+    // Decline is a close symbol with its name as the tooltip.
+    decline_->setText(QStringLiteral("\u2715"));
+    decline_->setFixedSize(34, 34);
+    accept_->setFixedHeight(34);
+    accept_->setMinimumWidth(76);
     for (QPushButton* button : {decline_, accept_}) {
         button->setCursor(Qt::PointingHandCursor);
-        button->setFixedHeight(34);
-        button->setMinimumWidth(76);
         row->addWidget(button);
     }
     layout->addLayout(row);
@@ -73,6 +161,16 @@ FriendRequestsPreview::FriendRequestsPreview(FriendRequestEntry request, std::fu
     applyColors();
 }
 
+QStringList FriendRequestsPreview::nameLines() const
+{
+    return name_->lines();
+}
+
+QStringList FriendRequestsPreview::noteLines() const
+{
+    return note_->lines();
+}
+
 void FriendRequestsPreview::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
@@ -83,8 +181,9 @@ void FriendRequestsPreview::changeEvent(QEvent* event)
 void FriendRequestsPreview::retranslate()
 {
     const AppLocalizations texts = appTextsOf(this);
-    title_->setText(texts.pick("好友请求", "Friend requests"));
-    decline_->setText(texts.pick("拒绝", "Decline"));
+    title_->setText(texts.pick("好友请求", "Friend requests").toUpper());
+    decline_->setToolTip(texts.pick("拒绝", "Decline"));
+    decline_->setAccessibleName(decline_->toolTip());
     accept_->setText(texts.pick("接受", "Accept"));
 }
 
@@ -99,8 +198,8 @@ void FriendRequestsPreview::applyColors()
     setStyleSheet(QStringLiteral("QFrame#friendRequestsPreview { background: %1; border-radius: 14px; }")
                       .arg(colors.surface.name()));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    note_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    name_->setColor(colors.appBarText);
+    note_->setColor(colors.secondaryText);
     accept_->setStyleSheet(filledButtonStyle(colors.primary));
     decline_->setStyleSheet(outlinedButtonStyle());
 }

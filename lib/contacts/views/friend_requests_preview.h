@@ -11,9 +11,13 @@ class QPushButton;
 
 namespace quillo {
 
-// The card of one incoming friend request above the conversation list:
-// "Friend requests", the sender with the request's note, and Decline and
-// Accept. It only reports the taps.
+class LineCappedText;
+
+// The card of one incoming friend request, on the contacts tab and above
+// the conversation list: the caption "FRIEND REQUESTS", the sender with the
+// request's note (else the sender's bio), a close symbol that declines
+// (tooltip "Decline") and Accept. It only reports the taps; its host shows
+// the toasts.
 class FriendRequestsPreview : public QFrame {
     Q_OBJECT
 public:
@@ -23,7 +27,13 @@ public:
     const FriendRequestEntry& request() const { return request_; }
     QPushButton* acceptButton() const { return accept_; }
     QPushButton* declineButton() const { return decline_; }
-    static constexpr int kHeight = 112;
+    // The name takes up to 2 lines and the note up to 4, the last shown line
+    // ending in an ellipsis when cut; the card's height follows them.
+    static constexpr int kNameLines = 2;
+    static constexpr int kNoteLines = 4;
+    // The lines shown at the card's current width.
+    QStringList nameLines() const;
+    QStringList noteLines() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -34,8 +44,8 @@ private:
 
     FriendRequestEntry request_;
     QLabel* title_;
-    QLabel* name_;
-    QLabel* note_;
+    LineCappedText* name_;
+    LineCappedText* note_;
     QPushButton* decline_;
     QPushButton* accept_;
     int appliedTheme_ = -1;

@@ -2,6 +2,7 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/groups/views/group_chat_info_page.h"
 #include "lib/groups/views/group_invite_card.h"
 #include "lib/groups/views/transfer_ownership_page.h"
 
@@ -31,6 +32,9 @@ void installGroupsRoutes(AppRouter& router)
     setTransferOwnershipOpener(
         [target](std::shared_ptr<GroupDetailViewModel> detail) { return pushTransferPage(target, std::move(detail)); });
     registerGroupInviteCardPart();
+    router.setPageBuilder(QStringLiteral("group-chat-info"), [](const RouteMatch& match) -> QWidget* {
+        return new GroupChatInfoPage(match.extra.value<GroupChatInfoArgs>());
+    });
 }
 
 }  // namespace quillo

@@ -4,11 +4,21 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/home_tab_bar.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace quillo {
+namespace {
+
+QHash<int, HomeShellPage::TabPageBuilder>& tabPageBuilders()
+{
+    static QHash<int, HomeShellPage::TabPageBuilder> builders;
+    return builders;
+}
+
+}  // namespace
 
 HomeShellPage::HomeShellPage(int selectedTab, QWidget* parent)
     : QWidget(parent), selectedTab_(std::clamp(selectedTab, 0, HomeTabBar::kTabCount - 1)),
@@ -39,6 +49,19 @@ HomeShellPage::HomeShellPage(int selectedTab, QWidget* parent)
     layout->addWidget(tabBar_);
     new TextsWatcher(this, [this] { retranslate(); });
     retranslate();
+    for (int index = 0; index < HomeTabBar::kTabCount; ++index) {
+        const TabPageBuilder builder = tabPageBuilders().value(index);
+        if (builder)
+            setTabPage(index, builder());
+    }
+}
+
+void HomeShellPage::setTabPageBuilder(int index, TabPageBuilder builder)
+{
+    if (builder)
+        tabPageBuilders().insert(index, std::move(builder));
+    else
+        tabPageBuilders().remove(index);
 }
 
 void HomeShellPage::selectTab(int index)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QStackedWidget;
 
@@ -11,8 +13,8 @@ class HomeTabBar;
 
 // The home screen's frame at "/chats", "/contacts" and "/profile": the page
 // of the selected tab above the home tab bar. The conversation list puts its
-// chats tab in; the contacts and profile tabs show their names until their
-// pages come.
+// chats tab in; a tab whose subsystem registered a page builder shows that
+// page, the others show their names until their pages come.
 class HomeShellPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,12 @@ public:
 
     // The tab a home route opens: 0 chats, 1 contacts, 2 profile.
     static int tabOfRoute(const QString& routeName);
+
+    // The page a subsystem's routes give a tab (its own pages stay out of the
+    // home views); every frame built later asks it once. An empty builder
+    // takes it back.
+    using TabPageBuilder = std::function<QWidget*()>;
+    static void setTabPageBuilder(int index, TabPageBuilder builder);
 
 private:
     void retranslate();

@@ -39,43 +39,68 @@ QJsonObject ProfileUpdate::toJson() const
 NotificationSettings NotificationSettings::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("NotificationSettings"));
-    return {reader.truth(QStringLiteral("pushEnabled")),
-            reader.truth(QStringLiteral("messageNotifications")),
-            reader.truth(QStringLiteral("groupNotifications")),
-            reader.truth(QStringLiteral("callNotifications")),
-            reader.truth(QStringLiteral("showMessagePreview")),
-            reader.truth(QStringLiteral("sound")),
-            reader.truth(QStringLiteral("vibrate"))};
+    NotificationSettings settings;
+    settings.pushEnabled = reader.truthOr(QStringLiteral("pushEnabled"), true);
+    settings.messageNotifications = reader.truthOr(QStringLiteral("messageNotifications"), true);
+    settings.groupNotifications = reader.truthOr(QStringLiteral("groupNotifications"), true);
+    settings.callNotifications = reader.truthOr(QStringLiteral("callNotifications"), true);
+    settings.showMessagePreview = reader.truthOr(QStringLiteral("showMessagePreview"), true);
+    settings.sound = reader.truthOr(QStringLiteral("sound"), true);
+    settings.vibrate = reader.truthOr(QStringLiteral("vibrate"), true);
+    return settings;
 }
 
 QJsonObject NotificationSettings::toJson() const
 {
-    QJsonObject json;
-    insertIfPresent(json, "pushEnabled", pushEnabled);
-    insertIfPresent(json, "messageNotifications", messageNotifications);
-    insertIfPresent(json, "groupNotifications", groupNotifications);
-    insertIfPresent(json, "callNotifications", callNotifications);
-    insertIfPresent(json, "showMessagePreview", showMessagePreview);
-    insertIfPresent(json, "sound", sound);
-    insertIfPresent(json, "vibrate", vibrate);
-    return json;
+    return {{QStringLiteral("pushEnabled"), pushEnabled},
+            {QStringLiteral("messageNotifications"), messageNotifications},
+            {QStringLiteral("groupNotifications"), groupNotifications},
+            {QStringLiteral("callNotifications"), callNotifications},
+            {QStringLiteral("showMessagePreview"), showMessagePreview},
+            {QStringLiteral("sound"), sound},
+            {QStringLiteral("vibrate"), vibrate}};
+}
+
+NotificationSettings NotificationSettings::copyWith(const NotificationSettingsChanges& changes) const
+{
+    NotificationSettings copy = *this;
+    copy.pushEnabled = changes.pushEnabled.value_or(pushEnabled);
+    copy.messageNotifications = changes.messageNotifications.value_or(messageNotifications);
+    copy.groupNotifications = changes.groupNotifications.value_or(groupNotifications);
+    copy.callNotifications = changes.callNotifications.value_or(callNotifications);
+    copy.showMessagePreview = changes.showMessagePreview.value_or(showMessagePreview);
+    copy.sound = changes.sound.value_or(sound);
+    copy.vibrate = changes.vibrate.value_or(vibrate);
+    return copy;
 }
 
 PrivacySettings PrivacySettings::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("PrivacySettings"));
-    return {reader.truth(QStringLiteral("showOnlineStatus")), reader.truth(QStringLiteral("showReadReceipts")),
-            reader.truth(QStringLiteral("searchableByPhone")), reader.truth(QStringLiteral("allowGroupInvites"))};
+    PrivacySettings settings;
+    settings.showOnlineStatus = reader.truthOr(QStringLiteral("showOnlineStatus"), true);
+    settings.showReadReceipts = reader.truthOr(QStringLiteral("showReadReceipts"), true);
+    settings.searchableByPhone = reader.truthOr(QStringLiteral("searchableByPhone"), true);
+    settings.allowGroupInvites = reader.truthOr(QStringLiteral("allowGroupInvites"), true);
+    return settings;
 }
 
 QJsonObject PrivacySettings::toJson() const
 {
-    QJsonObject json;
-    insertIfPresent(json, "showOnlineStatus", showOnlineStatus);
-    insertIfPresent(json, "showReadReceipts", showReadReceipts);
-    insertIfPresent(json, "searchableByPhone", searchableByPhone);
-    insertIfPresent(json, "allowGroupInvites", allowGroupInvites);
-    return json;
+    return {{QStringLiteral("showOnlineStatus"), showOnlineStatus},
+            {QStringLiteral("showReadReceipts"), showReadReceipts},
+            {QStringLiteral("searchableByPhone"), searchableByPhone},
+            {QStringLiteral("allowGroupInvites"), allowGroupInvites}};
+}
+
+PrivacySettings PrivacySettings::copyWith(const PrivacySettingsChanges& changes) const
+{
+    PrivacySettings copy = *this;
+    copy.showOnlineStatus = changes.showOnlineStatus.value_or(showOnlineStatus);
+    copy.showReadReceipts = changes.showReadReceipts.value_or(showReadReceipts);
+    copy.searchableByPhone = changes.searchableByPhone.value_or(searchableByPhone);
+    copy.allowGroupInvites = changes.allowGroupInvites.value_or(allowGroupInvites);
+    return copy;
 }
 
 AppearanceSettings AppearanceSettings::fromJson(const QJsonObject& json)
@@ -95,9 +120,14 @@ QJsonObject AppearanceSettings::toJson() const
 UserSettings UserSettings::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("UserSettings"));
-    return {reader.nested(QStringLiteral("notifications"), &NotificationSettings::fromJson),
-            reader.nested(QStringLiteral("privacy"), &PrivacySettings::fromJson),
-            reader.nested(QStringLiteral("appearance"), &AppearanceSettings::fromJson)};
+    UserSettings settings;
+    if (auto notifications = reader.nested(QStringLiteral("notifications"), &NotificationSettings::fromJson))
+        settings.notifications = *notifications;
+    if (auto privacy = reader.nested(QStringLiteral("privacy"), &PrivacySettings::fromJson))
+        settings.privacy = *privacy;
+    if (auto appearance = reader.nested(QStringLiteral("appearance"), &AppearanceSettings::fromJson))
+        settings.appearance = *appearance;
+    return settings;
 }
 
 QJsonObject UserSettingsPatch::toJson() const
@@ -112,18 +142,45 @@ QJsonObject UserSettingsPatch::toJson() const
     return json;
 }
 
+QString toString(DevicePlatform platform)
+{
+    switch (platform) {
+    case DevicePlatform::ios: return QStringLiteral("DevicePlatform.ios");
+    case DevicePlatform::android: return QStringLiteral("DevicePlatform.android");
+    case DevicePlatform::web: return QStringLiteral("DevicePlatform.web");
+    case DevicePlatform::desktop: return QStringLiteral("DevicePlatform.desktop");
+    case DevicePlatform::unknown: return QStringLiteral("DevicePlatform.unknown");
+    }
+    return {};
+}
+
+DevicePlatform devicePlatformFromWire(const std::optional<QString>& text)
+{
+    if (!text)
+        return DevicePlatform::unknown;
+    const QString upper = text->toUpper();
+    if (upper == QLatin1String("IOS"))
+        return DevicePlatform::ios;
+    if (upper == QLatin1String("ANDROID"))
+        return DevicePlatform::android;
+    if (upper == QLatin1String("WEB"))
+        return DevicePlatform::web;
+    if (upper == QLatin1String("DESKTOP"))
+        return DevicePlatform::desktop;
+    return DevicePlatform::unknown;
+}
+
 SignedInDevice SignedInDevice::fromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("SignedInDevice"));
     SignedInDevice device;
-    device.id = reader.textForm(QStringLiteral("id")).value_or(QString());
-    device.platform = reader.text(QStringLiteral("platform"));
-    device.deviceName = reader.text(QStringLiteral("deviceName"));
-    device.osVersion = reader.text(QStringLiteral("osVersion"));
-    device.appVersion = reader.text(QStringLiteral("appVersion"));
+    device.id = reader.textOr(QStringLiteral("id"), QString());
+    device.platform = devicePlatformFromWire(reader.text(QStringLiteral("platform")));
+    device.deviceName = reader.textOr(QStringLiteral("deviceName"), QString());
+    reader.ignoreText(QStringLiteral("osVersion"));
+    reader.ignoreText(QStringLiteral("appVersion"));
     device.lastIp = reader.text(QStringLiteral("lastIp"));
     device.lastActiveAt = reader.timestamp(QStringLiteral("lastActiveAt"));
-    device.createdAt = reader.timestamp(QStringLiteral("createdAt"));
     device.current = reader.truthOr(QStringLiteral("current"), false);
     return device;
 }
@@ -158,11 +215,14 @@ NicknameAvailability NicknameAvailability::fromJson(const QJsonObject& json)
 MeStats meStatsFromJson(const QJsonObject& json)
 {
     const JsonReader reader(json, QStringLiteral("MeStats"));
-    return {reader.integer(QStringLiteral("friends")), reader.integer(QStringLiteral("groups")),
-            reader.integer(QStringLiteral("directChats"))};
+    (void)reader.integer(QStringLiteral("friends"));
+    (void)reader.integer(QStringLiteral("directChats"));
+    MeStats stats;
+    stats.groups = reader.integerOr(QStringLiteral("groups"), 0);
+    return stats;
 }
 
-QJsonObject AccountDeletionBody::toJson() const
+QJsonObject AccountDeletionRequest::toJson() const
 {
     return {{QStringLiteral("password"), password}};
 }

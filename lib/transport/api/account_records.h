@@ -26,47 +26,79 @@ struct ProfileUpdate {
     QJsonObject toJson() const;
 };
 
+// The fields a copy of NotificationSettings replaces; none keeps the field.
+struct NotificationSettingsChanges {
+    std::optional<bool> pushEnabled = std::nullopt;
+    std::optional<bool> messageNotifications = std::nullopt;
+    std::optional<bool> groupNotifications = std::nullopt;
+    std::optional<bool> callNotifications = std::nullopt;
+    std::optional<bool> showMessagePreview = std::nullopt;
+    std::optional<bool> sound = std::nullopt;
+    std::optional<bool> vibrate = std::nullopt;
+};
+
+// Seven switches. A missing key or null reads as on; a value that is no
+// truth value fails the read.
 struct NotificationSettings {
-    std::optional<bool> pushEnabled;
-    std::optional<bool> messageNotifications;
-    std::optional<bool> groupNotifications;
-    std::optional<bool> callNotifications;
-    std::optional<bool> showMessagePreview;
-    std::optional<bool> sound;
-    std::optional<bool> vibrate;
+    bool pushEnabled = true;
+    bool messageNotifications = true;
+    bool groupNotifications = true;
+    bool callNotifications = true;
+    bool showMessagePreview = true;
+    bool sound = true;
+    bool vibrate = true;
 
     static NotificationSettings fromJson(const QJsonObject& json);
+    // All seven keys, always.
     QJsonObject toJson() const;
+    NotificationSettings copyWith(const NotificationSettingsChanges& changes) const;
+    bool operator==(const NotificationSettings&) const = default;
 };
 
+struct PrivacySettingsChanges {
+    std::optional<bool> showOnlineStatus = std::nullopt;
+    std::optional<bool> showReadReceipts = std::nullopt;
+    std::optional<bool> searchableByPhone = std::nullopt;
+    std::optional<bool> allowGroupInvites = std::nullopt;
+};
+
+// Four switches, read like the notification switches.
 struct PrivacySettings {
-    std::optional<bool> showOnlineStatus;
-    std::optional<bool> showReadReceipts;
-    std::optional<bool> searchableByPhone;
-    std::optional<bool> allowGroupInvites;
+    bool showOnlineStatus = true;
+    bool showReadReceipts = true;
+    bool searchableByPhone = true;
+    bool allowGroupInvites = true;
 
     static PrivacySettings fromJson(const QJsonObject& json);
+    // All four keys, always.
     QJsonObject toJson() const;
+    PrivacySettings copyWith(const PrivacySettingsChanges& changes) const;
+    bool operator==(const PrivacySettings&) const = default;
 };
 
-// `theme` and `language`, each only when set.
+// `theme` and `language`, each only when set; any text is kept unchanged, a
+// value that is no text fails the read.
 struct AppearanceSettings {
     std::optional<QString> theme;
     std::optional<QString> language;
 
     static AppearanceSettings fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
+    bool operator==(const AppearanceSettings&) const = default;
 };
 
+// The account's settings document: the three groups are always there; a
+// group that is missing or not an object reads as its defaults.
 struct UserSettings {
-    std::optional<NotificationSettings> notifications;
-    std::optional<PrivacySettings> privacy;
-    std::optional<AppearanceSettings> appearance;
+    NotificationSettings notifications;
+    PrivacySettings privacy;
+    AppearanceSettings appearance;
 
     static UserSettings fromJson(const QJsonObject& json);
+    bool operator==(const UserSettings&) const = default;
 };
 
-// A settings change: each group only when set.
+// A settings change: each group only when set, each written whole.
 struct UserSettingsPatch {
     std::optional<NotificationSettings> notifications;
     std::optional<PrivacySettings> privacy;
@@ -75,15 +107,25 @@ struct UserSettingsPatch {
     QJsonObject toJson() const;
 };
 
+// The kind of a signed-in device; its text form is "DevicePlatform." and the
+// member's name.
+enum class DevicePlatform { ios, android, web, desktop, unknown };
+QString toString(DevicePlatform platform);
+// The wire text upper-cased against "IOS", "ANDROID", "WEB" and "DESKTOP";
+// anything else, none included, is unknown.
+DevicePlatform devicePlatformFromWire(const std::optional<QString>& text);
+
+// One entry of the signed-in devices. `id`, `platform`, `deviceName`,
+// `osVersion`, `appVersion` and `lastIp` must be texts when present and
+// `current` a truth value; `lastActiveAt` and `createdAt` never fail the read
+// (a text that is no time gives none). `osVersion`, `appVersion` and
+// `createdAt` are checked, not kept.
 struct SignedInDevice {
     QString id;
-    std::optional<QString> platform;
-    std::optional<QString> deviceName;
-    std::optional<QString> osVersion;
-    std::optional<QString> appVersion;
+    DevicePlatform platform = DevicePlatform::unknown;
+    QString deviceName;
     std::optional<QString> lastIp;
     std::optional<QDateTime> lastActiveAt;
-    std::optional<QDateTime> createdAt;
     bool current = false;
 
     static SignedInDevice fromJson(const QJsonObject& json);
@@ -112,14 +154,15 @@ struct NicknameAvailability {
     static NicknameAvailability fromJson(const QJsonObject& json);
 };
 
+// The account's counts. `friends`, `groups` and `directChats` must be numbers
+// or null; only `groups` is kept, cut toward zero, 0 when absent.
 struct MeStats {
-    std::optional<qint64> friends;
-    std::optional<qint64> groups;
-    std::optional<qint64> directChats;
+    qint64 groups = 0;
 };
 MeStats meStatsFromJson(const QJsonObject& json);
 
-struct AccountDeletionBody {
+// The body of the account deletion: the current password.
+struct AccountDeletionRequest {
     QString password;
     QJsonObject toJson() const;
 };

@@ -174,7 +174,7 @@ QCoro::Task<PasswordChangeResult> HttpApiClient::changePassword(PasswordChange c
     co_return co_await sendForObject(built, &PasswordChangeResult::fromJson);
 }
 
-QCoro::Task<void> HttpApiClient::deleteAccount(AccountDeletionBody body, std::optional<QString> lang)
+QCoro::Task<void> HttpApiClient::deleteAccount(AccountDeletionRequest body, std::optional<QString> lang)
 {
     ApiCall built = make("DELETE", QStringLiteral("/api/me"), lang, body.toJson());
     co_await send(built);

@@ -65,7 +65,7 @@ public:
     virtual QCoro::Task<void> signOutDevice(QString deviceId, std::optional<QString> lang = QStringLiteral("en")) = 0;
     virtual QCoro::Task<PasswordChangeResult> changePassword(PasswordChange change,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
-    virtual QCoro::Task<void> deleteAccount(AccountDeletionBody body,
+    virtual QCoro::Task<void> deleteAccount(AccountDeletionRequest body,
                                             std::optional<QString> lang = QStringLiteral("en")) = 0;
     // The raw answer; the feature store reads the flags out of it.
     virtual QCoro::Task<QJsonObject> getMyFeatures() = 0;
@@ -135,6 +135,13 @@ public:
                                                              std::optional<QString> conversationId = std::nullopt,
                                                              std::optional<QString> before = std::nullopt,
                                                              std::optional<QString> lang = QStringLiteral("en")) = 0;
+    // A conversation's shared content (api_client_conversations.cpp): one
+    // page of a kind (its wire text), in the server's order; no `lang` of its
+    // own. The counts of every kind.
+    virtual QCoro::Task<SharedContentPageDto> listSharedContent(QString conversationId, QString kind,
+                                                                std::optional<QString> before, qint64 limit) = 0;
+    virtual QCoro::Task<SharedCounts> getSharedCounts(QString conversationId,
+                                                      std::optional<QString> lang = QStringLiteral("en")) = 0;
 
     // Friends, blocks and users (api_client_contacts.cpp).
     virtual QCoro::Task<FriendsPage> listFriends(std::optional<QString> q = std::nullopt,
@@ -165,6 +172,13 @@ public:
     virtual QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor = std::nullopt,
                                                            std::optional<qint64> limit = std::nullopt,
                                                            std::optional<QString> lang = QStringLiteral("en")) = 0;
+    // Reports of a user (POST /api/reports) and of a group (POST
+    // /api/reports/groups): the description goes trimmed, and not at all
+    // when that leaves it empty. The answers are not read.
+    virtual QCoro::Task<void> reportUser(QString targetUserId, QString description, QString reason,
+                                         std::optional<QString> lang = std::nullopt) = 0;
+    virtual QCoro::Task<void> reportGroup(QString conversationId, QString description, QString reason,
+                                          std::optional<QString> lang = std::nullopt) = 0;
 
     // Groups, members and check-ins (api_client_groups.cpp).
     virtual QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body,
@@ -241,7 +255,7 @@ public:
     virtual QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month,
                                                          std::optional<QString> category) = 0;
     // Asks for 10.
-    virtual QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() = 0;
+    virtual QCoro::Task<QList<RecentGiftRecipient>> fetchRecentRecipients() = 0;
     virtual QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) = 0;
     virtual QCoro::Task<PointsTransfer> getTransfer(QString transferId) = 0;
     virtual QCoro::Task<TransferClaimResult> acceptTransfer(QString transferId) = 0;
@@ -307,7 +321,7 @@ public:
     QCoro::Task<DeviceSignOutResult> signOutOtherDevices(std::optional<QString> lang) override;
     QCoro::Task<void> signOutDevice(QString deviceId, std::optional<QString> lang) override;
     QCoro::Task<PasswordChangeResult> changePassword(PasswordChange change, std::optional<QString> lang) override;
-    QCoro::Task<void> deleteAccount(AccountDeletionBody body, std::optional<QString> lang) override;
+    QCoro::Task<void> deleteAccount(AccountDeletionRequest body, std::optional<QString> lang) override;
     QCoro::Task<QJsonObject> getMyFeatures() override;
     QCoro::Task<TeenModeStatus> getTeenMode(std::optional<QString> lang) override;
     QCoro::Task<TeenModeStatus> sendTeenModeHeartbeat(std::optional<QString> lang) override;
@@ -353,6 +367,9 @@ public:
     QCoro::Task<MessageSearchPageDto> searchMessages(std::optional<QString> q, std::optional<QString> conversationId,
                                                      std::optional<QString> before,
                                                      std::optional<QString> lang) override;
+    QCoro::Task<SharedContentPageDto> listSharedContent(QString conversationId, QString kind,
+                                                        std::optional<QString> before, qint64 limit) override;
+    QCoro::Task<SharedCounts> getSharedCounts(QString conversationId, std::optional<QString> lang) override;
 
     QCoro::Task<FriendsPage> listFriends(std::optional<QString> q, std::optional<QString> cursor,
                                          std::optional<qint64> limit, std::optional<QString> lang) override;
@@ -372,6 +389,10 @@ public:
     QCoro::Task<QList<UserSummaryDto>> getCustomerService(std::optional<QString> lang) override;
     QCoro::Task<CommonGroupsPage> listCommonGroups(QString userId, std::optional<QString> cursor,
                                                    std::optional<qint64> limit, std::optional<QString> lang) override;
+    QCoro::Task<void> reportUser(QString targetUserId, QString description, QString reason,
+                                 std::optional<QString> lang) override;
+    QCoro::Task<void> reportGroup(QString conversationId, QString description, QString reason,
+                                  std::optional<QString> lang) override;
 
     QCoro::Task<ConversationDetailDto> createGroup(CreateGroupBody body, std::optional<QString> lang) override;
     QCoro::Task<ConversationDetailDto> updateGroup(QString groupId, GroupInfoUpdateBody body,
@@ -428,7 +449,7 @@ public:
                                                          std::optional<QString> before) override;
     QCoro::Task<PointsTotals> fetchMonthlyTotals(std::optional<QString> month,
                                                  std::optional<QString> category) override;
-    QCoro::Task<QList<RecentRecipient>> fetchRecentRecipients() override;
+    QCoro::Task<QList<RecentGiftRecipient>> fetchRecentRecipients() override;
     QCoro::Task<TransferReceipt> createTransfer(QJsonObject body) override;
     QCoro::Task<PointsTransfer> getTransfer(QString transferId) override;
     QCoro::Task<TransferClaimResult> acceptTransfer(QString transferId) override;

@@ -107,4 +107,35 @@ QCoro::Task<CommonGroupsPage> HttpApiClient::listCommonGroups(QString userId, st
     co_return co_await sendForObject(built, &CommonGroupsPage::fromJson);
 }
 
+namespace {
+
+// The body of both reports: the target's key, the reason, and the trimmed
+// description only when it is not empty.
+QJsonObject reportBody(const char* targetKey, const QString& target, const QString& description, const QString& reason)
+{
+    QJsonObject body{{QLatin1String(targetKey), target}, {QStringLiteral("reason"), reason}};
+    const QString trimmed = description.trimmed();
+    if (!trimmed.isEmpty())
+        body.insert(QStringLiteral("description"), trimmed);
+    return body;
+}
+
+}  // namespace
+
+QCoro::Task<void> HttpApiClient::reportUser(QString targetUserId, QString description, QString reason,
+                                            std::optional<QString> lang)
+{
+    ApiCall built = make("POST", QStringLiteral("/api/reports"), lang,
+                         reportBody("targetUserId", targetUserId, description, reason));
+    co_await send(built);
+}
+
+QCoro::Task<void> HttpApiClient::reportGroup(QString conversationId, QString description, QString reason,
+                                             std::optional<QString> lang)
+{
+    ApiCall built = make("POST", QStringLiteral("/api/reports/groups"), lang,
+                         reportBody("conversationId", conversationId, description, reason));
+    co_await send(built);
+}
+
 }  // namespace quillo

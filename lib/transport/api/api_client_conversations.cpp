@@ -186,4 +186,20 @@ QCoro::Task<MessageSearchPageDto> HttpApiClient::searchMessages(std::optional<QS
     co_return co_await sendForObject(built, &messageSearchPageDtoFromJson);
 }
 
+QCoro::Task<SharedContentPageDto> HttpApiClient::listSharedContent(QString conversationId, QString kind,
+                                                                   std::optional<QString> before, qint64 limit)
+{
+    ApiCall built = make("GET", path("/api/conversations/", conversationId, "/shared"));
+    query(built, "kind", kind);
+    query(built, "before", value(before));
+    query(built, "limit", limit);
+    co_return co_await sendForObject(built, &SharedContentPageDto::fromJson);
+}
+
+QCoro::Task<SharedCounts> HttpApiClient::getSharedCounts(QString conversationId, std::optional<QString> lang)
+{
+    ApiCall built = make("GET", path("/api/conversations/", conversationId, "/shared/counts"), lang);
+    co_return co_await sendForObject(built, &SharedCounts::fromJson);
+}
+
 }  // namespace quillo

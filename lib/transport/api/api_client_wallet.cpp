@@ -36,35 +36,35 @@ QCoro::Task<PointsTotals> HttpApiClient::fetchMonthlyTotals(std::optional<QStrin
     co_return co_await sendForObject(built, &pointsTotalsFromJson);
 }
 
-QCoro::Task<QList<RecentRecipient>> HttpApiClient::fetchRecentRecipients()
+QCoro::Task<QList<RecentGiftRecipient>> HttpApiClient::fetchRecentRecipients()
 {
     ApiCall built = make("GET", QStringLiteral("/api/wallet/transfers/recent-recipients"));
     query(built, "limit", 10);
-    co_return co_await sendForList(built, &RecentRecipient::fromJson);
+    co_return co_await sendForList(built, &recentGiftRecipientFromJson);
 }
 
 QCoro::Task<TransferReceipt> HttpApiClient::createTransfer(QJsonObject body)
 {
     ApiCall built = make("POST", QStringLiteral("/api/wallet/transfers"), std::nullopt, QJsonObject(body));
-    co_return co_await sendForObject(built, &TransferReceipt::fromJson);
+    co_return co_await sendForObject(built, &transferReceiptFromJson);
 }
 
 QCoro::Task<PointsTransfer> HttpApiClient::getTransfer(QString transferId)
 {
     ApiCall built = make("GET", path("/api/wallet/transfers/", transferId));
-    co_return co_await sendForObject(built, &PointsTransfer::fromJson);
+    co_return co_await sendForObject(built, &pointsTransferFromJson);
 }
 
 QCoro::Task<TransferClaimResult> HttpApiClient::acceptTransfer(QString transferId)
 {
     ApiCall built = make("POST", path("/api/wallet/transfers/", transferId, "/accept"));
-    co_return co_await sendForObject(built, &TransferClaimResult::fromJson);
+    co_return co_await sendForObject(built, &transferClaimResultFromJson);
 }
 
 QCoro::Task<TransferClaimResult> HttpApiClient::declineTransfer(QString transferId)
 {
     ApiCall built = make("POST", path("/api/wallet/transfers/", transferId, "/decline"));
-    co_return co_await sendForObject(built, &TransferClaimResult::fromJson);
+    co_return co_await sendForObject(built, &transferClaimResultFromJson);
 }
 
 QCoro::Task<RedPacket> HttpApiClient::sendRedPacket(QJsonObject body)

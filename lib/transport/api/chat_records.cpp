@@ -152,15 +152,106 @@ QJsonObject ReactionRequest::toJson() const
     return QJsonObject{{QStringLiteral("emoji"), emoji}};
 }
 
+SearchUserHit SearchUserHit::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("SearchUserHit"));
+    SearchUserHit hit;
+    hit.id = r.textOr(QStringLiteral("id"), QString());
+    hit.nickname = r.text(QStringLiteral("nickname"));
+    hit.displayName = r.text(QStringLiteral("displayName"));
+    hit.avatarUrl = r.text(QStringLiteral("avatarUrl"));
+    hit.bio = r.text(QStringLiteral("bio"));
+    hit.remark = r.text(QStringLiteral("remark"));
+    hit.deletedAt = r.timestamp(QStringLiteral("deletedAt"));
+    r.ignoreText(QStringLiteral("relationship"));
+    return hit;
+}
+
+namespace {
+
+// The objects of a list key, read one by one; a key that is not a list and
+// elements that are not objects give nothing.
+template <typename Reader>
+auto objectsOf(const QJsonObject& json, const QString& key, Reader reader)
+    -> QList<decltype(reader(std::declval<const QJsonObject&>()))>
+{
+    QList<decltype(reader(std::declval<const QJsonObject&>()))> items;
+    const QJsonValue list = json.value(key);
+    if (!list.isArray())
+        return items;
+    for (const QJsonValue& element : list.toArray()) {
+        if (element.isObject())
+            items.append(reader(element.toObject()));
+    }
+    return items;
+}
+
+}  // namespace
+
 SearchResponse SearchResponse::fromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("SearchResponse"));
     SearchResponse response;
-    response.chats = r.objectList(QStringLiteral("chats"), conversationSummaryDtoFromJson);
-    response.users = r.objectList(QStringLiteral("users"), userSummaryDtoFromJson);
-    response.messages = r.objectList(QStringLiteral("messages"), messageSearchItemDtoFromJson);
-    response.query = r.text(QStringLiteral("query"));
+    response.chats = objectsOf(json, QStringLiteral("chats"), conversationSummaryDtoFromJson);
+    response.users = objectsOf(json, QStringLiteral("users"), &SearchUserHit::fromJson);
+    const QJsonValue messages = json.value(QStringLiteral("messages"));
+    if (messages.isObject())
+        response.messages = messageSearchPageDtoFromJson(messages.toObject());
+    const QJsonValue query = json.value(QStringLiteral("query"));
+    response.query = query.isString() ? query.toString() : QString();
     return response;
+}
+
+QString toString(SharedKind kind)
+{
+    switch (kind) {
+    case SharedKind::media: return QStringLiteral("SharedKind.media");
+    case SharedKind::files: return QStringLiteral("SharedKind.files");
+    case SharedKind::links: return QStringLiteral("SharedKind.links");
+    case SharedKind::stickersGifs: break;
+    }
+    return QStringLiteral("SharedKind.stickersGifs");
+}
+
+QString sharedKindWireText(SharedKind kind)
+{
+    switch (kind) {
+    case SharedKind::media: return QStringLiteral("MEDIA");
+    case SharedKind::files: return QStringLiteral("FILES");
+    case SharedKind::links: return QStringLiteral("LINKS");
+    case SharedKind::stickersGifs: break;
+    }
+    return QStringLiteral("STICKERS_GIFS");
+}
+
+qint64 SharedCounts::of(SharedKind kind) const
+{
+    switch (kind) {
+    case SharedKind::media: return media;
+    case SharedKind::files: return files;
+    case SharedKind::links: return links;
+    case SharedKind::stickersGifs: break;
+    }
+    return stickersGifs;
+}
+
+SharedCounts SharedCounts::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("SharedCounts"));
+    SharedCounts counts;
+    counts.media = r.integerOr(QStringLiteral("media"), 0);
+    counts.files = r.integerOr(QStringLiteral("files"), 0);
+    counts.links = r.integerOr(QStringLiteral("links"), 0);
+    counts.stickersGifs = r.integerOr(QStringLiteral("stickersGifs"), 0);
+    return counts;
+}
+
+SharedContentPageDto SharedContentPageDto::fromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("SharedContentPageDto"));
+    SharedContentPageDto page;
+    page.items = r.objectList(QStringLiteral("items"), [](const QJsonObject& item) { return item; });
+    page.nextCursor = r.text(QStringLiteral("nextCursor"));
+    return page;
 }
 
 }  // namespace quillo

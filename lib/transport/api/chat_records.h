@@ -141,13 +141,55 @@ struct ReactionRequest {
     QJsonObject toJson() const;
 };
 
-// The combined search of chats, users and messages.
+// One user of the combined search; `relationship` is read and not kept.
+struct SearchUserHit {
+    QString id;  // empty when absent
+    std::optional<QString> nickname;
+    std::optional<QString> displayName;
+    std::optional<QString> avatarUrl;
+    std::optional<QString> bio;
+    std::optional<QString> remark;
+    std::optional<QDateTime> deletedAt;
+    static SearchUserHit fromJson(const QJsonObject& json);
+};
+
+// The combined search of chats, users and messages, read leniently: `chats`
+// and `users` that are not lists read empty (so do elements that are not
+// objects), `messages` that is not an object reads none.
 struct SearchResponse {
     QList<ConversationSummaryDto> chats;
-    QList<UserSummaryDto> users;
-    QList<MessageSearchItemDto> messages;
-    std::optional<QString> query;
+    QList<SearchUserHit> users;
+    std::optional<MessageSearchPageDto> messages;
+    QString query;  // empty when absent
     static SearchResponse fromJson(const QJsonObject& json);
+};
+
+// The kinds of shared content of a conversation, in tab order.
+enum class SharedKind { media, files, links, stickersGifs };
+// "SharedKind.media" and so on.
+QString toString(SharedKind kind);
+// The query's `kind`: "MEDIA", "FILES", "LINKS", "STICKERS_GIFS".
+QString sharedKindWireText(SharedKind kind);
+
+// How many items of each kind a conversation holds; all 0 until known.
+struct SharedCounts {
+    qint64 media = 0;
+    qint64 files = 0;
+    qint64 links = 0;
+    qint64 stickersGifs = 0;
+    qint64 of(SharedKind kind) const;
+    // Strict: each key a number (cut toward zero), missing or null 0; any
+    // other kind fails the whole answer.
+    static SharedCounts fromJson(const QJsonObject& json);
+    friend bool operator==(const SharedCounts&, const SharedCounts&) = default;
+};
+
+// One raw page of shared content: `items` that is not a list reads empty,
+// an element that is not an object fails, `nextCursor` is text or null.
+struct SharedContentPageDto {
+    std::optional<QString> nextCursor;
+    QList<QJsonObject> items;
+    static SharedContentPageDto fromJson(const QJsonObject& json);
 };
 
 }  // namespace quillo

@@ -1,6 +1,7 @@
 #include "lib/transport/api/contact_records.h"
 
 #include "lib/models/json_reader.h"
+#include "lib/models/timestamp.h"
 #include "lib/transport/api/media_urls.h"
 
 namespace quillo {
@@ -76,16 +77,27 @@ UserProfile UserProfile::fromJson(const QJsonObject& json)
 
 FoundUser FoundUser::fromJson(const QJsonObject& json)
 {
+    // Strict: a user without a text id, or with a deletion time that is no
+    // date, fails the read (and with it the whole lookup) rather than
+    // showing a row the user could not act on.
     const JsonReader r(json, QStringLiteral("FoundUser"));
     FoundUser user;
-    user.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    const std::optional<QString> id = r.text(QStringLiteral("id"));
+    if (!id)
+        throw JsonFormatError(QStringLiteral("FoundUser.id"), QStringLiteral("missing"));
+    user.id = *id;
     user.nickname = r.text(QStringLiteral("nickname"));
     user.avatarUrl = r.text(QStringLiteral("avatarUrl"));
     user.bio = r.text(QStringLiteral("bio"));
     user.relationship = r.text(QStringLiteral("relationship"));
     user.remark = r.text(QStringLiteral("remark"));
     user.displayName = r.text(QStringLiteral("displayName"));
-    user.deletedAt = r.timestamp(QStringLiteral("deletedAt"));
+    const std::optional<QString> deletedAt = r.text(QStringLiteral("deletedAt"));
+    if (deletedAt) {
+        user.deletedAt = parseTimestampOrNull(*deletedAt);
+        if (!user.deletedAt)
+            throw JsonFormatError(QStringLiteral("FoundUser.deletedAt"), QStringLiteral("not a date"));
+    }
     return user;
 }
 

@@ -77,60 +77,140 @@ PointsTotals pointsTotalsFromJson(const QJsonObject& json)
     return {r.integerOr(QStringLiteral("totalIn"), 0), r.integerOr(QStringLiteral("totalOut"), 0)};
 }
 
-RecentRecipient RecentRecipient::fromJson(const QJsonObject& json)
+RecentGiftRecipient recentGiftRecipientFromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("RecentRecipient"));
-    RecentRecipient recipient;
-    recipient.id = r.textForm(QStringLiteral("id")).value_or(QString());
+    const JsonReader r(json, QStringLiteral("RecentGiftRecipient"));
+    RecentGiftRecipient recipient;
+    recipient.id = r.text(QStringLiteral("id")).value_or(QString());
     const auto displayName = r.text(QStringLiteral("displayName"));
     const auto nickname = r.text(QStringLiteral("nickname"));
-    recipient.name = displayName ? *displayName : nickname.value_or(QString());
+    recipient.displayName = displayName ? *displayName : nickname.value_or(QString());
     recipient.avatarUrl = acceptServerMediaUrl(r.text(QStringLiteral("avatarUrl")));
     return recipient;
 }
 
-TransferReceipt TransferReceipt::fromJson(const QJsonObject& json)
+TransferStatus transferStatusFromText(const std::optional<QString>& text)
+{
+    if (text == QStringLiteral("PENDING"))
+        return TransferStatus::pending;
+    if (text == QStringLiteral("DECLINED"))
+        return TransferStatus::declined;
+    if (text == QStringLiteral("REFUNDED"))
+        return TransferStatus::refunded;
+    return TransferStatus::accepted;
+}
+
+TransferReceipt transferReceiptFromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("TransferReceipt"));
+    for (const char* key : {"transactionId", "conversationId", "transferId", "messageId"})
+        r.text(QString::fromLatin1(key));
     TransferReceipt receipt;
-    receipt.transactionId = r.textForm(QStringLiteral("transactionId"));
-    receipt.reference = r.text(QStringLiteral("reference"));
-    receipt.balance = r.integer(QStringLiteral("balance"));
-    receipt.conversationId = r.textForm(QStringLiteral("conversationId"));
-    receipt.createdAt = r.timestamp(QStringLiteral("createdAt"));
-    receipt.transferId = r.textForm(QStringLiteral("transferId"));
-    receipt.status = r.text(QStringLiteral("status"));
-    receipt.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
-    receipt.messageId = r.textForm(QStringLiteral("messageId"));
+    receipt.reference = r.text(QStringLiteral("reference")).value_or(QString());
+    receipt.balance = r.integer(QStringLiteral("balance")).value_or(0);
+    const std::optional<QDateTime> createdAt = r.timestampText(QStringLiteral("createdAt"));
+    if (createdAt) {
+        receipt.createdAt = *createdAt;
+    } else {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().wallNow());
+        receipt.createdAt = QDateTime::fromMSecsSinceEpoch(sinceEpoch.count(), Qt::UTC);
+    }
+    receipt.status = transferStatusFromText(r.text(QStringLiteral("status")));
+    receipt.expiresAt = r.timestampText(QStringLiteral("expiresAt"));
     return receipt;
 }
 
-PointsTransfer PointsTransfer::fromJson(const QJsonObject& json)
+TransferOutcome transferOutcomeFromText(const std::optional<QString>& text)
+{
+    if (text == QStringLiteral("ACCEPTED"))
+        return TransferOutcome::accepted;
+    if (text == QStringLiteral("ALREADY_ACCEPTED"))
+        return TransferOutcome::alreadyAccepted;
+    if (text == QStringLiteral("DECLINED"))
+        return TransferOutcome::declined;
+    if (text == QStringLiteral("ALREADY_DECLINED"))
+        return TransferOutcome::alreadyDeclined;
+    if (text == QStringLiteral("EXPIRED"))
+        return TransferOutcome::expired;
+    return TransferOutcome::unknown;
+}
+
+QString transferOutcomeName(TransferOutcome outcome)
+{
+    switch (outcome) {
+    case TransferOutcome::accepted: return QStringLiteral("TransferOutcome.accepted");
+    case TransferOutcome::alreadyAccepted: return QStringLiteral("TransferOutcome.alreadyAccepted");
+    case TransferOutcome::declined: return QStringLiteral("TransferOutcome.declined");
+    case TransferOutcome::alreadyDeclined: return QStringLiteral("TransferOutcome.alreadyDeclined");
+    case TransferOutcome::expired: return QStringLiteral("TransferOutcome.expired");
+    case TransferOutcome::unknown: break;
+    }
+    return QStringLiteral("TransferOutcome.unknown");
+}
+
+namespace {
+
+TransferParty transferPartyFromJson(const QJsonObject& json)
+{
+    const JsonReader r(json, QStringLiteral("TransferParty"));
+    r.text(QStringLiteral("id"));
+    return {r.text(QStringLiteral("displayName")).value_or(QString())};
+}
+
+TransferParty transferPartyAt(const JsonReader& r, const QString& key)
+{
+    const QJsonObject party = r.objectOrEmpty(key);
+    try {
+        return transferPartyFromJson(party);
+    } catch (const JsonFormatError& error) {
+        throw error.within(QStringLiteral("PointsTransfer.") + key);
+    }
+}
+
+}  // namespace
+
+PointsTransfer pointsTransferFromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("PointsTransfer"));
     PointsTransfer transfer;
-    transfer.id = r.textForm(QStringLiteral("id")).value_or(QString());
-    transfer.reference = r.text(QStringLiteral("reference"));
-    transfer.status = r.text(QStringLiteral("status"));
-    transfer.amount = r.integer(QStringLiteral("amount"));
-    transfer.currency = r.text(QStringLiteral("currency"));
+    transfer.id = r.text(QStringLiteral("id")).value_or(QString());
+    transfer.reference = r.text(QStringLiteral("reference")).value_or(QString());
+    transfer.status = transferStatusFromText(r.text(QStringLiteral("status")));
+    transfer.amount = r.integer(QStringLiteral("amount")).value_or(0);
+    r.text(QStringLiteral("currency"));
     transfer.note = r.text(QStringLiteral("note"));
-    transfer.sender = r.nested(QStringLiteral("sender"), userSummaryDtoFromJson);
-    transfer.recipient = r.nested(QStringLiteral("recipient"), userSummaryDtoFromJson);
-    transfer.conversationId = r.textForm(QStringLiteral("conversationId"));
-    transfer.messageId = r.textForm(QStringLiteral("messageId"));
-    transfer.expiresAt = r.timestamp(QStringLiteral("expiresAt"));
-    transfer.acceptedAt = r.timestamp(QStringLiteral("acceptedAt"));
-    transfer.refundedAt = r.timestamp(QStringLiteral("refundedAt"));
-    transfer.createdAt = r.timestamp(QStringLiteral("createdAt"));
+    transfer.sender = transferPartyAt(r, QStringLiteral("sender"));
+    transfer.recipient = transferPartyAt(r, QStringLiteral("recipient"));
+    r.text(QStringLiteral("conversationId"));
+    if (const auto conversation = r.nestedObject(QStringLiteral("conversation")))
+        JsonReader(*conversation, QStringLiteral("PointsTransfer.conversation")).text(QStringLiteral("name"));
+    r.text(QStringLiteral("messageId"));
+    r.timestampText(QStringLiteral("expiresAt"));
+    transfer.acceptedAt = r.timestampText(QStringLiteral("acceptedAt"));
+    transfer.refundedAt = r.timestampText(QStringLiteral("refundedAt"));
+    const std::optional<QDateTime> createdAt = r.timestampText(QStringLiteral("createdAt"));
+    if (createdAt) {
+        transfer.createdAt = *createdAt;
+    } else {
+        const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().wallNow());
+        transfer.createdAt = QDateTime::fromMSecsSinceEpoch(sinceEpoch.count(), Qt::UTC);
+    }
     return transfer;
 }
 
-TransferClaimResult TransferClaimResult::fromJson(const QJsonObject& json)
+TransferClaimResult transferClaimResultFromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("TransferClaimResult"));
-    return {r.text(QStringLiteral("outcome")), r.nested(QStringLiteral("transfer"), &PointsTransfer::fromJson),
-            r.integer(QStringLiteral("balance"))};
+    TransferClaimResult result;
+    result.outcome = transferOutcomeFromText(r.text(QStringLiteral("outcome")));
+    const QJsonObject transfer = r.objectOrEmpty(QStringLiteral("transfer"));
+    try {
+        result.transfer = pointsTransferFromJson(transfer);
+    } catch (const JsonFormatError& error) {
+        throw error.within(QStringLiteral("TransferClaimResult.transfer"));
+    }
+    r.integer(QStringLiteral("balance"));
+    return result;
 }
 
 WalletUserRef WalletUserRef::fromJson(const QJsonObject& json)
@@ -333,9 +413,9 @@ QJsonObject SignedFileUrl::toJson() const
 ChatWallpaper ChatWallpaper::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("ChatWallpaper"));
-    return {r.textForm(QStringLiteral("id")).value_or(QString()), r.integer(QStringLiteral("width")),
-            r.integer(QStringLiteral("height")),
-            acceptServerMediaUrl(r.text(QStringLiteral("url"))).value_or(QString())};
+    return {r.textForm(QStringLiteral("id")).value_or(QString()), r.lenientReal(QStringLiteral("width")),
+            r.lenientReal(QStringLiteral("height")),
+            acceptServerMediaUrl(r.textForm(QStringLiteral("url"))).value_or(QString())};
 }
 
 }  // namespace quillo

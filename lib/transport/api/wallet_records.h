@@ -65,50 +65,78 @@ struct PointsTotals {
 };
 PointsTotals pointsTotalsFromJson(const QJsonObject& json);
 
-struct RecentRecipient {
-    QString id;
-    QString name;  // displayName, else nickname, else empty
+// One entry of GET /api/wallet/transfers/recent-recipients. Texts are strict:
+// another kind under `id`, `displayName`, `nickname` or `avatarUrl` fails the
+// whole read; the avatar only when it names a media URL the app may load.
+struct RecentGiftRecipient {
+    QString id;           // empty when missing
+    QString displayName;  // displayName, else nickname, else empty
     std::optional<QString> avatarUrl;
-    static RecentRecipient fromJson(const QJsonObject& json);
+    bool operator==(const RecentGiftRecipient&) const = default;
 };
+RecentGiftRecipient recentGiftRecipientFromJson(const QJsonObject& json);
 
+// The state of a point gift on the server: waiting to be claimed, returned
+// by the recipient, gone back to the sender unclaimed, or claimed.
+enum class TransferStatus { pending, declined, refunded, accepted };
+// "PENDING", "DECLINED", "REFUNDED" exactly; anything else, or none, is accepted.
+TransferStatus transferStatusFromText(const std::optional<QString>& text);
+
+// The answer of POST /api/wallet/transfers. `transactionId`,
+// `conversationId`, `transferId` and `messageId` are read (a wrong kind
+// fails) but not kept. A wrong kind under a text key or `balance` fails.
 struct TransferReceipt {
-    std::optional<QString> transactionId;
-    std::optional<QString> reference;
-    std::optional<qint64> balance;
-    std::optional<QString> conversationId;
-    std::optional<QDateTime> createdAt;
-    std::optional<QString> transferId;
-    std::optional<QString> status;
+    QString reference;    // empty when missing
+    qint64 balance = 0;   // the sender's balance after the gift; 0 when missing
+    QDateTime createdAt;  // now when missing or no date
+    TransferStatus status = TransferStatus::accepted;
     std::optional<QDateTime> expiresAt;
-    std::optional<QString> messageId;
-    static TransferReceipt fromJson(const QJsonObject& json);
+    bool operator==(const TransferReceipt&) const = default;
+};
+TransferReceipt transferReceiptFromJson(const QJsonObject& json);
+
+// The outcome of a claim or a return, read from the answer's `outcome` by
+// exact comparison; anything else, or none, is unknown.
+enum class TransferOutcome { accepted, alreadyAccepted, declined, alreadyDeclined, expired, unknown };
+TransferOutcome transferOutcomeFromText(const std::optional<QString>& text);
+// "TransferOutcome." and the value's name.
+QString transferOutcomeName(TransferOutcome outcome);
+
+// One side of a gift: only the name it shows.
+struct TransferParty {
+    QString displayName;  // empty when not given
+    bool operator==(const TransferParty&) const = default;
 };
 
+// One point gift: GET /api/wallet/transfers/{id} and a claim answer's
+// `transfer`. Types are strict (a wrong kind under any key fails the whole
+// read, `sender`/`recipient` included when present and not objects; missing
+// or null parties have an empty name); the times are lenient, `createdAt` is
+// now when missing or no date. `currency`, `conversationId`, `conversation`,
+// `messageId` and `expiresAt` are checked and not kept.
 struct PointsTransfer {
     QString id;
-    std::optional<QString> reference;
-    std::optional<QString> status;
-    std::optional<qint64> amount;
-    std::optional<QString> currency;
+    QString reference;
+    TransferStatus status = TransferStatus::accepted;
+    qint64 amount = 0;
     std::optional<QString> note;
-    std::optional<UserSummaryDto> sender;
-    std::optional<UserSummaryDto> recipient;
-    std::optional<QString> conversationId;
-    std::optional<QString> messageId;
-    std::optional<QDateTime> expiresAt;
+    TransferParty sender;
+    TransferParty recipient;
     std::optional<QDateTime> acceptedAt;
     std::optional<QDateTime> refundedAt;
-    std::optional<QDateTime> createdAt;
-    static PointsTransfer fromJson(const QJsonObject& json);
+    QDateTime createdAt;
+    bool operator==(const PointsTransfer&) const = default;
 };
+PointsTransfer pointsTransferFromJson(const QJsonObject& json);
 
+// The answer of POST .../accept and .../decline; a missing `transfer` is read
+// from an empty object, a non-object fails. `balance` is checked, not kept.
 struct TransferClaimResult {
-    std::optional<QString> outcome;
-    std::optional<PointsTransfer> transfer;
-    std::optional<qint64> balance;
-    static TransferClaimResult fromJson(const QJsonObject& json);
+    TransferOutcome outcome = TransferOutcome::unknown;
+    PointsTransfer transfer;
+    bool operator==(const TransferClaimResult&) const = default;
 };
+TransferClaimResult transferClaimResultFromJson(const QJsonObject& json);
 
 // A sender or claimer of a red packet: the names shown are these display
 // names, never looked up. Both texts take any value's text form; missing
@@ -265,12 +293,16 @@ struct SignedFileUrl {
     bool operator==(const SignedFileUrl&) const = default;
 };
 
+// One item of the chat wallpaper library. id and url keep the text form of
+// any value ("" when absent; a url that names no network address is ""); a
+// width or height that is not a number is none.
 struct ChatWallpaper {
-    QString id;  // empty when absent
-    std::optional<qint64> width;
-    std::optional<qint64> height;
-    QString url;  // empty when absent
+    QString id;
+    std::optional<double> width;
+    std::optional<double> height;
+    QString url;
     static ChatWallpaper fromJson(const QJsonObject& json);
+    bool operator==(const ChatWallpaper&) const = default;
 };
 
 }  // namespace quillo

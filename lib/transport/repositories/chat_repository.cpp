@@ -189,6 +189,22 @@ QCoro::Task<QList<ChatMessage>> ChatRepository::fetchMessages(QString conversati
     co_return co_await std::move(mapping);
 }
 
+QCoro::Task<SharedContentPage> ChatRepository::fetchSharedPage(QString conversationId, SharedKind kind,
+                                                               std::optional<QString> before)
+{
+    auto call = api_->listSharedContent(conversationId, sharedKindWireText(kind), before, kSharedPageLimit);
+    const SharedContentPageDto dto = co_await std::move(call);
+    QList<MessageDto> messages;
+    messages.reserve(dto.items.size());
+    for (const QJsonObject& item : dto.items)
+        messages.append(messageDtoFromJson(item));
+    auto mapping = toChatMessages(messages, false);
+    SharedContentPage page;
+    page.items = co_await std::move(mapping);
+    page.nextCursor = dto.nextCursor;
+    co_return page;
+}
+
 QCoro::Task<ChatMessage> ChatRepository::sendMessage(QString clientId, std::optional<QString> content,
                                                      QString conversationId, std::optional<QString> replyToId,
                                                      QString senderId, SendOptions options)

@@ -39,6 +39,12 @@ struct ChatEditOptions {
     bool includeMentions = false;
 };
 
+// One page of a conversation's shared content, in the server's order.
+struct SharedContentPage {
+    QList<ChatMessage> items;
+    std::optional<QString> nextCursor;
+};
+
 // The chat data service of both chat view models: history pages, sending,
 // forwarding, editing, deleting, pins, reactions and the read mark, with the
 // server's messages turned into ChatMessage records. It keeps no message
@@ -70,6 +76,11 @@ public:
                                                   std::optional<QString> after = std::nullopt,
                                                   std::optional<QString> around = std::nullopt);
     QCoro::Task<QList<ChatMessage>> toChatMessages(QList<MessageDto> messages, bool orderBySeq = true);
+    // A page of 20 items of the kind before the cursor (the first page
+    // without one), kept in the server's order; failures reach the caller.
+    QCoro::Task<SharedContentPage> fetchSharedPage(QString conversationId, SharedKind kind,
+                                                   std::optional<QString> before = std::nullopt);
+    static constexpr qint64 kSharedPageLimit = 20;
 
     QCoro::Task<ChatMessage> sendMessage(QString clientId, std::optional<QString> content, QString conversationId,
                                          std::optional<QString> replyToId, QString senderId, SendOptions options = {});

@@ -145,6 +145,21 @@ QCoro::Task<void> FriendsRepository::removeFriend(QString userId)
     co_await std::move(call);
 }
 
+QCoro::Task<RemarkUpdateResult> FriendsRepository::setRemark(QString userId, std::optional<QString> remark)
+{
+    RemarkBody body;
+    if (remark && !remark->trimmed().isEmpty())
+        body.remark = remark->trimmed();
+    auto call = api_->setFriendRemark(userId, body);
+    const RemarkUpdateResult result = co_await std::move(call);
+    QMap<QString, std::optional<QString>> stored;
+    if (!result.userId.isEmpty())
+        stored.insert(result.userId, result.remark);
+    auto storing = mergeRemarks(stored);
+    co_await std::move(storing);
+    co_return result;
+}
+
 BlockRepository::BlockRepository(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
 QCoro::Task<void> BlockRepository::block(QString userId)
@@ -181,6 +196,12 @@ QCoro::Task<CommonGroupsResult> UsersRepository::listCommonGroups(QString userId
             result.groups.append(groupConversationFromDto(dto));
     }
     co_return result;
+}
+
+QCoro::Task<void> UsersRepository::reportUser(QString description, QString reason, QString targetUserId)
+{
+    auto call = api_->reportUser(targetUserId, description, reason);
+    co_await std::move(call);
 }
 
 }  // namespace quillo

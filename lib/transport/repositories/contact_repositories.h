@@ -75,6 +75,9 @@ public:
     QCoro::Task<FriendRequest> acceptRequest(QString requestId);
     QCoro::Task<void> declineRequest(QString requestId);
     QCoro::Task<void> removeFriend(QString userId);
+    // The remark trimmed (empty is none, sent as null), then the answer's
+    // remark into the store; errors reach the caller.
+    QCoro::Task<RemarkUpdateResult> setRemark(QString userId, std::optional<QString> remark);
     // The remarks of the items, by user id (blank ids skipped), into the store:
     // an item without a remark clears the stored one.
     QCoro::Task<void> syncRemarks(QList<FriendItem> items);
@@ -111,6 +114,9 @@ public:
     // The groups both users are in; items that are not groups are dropped.
     QCoro::Task<CommonGroupsResult> listCommonGroups(QString userId, std::optional<QString> cursor = std::nullopt,
                                                      std::optional<qint64> limit = std::nullopt);
+    // Reports the user to the operators (the description trimmed, left out
+    // when empty); failures reach the caller.
+    QCoro::Task<void> reportUser(QString description, QString reason, QString targetUserId);
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -89,10 +89,22 @@ QCoro::Task<DeleteConversationOutcome> ConversationRepository::deleteConversatio
     throw OwnerMustTransferError();
 }
 
-QCoro::Task<ConversationWallpaperChange> ConversationRepository::setWallpaper(QString conversationId,
-                                                                              std::optional<QString> wallpaperId)
+QCoro::Task<ConversationWallpaperChange>
+ConversationRepository::setConversationWallpaper(QString conversationId, std::optional<QString> wallpaperId)
 {
     auto call = api_->setConversationWallpaper(conversationId, ChatWallpaperSelection{wallpaperId});
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<QList<ChatWallpaper>> ConversationRepository::listChatWallpapers()
+{
+    auto call = api_->listChatWallpapers();
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<SharedCounts> ConversationRepository::fetchSharedCounts(QString conversationId)
+{
+    auto call = api_->getSharedCounts(conversationId);
     co_return co_await std::move(call);
 }
 

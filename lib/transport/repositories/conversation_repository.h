@@ -3,6 +3,7 @@
 #include "lib/models/conversation_dto.h"
 #include "lib/models/pages.h"
 #include "lib/transport/api/chat_records.h"
+#include "lib/transport/api/wallet_records.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,7 +42,13 @@ public:
     // Throws OwnerMustTransferError for a 409 whose body's code is
     // "OWNER_MUST_TRANSFER"; every other failure passes as it is.
     QCoro::Task<DeleteConversationOutcome> deleteConversation(QString conversationId);
-    QCoro::Task<ConversationWallpaperChange> setWallpaper(QString conversationId, std::optional<QString> wallpaperId);
+    // PUT of the conversation's wallpaper; none restores the default.
+    QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId,
+                                                                      std::optional<QString> wallpaperId);
+    // The chat wallpaper library (GET /api/chat-wallpapers).
+    QCoro::Task<QList<ChatWallpaper>> listChatWallpapers();
+    // The conversation's shared-content counts; failures reach the caller.
+    QCoro::Task<SharedCounts> fetchSharedCounts(QString conversationId);
 
 private:
     std::shared_ptr<ApiClient> api_;

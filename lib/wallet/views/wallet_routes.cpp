@@ -1,13 +1,21 @@
 #include "lib/wallet/views/wallet_routes.h"
 
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/messages/red_packet_dialog_hook.h"
+#include "lib/messages/views/wallet_bubbles.h"
 #include "lib/wallet/red_packet_view_model.h"
+#include "lib/wallet/views/claim_points_page.h"
+#include "lib/wallet/views/gift_points_page.h"
+#include "lib/wallet/views/gift_sent_page.h"
 #include "lib/wallet/views/points_history_page.h"
 #include "lib/wallet/views/red_packet_page.h"
 #include "lib/wallet/views/red_packet_records_page.h"
+#include "lib/wallet/views/select_gift_friend_page.h"
+#include "lib/wallet/views/select_gift_member_page.h"
+#include "lib/wallet/views/send_red_packet_page.h"
 #include "lib/wallet/views/wallet_home_page.h"
 
 #include <QPointer>
@@ -37,6 +45,37 @@ void installWalletRoutes(AppRouter& router)
                           [](const RouteMatch&) -> QWidget* { return new PointsHistoryPage(); });
     router.setPageBuilder(QStringLiteral("red-packet"), [](const RouteMatch& match) -> QWidget* {
         return new RedPacketRecordsPage(match.pathParameter(QStringLiteral("id")));
+    });
+    // The chats hand their SendRedPacketArgs as the extra; without one the
+    // form cannot be built and the router's stand-in page shows instead.
+    router.setPageBuilder(QStringLiteral("red-packet-send"), [](const RouteMatch& match) -> QWidget* {
+        if (!match.extra.canConvert<SendRedPacketArgs>())
+            return new RoutePlaceholderPage(match.name(), match.location.toString());
+        return new SendRedPacketPage(match.extra.value<SendRedPacketArgs>());
+    });
+    router.setPageBuilder(QStringLiteral("wallet-transfer"),
+                          [](const RouteMatch&) -> QWidget* { return new SelectGiftFriendPage(); });
+    // The group chat hands its GroupConversation, the chats and the pickers
+    // a GiftTarget; another extra shows the router's stand-in page.
+    router.setPageBuilder(QStringLiteral("wallet-transfer-group"), [](const RouteMatch& match) -> QWidget* {
+        if (!match.extra.canConvert<GroupConversation>())
+            return new RoutePlaceholderPage(match.name(), match.location.toString());
+        return new SelectGiftMemberPage(match.extra.value<GroupConversation>());
+    });
+    router.setPageBuilder(QStringLiteral("wallet-transfer-amount"), [](const RouteMatch& match) -> QWidget* {
+        if (!match.extra.canConvert<GiftTarget>())
+            return new RoutePlaceholderPage(match.name(), match.location.toString());
+        return new GiftPointsPage(match.extra.value<GiftTarget>());
+    });
+    router.setPageBuilder(QStringLiteral("wallet-transfer-sent"),
+                          [](const RouteMatch&) -> QWidget* { return new GiftSentPage(); });
+    // The transfer bubble hands the gift's message and whether it is the
+    // user's own.
+    router.setPageBuilder(QStringLiteral("wallet-transfer-detail"), [](const RouteMatch& match) -> QWidget* {
+        if (!match.extra.canConvert<PointsTransferRouteArgs>())
+            return new RoutePlaceholderPage(match.name(), match.location.toString());
+        const auto args = match.extra.value<PointsTransferRouteArgs>();
+        return new ClaimPointsPage(args.message, args.isMine);
     });
     QPointer<AppRouter> target(&router);
     setRedPacketDialogOpener(

@@ -6,6 +6,7 @@
 #include "lib/app/router_redirect.h"
 #include "lib/app/startup/root_app_state.h"
 #include "lib/app/startup/shell_transport_hooks.h"
+#include "lib/settings/wallpapers/tenant_chat_background_store.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/socket/socket_service.h"
@@ -355,6 +356,40 @@ TEST_F(RootStateTest, SigningOutForgetsTheAccountsStateAndSigningInReloadsIt)
     lifecycle.setState(AppLifecycleState::Resumed);
     EXPECT_TRUE(waitUntil([&] { return requestsTo(features) == 3; }, std::chrono::seconds(15)))
         << "signed in, every resume refreshes the flags";
+}
+
+TEST_F(RootStateTest, TheOrganizationBackgroundStartsWithTheAccountRefreshesOnResumeAndStopsAtSignOut)
+{
+    const QString tenant = QStringLiteral("/api/tenants/me");
+    admin.respond(scope, "GET", tenant, 200,
+                  QJsonObject{{QStringLiteral("chatBackgroundUrl"), QStringLiteral("/api/files/org-bg")}}, -1);
+    privacyConsentNotifier().setValue(true);
+    createState();
+    const auto background = ServiceLocator::instance().get<TenantChatBackgroundStore>();
+    ASSERT_TRUE(waitUntil([&] { return background->chatBackgroundUrl() == QStringLiteral("/api/files/org-bg"); },
+                          std::chrono::seconds(15)));
+    EXPECT_TRUE(background->isActive());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requestsTo(tenant), 1);
+
+    lifecycle.setState(AppLifecycleState::Paused);
+    lifecycle.setState(AppLifecycleState::Resumed);
+    EXPECT_TRUE(waitUntil([&] { return requestsTo(tenant) == 2; }, std::chrono::seconds(15)))
+        << "a return to the foreground refreshes it";
+    ASSERT_TRUE(settled());
+
+    setSignedIn(false);
+    EXPECT_FALSE(background->isActive());
+    EXPECT_EQ(background->chatBackgroundUrl(), std::nullopt);
+    lifecycle.setState(AppLifecycleState::Paused);
+    lifecycle.setState(AppLifecycleState::Resumed);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requestsTo(tenant), 2) << "signed out, nothing is fetched";
+
+    setSignedIn(true);
+    EXPECT_TRUE(waitUntil([&] { return background->isActive() && requestsTo(tenant) == 3; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(background->chatBackgroundUrl(), QStringLiteral("/api/files/org-bg"));
 }
 
 // A forbidden answer without a message ends the session: the pipeline keeps

@@ -15,9 +15,9 @@
 #include "lib/transport/encryption/encryption_session_manager.h"
 #include "lib/transport/repositories/auth_repository.h"
 #include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
-#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/repositories/message_search_repository.h"
@@ -72,7 +72,7 @@ const std::vector<ServiceRow>& sharedServices()
         row<AuthRepository>("AuthRepository"),
         row<PasswordRecoveryRepository>("PasswordRecoveryRepository"),
         row<ConversationRepository>("ConversationRepository"),
-        row<ConversationWallpaperLookup>("ConversationWallpaperLookup"),
+        row<ChatWallpaperRepository>("ChatWallpaperRepository"),
         row<AppIconBadge>("AppIconBadge"),
         row<ChatRepository>("ChatRepository"),
         row<MessageSearchRepository>("MessageSearchRepository"),

@@ -159,7 +159,7 @@ const DEFAULT_GROUP_SETTINGS = {
     inviteLinksAllowed: false,
 };
 
-function createConversation(state, { id, type = 'DIRECT', name = null, members = [], owner, admins = [], createdById, settings = {} }) {
+function createConversation(state, { id, type = 'DIRECT', name = null, members = [], owner, admins = [], createdById, settings = {}, lockedAt = null }) {
     const store = storeOf(state);
     const upper = String(type).toUpperCase();
     const conversation = {
@@ -177,6 +177,8 @@ function createConversation(state, { id, type = 'DIRECT', name = null, members =
         lastSeq: 0,
         activity: ++store.seq.activity,
         settings: { ...DEFAULT_GROUP_SETTINGS, ...settings },
+        // Set while an administrator of the service has locked the group.
+        lockedAt: typeof lockedAt === 'string' ? lockedAt : null,
         members: new Map(),
         messages: [],
     };
@@ -275,6 +277,7 @@ function listItem(state, conversation, viewerId) {
         blocked: peerId ? isBlocked(state, viewerId, peerId) : false,
         wallpaperId: conversation.wallpaperId,
         wallpaperUrl: conversation.wallpaperUrl,
+        lockedAt: conversation.type === 'GROUP' ? conversation.lockedAt : null,
     };
 }
 
@@ -339,6 +342,7 @@ function detail(state, conversation, viewerId) {
     if (conversation.type === 'GROUP') {
         Object.assign(answer, conversation.settings);
         answer.pendingJoinRequestCount = 0;
+        answer.lockedAt = conversation.lockedAt;
         answer.onlineCount = [...conversation.members.keys()].filter((id) => {
             const user = state.data.users.get(id);
             return user?.online === true && !user.deletedAt;
@@ -438,13 +442,14 @@ function deleteConversation(state, conversationId, userId) {
     return { outcome: 'LEFT' };
 }
 
-function setWallpaper(state, conversationId, userId, wallpaperId) {
+// `library`: the wallpapers to choose from (the built-in ones when not given).
+function setWallpaper(state, conversationId, userId, wallpaperId, library = storeOf(state).wallpapers) {
     const conversation = memberConversation(state, conversationId, userId);
     if (wallpaperId === null || wallpaperId === undefined || wallpaperId === '') {
         conversation.wallpaperId = null;
         conversation.wallpaperUrl = null;
     } else {
-        const wallpaper = storeOf(state).wallpapers.find((w) => w.id === wallpaperId);
+        const wallpaper = library.find((w) => w?.id === wallpaperId);
         if (!wallpaper) throw new ChatError(404, 'WALLPAPER_NOT_FOUND', `no wallpaper ${wallpaperId}`);
         conversation.wallpaperId = wallpaper.id;
         conversation.wallpaperUrl = wallpaper.url;
@@ -543,6 +548,7 @@ function createMessage(state, conversationId, senderId, body, via) {
     if (via !== 'seed' && (!clientId || clientId.trim() === '')) throw new ChatError(400, 'VALIDATION_ERROR', 'clientId is required');
     const key = clientId ? `${conversation.id}|${senderId}|${clientId}` : null;
     if (key && store.clientIds.has(key)) return { message: store.messages.get(store.clientIds.get(key)), created: false };
+    if (via !== 'seed') checkMaySend(conversation, senderId);
     const type = typeof body.type === 'string' && body.type !== '' ? body.type.toUpperCase() : 'TEXT';
     const content = optionalText(body.content);
     if (type === 'TEXT' && (content === null || content.trim() === '')) throw new ChatError(400, 'VALIDATION_ERROR', 'content is required');
@@ -582,6 +588,36 @@ function createMessage(state, conversationId, senderId, body, via) {
     store.messages.set(message.id, message);
     if (key) store.clientIds.set(key, message.id);
     return { message, created: true };
+}
+
+// A locked group takes no message from anyone; with "ADMINS" as its send
+// permission only the owner and admins send.
+function checkMaySend(conversation, senderId) {
+    if (conversation.type !== 'GROUP') return;
+    if (conversation.lockedAt) throw new ChatError(403, 'GROUP_LOCKED', 'This group has been locked');
+    const role = conversation.members.get(senderId).role;
+    if (conversation.settings.sendMessagesPermission === 'ADMINS' && role !== 'OWNER' && role !== 'ADMIN') {
+        throw new ChatError(403, 'FORBIDDEN', 'Only admins can send messages');
+    }
+}
+
+// The test-only change of a group's lock and send permission: `locked`
+// (true locks it now, false unlocks it) or `lockedAt` (a time or null), and
+// `sendMessagesPermission` ("ADMINS" or "EVERYONE"). Answers whether the
+// lock state changed.
+function adminUpdateGroup(state, groupId, body) {
+    const group = conversationOf(state, groupId);
+    if (group.type !== 'GROUP') throw new ChatError(404, 'GROUP_NOT_FOUND', `no group ${groupId}`);
+    const before = group.lockedAt;
+    if (body.locked === true) group.lockedAt = group.lockedAt ?? now();
+    else if (body.locked === false) group.lockedAt = null;
+    else if (body.lockedAt === null || typeof body.lockedAt === 'string') group.lockedAt = body.lockedAt;
+    const permission = body.sendMessagesPermission;
+    if (permission !== undefined) {
+        if (permission !== 'ADMINS' && permission !== 'EVERYONE') throw new ChatError(400, 'VALIDATION_ERROR', 'sendMessagesPermission must be ADMINS or EVERYONE');
+        group.settings.sendMessagesPermission = permission;
+    }
+    return { group, lockChanged: before !== group.lockedAt };
 }
 
 // before / after / around are message ids; the page is in seq order.
@@ -754,7 +790,13 @@ function search(state, userId, { q, limit = 10 }) {
         .filter((u) => u.id !== userId && !u.deletedAt && (matches(u.displayName, q) || matches(u.nickname, q)))
         .slice(0, size)
         .map((u) => summary(state, userId, u));
-    const messages = messageHits(state, userId, { q }).slice(0, size).map((h) => hitJson(state, userId, h));
+    const hits = messageHits(state, userId, { q });
+    const page = hits.slice(0, size);
+    // The message hits are a page like the in-chat search's.
+    const messages = {
+        items: page.map((h) => hitJson(state, userId, h)),
+        nextCursor: hits.length > size && page.length ? page[page.length - 1].m.id : null,
+    };
     return { query: q ?? '', chats, users, messages };
 }
 
@@ -1032,6 +1074,7 @@ module.exports = {
     groupOf,
     groupMembers,
     updateGroupSettings,
+    adminUpdateGroup,
     createGroup,
     featureFlags,
     createFile,

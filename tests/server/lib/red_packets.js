@@ -122,6 +122,10 @@ function create(state, senderId, body, scope) {
     const rules = validate(conversation, body, seq);
     const id = `rp${seq}`;
     const createdMs = nowMs(state, scope);
+    // A wallet seeded with canSendRedPackets false may not send them.
+    if (wallet.walletOf(state, senderId).summary.canSendRedPackets === false) {
+        throw new WalletError(403, 'FORBIDDEN', "You can't send red packets");
+    }
     const balance = wallet.record(state, senderId, 'RED_PACKET_SENT', rules.total, {
         createdAt: iso(createdMs),
         conversation: { id: conversation.id, name: conversation.name ?? null },

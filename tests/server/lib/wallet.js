@@ -239,8 +239,8 @@ function validateMode(body) {
     return null;
 }
 
-function addFailure(state, { scope, path, query, status, code, message, times = -1 }) {
-    modesOf(state, scope).failures.push({ path, query, status, code, message, times });
+function addFailure(state, { scope, path, query, status, code, message, body, times = -1 }) {
+    modesOf(state, scope).failures.push({ path, query, status, code, message, body, times });
 }
 
 function addHold(state, { scope, path, query, times = 1 }) {

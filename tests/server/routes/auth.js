@@ -17,16 +17,4 @@ module.exports = [
             sendJson(res, 200, answer);
         },
     },
-    {
-        method: 'GET',
-        path: '/api/me',
-        handle: (req, res, ctx) => {
-            const session = auth.authenticate(ctx.state, req);
-            if (!session) {
-                sendError(res, 401, 'UNAUTHORIZED', 'Access token is missing or expired');
-                return;
-            }
-            sendJson(res, 200, auth.profileOf(ctx.state.data.users.get(session.userId)));
-        },
-    },
 ];

@@ -4,7 +4,7 @@
 //
 // POST /__admin/chat/seed with any of:
 //   users: [{ id?, displayName?, nickname?, avatarUrl?, deleted?, isCustomerService?, online? }]
-//   conversations: [{ id?, type, name?, members: [userId], owner?, admins?, settings?,
+//   conversations: [{ id?, type, name?, members: [userId], owner?, admins?, settings?, lockedAt?,
 //                     messages: [{ sender, content?, type?, clientId?, createdAt?, pinned?, metadata? }],
 //                     features?: { name: value } }]
 //   friends: [{ a, b, remarkOfA?, remarkOfB? }]
@@ -14,8 +14,14 @@
 // answers { users: [id], conversations: [{ id, messages: [id] }], files: [id] }.
 // GET /__admin/chat/conversations/:id answers the stored conversation with
 // every message, including how it arrived ("via": rest, socket, seed).
+// POST /__admin/chat/groups/:id with any of locked (true/false), lockedAt
+// (a time or null), sendMessagesPermission ("ADMINS"/"EVERYONE") changes the
+// group as the service's administrators do; a changed lock reaches every
+// member as "conversation:updated" { id, lockedAt, conversation: { id, type,
+// lockedAt } }. Answers { id, lockedAt, sendMessagesPermission }.
 
 const store = require('../lib/chat_store');
+const { notifyUsers } = require('../lib/chat_realtime');
 const { sendJson, sendError, jsonBody } = require('../lib/http');
 
 function seed(state, body) {
@@ -37,6 +43,15 @@ function seed(state, body) {
     for (const file of body.files ?? []) answer.files.push(store.createFile(state, file).id);
     for (const { userId, features } of body.userFeatures ?? []) store.storeOf(state).userFeatures.set(userId, features ?? {});
     return answer;
+}
+
+function updateGroup(ctx, groupId, body) {
+    const { group, lockChanged } = store.adminUpdateGroup(ctx.state, groupId, body);
+    if (lockChanged) {
+        const conversation = { id: group.id, type: group.type, lockedAt: group.lockedAt };
+        notifyUsers(ctx, [...group.members.keys()], 'conversation:updated', { id: group.id, lockedAt: group.lockedAt, conversation });
+    }
+    return { id: group.id, lockedAt: group.lockedAt, sendMessagesPermission: group.settings.sendMessagesPermission };
 }
 
 module.exports = [
@@ -68,6 +83,18 @@ module.exports = [
                 members: [...conversation.members.values()],
                 messages: conversation.messages.map((m) => ({ ...store.messageJson(ctx.state, m, null), via: m.via })),
             });
+        },
+    },
+    {
+        method: 'POST',
+        path: '/__admin/chat/groups/:groupId',
+        handle: (req, res, ctx) => {
+            try {
+                sendJson(res, 200, updateGroup(ctx, req.params.groupId, jsonBody(req) ?? {}));
+            } catch (err) {
+                if (!(err instanceof store.ChatError)) throw err;
+                sendError(res, err.status, err.code, err.message);
+            }
         },
     },
 ];

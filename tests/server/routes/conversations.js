@@ -4,6 +4,8 @@
 // direct chat, pin, mute, delete, wallpaper and the read mark.
 
 const store = require('../lib/chat_store');
+const wallpapers = require('../lib/wallpapers');
+const { scopeOf } = require('../lib/scopes');
 const { notifyUsers } = require('../lib/chat_realtime');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
 
@@ -44,10 +46,18 @@ module.exports = [
     route('DELETE', '/api/conversations/:conversationId', (req, res, ctx, userId) => {
         sendJson(res, 200, store.deleteConversation(ctx.state, req.params.conversationId, userId));
     }),
+    // 403 while the organization has a chat background, or for a non-member;
+    // 404 for a wallpaper that is not in the (scope's) library.
     route('PUT', '/api/conversations/:conversationId/wallpaper', (req, res, ctx, userId) => {
-        const change = store.setWallpaper(ctx.state, req.params.conversationId, userId, bodyOf(req).wallpaperId);
+        const scope = scopeOf(req);
         const conversation = store.conversationOf(ctx.state, req.params.conversationId);
-        notifyUsers(ctx, [...conversation.members.keys()], 'conversation:wallpaper', change);
+        if (!conversation.members.has(userId)) throw new store.ChatError(403, 'FORBIDDEN', 'Not a member of this conversation');
+        if (wallpapers.backgroundOf(ctx.state, scope)) {
+            throw new store.ChatError(403, 'FORBIDDEN', 'Your organization has set a chat background');
+        }
+        const library = wallpapers.libraryOf(ctx.state, scope);
+        const change = store.setWallpaper(ctx.state, conversation.id, userId, bodyOf(req).wallpaperId, library);
+        notifyUsers(ctx, [...conversation.members.keys()], 'conversation:wallpaper', { ...change, changedById: userId });
         sendJson(res, 200, change);
     }),
     route('POST', '/api/conversations/:conversationId/read', (req, res, ctx, userId) => {

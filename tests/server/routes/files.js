@@ -19,6 +19,8 @@
 
 const store = require('../lib/chat_store');
 const storage = require('../lib/file_storage');
+const wallpapers = require('../lib/wallpapers');
+const { scopeOf } = require('../lib/scopes');
 const { route, bodyOf, sendJson, sendError } = require('../lib/chat_http');
 
 function originOf(req) {
@@ -185,6 +187,6 @@ module.exports = [
         sendJson(res, 200, { features: store.storeOf(ctx.state).userFeatures.get(userId) ?? {} });
     }),
     route('GET', '/api/chat-wallpapers', (req, res, ctx) => {
-        sendJson(res, 200, store.storeOf(ctx.state).wallpapers);
+        sendJson(res, 200, wallpapers.libraryOf(ctx.state, scopeOf(req)));
     }),
 ];

@@ -5,6 +5,8 @@
 
 const auth = require('../lib/auth');
 const directory = require('../lib/directory');
+const wallpapers = require('../lib/wallpapers');
+const { scopeOf } = require('../lib/scopes');
 const { sendJson, sendError, sendEmpty, jsonBody } = require('../lib/http');
 
 // The one organization this server is: the demo's, whose directory document
@@ -19,7 +21,8 @@ function tenantRecord(ctx, req) {
         walletCurrency: 'POINTS',
         backgroundUrl: null,
         backgroundDarkUrl: null,
-        chatBackgroundUrl: null,
+        // Set per test scope by POST /__admin/tenant/chat-background.
+        chatBackgroundUrl: wallpapers.backgroundOf(ctx.state, scopeOf(req)),
         memberCount: ctx.state.data.users.size,
         pendingCount: 0,
         redPacketMaxCount: 100,

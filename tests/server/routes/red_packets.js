@@ -4,7 +4,9 @@
 //
 // POST /api/red-packets              { conversationId, type: LUCKY | EQUAL, count, totalAmount? | amountEach?,
 //                                      minAmount?, maxAmount?, greeting?, cover? } takes the points from the
-//                                      sender, posts the RED_PACKET message → 201 the packet
+//                                      sender, posts the RED_PACKET message → 201 the packet; 400 with a
+//                                      message for a refused entry or balance, 403 with a message for a
+//                                      wallet seeded with canSendRedPackets false
 // GET  /api/red-packets/:id          the packet with the caller's myClaim
 // POST /api/red-packets/:id/open     { outcome: CLAIMED | ALREADY_CLAIMED | FINISHED | EXPIRED, amount, redPacket };
 //                                    403 with a message for the sender and for non-members

@@ -14,7 +14,8 @@
 // POST /__admin/wallet/adjust   { userId, kind: ADMIN_CREDIT | ADMIN_DEBIT, amount, title?, note?, createdAt?,
 //                                 omitBalance? } moves the points, adds the entry and emits "wallet:updated"
 //                                 { balance } (without `balance` when omitBalance) → { balance, transaction }
-// POST /__admin/wallet/fail     { scope, path, query?: { key: value }, status, code?, message?, times? (-1: always) }
+// POST /__admin/wallet/fail     { scope, path, query?: { key: value }, status, code?, message?, body?, times? (-1: always) }
+//                                 (`body`: the gift routes answer it with `status` as it stands)
 // POST /__admin/wallet/hold     { scope, path, query?, times? (1) }: matching requests wait until released
 // GET  /__admin/wallet/held     ?scope → { held }
 // POST /__admin/wallet/release  { scope } → { released }: the held requests then run as usual

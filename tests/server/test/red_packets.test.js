@@ -77,6 +77,16 @@ describe('red packets', () => {
         assert.equal(stranger.status, 404);
     });
 
+    test('a wallet that may not send red packets is refused with a message, and nothing is taken', async () => {
+        const { members, conversationId } = await world(3);
+        const [sender] = members;
+        await send('POST', '/__admin/wallet', { body: { userId: sender.id, balance: 1000, canSendRedPackets: false } });
+        const answer = await sender.as('POST', '/api/red-packets', { conversationId, type: 'LUCKY', count: 1, totalAmount: 10 });
+        assert.equal(answer.status, 403);
+        assert.equal(answer.body.message, "You can't send red packets");
+        assert.equal((await sender.as('GET', '/api/wallet')).body.balance, 1000);
+    });
+
     test('a lucky draw splits within its range and always adds up', () => {
         for (const [total, count, low, high] of [[100, 3, 1, 100], [100, 3, 10, 40], [7, 7, 1, 7], [1000, 10, 90, 110]]) {
             const shares = luckyShares(total, count, low, high, 42);

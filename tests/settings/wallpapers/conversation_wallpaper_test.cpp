@@ -1,6 +1,6 @@
 // A chat's wallpaper against the reference server: the conversation
-// wallpaper controller (seeded, reloaded, shared reloads, a late answer for
-// an earlier binding, dispose) over the real lookup and wallpaper cache, and
+// wallpaper controller (seeded, fetched, shared reloads, a late answer for
+// an earlier binding, dispose) over the real repository and wallpaper cache, and
 // the backdrop painting a cached image over its base colour, offscreen.
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/clock.h"
@@ -9,8 +9,8 @@
 #include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/conversation_repository.h"
-#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 #include "tests/support/test_server.h"
@@ -68,7 +68,7 @@ protected:
         cache = std::make_shared<ChatWallpaperCache>(services);
         cache->downloadClient().setDefaultHeader(QStringLiteral("x-test-scope"), scope);
         runTask(cache->initialize());
-        lookup = std::make_shared<ConversationWallpaperLookup>(std::make_shared<ConversationRepository>(api));
+        lookup = std::make_shared<ChatWallpaperRepository>(std::make_shared<ConversationRepository>(api));
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ protected:
     }
     std::shared_ptr<ConversationWallpaperController> makeController()
     {
-        return std::make_shared<ConversationWallpaperController>(cache, lookup);
+        return std::make_shared<ConversationWallpaperController>(cache, lookup, nullptr, nullptr);
     }
     int detailReads(const QString& conversationId)
     {
@@ -109,43 +109,48 @@ protected:
     std::shared_ptr<TenantEndpointStore> endpoints;
     std::shared_ptr<UploadService> uploads;
     std::shared_ptr<ChatWallpaperCache> cache;
-    std::shared_ptr<ConversationWallpaperLookup> lookup;
+    std::shared_ptr<ChatWallpaperRepository> lookup;
     std::shared_ptr<ConversationWallpaperController> controller;
 };
 
-TEST_F(ConversationWallpaperTest, ReloadReadsTheConversationsWallpaperOnceAndRemembersIt)
+TEST_F(ConversationWallpaperTest, BindingShowsTheSeedFetchesOnceAndRemembersTheAnswer)
 {
     const QString id = addConversation();
-    const ConversationWallpaperChange set = runTask(lookup->setWallpaper(id, QStringLiteral("wp-1")));
+    const ConversationWallpaperChange set = runTask(lookup->setConversationWallpaper(id, QStringLiteral("wp-1")));
     ASSERT_EQ(set.wallpaperId, QStringLiteral("wp-1"));
     controller = makeController();
     QSignalSpy changed(controller.get(), &ConversationWallpaperController::changed);
 
-    // Seeded with what the opener knew; nothing read yet.
+    // Seeded with what the opener knew, at once; the fetch the bind starts
+    // and two reloads meanwhile share one read.
     controller->bindConversation(id, ChatWallpaperEntry{QStringLiteral("old"), QStringLiteral("/api/files/old")});
-    EXPECT_EQ(controller->imageSource(), QStringLiteral("/api/files/old"));
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(detailReads(id), 0);
-
-    // Two reloads at once share one read.
+    EXPECT_EQ(controller->effectiveWallpaperUrl(), QStringLiteral("/api/files/old"));
+    EXPECT_TRUE(controller->isKnown());
+    EXPECT_GE(changed.count(), 1);
     auto first = controller->reload();
     auto second = controller->reload();
     runTask(std::move(first));
     runTask(std::move(second));
     EXPECT_EQ(detailReads(id), 1);
-    EXPECT_TRUE(controller->wallpaperLoaded());
     EXPECT_EQ(controller->wallpaperId(), QStringLiteral("wp-1"));
-    EXPECT_EQ(controller->wallpaperKey(), set.wallpaperUrl);
-    EXPECT_EQ(controller->imageSource(), set.wallpaperUrl);
+    EXPECT_EQ(controller->wallpaperUrl(), set.wallpaperUrl);
+    EXPECT_EQ(controller->effectiveWallpaperUrl(), set.wallpaperUrl);
     ASSERT_TRUE(cache->entryFor(id));
     EXPECT_EQ(cache->entryFor(id)->wallpaperId, QStringLiteral("wp-1"));
 
-    // The next reload reads again; a later controller starts from the cache.
+    // Binding the same id again does nothing; the next reload reads again;
+    // a later controller starts from the cache.
+    const int notices = changed.count();
+    controller->bindConversation(QStringLiteral(" ") + id + QStringLiteral(" "));
+    EXPECT_EQ(changed.count(), notices);
+    EXPECT_EQ(detailReads(id), 1);
     runTask(controller->reload());
     EXPECT_EQ(detailReads(id), 2);
     auto next = makeController();
     next->bindConversation(id);
     EXPECT_EQ(next->wallpaperId(), QStringLiteral("wp-1"));
+    EXPECT_TRUE(next->isKnown());
+    runTask(next->reload());
 }
 
 TEST_F(ConversationWallpaperTest, ALateAnswerForAnEarlierBindingOrAfterDisposeAppliesNothing)
@@ -157,24 +162,24 @@ TEST_F(ConversationWallpaperTest, ALateAnswerForAnEarlierBindingOrAfterDisposeAp
                                                             {QStringLiteral("members"), QJsonArray{me, other}},
                                                             {QStringLiteral("owner"), me}})
                                .id;
-    runTask(lookup->setWallpaper(first, QStringLiteral("wp-1")));
+    runTask(lookup->setConversationWallpaper(first, QStringLiteral("wp-1")));
     controller = makeController();
 
     // Without a conversation a reload reads nothing.
     runTask(controller->reload());
     EXPECT_EQ(detailReads(first), 0);
 
-    controller->bindConversation(first);
     admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
                                      {QStringLiteral("path"), QStringLiteral("/api/conversations/") + first},
                                      {QStringLiteral("delayMs"), 400}});
+    controller->bindConversation(first);
     auto late = controller->reload();
     controller->bindConversation(second);
     runTask(std::move(late));
+    runTask(controller->reload());
     EXPECT_EQ(detailReads(first), 1);
     EXPECT_EQ(controller->boundConversationId(), second);
     EXPECT_EQ(controller->wallpaperId(), std::nullopt) << "the first chat's wallpaper stays out";
-    EXPECT_FALSE(controller->wallpaperLoaded());
 
     // Disposed: a reload reads nothing and nobody hears of changes.
     QSignalSpy changed(controller.get(), &ConversationWallpaperController::changed);

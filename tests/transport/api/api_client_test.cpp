@@ -202,7 +202,7 @@ std::vector<Row> rows()
                      {QStringLiteral("newPassword"), QStringLiteral("new")}},
          false, QJsonObject{{QStringLiteral("revokedDevices"), 0}}},
         {"deleteAccount", "DELETE", "/api/me",
-         [zh](ApiClient& api) { return api.deleteAccount(AccountDeletionBody{QStringLiteral("pw")}, zh); }, zh,
+         [zh](ApiClient& api) { return api.deleteAccount(AccountDeletionRequest{QStringLiteral("pw")}, zh); }, zh,
          QJsonObject{{QStringLiteral("password"), QStringLiteral("pw")}}, false, null},
         {"getMyFeatures", "GET", "/api/me/features", [](ApiClient& api) { return discard(api.getMyFeatures()); },
          std::nullopt, none, false,
@@ -258,11 +258,12 @@ TEST_F(ApiClientTest, ReadersTurnAnswersIntoRecords)
     admin.respond(
         scope, QStringLiteral("GET"), QStringLiteral("/api/me/devices"), 200,
         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}, {QStringLiteral("current"), true}},
-                   QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("deviceName"), QStringLiteral("phone")}}});
+                   QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")},
+                               {QStringLiteral("deviceName"), QStringLiteral("phone")}}});
     const auto devices = runTask(api->listDevices());
     ASSERT_EQ(devices.size(), 2);
     EXPECT_TRUE(devices[0].current);
-    EXPECT_EQ(devices[1].id, QStringLiteral("2"));
+    EXPECT_EQ(devices[1].id, QStringLiteral("d2"));
     EXPECT_EQ(devices[1].deviceName, QStringLiteral("phone"));
 
     admin.respond(scope, QStringLiteral("GET"), QStringLiteral("/api/me/teen-mode"), 200, kTeenStatus);

@@ -62,6 +62,21 @@ TEST_F(ContactEndpointsTest, RowsSendWhatTheTableFixes)
         {"listCommonGroups", "GET", "/api/users/u2/common-groups", "cursor=c&limit=10", kEn, QJsonValue::Undefined,
          QJsonObject{},
          [](ApiClient& api) { return discard(api.listCommonGroups(QStringLiteral("u2"), QStringLiteral("c"), 10)); }},
+        {"reportUser trims the description", "POST", "/api/reports", "", kUiLanguage,
+         QJsonObject{{QStringLiteral("targetUserId"), QStringLiteral("u2")},
+                     {QStringLiteral("reason"), QStringLiteral("SPAM")},
+                     {QStringLiteral("description"), QStringLiteral("ads all day")}},
+         QJsonObject{},
+         [](ApiClient& api) {
+             return api.reportUser(QStringLiteral("u2"), QStringLiteral("  ads all day \n"), QStringLiteral("SPAM"));
+         }},
+        {"reportGroup leaves a blank description out", "POST", "/api/reports/groups", "", kUiLanguage,
+         QJsonObject{{QStringLiteral("conversationId"), QStringLiteral("g1")},
+                     {QStringLiteral("reason"), QStringLiteral("FRAUD")}},
+         QJsonObject{},
+         [](ApiClient& api) {
+             return api.reportGroup(QStringLiteral("g1"), QStringLiteral("   "), QStringLiteral("FRAUD"));
+         }},
     });
 }
 

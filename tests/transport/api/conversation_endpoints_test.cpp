@@ -155,6 +155,19 @@ TEST_F(ConversationEndpointsTest, MessageAndSearchRowsSendWhatTheTableFixes)
          }},
         {"removeMessageReaction", "DELETE", "/api/messages/m1/reactions", "", kEn, QJsonValue::Undefined, reactions,
          [](ApiClient& api) { return discard(api.removeMessageReaction(QStringLiteral("m1"))); }},
+        {"listSharedContent", "GET", "/api/conversations/c1/shared", "kind=FILES&before=m4&limit=20", kUiLanguage,
+         QJsonValue::Undefined, QJsonObject{},
+         [](ApiClient& api) {
+             return discard(
+                 api.listSharedContent(QStringLiteral("c1"), QStringLiteral("FILES"), QStringLiteral("m4"), 20));
+         }},
+        {"listSharedContent without a cursor", "GET", "/api/conversations/c1/shared", "kind=MEDIA&limit=20",
+         kUiLanguage, QJsonValue::Undefined, QJsonObject{},
+         [](ApiClient& api) {
+             return discard(api.listSharedContent(QStringLiteral("c1"), QStringLiteral("MEDIA"), std::nullopt, 20));
+         }},
+        {"getSharedCounts", "GET", "/api/conversations/c1/shared/counts", "", kEn, QJsonValue::Undefined, QJsonObject{},
+         [](ApiClient& api) { return discard(api.getSharedCounts(QStringLiteral("c1"))); }},
         {"search always asks for 10", "GET", "/api/search", "q=ann&limit=10", kEn, QJsonValue::Undefined, QJsonObject{},
          [](ApiClient& api) { return discard(api.search(QStringLiteral("ann"))); }},
         {"searchMessages always asks for 20", "GET", "/api/search/messages", "q=&conversationId=c1&before=m4&limit=20",

@@ -159,11 +159,11 @@ TEST_F(WalletEndpointsTest, FileAndWallpaperRecordsKeepNetworkAddressesOnly)
                              QJsonObject{{QStringLiteral("id"), QStringLiteral("u2")},
                                          {QStringLiteral("displayName"), QStringLiteral("Dee")},
                                          {QStringLiteral("nickname"), QStringLiteral("d")}}});
-    const QList<RecentRecipient> recipients = runTask(api->fetchRecentRecipients());
+    const QList<RecentGiftRecipient> recipients = runTask(api->fetchRecentRecipients());
     ASSERT_EQ(recipients.size(), 2);
-    EXPECT_EQ(recipients[0].name, QStringLiteral("nick"));
+    EXPECT_EQ(recipients[0].displayName, QStringLiteral("nick"));
     EXPECT_EQ(recipients[0].avatarUrl, std::nullopt);
-    EXPECT_EQ(recipients[1].name, QStringLiteral("Dee"));
+    EXPECT_EQ(recipients[1].displayName, QStringLiteral("Dee"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The conversation repository and the direct-conversation cache against the
 // reference server's chat world.
 #include "lib/base/completer.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/conversation_repository.h"
-#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
 #include "lib/transport/repositories/current_user_source.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/repository_errors.h"
@@ -321,8 +321,9 @@ TEST_F(ConversationRepositoryTest, TheWallpaperLoadStepAppliesTheConversationsWa
 {
     const QString peer = world.addUsers({QStringLiteral("Ann")}).value(0);
     const auto chat = world.addConversation(conversationSpec("DIRECT", {me, peer}));
-    auto lookup = std::make_shared<ConversationWallpaperLookup>(repository);
-    const ConversationWallpaperChange set = runTask(lookup->setWallpaper(chat.id, QStringLiteral("wp-2")));
+    auto wallpapers = std::make_shared<ChatWallpaperRepository>(repository);
+    const ConversationWallpaperChange set =
+        runTask(wallpapers->setConversationWallpaper(chat.id, QStringLiteral("wp-2")));
     EXPECT_EQ(set.wallpaperId, QStringLiteral("wp-2"));
     EXPECT_EQ(world.stored(chat.id).value(QStringLiteral("wallpaperId")).toString(), QStringLiteral("wp-2"));
 
@@ -331,7 +332,7 @@ TEST_F(ConversationRepositoryTest, TheWallpaperLoadStepAppliesTheConversationsWa
     controller->pending = 7;
     QStringList remembered;
     runTask(runConversationWallpaperLoad(
-        controller, 7, lookup,
+        controller, 7, wallpapers,
         [&](const QString& id, const std::optional<QString>& wallpaper, const std::optional<QString>&) {
             remembered << id + QLatin1Char('=') + wallpaper.value_or(QString());
         }));
@@ -342,8 +343,8 @@ TEST_F(ConversationRepositoryTest, TheWallpaperLoadStepAppliesTheConversationsWa
     EXPECT_EQ(controller->pending, 0u);
     EXPECT_EQ(remembered, QStringList{chat.id + QStringLiteral("=wp-2")});
 
-    runTask(lookup->setWallpaper(chat.id, std::nullopt));
-    EXPECT_EQ(runTask(lookup->fetchWallpaper(chat.id)), ConversationWallpaperChange{});
+    runTask(wallpapers->setConversationWallpaper(chat.id, std::nullopt));
+    EXPECT_EQ(runTask(wallpapers->fetchConversationWallpaper(chat.id)), ConversationWallpaperChange{});
 }
 
 TEST_F(ConversationRepositoryTest, AWallpaperLoadThatOutlivesItsBindingAppliesNothing)

@@ -153,6 +153,23 @@ ComposerDerived composerDerived(const QString& text, const ChatComposerConfig& c
     derived.hasText = !text.trimmed().isEmpty();
     derived.canSend = derived.hasText || config.stagedBytes.has_value() || config.stagedSize.has_value();
     derived.stagedTooLarge = stagedSizeOf(config).value_or(0) > kStagedFileSizeLimit;
+    const bool staged = config.stagedBytes.has_value() || config.stagedSize.has_value();
+    if (config.group && staged) {
+        // The group sends a file only with its name and type.
+        const bool named = config.stagedName && !config.stagedName->isEmpty();
+        const bool typed = config.stagedMimeType && !config.stagedMimeType->isEmpty();
+        if (!named || !typed)
+            derived.stagedTooLarge = true;
+    }
+    if (!config.group) {
+        derived.sendAllowed = config.editing ? derived.hasText && !config.editBusy : derived.canSend;
+    } else if (!config.canSendMessages) {
+        derived.sendAllowed = false;
+    } else if (config.editing) {
+        derived.sendAllowed = derived.hasText && !config.editBusy;
+    } else {
+        derived.sendAllowed = derived.canSend && !derived.stagedTooLarge;
+    }
     return derived;
 }
 
@@ -236,6 +253,10 @@ void ChatComposer::buildNormal()
     hold.onHoldCancel = [this] { report(config_.hold.onHoldCancel); };
     hold_ = new HoldToRecordButton(hold, row_);
     row->addWidget(hold_, 0, Qt::AlignBottom);
+    mentionSlot_ = new QWidget(normal_);
+    mentionSlot_->setObjectName(QStringLiteral("composerMentionSlot"));
+    mentionSlot_->hide();
+    normalColumn_->addWidget(mentionSlot_);
     normalColumn_->addWidget(row_);
 
     menuArea_ = new QWidget(normal_);
@@ -328,8 +349,11 @@ void ChatComposer::applyBars()
     if (!config_.isBlocked && config_.replyTo) {
         const ChatMessage& target = *config_.replyTo;
         ReplyBarConfig bar;
-        bar.senderLabel = isOwnMessage(target, config_.myUserId) ? texts.pick("你", "You")
-                                                                 : userDisplayName(config_.conversation->peer);
+        if (config_.group)
+            bar.senderLabel = config_.replySenderLabel.value_or(QString());
+        else
+            bar.senderLabel = isOwnMessage(target, config_.myUserId) ? texts.pick("你", "You")
+                                                                     : userDisplayName(config_.conversation->peer);
         bar.content = target->content;
         bar.message = target;
         bar.onCancelReply = [this] { report(config_.onCancelReply); };
@@ -425,8 +449,9 @@ void ChatComposer::rebuildRow()
 {
     const ComposerDerived d = derived();
     const bool editing = config_.editing.has_value();
-    editMic_->setVisible(editing);
-    editMicGap_->setVisible(editing);
+    // The group's edit row has no microphone.
+    editMic_->setVisible(editing && !config_.group);
+    editMicGap_->setVisible(editing && !config_.group);
     emoji_->setIcon(config_.emojiOpen ? ComposerIcon::Keyboard : ComposerIcon::SmilingFace);
     emoji_->setAction(config_.onToggleEmoji);
     attachments_->setIcon(config_.attachmentsOpen ? ComposerIcon::CancelCircle : ComposerIcon::AddCircle);
@@ -435,12 +460,14 @@ void ChatComposer::rebuildRow()
         action_ = Action::Check;
         send_->setIcon(ComposerIcon::Check, kCheckIconSize);
         send_->setBusy(config_.editBusy);
-        send_->setAction(d.hasText && !config_.editBusy ? config_.onSubmitEdit : nullptr);
-    } else if (d.canSend) {
+        send_->setAction(d.sendAllowed ? config_.onSubmitEdit : nullptr);
+    } else if (d.canSend || (config_.group && !config_.canSendMessages)) {
+        // Without the right to send, a disabled send button stands where
+        // the microphone would.
         action_ = Action::Send;
         send_->setIcon(ComposerIcon::Send, kSendIconSize);
         send_->setBusy(false);
-        send_->setAction(config_.onSend);
+        send_->setAction(d.sendAllowed ? config_.onSend : nullptr);
     } else {
         action_ = Action::HoldToRecord;
     }
@@ -449,8 +476,13 @@ void ChatComposer::rebuildRow()
     send_->setVisible(action_ == Action::Check || action_ == Action::Send);
     hold_->setVisible(action_ == Action::HoldToRecord);
     const AppLocalizations texts = appTextsOf(this);
-    input_->setHint(config_.stagedBytes ? texts.pick("添加说明…", "Add a caption…")
-                                        : texts.pick("输入消息…", "Message…"));
+    const bool readOnly = config_.group && !config_.canSendMessages;
+    input_->editor()->setReadOnly(readOnly);
+    if (readOnly)
+        input_->setHint(texts.pick("仅管理员可发送消息", "Only admins can send messages"));
+    else
+        input_->setHint(config_.stagedBytes ? texts.pick("添加说明…", "Add a caption…")
+                                            : texts.pick("输入消息…", "Message…"));
 }
 
 void ChatComposer::submitFromKeyboard()

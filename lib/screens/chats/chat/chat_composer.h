@@ -70,13 +70,23 @@ struct ChatComposerConfig {
     std::function<void()> onRemoveStaged = nullptr;
 
     HoldToRecordButtonActions hold;
+
+    // The group's composer: no edit microphone, the reply's label comes from
+    // `replySenderLabel`, a staged file also needs a name and a MIME type,
+    // and without `canSendMessages` the field is read-only under "Only
+    // admins can send messages", the emoji button is disabled and a disabled
+    // send button stands in for the microphone.
+    bool group = false;
+    bool canSendMessages = true;
+    std::optional<QString> replySenderLabel;
 };
 
 // What the input row derives from the text and the staged file.
 struct ComposerDerived {
     bool hasText = false;         // not blank once trimmed
     bool canSend = false;         // text, or a staged file
-    bool stagedTooLarge = false;  // above kStagedFileSizeLimit
+    bool stagedTooLarge = false;  // above kStagedFileSizeLimit (group: or without name or MIME type)
+    bool sendAllowed = false;     // what the action button may do now
 };
 ComposerDerived composerDerived(const QString& text, const ChatComposerConfig& config);
 
@@ -115,6 +125,9 @@ public:
     AttachmentMenu* attachmentMenu() const { return menu_; }
     QWidget* attachmentMenuArea() const { return menuArea_; }
     EmojiPanel* emojiPanel() const { return emojiPanel_; }
+    // The group's mention picker goes here, between the reply bar and the
+    // input row; empty and hidden otherwise.
+    QWidget* mentionSlot() const { return mentionSlot_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,6 +174,7 @@ private:
     int menuFrom_ = 0;
     int menuTo_ = 0;
     EmojiPanel* emojiPanel_ = nullptr;
+    QWidget* mentionSlot_ = nullptr;
     QMetaObject::Connection controllerConnection_;
 };
 

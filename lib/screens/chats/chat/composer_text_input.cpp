@@ -76,12 +76,69 @@ void ComposerTextEdit::setController(ComposerTextController* controller)
     if (controller_ == controller)
         return;
     disconnect(controllerConnection_);
+    disconnect(spansConnection_);
     controller_ = controller;
     if (controller) {
         controllerConnection_ =
             connect(controller, &ComposerTextController::valueChanged, this, &ComposerTextEdit::pullValue);
+        if (auto* mentions = qobject_cast<MentionTextController*>(controller))
+            spansConnection_ = connect(mentions, &MentionTextController::mentionSpansChanged, this,
+                                       &ComposerTextEdit::applyMentionStyles);
         pullValue();
     }
+}
+
+const QWidget* ComposerTextEdit::themeSource() const
+{
+    // The editor's own palette is see-through (its field paints the fill),
+    // so the theme is read from its window.
+    return window();
+}
+
+void ComposerTextEdit::paintEvent(QPaintEvent* event)
+{
+    // Widgets take a new theme when they paint; so do the mention colours.
+    if (styledDark_ >= 0 && isDarkTheme(themeSource()) != (styledDark_ == 1))
+        applyMentionStyles();
+    QTextEdit::paintEvent(event);
+}
+
+void ComposerTextEdit::applyMentionStyles()
+{
+    auto* mentions = qobject_cast<MentionTextController*>(controller_.data());
+    if (!mentions)
+        return;
+    const bool dark = isDarkTheme(themeSource());
+    styledDark_ = dark ? 1 : 0;
+    // The controller's text may run ahead of the editor's while it is being
+    // pulled; the spans fit only the same text.
+    const QList<StyledTextSegment> segments = mentions->value().text == toPlainText()
+                                                  ? mentions->buildStyledText(QTextCharFormat(), false, dark)
+                                                  : QList<StyledTextSegment>();
+    QList<QPair<int, StyledTextSegment>> styled;
+    int offset = 0;
+    for (const StyledTextSegment& segment : segments) {
+        if (!segment.format.properties().isEmpty())
+            styled.append({offset, segment});
+        offset += int(segment.text.size());
+    }
+    const bool wasSyncing = std::exchange(syncing_, true);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const int from = block.position();
+        const int to = from + block.length();
+        QList<QTextLayout::FormatRange> ranges;
+        for (const auto& [start, segment] : styled) {
+            const int begin = std::max(start, from);
+            const int end = std::min(start + int(segment.text.size()), to);
+            if (begin < end)
+                ranges.append(QTextLayout::FormatRange{begin - from, end - begin, segment.format});
+        }
+        if (block.layout() && block.layout()->formats() != ranges) {
+            block.layout()->setFormats(ranges);
+            document()->markContentsDirty(from, block.length());
+        }
+    }
+    syncing_ = wasSyncing;
 }
 
 bool ComposerTextEdit::isComposing() const
@@ -151,6 +208,8 @@ void ComposerTextEdit::pushValue()
     syncing_ = true;
     controller_->setValue(value);
     syncing_ = false;
+    if (textChanged)
+        applyMentionStyles();
     if (textChanged && actions_.onTextChanged)
         actions_.onTextChanged(value.text);
 }
@@ -177,6 +236,7 @@ void ComposerTextEdit::pullValue()
     }
     setTextCursor(cursor);
     syncing_ = false;
+    applyMentionStyles();
 }
 
 ComposerTextInput::ComposerTextInput(QWidget* parent) : QWidget(parent), editor_(new ComposerTextEdit(this))

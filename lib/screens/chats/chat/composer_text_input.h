@@ -42,16 +42,23 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void commitComposition();
+    const QWidget* themeSource() const;
     void pushValue();
     void pullValue();
+    // A mention controller's spans drawn over the text, which stays plain.
+    void applyMentionStyles();
 
     QPointer<ComposerTextController> controller_;
     QMetaObject::Connection controllerConnection_;
+    QMetaObject::Connection spansConnection_;
     ComposerTextInputActions actions_;
     bool syncing_ = false;
+    // The theme the mention colours were made for: -1 none yet, 0 light, 1 dark.
+    int styledDark_ = -1;
 };
 
 // The composer's pill-shaped, filled field around the editor: one line high

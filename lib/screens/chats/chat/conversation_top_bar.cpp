@@ -3,6 +3,7 @@
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/group_avatar.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/app/widgets/components/verified_badge.h"
@@ -107,6 +108,7 @@ void ConversationTopBar::rebuild()
     const QString typed = search_ && config_.isSearching ? search_->text() : QString();
     delete content_.data();
     avatar_ = nullptr;
+    groupAvatar_ = nullptr;
     subtitle_ = nullptr;
     search_ = nullptr;
     suffix_ = nullptr;
@@ -162,6 +164,34 @@ void ConversationTopBar::rebuild()
         search_->lineEdit()->blockSignals(false);
         line->addWidget(search_, 1);
         refreshSearchSuffix();
+    } else if (config_.group) {
+        line->setSpacing(10);
+        const GroupTopBarInfo& group = *config_.group;
+        std::optional<QString> avatarUrl;
+        if (!group.avatarUrl.trimmed().isEmpty())
+            avatarUrl = group.avatarUrl;
+        groupAvatar_ = new GroupAvatar(group.name, avatarUrl, 38, content_);
+        groupAvatar_->setObjectName(QStringLiteral("topBarGroupAvatar"));
+        line->addWidget(groupAvatar_, 0, Qt::AlignVCenter);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* name = new VerifiedBadge(group.name, false, appFont(16, 800), Qt::AlignLeft, content_);
+        name->setObjectName(QStringLiteral("topBarName"));
+        name->setColor(colors.appBarText);
+        subtitle_ = new QLabel(group.countsLine, content_);
+        subtitle_->setObjectName(QStringLiteral("topBarSubtitle"));
+        subtitle_->setFont(appFont(12));
+        QPalette subtitlePalette = subtitle_->palette();
+        subtitlePalette.setColor(QPalette::WindowText, colors.secondaryText);
+        subtitle_->setPalette(subtitlePalette);
+        subtitle_->setMinimumWidth(0);
+        subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addStretch();
+        column->addWidget(name);
+        column->addWidget(subtitle_);
+        column->addStretch();
+        line->addLayout(column, 1);
     } else {
         line->setSpacing(10);
         const UserSummary& peer = config_.peer;
@@ -200,14 +230,17 @@ void ConversationTopBar::rebuild()
     }
     row_->addWidget(content_, 1);
     const bool actions = !config_.isSearching;
-    voice_->setVisible(actions);
-    video_->setVisible(actions);
+    // The group's header has no call buttons yet.
+    const bool calls = actions && !config_.group;
+    voice_->setVisible(calls);
+    video_->setVisible(calls);
     menu_->setVisible(actions);
-    if (actions) {
+    if (calls) {
         row_->addWidget(voice_);
         row_->addWidget(video_);
-        row_->addWidget(menu_);
     }
+    if (actions)
+        row_->addWidget(menu_);
     voice_->setToolTip(texts.pick("语音通话", "Voice call"));
     video_->setToolTip(texts.pick("视频通话", "Video call"));
     // The platform's own label of a menu button.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -16,12 +17,22 @@ namespace quillo {
 
 class ActivitySpinner;
 class ChatSymbolButton;
+class GroupAvatar;
 class SearchField;
 class UserAvatar;
 class VerifiedBadge;
 
+// A group's header in place of the peer: its avatar, its name and the
+// counts line; no call buttons.
+struct GroupTopBarInfo {
+    QString name;
+    QString avatarUrl;
+    QString countsLine;
+};
+
 struct ConversationTopBarConfig {
     UserSummary peer = {};
+    std::optional<GroupTopBarInfo> group;
     bool isSearching = false;
     bool searchBusy = false;
     // An attachment upload is parked until the network returns.
@@ -65,6 +76,8 @@ public:
     QLineEdit* searchEdit() const;
     SearchField* searchField() const { return search_; }
     UserAvatar* avatar() const { return avatar_; }
+    // The group header's avatar (group mode outside search only, else null).
+    GroupAvatar* groupAvatar() const { return groupAvatar_; }
     QString subtitleText() const;
     ChatSymbolButton* voiceCallButton() const { return voice_; }
     ChatSymbolButton* videoCallButton() const { return video_; }
@@ -89,6 +102,7 @@ private:
     QHBoxLayout* row_ = nullptr;
     QPointer<QWidget> content_;
     UserAvatar* avatar_ = nullptr;
+    GroupAvatar* groupAvatar_ = nullptr;
     QLabel* subtitle_ = nullptr;
     SearchField* search_ = nullptr;
     QWidget* suffix_ = nullptr;

@@ -154,11 +154,7 @@ QCoro::Task<void> DirectChatAttachmentActions::onAttachmentEntry(AttachmentMenuI
         if (!host_.conversation)
             co_return;
         const UserSummary peer = host_.conversation()->peer;
-        GiftPointsArgs args;
-        args.recipientId = peer->id;
-        args.recipientName = userDisplayName(peer);
-        args.recipientAvatarUrl = peer->avatarUrl;
-        args.conversationId = conversationId;
+        const GiftTarget args = giftTargetOfPeer(peer, conversationId);
         const QString location = QStringLiteral("/wallet/transfer/amount");
         const QVariant extra = QVariant::fromValue(args);
         auto pushing = pushRoute(location, extra);

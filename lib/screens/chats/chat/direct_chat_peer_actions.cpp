@@ -71,16 +71,16 @@ QCoro::Task<void> DirectChatPeerActions::onMenuAction()
     DirectChatInfoArgs args;
     args.conversation = currentTarget();
     args.wallpaper = wallpaper_;
-    args.wallpaperEditable = !viewModel_->isBlocked();
-    args.onTogglePin = host_.onTogglePin;
+    args.allowChatBackground = !viewModel_->isBlocked();
+    args.onPinFailed = host_.onTogglePin;
     const std::weak_ptr<bool> stillHere = alive_;
     args.onHistoryCleared = [this, stillHere] {
         if (const auto alive = stillHere.lock(); alive && *alive)
             onHistoryCleared();
     };
-    args.onRemoveFriend = host_.onDeleteFriend;
-    if (!args.onRemoveFriend)
-        args.onRemoveFriend = &noFriendRemoval;
+    args.onDeleteFriend = host_.onDeleteFriend;
+    if (!args.onDeleteFriend)
+        args.onDeleteFriend = &noFriendRemoval;
     const QString route = QString::fromLatin1(kInfoRoute);
     const QVariant extra = QVariant::fromValue(args);
     auto pushing = pushRoute(route, extra);

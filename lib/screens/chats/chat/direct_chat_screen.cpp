@@ -356,7 +356,7 @@ void DirectChatScreen::startUp()
     std::optional<QString> source;
     std::shared_ptr<ChatWallpaperCache> cache;
     if (wallpaper_) {
-        source = wallpaper_->imageSource();
+        source = wallpaper_->effectiveWallpaperUrl();
         cache = wallpaper_->cache();
     }
     backdrop_ = new ChatWallpaperBackdrop(source, cache, palette().color(QPalette::Window), body_, this);
@@ -698,7 +698,7 @@ void DirectChatScreen::rebuild()
     static_cast<QPushButton*>(retry_)->setText(texts.pick("重试", "Retry"));
     bodyStack_->setCurrentWidget(loadFailed ? errorState_ : messageArea_);
     if (wallpaper_)
-        backdrop_->setImageSource(wallpaper_->imageSource());
+        backdrop_->setImageSource(wallpaper_->effectiveWallpaperUrl());
     backdrop_->setBaseColor(palette().color(QPalette::Window));
 
     PinnedMessagesBarConfig pinned;

@@ -5,7 +5,7 @@
 #include "lib/app/toast_controller.h"
 #include "lib/app/window_metrics_source.h"
 #include "lib/base/detached_task.h"
-#include "lib/chat/chat_detail_view_model.h"
+#include "lib/chat/chat_session_view_model.h"
 #include "lib/chat/message_height_estimate.h"
 #include "lib/screens/chats/chat/message_list_view.h"
 
@@ -201,6 +201,13 @@ bool DirectChatScroller::searching() const
     return config_.isSearching && config_.isSearching();
 }
 
+QList<ChatMessage> DirectChatScroller::shown() const
+{
+    if (config_.shownMessages)
+        return config_.shownMessages();
+    return config_.viewModel->messages();
+}
+
 void DirectChatScroller::claimScroll(int generation, bool jump)
 {
     ownerGeneration_ = generation;
@@ -236,7 +243,7 @@ QCoro::Task<void> DirectChatScroller::loadOlderPage()
 QCoro::Task<int> DirectChatScroller::loadOlderKeepingPosition()
 {
     const Alive alive = alive_;
-    const std::shared_ptr<ChatDetailViewModel> viewModel = config_.viewModel;
+    const std::shared_ptr<ChatSessionViewModel> viewModel = config_.viewModel;
     qint64 maxBefore = 0;
     qint64 before = 0;
     if (hasPosition()) {
@@ -252,9 +259,11 @@ QCoro::Task<int> DirectChatScroller::loadOlderKeepingPosition()
     if (!*alive || !framed || !hasPosition())
         co_return count;
     list_->model()->flush();
-    // Only a reader who was at the oldest edge is held where they were;
-    // anyone else keeps wherever they scrolled meanwhile.
-    if (before >= maxBefore - 1 && list_->offset() < before)
+    // The direct chat holds only a reader who was at the oldest edge where
+    // they were, anyone else keeps wherever they scrolled meanwhile; the
+    // group holds every reader.
+    const bool held = isGroup() || before >= maxBefore - 1;
+    if (held && list_->offset() < before)
         list_->setOffset(std::clamp<qint64>(before, 0, list_->maxOffset()));
     co_return count;
 }
@@ -266,7 +275,7 @@ QCoro::Task<void> DirectChatScroller::goToLatest()
     if (goToLatestRunning_ || tracker_->loadingLatest() || !hasPosition())
         co_return;
     const Alive alive = alive_;
-    const std::shared_ptr<ChatDetailViewModel> viewModel = config_.viewModel;
+    const std::shared_ptr<ChatSessionViewModel> viewModel = config_.viewModel;
     goToLatestRunning_ = true;
     userInterruptedScroll_ = false;
     std::exception_ptr failure;
@@ -392,7 +401,7 @@ QCoro::Task<bool> DirectChatScroller::scrollToMessage(QString messageId, bool sh
     if (messageId.isEmpty() || disposed_)
         co_return false;
     const Alive alive = alive_;
-    const std::shared_ptr<ChatDetailViewModel> viewModel = config_.viewModel;
+    const std::shared_ptr<ChatSessionViewModel> viewModel = config_.viewModel;
     const int generation = ++scrollGeneration_;
     claimScroll(generation, true);
     doRebuild();
@@ -473,13 +482,12 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
     if (!hasPosition())
         co_return;
     const Alive alive = alive_;
-    const std::shared_ptr<ChatDetailViewModel> viewModel = config_.viewModel;
     if (ownerGeneration_ == generation)
         programmaticScroll_ = true;
     auto stopped = [&] { return !*alive || disposed_ || !list_ || !current(generation); };
     list_->model()->flush();
 
-    int index = indexOfMessage(viewModel->messages(), messageId);
+    int index = indexOfMessage(shown(), messageId);
     if (index < 0)
         co_return;
     auto builtPosition = [&]() -> int {
@@ -489,7 +497,7 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
 
     if (builtPosition() < 0) {
         // Unbuilt rows have no height yet: aim by the records' estimates.
-        const QList<ChatMessage> messages = viewModel->messages();
+        const QList<ChatMessage> messages = shown();
         const double mediaWidth = estimateMediaWidth(list_->window()->width());
         double newer = 0;
         for (int k = index + 1; k < messages.size(); ++k)
@@ -509,7 +517,7 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
                 co_return;
         }
         list_->model()->flush();
-        index = indexOfMessage(viewModel->messages(), messageId);
+        index = indexOfMessage(shown(), messageId);
         if (index < 0)
             co_return;
     }
@@ -544,7 +552,7 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
             const double wantedTop = 0.3 * (viewportHeight() - placed.height());
             target = std::clamp<qint64>(list_->offset() + std::llround(wantedTop - placed.top()), 0, maxOffset);
         } else {
-            const int count = static_cast<int>(viewModel->messages().size());
+            const int count = static_cast<int>(shown().size());
             if (count > 1)
                 target = std::clamp<qint64>(maxOffset * (count - 1 - index) / (count - 1), 0, maxOffset);
         }
@@ -560,6 +568,10 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
         list_->model()->flush();
     }
 
+    // In the group a message that moved in the shown list meanwhile (rows
+    // came or went around it) is not the one the reader is looking at.
+    if (isGroup() && indexOfMessage(shown(), messageId) != index)
+        co_return;
     highlightedMessageId_ = messageId;
     doRebuild();
     int highlightMs = kHighlightMs;
@@ -632,8 +644,12 @@ void DirectChatScroller::onScroll()
 
 void DirectChatScroller::onMetricsChanged()
 {
-    if (config_.metrics && !tracker_->historyMode() && config_.metrics->bottomInset() > 0)
-        scrollToLatest();
+    if (!config_.metrics || tracker_->historyMode() || config_.metrics->bottomInset() <= 0)
+        return;
+    // The group's keyboard is its composer's only.
+    if (isGroup() && !(config_.composerHasFocus && config_.composerHasFocus()))
+        return;
+    scrollToLatest();
 }
 
 void DirectChatScroller::onUserDragStart()
@@ -661,11 +677,29 @@ qint64 DirectChatScroller::distanceBeforeArrival(const QString& previousNewestId
     return std::max<qint64>(0, at);
 }
 
+void DirectChatScroller::reportUploadFailure()
+{
+    const AppLocalizations texts = appTextsOf(list_);
+    const QString fallback = texts.pick("文件上传失败", "Failed to upload file");
+    const std::exception_ptr error = config_.viewModel->lastUploadError();
+    if (!isGroup()) {
+        showToast(errorMessageOfException(error, fallback).value_or(fallback));
+        return;
+    }
+    // The group says nothing more when the transport already showed the error.
+    if (!error) {
+        showToast(fallback);
+        return;
+    }
+    if (const std::optional<QString> text = errorMessageOfException(error, fallback))
+        showToast(*text);
+}
+
 void DirectChatScroller::onViewModelChanged()
 {
     if (disposed_)
         return;
-    const std::shared_ptr<ChatDetailViewModel>& viewModel = config_.viewModel;
+    const std::shared_ptr<ChatSessionViewModel>& viewModel = config_.viewModel;
     tracker_->setHistoryMode(viewModel->historyMode());
     const int unseen = viewModel->unseenWhileInHistory();
     for (int k = seenUnseen_; k < unseen; ++k)
@@ -674,30 +708,47 @@ void DirectChatScroller::onViewModelChanged()
 
     if (viewModel->uploadFailureCount() > seenFailures_) {
         seenFailures_ = viewModel->uploadFailureCount();
-        const AppLocalizations texts = appTextsOf(list_);
-        const QString fallback = texts.pick("文件上传失败", "Failed to upload file");
-        showToast(errorMessageOfException(viewModel->lastUploadError(), fallback).value_or(fallback));
+        reportUploadFailure();
     }
 
-    const QList<ChatMessage>& messages = viewModel->messages();
+    // The group follows what its list shows; while searching that is the
+    // results, so the window behind them is followed instead.
+    // Read only through const access: the list is shared with the view
+    // model and must not be copied on every change.
+    const QList<ChatMessage> messages = isGroup() && !searching() ? shown() : viewModel->messages();
     std::optional<QString> newestId;
-    if (!messages.isEmpty() && !messages.last()->id.isEmpty())
-        newestId = messages.last()->id;
+    if (!messages.isEmpty() && !messages.constLast()->id.isEmpty())
+        newestId = messages.constLast()->id;
     const int count = static_cast<int>(messages.size());
     const std::optional<QString> previousId = lastNewestId_;
     const int previousCount = lastCount_;
     lastNewestId_ = newestId;
     lastCount_ = count;
 
-    if (messages.isEmpty() || !newestId || !previousId || viewModel->historyMode() || *newestId == *previousId ||
-        jumpInProgress() || messages.last()->type == QLatin1String("SYSTEM"))
+    if (messages.isEmpty() || !newestId || !previousId || viewModel->historyMode() || *newestId == *previousId)
         return;
-    const ChatMessage& newest = messages.last();
-    const std::optional<QString>& me = viewModel->myUserId();
+    const ChatMessage& newest = messages.constLast();
+    const bool system = newest->type == QLatin1String("SYSTEM");
+    if (isGroup() && config_.onNewestChanged) {
+        config_.onNewestChanged(newest);
+        if (disposed_)
+            return;
+    }
+    // In the direct chat a SYSTEM message never moves the list; in the group
+    // only one of the user's own is exempt from going to the latest messages.
+    if (jumpInProgress() || (!isGroup() && system))
+        return;
+    std::optional<QString> me = viewModel->myUserId();
+    if ((!me || me->isEmpty()) && isGroup() && config_.signedInUserId)
+        me = config_.signedInUserId();
     const bool own = me && !me->isEmpty() ? newest->senderId == *me : newest->isMine;
     const bool grew = count > previousCount;
     const qint64 away = distanceBeforeArrival(*previousId, *newestId);
-    if (grew && own) {
+    if (isGroup() && own) {
+        tracker_->clearNewCount();
+        if (grew && !system)
+            startDetached(goToLatest(), kTag, QStringLiteral("goToLatest"));
+    } else if (grew && own) {
         tracker_->clearNewCount();
         startDetached(goToLatest(), kTag, QStringLiteral("goToLatest"));
     } else if (grew) {

@@ -19,15 +19,36 @@
 
 namespace quillo {
 
-class ChatDetailViewModel;
+class ChatSessionViewModel;
 class MessageListView;
 class WindowMetricsSource;
+
+// Where the two chats scroll differently: the group keeps an older page's
+// position wherever the reader was, highlights a jump's message only when it
+// kept its place in the shown list, scrolls to the newest message for the
+// keyboard only while the composer has the focus, and follows the newest
+// message by its own rules.
+enum class ChatScrollTwin { Direct, Group };
 
 struct DirectChatScrollerConfig {
     // The screen's list; the scroller listens to its scrolls and to the
     // user's wheel, drag and scroll-bar presses on it.
     MessageListView* list = nullptr;
-    std::shared_ptr<ChatDetailViewModel> viewModel;
+    std::shared_ptr<ChatSessionViewModel> viewModel;
+    ChatScrollTwin twin = ChatScrollTwin::Direct;
+    // The list the rows stand for, oldest first: the group's shown list
+    // (search results while searching, never check-in events). The view
+    // model's messages when missing.
+    std::function<QList<ChatMessage>()> shownMessages;
+    // Group: the composer has the input focus.
+    std::function<bool()> composerHasFocus;
+    // Group: the signed-in user's id when the view model does not know it
+    // yet (the group record's).
+    std::function<std::optional<QString>()> signedInUserId;
+    // Group: the newest shown message changed (outside history mode), before
+    // the list follows it; the page refreshes the group's detail when it
+    // announces new members.
+    std::function<void(const ChatMessage& newest)> onNewestChanged;
     // The window's bottom inset; may be missing.
     WindowMetricsSource* metrics = nullptr;
     // Frames are the ticks of this clock (the list's); the highlight's
@@ -40,11 +61,13 @@ struct DirectChatScrollerConfig {
     std::function<void()> rebuild;
 };
 
-// The direct chat's scrolling: the older pages kept in place, the return to
-// the newest message, the jumps to a message with their highlight, the scroll
-// listener that pages older and newer messages, and the following of the
-// newest message when the view model changes. It owns the jump button's
-// tracker and the older-messages pager the page hands to its children.
+// A chat's scrolling, the direct chat's and, with the group's rules
+// (`ChatScrollTwin::Group`), the group chat's: the older pages kept in
+// place, the return to the newest message, the jumps to a message with their
+// highlight, the scroll listener that pages older and newer messages, and the
+// following of the newest message when the view model changes. It owns the
+// jump button's tracker and the older-messages pager the page hands to its
+// children.
 // Every programmatic scroll raises the scroll generation; a running scroll
 // stops at its next wait once the generation moved on. Log tag
 // "[DirectChatScroller]".
@@ -102,6 +125,9 @@ public:
 
     // Offset from the newest edge; 0 when the list is not attached.
     qint64 offset() const;
+    // The end of the next frame; false when the scroller is gone or
+    // disposed meanwhile.
+    QCoro::Task<bool> nextFrame();
 
     static constexpr int kOlderEdgeDistance = 80;
     static constexpr int kNewerPagingOffset = 200;
@@ -122,8 +148,6 @@ private:
         std::unique_ptr<ClockTimer> timer;
     };
 
-    // False when the scroller is gone or disposed meanwhile.
-    QCoro::Task<bool> nextFrame();
     QCoro::Task<bool> waitMs(int ms);
     // False when it did not run to its end.
     QCoro::Task<bool> animateTo(qint64 target, int durationMs, int generation);
@@ -136,6 +160,9 @@ private:
     void finishScroll(int generation);
     void doRebuild();
     bool searching() const;
+    bool isGroup() const { return config_.twin == ChatScrollTwin::Group; }
+    QList<ChatMessage> shown() const;
+    void reportUploadFailure();
     // How far the reader was from the newest edge before the rows of the
     // newly arrived messages were added.
     qint64 distanceBeforeArrival(const QString& previousNewestId, const QString& newestId) const;

@@ -7,8 +7,7 @@
 
 namespace quillo {
 
-std::unique_ptr<PaintedPart> messageBubbleRow(const MessageRow& row, const MessageListInputs& inputs,
-                                              const PartContext& context, QWidget* view)
+MessageBubbleInputs messageBubbleInputsOf(const MessageRow& row, const MessageListInputs& inputs, QWidget* view)
 {
     const ChatMessage message = row.entry.message;
     MessageBubbleInputs bubble;
@@ -44,7 +43,13 @@ std::unique_ptr<PaintedPart> messageBubbleRow(const MessageRow& row, const Messa
         const QString id = *pinned;
         bubble.onSystemTap = [jump, id] { jump(id); };
     }
-    return std::make_unique<MessageBubble>(bubble, context);
+    return bubble;
+}
+
+std::unique_ptr<PaintedPart> messageBubbleRow(const MessageRow& row, const MessageListInputs& inputs,
+                                              const PartContext& context, QWidget* view)
+{
+    return std::make_unique<MessageBubble>(messageBubbleInputsOf(row, inputs, view), context);
 }
 
 }  // namespace quillo

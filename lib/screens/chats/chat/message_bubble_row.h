@@ -9,6 +9,12 @@ class QWidget;
 
 namespace quillo {
 
+struct MessageBubbleInputs;
+
+// The bubble's values and actions for an entry row, as the direct chat
+// gives them; the group's rows start from them.
+MessageBubbleInputs messageBubbleInputsOf(const MessageRow& row, const MessageListInputs& inputs, QWidget* view);
+
 // The message bubble of an entry row, given the row's flags, the values
 // every bubble gets and the list's actions (the row factory of the direct
 // chat's MessageListView). `view` is where the album viewer opens.

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace quillo {
 
 MessageListState messageListStateOf(const MessageListInputs& inputs)
@@ -13,7 +15,9 @@ MessageListState messageListStateOf(const MessageListInputs& inputs)
         return MessageListState::Loading;
     if (inputs.searchFailed)
         return MessageListState::SearchFailed;
-    if (inputs.messages.isEmpty())
+    // An empty group window still shows the list for its typing line.
+    const bool groupTyping = inputs.group && inputs.typingName && !inputs.isSearching;
+    if (inputs.messages.isEmpty() && !groupTyping)
         return MessageListState::Empty;
     return MessageListState::List;
 }
@@ -42,36 +46,84 @@ void MessageListModel::setInputs(MessageListInputs inputs)
         Qt::QueuedConnection);
 }
 
-std::vector<MessageRow> MessageListModel::rowsFor(const MessageListInputs& inputs, int valuesGeneration) const
+const QList<ChatMessage>& MessageListModel::quoteSourceOf(const MessageListInputs& inputs) const
 {
+    return inputs.quoteSource ? *inputs.quoteSource : inputs.messages;
+}
+
+MessageRow MessageListModel::rowFor(const MessageListEntry& entry, const MessageListEntry* older,
+                                    const MessageListEntry* newer, const MessageListInputs& inputs,
+                                    int valuesGeneration)
+{
+    MessageRow row;
+    row.entry = entry;
+    const ChatMessage& message = entry.message;
+    row.endsRun = !newer || !canGroupWithPrevious(message, newer->message);
+    row.startsRun = !older || !canGroupWithPrevious(older->message, message);
+    // The group's pin events are plain rows: no quote, no highlight.
+    const bool plainPinRow = inputs.group && pinEventTarget(message);
+    if (!plainPinRow && message->replyToId && !message->replyToId->isEmpty()) {
+        // Built once, and only when some message quotes one.
+        if (!quoteIds_) {
+            const QList<ChatMessage>& source = quoteSourceOf(inputs);
+            quoteIds_.emplace();
+            quoteIds_->reserve(source.size());
+            for (const ChatMessage& m : source)
+                quoteIds_->insert(m->id);
+        }
+        row.quotedMissing = quotedMessageMissing(message, *quoteIds_);
+        if (row.quotedMissing)
+            missingQuotes_.insert(*message->replyToId);
+    }
+    row.highlighted = !plainPinRow && inputs.highlightedId && *inputs.highlightedId == message->id;
+    row.highlightAmber = row.highlighted && inputs.highlightAmber;
+    row.valuesGeneration = valuesGeneration;
+    return row;
+}
+
+std::vector<MessageRow> MessageListModel::rowsFor(const MessageListInputs& inputs, int valuesGeneration)
+{
+    quoteIds_.reset();
+    missingQuotes_.clear();
     std::vector<MessageRow> rows;
     if (messageListStateOf(inputs) != MessageListState::List)
         return rows;
     const QList<MessageListEntry> entries = groupAlbumRuns(inputs.messages);
-    // Built once per build of the list, and only when some message quotes one.
-    std::optional<QSet<QString>> ids;
     rows.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        MessageRow row;
-        row.entry = entries[i];
-        const ChatMessage& message = entries[i].message;
-        row.endsRun = i + 1 == entries.size() || !canGroupWithPrevious(message, entries[i + 1].message);
-        if (message->replyToId && !message->replyToId->isEmpty()) {
-            if (!ids) {
-                ids.emplace();
-                ids->reserve(inputs.messages.size());
-                for (const ChatMessage& m : inputs.messages)
-                    ids->insert(m->id);
-            }
-            row.quotedMissing = quotedMessageMissing(message, *ids);
-        }
-        row.highlighted = inputs.highlightedId && *inputs.highlightedId == message->id;
-        row.highlightAmber = row.highlighted && inputs.highlightAmber;
-        row.valuesGeneration = valuesGeneration;
-        rows.push_back(std::move(row));
+        const MessageListEntry* older = i > 0 ? &entries[i - 1] : nullptr;
+        const MessageListEntry* newer = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
+        rows.push_back(rowFor(entries[i], older, newer, inputs, valuesGeneration));
     }
     return rows;
 }
+
+namespace {
+
+bool rowDiffers(const MessageRow& shown, const MessageRow& fresh)
+{
+    const bool same = shown.entry.message.sharesDataWith(fresh.entry.message) || shown.entry == fresh.entry;
+    return !(same && shown.endsRun == fresh.endsRun && shown.startsRun == fresh.startsRun &&
+             shown.quotedMissing == fresh.quotedMissing && shown.highlighted == fresh.highlighted &&
+             shown.highlightAmber == fresh.highlightAmber && shown.valuesGeneration == fresh.valuesGeneration &&
+             shown.entry.album == fresh.entry.album);
+}
+
+// `after` begins with every record of `before`, the very same ones.
+bool extendsList(const QList<ChatMessage>& before, const QList<ChatMessage>& after)
+{
+    if (after.size() < before.size())
+        return false;
+    if (after.isSharedWith(before))
+        return true;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!after[i].sharesDataWith(before[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void MessageListModel::setSpecialRow(int& flag, int wanted, int position)
 {
@@ -97,16 +149,138 @@ void MessageListModel::flush()
     MessageListInputs next = std::move(*pending_);
     pending_.reset();
     const bool valuesChanged = next.searchText != inputs_.searchText || next.currentUserId != inputs_.currentUserId ||
-                               next.peerAvatarUrl != inputs_.peerAvatarUrl || next.isSearching != inputs_.isSearching;
+                               next.peerAvatarUrl != inputs_.peerAvatarUrl || next.isSearching != inputs_.isSearching ||
+                               next.group != inputs_.group;
     if (valuesChanged)
         ++valuesGeneration_;
+    MessageListInputs previous = std::move(inputs_);
     inputs_ = std::move(next);
-    std::vector<MessageRow> wanted = rowsFor(inputs_, valuesGeneration_);
     const bool listShown = messageListStateOf(inputs_) == MessageListState::List;
 
-    setSpecialRow(newer_, listShown && inputs_.loadingNewer ? 1 : 0, 0);
-    setSpecialRow(typing_, listShown && inputs_.typingName ? 1 : 0, newer_);
+    // The group keeps the typing row lowest, under the loading row.
+    const int wantNewer = listShown && inputs_.loadingNewer ? 1 : 0;
+    const int wantTyping = listShown && inputs_.typingName ? 1 : 0;
+    const bool typingFirst = inputs_.group != nullptr;
+    if (typingFirst != typingFirst_) {
+        setSpecialRow(typing_, 0, typingFirst_ ? 0 : newer_);
+        setSpecialRow(newer_, 0, 0);
+        typingFirst_ = typingFirst;
+    }
+    if (typingFirst_) {
+        setSpecialRow(typing_, wantTyping, 0);
+        setSpecialRow(newer_, wantNewer, typing_);
+    } else {
+        setSpecialRow(newer_, wantNewer, 0);
+        setSpecialRow(typing_, wantTyping, newer_);
+    }
 
+    if (!valuesChanged && applyTail(previous)) {
+        ++changes_.tailBuilds;
+        keepOwnMessages(std::move(previous.messages));
+    } else {
+        ++changes_.fullBuilds;
+        applyFull(rowsFor(inputs_, valuesGeneration_));
+    }
+
+    const bool wantFooter = listShown && (inputs_.pager || inputs_.loadingOlder);
+    setSpecialRow(footer_, wantFooter ? 1 : 0, base() + entryCount());
+    if (footer_)
+        emit dataChanged(index(base() + entryCount()), index(base() + entryCount()));
+    emit inputsApplied();
+}
+
+void MessageListModel::keepOwnMessages(QList<ChatMessage> own)
+{
+    // The caller's list grows in place only while nobody else holds its
+    // buffer: a second handle on it would make its next append copy every
+    // message (and free the old buffer later). So the model goes on with its
+    // own buffer, extended by the new tail; the prefix holds the very same
+    // messages, as the tail check found.
+    QList<ChatMessage>& given = inputs_.messages;
+    if (own.isSharedWith(given) || own.size() > given.size())
+        return;
+    for (qsizetype i = own.size(); i < given.size(); ++i)
+        own.append(given.at(i));
+    given = std::move(own);
+}
+
+bool MessageListModel::applyTail(const MessageListInputs& previous)
+{
+    if (rows_.empty() || messageListStateOf(previous) != MessageListState::List ||
+        messageListStateOf(inputs_) != MessageListState::List)
+        return false;
+    if (previous.highlightedId != inputs_.highlightedId || previous.highlightAmber != inputs_.highlightAmber)
+        return false;
+    const QList<ChatMessage>& before = previous.messages;
+    const QList<ChatMessage>& after = inputs_.messages;
+    if (!extendsList(before, after))
+        return false;
+    const QList<ChatMessage>& quotesBefore = quoteSourceOf(previous);
+    const QList<ChatMessage>& quotesAfter = quoteSourceOf(inputs_);
+    const bool ownQuoteSource = previous.quoteSource || inputs_.quoteSource;
+    if (ownQuoteSource && !extendsList(quotesBefore, quotesAfter))
+        return false;
+    // A message the older rows quoted without finding it arrived: their
+    // rows change, which only the whole comparison finds.
+    for (qsizetype i = quotesBefore.size(); i < quotesAfter.size(); ++i) {
+        if (missingQuotes_.contains(quotesAfter[i]->id))
+            return false;
+    }
+    if (quoteIds_) {
+        for (qsizetype i = quotesBefore.size(); i < quotesAfter.size(); ++i)
+            quoteIds_->insert(quotesAfter[i]->id);
+    }
+    if (after.size() == before.size())
+        return true;
+
+    // The newest entry may take the first new messages into its album, so
+    // the runs are formed afresh from its first message on.
+    const int oldCount = entryCount();
+    const MessageListEntry& newest = rows_.back().entry;
+    const qsizetype newestStart = before.size() - (newest.album ? newest.album->size() : 1);
+    const QList<MessageListEntry> tail = groupAlbumRuns(after.mid(newestStart));
+    std::vector<MessageRow> fresh;
+    fresh.reserve(tail.size());
+    const MessageListEntry* olderThanTail = oldCount >= 2 ? &rows_[oldCount - 2].entry : nullptr;
+    for (qsizetype j = 0; j < tail.size(); ++j) {
+        const MessageListEntry* older = j > 0 ? &tail[j - 1] : olderThanTail;
+        const MessageListEntry* newer = j + 1 < tail.size() ? &tail[j + 1] : nullptr;
+        fresh.push_back(rowFor(tail[j], older, newer, inputs_, valuesGeneration_));
+    }
+    std::optional<MessageRow> beforeNewest;
+    if (oldCount >= 2) {
+        const MessageListEntry* older = oldCount >= 3 ? &rows_[oldCount - 3].entry : nullptr;
+        beforeNewest = rowFor(rows_[oldCount - 2].entry, older, &tail.front(), inputs_, valuesGeneration_);
+    }
+
+    const int count = static_cast<int>(fresh.size()) - 1;
+    if (count > 0) {
+        beginInsertRows({}, base(), base() + count - 1);
+        rows_.insert(rows_.end(), fresh.begin() + 1, fresh.end());
+        endInsertRows();
+        changes_.inserted += count;
+    }
+    int lowChanged = -1;
+    int highChanged = -1;
+    auto replace = [&](int i, const MessageRow& row) {
+        if (!rowDiffers(rows_[i], row))
+            return;
+        rows_[i] = row;
+        ++changes_.changed;
+        const int position = entryPosition(i);
+        lowChanged = lowChanged < 0 ? position : std::min(lowChanged, position);
+        highChanged = std::max(highChanged, position);
+    };
+    replace(oldCount - 1, fresh.front());
+    if (beforeNewest)
+        replace(oldCount - 2, *beforeNewest);
+    if (lowChanged >= 0)
+        emit dataChanged(index(lowChanged), index(highChanged));
+    return true;
+}
+
+void MessageListModel::applyFull(std::vector<MessageRow> wanted)
+{
     // The rows kept at the oldest and at the newest end, matched by key.
     const int oldCount = entryCount();
     const int newCount = static_cast<int>(wanted.size());
@@ -152,10 +326,7 @@ void MessageListModel::flush()
             continue;
         MessageRow& row = rows_[i];
         const MessageRow& fresh = wanted[i];
-        const bool same = row.entry.message.sharesDataWith(fresh.entry.message) || row.entry == fresh.entry;
-        if (same && row.endsRun == fresh.endsRun && row.quotedMissing == fresh.quotedMissing &&
-            row.highlighted == fresh.highlighted && row.highlightAmber == fresh.highlightAmber &&
-            row.valuesGeneration == fresh.valuesGeneration && row.entry.album == fresh.entry.album)
+        if (!rowDiffers(row, fresh))
             continue;
         row = fresh;
         ++changes_.changed;
@@ -168,12 +339,6 @@ void MessageListModel::flush()
         }
     }
     flushRange();
-
-    const bool wantFooter = listShown && (inputs_.pager || inputs_.loadingOlder);
-    setSpecialRow(footer_, wantFooter ? 1 : 0, base() + entryCount());
-    if (footer_)
-        emit dataChanged(index(base() + entryCount()), index(base() + entryCount()));
-    emit inputsApplied();
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
@@ -183,10 +348,17 @@ int MessageListModel::rowCount(const QModelIndex& parent) const
 
 MessageListModel::RowKind MessageListModel::kindAt(int position) const
 {
-    if (position < newer_)
-        return RowKind::LoadingNewer;
-    if (position < base())
-        return RowKind::Typing;
+    if (typingFirst_) {
+        if (position < typing_)
+            return RowKind::Typing;
+        if (position < base())
+            return RowKind::LoadingNewer;
+    } else {
+        if (position < newer_)
+            return RowKind::LoadingNewer;
+        if (position < base())
+            return RowKind::Typing;
+    }
     if (position < base() + entryCount())
         return RowKind::Entry;
     return inputs_.pager ? RowKind::Footer : RowKind::LoadingOlder;

@@ -8,13 +8,17 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QSet>
 #include <qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace quillo {
+
+struct GroupListValues;
 
 // What the direct chat hands its message list on every change.
 struct MessageListInputs {
@@ -31,6 +35,9 @@ struct MessageListInputs {
     std::function<void()> onLoadOlder;
     bool loadingOlder = false;
     bool loadingNewer = false;
+    // The empty list's centred text outside search; "No results found"
+    // when none.
+    std::optional<QString> emptyText;
     std::optional<QString> typingName;
     std::optional<QString> typingAvatarUrl;
     bool typingDeleted = false;
@@ -42,9 +49,20 @@ struct MessageListInputs {
     bool highlightAmber = false;
     // The screen animates a scroll to a message.
     bool scrollAnimating = false;
+    // Where a quoted message is looked for; the shown messages when none.
+    // The group passes its loaded window, so that a quote whose message is
+    // only among the search results still counts as missing.
+    std::optional<QList<ChatMessage>> quoteSource;
+    // Group chats only (the group row factory reads it): the record and the
+    // names its members may be mentioned by. With it a pin event's row never
+    // takes the highlight nor opens the options.
+    std::shared_ptr<const GroupListValues> group;
 
     // The row's options gesture, with the row's key.
     std::function<void(const ChatMessage&, const QString& key)> onOptions;
+    // Whether a row reports the options gesture and the search tap; every
+    // row does when none.
+    std::function<bool(const ChatMessage&)> takesGestures;
     // Searching only: a tapped row.
     std::function<void(const ChatMessage&)> onOpenHit;
     std::function<QCoro::Task<void>(ChatMessage)> onOpenQuoted;
@@ -67,6 +85,8 @@ QString searchFailedText(const std::optional<ApiError>& error, const AppLocaliza
 struct MessageRow {
     MessageListEntry entry;
     bool endsRun = true;
+    // The oldest of its run (the group shows the sender's name there).
+    bool startsRun = true;
     bool quotedMissing = false;
     bool highlighted = false;
     // The highlighted row's style: amber, else blue.
@@ -78,10 +98,12 @@ struct MessageRow {
 
 // The rows of the direct chat's list, laid out from the bottom: position 0
 // is the bottom row. From the bottom: the loading row of newer messages, the
-// typing row, the entries newest first, and at the oldest end the footer
+// typing row (in the group the typing row comes first), the entries newest first, and at the oldest end the footer
 // (with a pager) or the loading row of older messages. New inputs are
 // compared with the shown rows once per event-loop turn and applied as row
-// insertions, removals and changes, never as a reset.
+// insertions, removals and changes, never as a reset. When the messages only
+// grew at the newest end (every older one the very same record), only the
+// new tail's rows are built; anything else compares the whole list.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -120,6 +142,10 @@ public:
         int removed = 0;
         int changed = 0;
         int resets = 0;
+        // Flushes that built only the new tail's rows, and those that
+        // built every row.
+        int tailBuilds = 0;
+        int fullBuilds = 0;
     };
     const Changes& changes() const { return changes_; }
     void resetChangeCounts() { changes_ = {}; }
@@ -131,7 +157,15 @@ signals:
 private:
     int base() const { return newer_ + typing_; }
     int entryPosition(int index) const { return base() + entryCount() - 1 - index; }
-    std::vector<MessageRow> rowsFor(const MessageListInputs& inputs, int valuesGeneration) const;
+    std::vector<MessageRow> rowsFor(const MessageListInputs& inputs, int valuesGeneration);
+    MessageRow rowFor(const MessageListEntry& entry, const MessageListEntry* older, const MessageListEntry* newer,
+                      const MessageListInputs& inputs, int valuesGeneration);
+    const QList<ChatMessage>& quoteSourceOf(const MessageListInputs& inputs) const;
+    // Builds only the rows of the new tail; false when the change is not
+    // an append at the newest end (the whole list is then compared).
+    bool applyTail(const MessageListInputs& previous);
+    void keepOwnMessages(QList<ChatMessage> own);
+    void applyFull(std::vector<MessageRow> wanted);
     void setSpecialRow(int& flag, int wanted, int position);
 
     MessageListInputs inputs_;
@@ -140,8 +174,14 @@ private:
     std::vector<MessageRow> rows_;  // oldest first
     int newer_ = 0;
     int typing_ = 0;
+    // The typing row below the loading row (the group's order).
+    bool typingFirst_ = false;
     int footer_ = 0;
     int valuesGeneration_ = 0;
+    // The ids of the quote source, built when a row first quotes, and the
+    // quoted ids that were missing then.
+    std::optional<QSet<QString>> quoteIds_;
+    QSet<QString> missingQuotes_;
     Changes changes_;
 };
 

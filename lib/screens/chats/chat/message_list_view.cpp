@@ -255,6 +255,8 @@ void MessageListView::updateStateView()
     stateLabel_->setPalette(palette);
     if (state == MessageListState::SearchFailed)
         stateLabel_->setText(searchFailedText(model_->inputs().searchError, texts));
+    else if (state == MessageListState::Empty && model_->inputs().emptyText && !model_->inputs().isSearching)
+        stateLabel_->setText(*model_->inputs().emptyText);
     else if (state == MessageListState::Empty)
         stateLabel_->setText(texts.pick("未找到结果", "No results found"));
     else
@@ -458,7 +460,14 @@ void MessageListView::placeRowWidgets()
         widget->setVisible(shown);
     };
     if (list && model_->inputs().pager) {
-        footer_->setConfig(olderMessagesFooterConfigOf(*model_->inputs().pager, model_->inputs().onLoadOlder));
+        // The group's footer stays quiet while idle and shows its own text
+        // for a failed page.
+        const bool group = model_->inputs().group != nullptr;
+        OlderMessagesFooterConfig footer =
+            olderMessagesFooterConfigOf(*model_->inputs().pager, model_->inputs().onLoadOlder, group);
+        if (group)
+            footer.historyError.reset();
+        footer_->setConfig(std::move(footer));
     }
     place(newerSpinner_, RowKind::LoadingNewer);
     place(typing_, RowKind::Typing);
@@ -613,7 +622,7 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const MessageRow& row = model_->rowAt(position);
     if (inputs.isSearching) {
-        if (inputs.onOpenHit)
+        if (inputs.onOpenHit && (!inputs.takesGestures || inputs.takesGestures(row.entry.message)))
             inputs.onOpenHit(row.entry.message);
         return;
     }
@@ -636,8 +645,9 @@ void MessageListView::contextMenuEvent(QContextMenuEvent* event)
     if (position < 0 || model_->kindAt(position) != RowKind::Entry)
         return;
     const MessageRow& row = model_->rowAt(position);
-    if (model_->inputs().onOptions)
-        model_->inputs().onOptions(row.entry.message, row.entry.key());
+    const MessageListInputs& inputs = model_->inputs();
+    if (inputs.onOptions && (!inputs.takesGestures || inputs.takesGestures(row.entry.message)))
+        inputs.onOptions(row.entry.message, row.entry.key());
     event->accept();
 }
 

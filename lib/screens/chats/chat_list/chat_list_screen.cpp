@@ -571,6 +571,8 @@ void ChatListScreen::updateRequest()
     holderLayout->setContentsMargins(12, 4, 12, 8);
     holderLayout->addWidget(preview);
     list_->setIndexWidget(items_->index(0), holder);
+    // The row takes the card's height, known only now that it is placed.
+    list_->doItemsLayout();
     requestPreview_ = preview;
     requestPreviewId_ = id;
 }

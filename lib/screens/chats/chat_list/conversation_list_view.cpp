@@ -110,6 +110,8 @@ ConversationListView::ConversationListView(ConversationListModel* items, Convers
     setItemDelegate(tile);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(false);
+    // Rows are measured again at a new width: the request card wraps.
+    setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -282,8 +282,15 @@ QSize ConversationTile::sizeHint(const QStyleOptionViewItem& option, const QMode
 {
     const auto kind =
         static_cast<ConversationListModel::ItemKind>(index.data(ConversationListModel::kKindRole).toInt());
-    if (kind == ConversationListModel::ItemKind::Request)
+    if (kind == ConversationListModel::ItemKind::Request) {
+        // The request card's height follows its lines at the list's width.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const QWidget* card = view ? view->indexWidget(index) : nullptr;
+        const int width = view ? view->viewport()->width() : 0;
+        if (card && card->hasHeightForWidth() && width > 0)
+            return QSize(width, card->heightForWidth(width));
         return QSize(option.rect.width() > 0 ? option.rect.width() : 400, kRequestItemHeight);
+    }
     if (kind == ConversationListModel::ItemKind::LoadingMore)
         return QSize(option.rect.width() > 0 ? option.rect.width() : 400, kLoadingMoreHeight);
     const ConversationTileContent c = contentAt(index);

@@ -111,6 +111,7 @@ public:
     static constexpr int kAcceptSize = 36;
     static constexpr int kHorizontalPadding = 16;
     static constexpr int kRowGap = 4;
+    // The request row's height until its card is placed in it.
     static constexpr int kRequestItemHeight = 124;
     static constexpr int kLoadingMoreHeight = 44;
 

@@ -391,10 +391,11 @@ TEST_F(DirectChatAttachmentsTest, EachEntryClosesTheMenuAndOpensItsSourceOrRoute
     router->pop();
     choose(AttachmentMenuItem::transferMoney);
     ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("wallet-transfer-amount"); }, kWait));
-    ASSERT_TRUE(giftExtra.canConvert<GiftPointsArgs>());
-    const GiftPointsArgs gift = giftExtra.value<GiftPointsArgs>();
-    EXPECT_EQ(gift.recipientId, bobId);
-    EXPECT_EQ(gift.recipientName, QStringLiteral("Bob"));
+    ASSERT_TRUE(giftExtra.canConvert<GiftTarget>());
+    const GiftTarget gift = giftExtra.value<GiftTarget>();
+    EXPECT_EQ(gift.userId, bobId);
+    EXPECT_EQ(gift.displayName, QStringLiteral("Bob"));
+    EXPECT_EQ(gift.group, std::nullopt);
     EXPECT_EQ(gift.conversationId, conversationId);
     router->pop();
     settleAllBut(1);

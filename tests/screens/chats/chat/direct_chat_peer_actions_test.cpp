@@ -6,15 +6,19 @@
 // the peer, and the unblock after which the peer is a stranger.
 #include "lib/app/app_localizations.h"
 #include "lib/app/permissions/permission_service.h"
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_dialog.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
+#include "lib/base/service_locator.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/views/call_screen.h"
 #include "lib/calls/views/calls_routes.h"
+#include "lib/contacts/friend_remark_store.h"
 #include "lib/contacts/views/contacts_routes.h"
 #include "lib/contacts/views/direct_chat_info_page.h"
+#include "lib/contacts/views/info_views.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
 #include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/chat/chat_clients.h"
@@ -49,6 +53,19 @@ QCoro::Task<bool> removeFriendOnServer(std::shared_ptr<FriendsRepository> friend
     co_return true;
 }
 
+// Confirmations answer `answer` and record their titles.
+class ConfirmingDialogs : public DialogHooks {
+public:
+    bool answer = true;
+    QStringList titles;
+    QCoro::Task<bool> confirm(ConfirmDialogRequest request) override
+    {
+        titles << request.title;
+        co_return answer;
+    }
+    QCoro::Task<void> inform(InfoDialogRequest) override { co_return; }
+};
+
 // What the host page saw of the actions.
 struct HostRecord {
     QStringList scrolledTo;
@@ -77,6 +94,13 @@ protected:
         ToastController::instance().resetForTesting();
         ToastController::instance().setPresenter(&toasts);
         permissions = std::make_shared<PermissionService>(backend, &noPause);
+        setDialogHooks(&dialogs);
+        // The info page reads Alice's services from the locator.
+        auto& locator = ServiceLocator::instance();
+        locator.registerSingleton<ConversationRepository>(alice->conversations);
+        locator.registerSingleton<FriendRemarkStore>(alice->remarks);
+        locator.registerSingleton<FriendsRepository>(alice->friends);
+        locator.registerSingleton<UsersRepository>(std::make_shared<UsersRepository>(alice->api));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -85,6 +109,12 @@ protected:
         delete actions.data();
         inCallNotifier().setValue(false);
         setRouterHooks(nullptr);
+        setDialogHooks(nullptr);
+        auto& locator = ServiceLocator::instance();
+        locator.unregister<ConversationRepository>();
+        locator.unregister<FriendRemarkStore>();
+        locator.unregister<FriendsRepository>();
+        locator.unregister<UsersRepository>();
         ToastController::instance().resetForTesting();
         ToastController::instance().setPresenter(nullptr);
         window.reset();
@@ -159,6 +189,7 @@ protected:
     QPointer<DirectChatPeerActions> actions;
     std::optional<QCoro::Task<QVariant>> closed;
     std::shared_ptr<HostRecord> record;
+    ConfirmingDialogs dialogs;
 };
 
 TEST_F(DirectChatPeerActionsTest, TheInfoPageAnswersCloseSearchOrScroll)
@@ -186,24 +217,28 @@ TEST_F(DirectChatPeerActionsTest, TheInfoPageAnswersCloseSearchOrScroll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        dialogs.titles.clear();
         host(chat);
         auto menu = actions->onMenuAction();
         DirectChatInfoPage* info = waitForInfoPage();
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(router->topRouteName(), QStringLiteral("direct-chat-info"));
         EXPECT_EQ(info->args().conversation->id, id);
-        EXPECT_TRUE(info->args().wallpaperEditable);
+        EXPECT_TRUE(info->args().allowChatBackground);
         switch (c.answer) {
         case Answer::Back: QTest::mouseClick(info->backButton(), Qt::LeftButton); break;
         case Answer::Search: QTest::mouseClick(info->searchButton(), Qt::LeftButton); break;
         case Answer::MessageId:
-            EXPECT_FALSE(info->goToMessageButton()->isEnabled());
-            info->messageIdField()->setText(QStringLiteral("  ") + quoted + QStringLiteral(" "));
-            QTest::mouseClick(info->goToMessageButton(), Qt::LeftButton);
+            // The shared content browser answers the message id.
+            QTest::mouseClick(info->sharedContentButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QLatin1String("shared-content"); }, kLong));
+            router->pop(QVariant(quoted));
             break;
         case Answer::DeleteWithoutRemoval:
+            ASSERT_NE(info->deleteFriendButton(), nullptr);
             QTest::mouseClick(info->deleteFriendButton(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return info->deleteFriendButton()->isEnabled(); }, kLong));
+            ASSERT_TRUE(waitUntil([&] { return !dialogs.titles.isEmpty(); }, kLong));
+            QCoreApplication::processEvents();
             EXPECT_EQ(router->topPage(), info);
             QTest::mouseClick(info->backButton(), Qt::LeftButton);
             break;
@@ -240,7 +275,7 @@ TEST_F(DirectChatPeerActionsTest, DeleteFriendRunsTheOpenersRemovalThenCloses)
     hold("DELETE", QStringLiteral("/api/friends/") + bobId, 400);
     QTest::mouseClick(info->deleteFriendButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(info->deleteFriendButton()->isEnabled()) << "one removal at a time";
+    QTest::mouseClick(info->deleteFriendButton(), Qt::LeftButton);  // one removal at a time
     EXPECT_EQ(router->topPage(), info) << "the page waits for the removal";
     runTask(std::move(menu), kLong);
     ASSERT_TRUE(chatPageClosed());

@@ -28,6 +28,10 @@
 #include "lib/screens/chats/chat/message_list_view.h"
 #include "lib/screens/chats/chat/message_options_sheet.h"
 #include "lib/screens/chats/chat/stranger_banner.h"
+#include "lib/settings/views/chat_wallpaper_backdrop.h"
+#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/tenant_chat_background_store.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "tests/chat/chat_clients.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -596,6 +600,47 @@ TEST_F(DirectChatScreenTest, TheChatDetailRouteBuildsThePage)
     settle();
     delete router;
     locator.unregister<ChatDetailViewModel>();
+}
+
+// ---------------------------------------------------------------- wallpaper
+
+QCoro::Task<TenantInfo> tenantOf(std::shared_ptr<ApiClient> api)
+{
+    auto call = api->getMyTenant();
+    co_return co_await std::move(call);
+}
+
+TEST_F(DirectChatScreenTest, TheBackdropDrawsTheOrganizationBackgroundWhileOneIsSetElseTheChatsWallpaper)
+{
+    befriend();
+    const QString id = addDirectConversation();
+    const auto wallpapers = std::make_shared<ChatWallpaperRepository>(bob->conversations);
+    runTask(wallpapers->setConversationWallpaper(id, QStringLiteral("wp-1")), kLong);
+    const std::shared_ptr<ApiClient> api = alice->api;
+    TenantRecordFetch fetch = [api] { return tenantOf(api); };
+    const auto organization = std::make_shared<TenantChatBackgroundStore>(std::move(fetch), nullptr, alice->socket);
+    runTask(organization->start(), kLong);
+    const auto controller = std::make_shared<ConversationWallpaperController>(
+        nullptr, std::make_shared<ChatWallpaperRepository>(alice->conversations), alice->socket, organization);
+    DirectChatScreenServices services = servicesOf(*alice);
+    services.newWallpaper = [controller] { return controller; };
+    openPage(id, services);
+    const QString own = QStringLiteral("/static/wallpapers/wp-1.jpg");
+    ASSERT_TRUE(waitUntil([&] { return page->backdrop()->imageSource() == own; }, kLong))
+        << "the bind with the conversation's id fetches its wallpaper";
+
+    const QString background = QStringLiteral("/api/files/organization-background");
+    const auto set = [&](const QJsonValue& url) {
+        admin.call("POST", QStringLiteral("/__admin/tenant/chat-background"),
+                   QJsonObject{{QStringLiteral("scope"), scope},
+                               {QStringLiteral("chatBackgroundUrl"), url},
+                               {QStringLiteral("userIds"), QJsonArray{aliceId}}});
+    };
+    set(background);
+    ASSERT_TRUE(waitUntil([&] { return page->backdrop()->imageSource() == background; }, kLong));
+    set(QJsonValue::Null);
+    ASSERT_TRUE(waitUntil([&] { return page->backdrop()->imageSource() == own; }, kLong));
+    organization->stop();
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -1,27 +1,33 @@
-#include "lib/transport/repositories/conversation_wallpaper_lookup.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 
 #include "lib/transport/api/media_urls.h"
 #include "lib/transport/repositories/conversation_repository.h"
 
 namespace quillo {
 
-ConversationWallpaperLookup::ConversationWallpaperLookup(std::shared_ptr<ConversationRepository> conversations)
+ChatWallpaperRepository::ChatWallpaperRepository(std::shared_ptr<ConversationRepository> conversations)
     : conversations_(std::move(conversations))
 {
 }
 
-QCoro::Task<ConversationWallpaperChange> ConversationWallpaperLookup::fetchWallpaper(QString conversationId)
+QCoro::Task<QList<ChatWallpaper>> ChatWallpaperRepository::listWallpapers()
+{
+    auto call = conversations_->listChatWallpapers();
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ConversationWallpaperChange>
+ChatWallpaperRepository::setConversationWallpaper(QString conversationId, std::optional<QString> wallpaperId)
+{
+    auto call = conversations_->setConversationWallpaper(conversationId, wallpaperId);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<ConversationWallpaperChange> ChatWallpaperRepository::fetchConversationWallpaper(QString conversationId)
 {
     auto call = conversations_->getConversation(conversationId);
     const ConversationDetailDto detail = co_await std::move(call);
     co_return ConversationWallpaperChange{detail.wallpaperId, acceptServerMediaUrl(detail.wallpaperUrl)};
-}
-
-QCoro::Task<ConversationWallpaperChange> ConversationWallpaperLookup::setWallpaper(QString conversationId,
-                                                                                   std::optional<QString> wallpaperId)
-{
-    auto call = conversations_->setWallpaper(conversationId, wallpaperId);
-    co_return co_await std::move(call);
 }
 
 WallpaperLoadTarget::~WallpaperLoadTarget() = default;
@@ -29,20 +35,20 @@ WallpaperLoadTarget::~WallpaperLoadTarget() = default;
 namespace {
 
 QCoro::Task<ConversationWallpaperChange>
-loadWith(WallpaperLoader loader, std::shared_ptr<ConversationWallpaperLookup> lookup, QString conversationId)
+loadWith(WallpaperLoader loader, std::shared_ptr<ChatWallpaperRepository> repository, QString conversationId)
 {
     if (loader) {
         auto call = loader(conversationId);
         co_return co_await std::move(call);
     }
-    auto call = lookup->fetchWallpaper(conversationId);
+    auto call = repository->fetchConversationWallpaper(conversationId);
     co_return co_await std::move(call);
 }
 
 }  // namespace
 
 QCoro::Task<void> runConversationWallpaperLoad(std::weak_ptr<WallpaperLoadTarget> target, quint64 loadId,
-                                               std::shared_ptr<ConversationWallpaperLookup> lookup,
+                                               std::shared_ptr<ChatWallpaperRepository> repository,
                                                RememberConversationWallpaper remember)
 {
     QString conversationId;
@@ -58,7 +64,7 @@ QCoro::Task<void> runConversationWallpaperLoad(std::weak_ptr<WallpaperLoadTarget
         co_return;
     }
     try {
-        auto load = loadWith(loader, lookup, conversationId);
+        auto load = loadWith(loader, repository, conversationId);
         const ConversationWallpaperChange change = co_await std::move(load);
         auto controller = target.lock();
         if (controller && !controller->isDisposed() && controller->bindingGeneration() == generation &&

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "lib/transport/api/chat_records.h"
+#include "lib/transport/api/wallet_records.h"
 
+#include <QList>
 #include <QString>
 #include <qcorotask.h>
 
@@ -13,14 +15,19 @@ namespace quillo {
 
 class ConversationRepository;
 
-// The wallpaper of one conversation, read from its detail and set on the
-// server, for the conversation wallpaper controller.
-class ConversationWallpaperLookup {
+// The chat wallpaper library and one conversation's wallpaper, read and set
+// for the conversation wallpaper controller. Every call sends `lang` "en";
+// failures pass on as they come.
+class ChatWallpaperRepository {
 public:
-    explicit ConversationWallpaperLookup(std::shared_ptr<ConversationRepository> conversations);
+    explicit ChatWallpaperRepository(std::shared_ptr<ConversationRepository> conversations);
 
-    QCoro::Task<ConversationWallpaperChange> fetchWallpaper(QString conversationId);
-    QCoro::Task<ConversationWallpaperChange> setWallpaper(QString conversationId, std::optional<QString> wallpaperId);
+    QCoro::Task<QList<ChatWallpaper>> listWallpapers();
+    // A wallpaper id of none restores the default background.
+    QCoro::Task<ConversationWallpaperChange> setConversationWallpaper(QString conversationId,
+                                                                      std::optional<QString> wallpaperId);
+    // The wallpaper fields of the conversation's detail.
+    QCoro::Task<ConversationWallpaperChange> fetchConversationWallpaper(QString conversationId);
 
 private:
     std::shared_ptr<ConversationRepository> conversations_;
@@ -38,7 +45,7 @@ public:
     virtual QString boundConversationId() const = 0;
     virtual quint64 bindingGeneration() const = 0;
     virtual quint64 wallpaperChangeCounter() const = 0;
-    // The controller's own loader; empty to use the lookup.
+    // The controller's own loader; empty to use the repository's fetch.
     virtual WallpaperLoader loader() const = 0;
     virtual quint64 pendingLoadId() const = 0;
     virtual void clearPendingLoad() = 0;
@@ -60,7 +67,7 @@ using RememberConversationWallpaper =
 // failed load applies nothing. In every case the controller's pending load
 // is cleared when it is still this one, so the next reload starts anew.
 QCoro::Task<void> runConversationWallpaperLoad(std::weak_ptr<WallpaperLoadTarget> target, quint64 loadId,
-                                               std::shared_ptr<ConversationWallpaperLookup> lookup,
+                                               std::shared_ptr<ChatWallpaperRepository> repository,
                                                RememberConversationWallpaper remember);
 
 }  // namespace quillo

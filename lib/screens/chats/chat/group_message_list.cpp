@@ -1,0 +1,223 @@
+#include "lib/screens/chats/chat/group_message_list.h"
+
+#include "lib/app/app_localizations.h"
+#include "lib/chat/group_chat_view_model.h"
+#include "lib/chat/group_member_for_message.h"
+#include "lib/messages/group_system_event.h"
+#include "lib/messages/views/message_bubble.h"
+#include "lib/models/message_kinds.h"
+#include "lib/screens/chats/chat/message_bubble_row.h"
+
+namespace quillo {
+
+bool isCheckInEvent(const ChatMessage& message)
+{
+    if (message->isCheckIn)
+        return true;
+    return message->metadata && message->metadata->value(QLatin1String("kind")).toString() == QLatin1String("checkin");
+}
+
+QList<ChatMessage> withoutCheckInEvents(const QList<ChatMessage>& messages)
+{
+    QList<ChatMessage> shown;
+    shown.reserve(messages.size());
+    for (const ChatMessage& message : messages) {
+        if (!isCheckInEvent(message))
+            shown.append(message);
+    }
+    return shown;
+}
+
+// ---------------------------------------------------------------- shown list
+
+const QList<ChatMessage>& GroupVisibleMessages::update(const QList<ChatMessage>& source)
+{
+    // The consumed part must be unchanged: each shown record the very same,
+    // in order. The records between them were check-in events, and stay so
+    // (the flag outlives every copy), so they are not read again; any other
+    // change leaves a shown record unmatched.
+    qsizetype next = 0;
+    if (source.size() >= consumed_) {
+        for (qsizetype i = 0; i < consumed_ && next < shown_.size(); ++i) {
+            if (source[i].sharesDataWith(shown_.at(next)))
+                ++next;
+        }
+    }
+    if (next != shown_.size() || consumed_ == 0) {
+        shown_ = withoutCheckInEvents(source);
+        consumed_ = source.size();
+        ++rebuilds_;
+        return shown_;
+    }
+    if (source.size() == consumed_)
+        return shown_;
+    for (qsizetype i = consumed_; i < source.size(); ++i) {
+        if (!isCheckInEvent(source[i]))
+            shown_.append(source[i]);
+    }
+    consumed_ = source.size();
+    ++tailUpdates_;
+    return shown_;
+}
+
+void GroupVisibleMessages::clear()
+{
+    shown_.clear();
+    consumed_ = 0;
+}
+
+// ---------------------------------------------------------------- mention names
+
+MentionNamesIndex groupMentionNames(const GroupConversation& group, const QList<UserSummary>& directory)
+{
+    MentionNamesIndex index;
+    index.reserve(group->members.size() + group->memberUsers.size());
+    auto add = [&index](const UserSummary& user) {
+        const QString id = user->id.trimmed();
+        if (id.isEmpty())
+            return;
+        QStringList& names = index[user->id];
+        auto take = [&names](const QString& name) {
+            const QString trimmed = name.trimmed();
+            if (!trimmed.isEmpty() && !names.contains(trimmed))
+                names.append(trimmed);
+        };
+        take(userDisplayName(user));
+        take(userProfileName(user));
+        take(user.preferredName());
+        if (user->nickname)
+            take(*user->nickname);
+    };
+    for (const GroupMember& member : group->members)
+        add(member.user);
+    for (const UserSummary& user : group->memberUsers)
+        add(user);
+    for (const UserSummary& user : directory)
+        add(user);
+    return index;
+}
+
+const MentionNamesIndex& GroupMentionNamesIndex::namesFor(const GroupConversation& group,
+                                                          const QList<UserSummary>& directory)
+{
+    // A copied record shares its lists, so the common case is a pointer test.
+    auto same = [](const auto& kept, const auto& given) { return kept.isSharedWith(given) || kept == given; };
+    if (built_ && same(members_, group->members) && same(memberUsers_, group->memberUsers) &&
+        same(directory_, directory))
+        return names_;
+    members_ = group->members;
+    memberUsers_ = group->memberUsers;
+    directory_ = directory;
+    names_ = groupMentionNames(group, directory);
+    built_ = true;
+    ++builds_;
+    return names_;
+}
+
+// ---------------------------------------------------------------- rows
+
+QString groupSenderName(const GroupConversation& group, const ChatMessage& message)
+{
+    if (const std::optional<GroupMember> member = groupMemberForMessage(group, message))
+        return userDisplayName(member->user);
+    if (!message->senderDeleted && message->senderName)
+        return *message->senderName;
+    return deletedAccountLabel();
+}
+
+std::optional<QString> groupSenderAvatarUrl(const GroupConversation& group, const ChatMessage& message)
+{
+    if (const std::optional<GroupMember> member = groupMemberForMessage(group, message);
+        member && !member->user->avatarUrl.isEmpty())
+        return member->user->avatarUrl;
+    return message->senderAvatarUrl;
+}
+
+bool isGroupEventRow(const GroupConversation& group, const ChatMessage& message)
+{
+    if (pinEventTarget(message))
+        return true;
+    if (!isSystemMessage(message))
+        return false;
+    return groupSystemEventOf(message, group, appTextsOf()).has_value();
+}
+
+std::unique_ptr<PaintedPart> groupMessageBubbleRow(const MessageRow& row, const MessageListInputs& inputs,
+                                                   const PartContext& context, QWidget* view)
+{
+    const GroupListValues* values = inputs.group.get();
+    if (!values)
+        return messageBubbleRow(row, inputs, context, view);
+    const ChatMessage& message = row.entry.message;
+
+    if (const std::optional<QString> pinned = pinEventTarget(message)) {
+        // The event alone: no names, no search highlight, no quote.
+        MessageBubbleInputs bubble;
+        bubble.message = message;
+        bubble.showAvatar = true;
+        bubble.showSenderName = true;
+        bubble.currentUserId = inputs.currentUserId;
+        if (inputs.onJumpToMessage) {
+            const auto jump = inputs.onJumpToMessage;
+            const QString id = *pinned;
+            bubble.onSystemTap = [jump, id] { jump(id); };
+        }
+        return std::make_unique<MessageBubble>(std::move(bubble), context);
+    }
+    if (isSystemMessage(message)) {
+        if (std::unique_ptr<PaintedPart> item = groupSystemEventItem(values->events, message, context))
+            return item;
+    }
+
+    MessageBubbleInputs bubble = messageBubbleInputsOf(row, inputs, view);
+    bubble.senderName = groupSenderName(values->group, message);
+    bubble.senderAvatarUrl = groupSenderAvatarUrl(values->group, message);
+    bubble.showAvatar = row.endsRun;
+    bubble.showSenderName = row.startsRun;
+    bubble.memberNames = values->memberNames;
+    return std::make_unique<MessageBubble>(std::move(bubble), context);
+}
+
+// ---------------------------------------------------------------- the page's list state
+
+const QList<ChatMessage>& GroupChatMessageList::visibleMessages(const ChatSessionViewModel& viewModel, bool searching)
+{
+    if (searching)
+        return results_.update(viewModel.searchResults());
+    return window_.update(viewModel.messages());
+}
+
+void GroupChatMessageList::fill(MessageListInputs& inputs, const GroupChatViewModel& viewModel, bool searching,
+                                const GroupConversation& group, const QList<UserSummary>& directory,
+                                const std::optional<QString>& signedInUserId, bool detailLoaded)
+{
+    inputs.messages = visibleMessages(viewModel, searching);
+    // Outside search the shown list is the window without its check-in
+    // events, which no message can quote (they are never shown, so never
+    // replied to); holding the window itself would make every arrival copy it.
+    if (searching)
+        inputs.quoteSource = viewModel.messages();
+    inputs.currentUserId = signedInUserId;
+    const MentionNamesIndex& names = index_.namesFor(group, directory);
+    const bool sameValues = values_ && values_->group.sharesDataWith(group) &&
+                            values_->memberNames.isSharedWith(names) && values_->events.detailLoaded == detailLoaded;
+    if (!sameValues) {
+        auto values = std::make_shared<GroupListValues>();
+        values->group = group;
+        values->memberNames = names;
+        values->events.group = group;
+        values->events.detailLoaded = detailLoaded;
+        values_ = std::move(values);
+    }
+    inputs.group = values_;
+    const GroupConversation record = group;
+    inputs.takesGestures = [record](const ChatMessage& message) { return !isGroupEventRow(record, message); };
+}
+
+void GroupChatMessageList::clear()
+{
+    window_.clear();
+    results_.clear();
+}
+
+}  // namespace quillo
