@@ -197,6 +197,7 @@ int main(int argc, char** argv)
     double rowsMs = 0;
     double followMs = 0;
     auto onChanged = [&] {
+        const GroupChatMessageList::ChangePass pass(list);
         QElapsedTimer t;
         t.start();
         MessageListInputs inputs;

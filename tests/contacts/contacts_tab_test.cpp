@@ -493,10 +493,10 @@ TEST_F(ContactsTabTest, BlockDeleteAndReturnsFromPages)
     dialogs.answer = true;
 
     // Returning from the add-friend page or the requests screen reloads once.
-    for (auto open : {&ContactsTab::openAddFriend, &ContactsTab::openFriendRequests}) {
+    for (const bool addFriend : {true, false}) {
         const int loads = friendsLoads();
         const int depth = router->depth();
-        auto opening = (tab->*open)();
+        QCoro::Task<void> opening = addFriend ? tab->openAddFriend() : tab->openFriendRequests();
         ASSERT_TRUE(waitUntil([&] { return router->depth() == depth + 1; }));
         EXPECT_EQ(friendsLoads(), loads);
         router->pop({});

@@ -159,7 +159,8 @@ void UserProfilePage::retranslate()
     auto* name = new VerifiedBadge(userDisplayName(user), user->isCustomerService, appFont(22, QFont::Bold),
                                    Qt::AlignHCenter, old->parentWidget());
     name->setObjectName(QStringLiteral("userProfileName"));
-    old->parentWidget()->layout()->replaceWidget(old, name);
+    // The layout hands back the replaced item, which is ours to delete.
+    delete old->parentWidget()->layout()->replaceWidget(old, name);
     old->hide();
     old->deleteLater();
     name_ = name;

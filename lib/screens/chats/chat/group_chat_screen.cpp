@@ -639,6 +639,7 @@ void GroupChatScreen::onViewModelChanged()
 {
     if (tornDown_ || !viewModel_)
         return;
+    const GroupChatMessageList::ChangePass pass(*messageList_);
     // 1. The detail learns how many messages are pinned.
     if (viewModel_->pinnedLoaded()) {
         const int pinned = static_cast<int>(viewModel_->pinnedMessages().size());

@@ -180,11 +180,27 @@ std::unique_ptr<PaintedPart> groupMessageBubbleRow(const MessageRow& row, const 
 
 // ---------------------------------------------------------------- the page's list state
 
+GroupChatMessageList::ChangePass::ChangePass(GroupChatMessageList& list) : list_(list)
+{
+    ++list_.passDepth_;
+    list_.passSearching_.reset();
+}
+
+GroupChatMessageList::ChangePass::~ChangePass()
+{
+    --list_.passDepth_;
+    list_.passSearching_.reset();
+}
+
 const QList<ChatMessage>& GroupChatMessageList::visibleMessages(const ChatSessionViewModel& viewModel, bool searching)
 {
-    if (searching)
-        return results_.update(viewModel.searchResults());
-    return window_.update(viewModel.messages());
+    if (passDepth_ > 0 && passSearching_ == searching)
+        return searching ? results_.messages() : window_.messages();
+    const QList<ChatMessage>& shown =
+        searching ? results_.update(viewModel.searchResults()) : window_.update(viewModel.messages());
+    if (passDepth_ > 0)
+        passSearching_ = searching;
+    return shown;
 }
 
 void GroupChatMessageList::fill(MessageListInputs& inputs, const GroupChatViewModel& viewModel, bool searching,

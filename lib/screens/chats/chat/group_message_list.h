@@ -112,6 +112,21 @@ std::unique_ptr<PaintedPart> groupMessageBubbleRow(const MessageRow& row, const 
 // window's, and the search results' while searching) and the names index.
 class GroupChatMessageList {
 public:
+    // One change of the view model, told to every reader of the shown list
+    // (the list's inputs, the row keys, the follow rule): within it the list
+    // is worked out once, since checking that the window only grew walks
+    // all of it. Passes may nest; each starts afresh.
+    class ChangePass {
+    public:
+        explicit ChangePass(GroupChatMessageList& list);
+        ~ChangePass();
+        ChangePass(const ChangePass&) = delete;
+        ChangePass& operator=(const ChangePass&) = delete;
+
+    private:
+        GroupChatMessageList& list_;
+    };
+
     // The search results while searching, else the messages; check-in
     // events never. Updated at the tail when the source only grew there.
     const QList<ChatMessage>& visibleMessages(const ChatSessionViewModel& viewModel, bool searching);
@@ -131,6 +146,9 @@ public:
     void clear();
 
 private:
+    int passDepth_ = 0;
+    // Which list the current pass has worked out, if any.
+    std::optional<bool> passSearching_;
     GroupVisibleMessages window_;
     GroupVisibleMessages results_;
     GroupMentionNamesIndex index_;

@@ -6,6 +6,8 @@
 #include "lib/app/view_model/older_messages_pager.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
+#include "lib/base/clock.h"
+#include "lib/chat/group_chat_view_model.h"
 #include "lib/messages/views/message_bubble.h"
 #include "lib/screens/chats/chat/group_message_list.h"
 #include "lib/screens/chats/chat/message_list_model.h"
@@ -169,6 +171,42 @@ TEST(GroupVisibleMessagesTest, GrowsAtTheTailAndFiltersAfreshOnAnyOtherChange)
     edited.update(changed);
     changed[2] = text("2", "bob").copyWith({.content = QStringLiteral("new")});
     EXPECT_EQ(edited.update(changed).at(1)->content, QStringLiteral("new")) << "the edit shows";
+}
+
+// A group chat whose window the test sets by hand.
+class SeededGroupChat : public GroupChatViewModel {
+public:
+    using GroupChatViewModel::GroupChatViewModel;
+    void setMessages(QList<ChatMessage> messages) { messages_ = std::move(messages); }
+};
+
+TEST(GroupChatMessageListTest, OneChangeWorksTheShownListOutOnceAndTheNextAfresh)
+{
+    ManualClock clock;
+    ChatSessionServices services;
+    services.clock = &clock;
+    GroupConversation::Fields g;
+    g.id = QStringLiteral("g1");
+    SeededGroupChat chat(GroupConversation(g), services);
+    chat.setMessages({text("1", "ann"), checkIn("c1")});
+    GroupChatMessageList list;
+    {
+        const GroupChatMessageList::ChangePass pass(list);
+        EXPECT_EQ(ids(list.visibleMessages(chat, false)), QStringList({"1"}));
+        chat.setMessages({text("1", "ann"), text("2", "bob")});
+        EXPECT_EQ(ids(list.visibleMessages(chat, false)), QStringList({"1"})) << "worked out once in a pass";
+        {
+            const GroupChatMessageList::ChangePass nested(list);
+            EXPECT_EQ(ids(list.visibleMessages(chat, false)), QStringList({"1", "2"})) << "a nested pass starts afresh";
+        }
+        EXPECT_TRUE(list.visibleMessages(chat, true).isEmpty()) << "the results are their own list";
+    }
+    chat.setMessages({text("1", "ann"), text("2", "bob"), text("3", "ann")});
+    EXPECT_EQ(ids(list.visibleMessages(chat, false)), QStringList({"1", "2", "3"})) << "outside a pass, every read";
+    {
+        const GroupChatMessageList::ChangePass pass(list);
+        EXPECT_EQ(ids(list.visibleMessages(chat, false)), QStringList({"1", "2", "3"}));
+    }
 }
 
 TEST(GroupMentionNamesTest, NamesInOrderOncePerUserFromEverySource)
