@@ -486,7 +486,9 @@ TEST_F(DirectChatScreenTest, FocusingTheComposerNearTheNewestEdgeScrollsToTheNew
         qint64 offset;
         qint64 after;
     };
-    for (const Case& c : {Case{60, 0}, Case{250, 250}}) {
+    // The far case first: the near one's scroll to the newest settles over
+    // the next frames, which a slow run may still be showing afterwards.
+    for (const Case& c : {Case{250, 250}, Case{60, 0}}) {
         page->composer()->textInput()->editor()->clearFocus();
         page->list()->setOffset(c.offset);
         flush();
