@@ -137,7 +137,8 @@ const std::vector<Read>& readers()
         reading(&WalletTransactionPage::fromJson),
         reading(&RedPacket::fromJson),
         reading(&RedPacketOpenResult::fromJson),
-        reading(&PointsTransfer::fromJson),
+        reading(&pointsTransferFromJson),
+        reading(&transferClaimResultFromJson),
         reading(&createFileResponseFromJson),
         reading(&ChatWallpaper::fromJson),
     };
