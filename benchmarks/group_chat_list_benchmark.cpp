@@ -4,8 +4,12 @@
 // index, the list's rows (with the real group bubbles' view) and the group's
 // rule for following the newest message, measured from the arrival to the
 // end of the page's listener (bound 2 ms). It holds only while the index is
-// kept (no member changed) and the shown list and the album runs are updated
-// at the tail; the cost of building all of them afresh is reported beside it.
+// kept (no member changed), the shown list and the album runs are updated at
+// the tail on the window's word that it only grew (no walk of the window),
+// and the merge finds the newcomer's keys absent through the window's key
+// filter (no walk either); the cost of building all of them afresh, and of an
+// arrival right after another change of the window (which walks it), are
+// reported beside it.
 // Prints each figure beside its bound and fails when one is missed.
 //   build/bin/group_chat_list_benchmark
 #include "lib/app/widgets/components/animation_clock.h"
@@ -134,10 +138,13 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        messages_ = mergeIncomingMessage(conversationId(), std::move(messages_), payload, kMe, now);
+        messages_.mergeIncoming(conversationId(), payload, kMe, now);
         mergeMs = t.nsecsElapsed() / 1e6;
         notifyIfActive();
     }
+    // Stores the window anew, as any change other than an arrival does.
+    void storeWindowAgain() { messages_ = messages_.list(); }
+    int keyFilterBuilds() const { return messages_.keyFilterBuilds(); }
     double mergeMs = 0;
 };
 
@@ -250,7 +257,28 @@ int main(int argc, char** argv)
     const MessageListModel::Changes changes = model.changes();
     const bool kept = list.mentionIndex().buildCount() == indexBuilds && list.window().rebuildCount() == rebuilds &&
                       changes.fullBuilds == 0 && changes.tailBuilds == kRounds && changes.inserted == kRounds &&
-                      changes.removed == 0 && changes.resets == 0;
+                      changes.removed == 0 && changes.resets == 0 && viewModel->keyFilterBuilds() == 1;
+    const int filterBuilds = viewModel->keyFilterBuilds();
+
+    // An arrival right after another change of the window: the merge, the
+    // shown list and the rows each walk the window once (the key filter is
+    // built by the arrival after it).
+    std::vector<double> afterChange;
+    std::vector<double> afterChangeMerges;
+    for (int round = 0; round < 5; ++round) {
+        viewModel->storeWindowAgain();
+        const QJsonObject payload = arrival(kRounds + round);
+        const QDateTime now =
+            QDateTime::fromMSecsSinceEpoch(kStartMs + (kMessages + kRounds + round) * 30'000LL + 1'000);
+        QElapsedTimer t;
+        t.start();
+        viewModel->arrive(payload, now);
+        afterChange.push_back(msSince(t));
+        afterChangeMerges.push_back(viewModel->mergeMs);
+        for (int k = 0; k < 30; ++k)
+            frames->advance(16);
+        QCoreApplication::processEvents();
+    }
 
     // The same state built afresh: the shown list, the index and every row.
     QElapsedTimer full;
@@ -290,9 +318,13 @@ int main(int argc, char** argv)
                 "follow rule %.3f ms\n",
                 median(merges), median(fills), median(rows), median(follows));
     std::printf("Kept across %d arrivals: names index built %d time(s), shown list filtered whole %d time(s), "
-                "rows %d tail / %d full builds, %d inserted, %d removed, %d resets %s\n",
+                "rows %d tail / %d full builds, %d inserted, %d removed, %d resets, key filter built %d time(s) %s\n",
                 kRounds, list.mentionIndex().buildCount(), list.window().rebuildCount(), changes.tailBuilds,
-                changes.fullBuilds, changes.inserted, changes.removed, changes.resets, kept ? "OK" : "FAILED");
+                changes.fullBuilds, changes.inserted, changes.removed, changes.resets, filterBuilds,
+                kept ? "OK" : "FAILED");
+    std::printf("One incoming message right after another change of the window (reported only): %.3f ms, "
+                "of it the merge, which walks the window, %.3f ms\n",
+                median(afterChange), median(afterChangeMerges));
     std::printf("Full rebuild (reported only): %.1f ms, of it the shown list and the names index %.1f ms; "
                 "the names index alone (%lld users) %.2f ms\n",
                 fullMs, freshFillMs, static_cast<long long>(names.size()), indexMs);

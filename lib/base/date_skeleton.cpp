@@ -5,6 +5,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -47,8 +48,13 @@ const Formatter& formatterForPattern(const QString& pattern, const QString& loca
     formatter->pattern = pattern;
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), icuLocale(localeTag), status);
-    if (U_SUCCESS(status))
+    if (U_SUCCESS(status)) {
+        // ICU reads the host's zone once per process; the local fields come
+        // from Qt instead (which follows the zone as it is now), so the
+        // formatter only writes them out and works in UTC.
+        format->setTimeZone(*icu::TimeZone::getGMT());
         formatter->format = std::move(format);
+    }
     cache.insert(key, formatter);
     return *formatter;
 }
@@ -77,8 +83,10 @@ QString format(const Formatter& formatter, const QDateTime& time)
 {
     if (!formatter.format)
         return time.toLocalTime().toString(Qt::ISODate);
+    const QDateTime local = time.toLocalTime();
+    const QDateTime fields(local.date(), local.time(), Qt::UTC);
     icu::UnicodeString out;
-    formatter.format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
+    formatter.format->format(static_cast<UDate>(fields.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 

@@ -32,7 +32,14 @@ QCoro::Task<void> IncomingCallHandler::start()
 QCoro::Task<void> IncomingCallHandler::reset()
 {
     started_ = false;
+    handled_.clear();
     co_return;
+}
+
+void IncomingCallHandler::answer(const QString& callId)
+{
+    if (!callId.trimmed().isEmpty())
+        handled_.insert(callId.trimmed());
 }
 
 QCoro::Task<bool> IncomingCallHandler::reopenIncoming(QString callId)

@@ -2,6 +2,7 @@
 
 #include "lib/session/sign_in_hooks.h"
 
+#include <QSet>
 #include <QString>
 #include <qcorotask.h>
 
@@ -30,6 +31,11 @@ public:
     virtual QCoro::Task<void> reset();
     // Shows a call from the conversation list again; no call is ever shown yet.
     QCoro::Task<bool> reopenIncoming(QString callId);
+    // The call is answered on this device (a group chat joins it): it counts
+    // as handled, so it never rings here again. No native call UI answers on
+    // the desktop. An empty id changes nothing.
+    void answer(const QString& callId);
+    const QSet<QString>& handledCallIds() const { return handled_; }
 
     bool isStarted() const { return started_; }
 
@@ -37,6 +43,7 @@ private:
     std::shared_ptr<ApiBaseUrlSource> endpoint_;
     std::shared_ptr<SecureStore> store_;
     std::shared_ptr<SocketService> socket_;
+    QSet<QString> handled_;
     bool started_ = false;
 };
 

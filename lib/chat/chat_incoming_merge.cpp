@@ -7,6 +7,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace quillo {
 namespace {
 
@@ -63,12 +65,20 @@ struct Matches {
 };
 
 Matches matchesOf(const QList<ChatMessage>& messages, const QString& id, const QString& senderId,
-                  const QString& clientId)
+                  const QString& clientId, const MessageKeyFilter* keys)
 {
     Matches found;
     const bool byId = !id.isEmpty();
     const quint32 idHash = byId ? quint32(qHash(id)) : 0;
     const quint32 clientHash = quint32(qHash(clientId, qHash(senderId)));
+    // The usual arrival is new to the list: a filter that denies both keys
+    // spares the walk, and it knows the order the walk would have found.
+    if (keys && keys->count() == messages.size() && !keys->mayHoldClientKey(clientHash) &&
+        (!byId || !keys->mayHoldId(idHash))) {
+        found.order = keys->order();
+        found.walkedAll = true;
+        return found;
+    }
     int i = 0;
     for (; i < messages.size() && (found.client < 0 || (byId && found.id < 0)); ++i) {
         const ChatMessage& m = messages.at(i);
@@ -333,27 +343,47 @@ bool senderDeletedFromHistory(const QList<ChatMessage>& messages, const QString&
 QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<ChatMessage> messages,
                                         const QJsonObject& payload, const QString& myUserId, const QDateTime& now)
 {
+    return mergeIncomingMessageInto(conversationId, std::move(messages), payload, myUserId, now, nullptr).messages;
+}
+
+IncomingMerge mergeIncomingMessageInto(const QString& conversationId, QList<ChatMessage> messages,
+                                       const QJsonObject& payload, const QString& myUserId, const QDateTime& now,
+                                       const MessageKeyFilter* keys)
+{
+    using Change = IncomingMerge::Change;
+    IncomingMerge result;
     const QString deliveredConversation = deliveredConversationIdOf(payload);
-    if (!deliveredConversation.isEmpty() && deliveredConversation != conversationId)
-        return messages;
+    if (!deliveredConversation.isEmpty() && deliveredConversation != conversationId) {
+        result.messages = std::move(messages);
+        return result;
+    }
     const QJsonObject raw = deliveredMessageOf(payload);
     const std::optional<MessageDto> read = readMessage(raw);
-    if (!read)
-        return messages;
+    if (!read) {
+        result.messages = std::move(messages);
+        return result;
+    }
     const MessageDto& dto = *read;
     const QString type = dto.type.value_or(QStringLiteral("TEXT"));
-    if (type == QLatin1String("SYSTEM") || type == QLatin1String("TRANSFER") || type == QLatin1String("RED_PACKET"))
-        return appendServerMessage(std::move(messages), dto, raw, type, myUserId, now);
+    if (type == QLatin1String("SYSTEM") || type == QLatin1String("TRANSFER") || type == QLatin1String("RED_PACKET")) {
+        // Either nothing changes or the message is added and the list ordered.
+        const qsizetype before = messages.size();
+        result.messages = appendServerMessage(std::move(messages), dto, raw, type, myUserId, now);
+        result.change = result.messages.size() == before ? Change::None : Change::Other;
+        return result;
+    }
 
     QString clientId = textOf(payload.value(QLatin1String("clientId")));
     if (clientId.isEmpty())
         clientId = dto.clientId.value_or(QString());
-    if (clientId.isEmpty())
-        return messages;
+    if (clientId.isEmpty()) {
+        result.messages = std::move(messages);
+        return result;
+    }
     const QString senderId = dto.senderId.value_or(QString());
     const QString id = dto.id.value_or(QString());
 
-    const Matches matches = matchesOf(messages, id, senderId, clientId);
+    const Matches matches = matchesOf(messages, id, senderId, clientId, keys);
     const int clientMatch = matches.client;
     const int idMatch = matches.id;
     const int target = idMatch >= 0 ? idMatch : clientMatch;
@@ -363,25 +393,95 @@ QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<Cha
         f.clientId = clientId;
         f.senderDeleted = false;
         messages.append(ChatMessage(std::move(f)));
-        if (!dto.seq)
-            return messages;
+        result.change = Change::Appended;
+        if (!dto.seq) {
+            result.messages = std::move(messages);
+            return result;
+        }
         // The usual arrival: a list in order and a number above its last.
         // The walk above already checked the list, so only the newcomer is.
         SeqOrderScan order = matches.order;
         if (matches.walkedAll && order.inOrder()) {
             order.add(messages.constLast().listKeys());
-            if (order.inOrder())
-                return messages;
+            if (order.inOrder()) {
+                result.messages = std::move(messages);
+                return result;
+            }
         }
-        return ordered(std::move(messages));
+        result.messages = ordered(std::move(messages));
+        result.change = Change::Other;
+        return result;
     }
     const ChatMessage replacement = refreshed(messages.at(target), messages, dto, raw, senderId, clientId, myUserId);
     messages[target] = replacement;
     if (clientMatch >= 0 && clientMatch != target)
         messages.removeAt(clientMatch);
-    if (!dto.seq)
-        return messages;
-    return ordered(std::move(messages));
+    result.change = Change::Other;
+    if (!dto.seq) {
+        result.messages = std::move(messages);
+        return result;
+    }
+    result.messages = ordered(std::move(messages));
+    return result;
+}
+
+// ---------------------------------------------------------------- key filter
+
+void MessageKeyFilter::reset(qsizetype expected)
+{
+    // 16 to 32 bits per message it is sized for: a key that was never added
+    // passes for a listed one about once in 20 to 40 tries (then the list is
+    // walked), and the bits of a long chat still fit a core's cache.
+    capacity_ = std::max<qsizetype>(expected, 256);
+    int log2 = 12;
+    while (log2 < 30 && (qsizetype(1) << log2) < capacity_ * 16)
+        ++log2;
+    const quint32 bits = 1u << log2;
+    shift_ = 32 - log2;
+    ids_.assign(bits / 64, 0);
+    clientKeys_.assign(bits / 64, 0);
+    count_ = 0;
+    order_ = SeqOrderScan();
+}
+
+// The product's high bits, which every bit of the hash feeds.
+void MessageKeyFilter::set(std::vector<quint64>& bits, int shift, quint32 hash)
+{
+    const quint32 bit = quint32(hash * 2654435761u) >> shift;
+    bits[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+bool MessageKeyFilter::test(const std::vector<quint64>& bits, quint32 hash) const
+{
+    if (bits.empty())
+        return true;
+    const quint32 bit = quint32(hash * 2654435761u) >> shift_;
+    return (bits[bit / 64] >> (bit % 64)) & 1;
+}
+
+void MessageKeyFilter::add(const ChatMessage::ListKeys& keys)
+{
+    if (ids_.empty())
+        reset(capacity_);
+    set(ids_, shift_, keys.idHash);
+    if (keys.hasClientKey)
+        set(clientKeys_, shift_, keys.clientKeyHash);
+    order_.add(keys);
+    ++count_;
+}
+
+void MessageKeyFilter::addFrom(const QList<ChatMessage>& messages, qsizetype from)
+{
+    if (ids_.empty())
+        reset(capacity_);
+    for (qsizetype i = from; i < messages.size(); ++i) {
+        const ChatMessage::ListKeys& keys = messages.at(i).listKeys();
+        set(ids_, shift_, keys.idHash);
+        if (keys.hasClientKey)
+            set(clientKeys_, shift_, keys.clientKeyHash);
+        order_.add(keys);
+    }
+    count_ += std::max<qsizetype>(messages.size() - from, 0);
 }
 
 QList<ChatMessage> appendIncomingPreview(const QString& conversationId, QList<ChatMessage> messages,

@@ -2,6 +2,7 @@
 
 #include "lib/models/chat_message.h"
 #include "lib/models/message_dto.h"
+#include "lib/models/message_list_rules.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace quillo {
 
@@ -26,6 +28,49 @@ namespace quillo {
 // packet messages carry no client id and are appended once per id.
 QList<ChatMessage> mergeIncomingMessage(const QString& conversationId, QList<ChatMessage> messages,
                                         const QJsonObject& payload, const QString& myUserId, const QDateTime& now);
+
+// What a caller that keeps a long list across arrivals may know of it, so
+// that an arrival need not walk the whole list: whether it is in order (as
+// SeqOrderScan tells) and which ids and client keys it may hold. It errs one
+// way only: a key it denies is surely not listed; a key it allows may be.
+class MessageKeyFilter {
+public:
+    // Empty, sized for about `expected` messages.
+    void reset(qsizetype expected);
+    void add(const ChatMessage::ListKeys& keys);
+    // The messages from index `from` on, in order.
+    void addFrom(const QList<ChatMessage>& messages, qsizetype from);
+    // How many messages were added, and how many it was sized for.
+    qsizetype count() const { return count_; }
+    qsizetype capacity() const { return capacity_; }
+    const SeqOrderScan& order() const { return order_; }
+    bool mayHoldId(quint32 idHash) const { return test(ids_, idHash); }
+    bool mayHoldClientKey(quint32 clientKeyHash) const { return test(clientKeys_, clientKeyHash); }
+
+private:
+    bool test(const std::vector<quint64>& bits, quint32 hash) const;
+    static void set(std::vector<quint64>& bits, int shift, quint32 hash);
+
+    std::vector<quint64> ids_;
+    std::vector<quint64> clientKeys_;
+    int shift_ = 20;
+    qsizetype count_ = 0;
+    qsizetype capacity_ = 0;
+    SeqOrderScan order_;
+};
+
+// The merge as above, told how it changed the list: not at all, only by
+// appending the newcomer at the end (every earlier message in its place), or
+// otherwise. With `keys` (which must describe exactly `messages`) an arrival
+// whose id and client key the filter denies is appended without a walk.
+struct IncomingMerge {
+    enum class Change { None, Appended, Other };
+    QList<ChatMessage> messages;
+    Change change = Change::None;
+};
+IncomingMerge mergeIncomingMessageInto(const QString& conversationId, QList<ChatMessage> messages,
+                                       const QJsonObject& payload, const QString& myUserId, const QDateTime& now,
+                                       const MessageKeyFilter* keys);
 
 // "message:incoming": an early copy of a message announced before its
 // server id and sequence number exist, keyed by its client id.

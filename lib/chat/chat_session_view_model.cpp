@@ -114,8 +114,7 @@ void ChatSessionViewModel::onMessageNew(const QJsonObject& payload)
         return;
     }
     // The only reference goes into the merge, so its copy copies no handles.
-    messages_ = mergeIncomingMessage(conversationId, std::move(messages_), payload, ownUserId().value_or(QString()),
-                                     localNow());
+    messages_.mergeIncoming(conversationId, payload, ownUserId().value_or(QString()), localNow());
     const QJsonValue wrapped = payload.value(QLatin1String("message"));
     if (wrapped.isObject() && typingUserId_ &&
         wrapped.toObject().value(QLatin1String("senderId")).toString() == *typingUserId_)
@@ -130,8 +129,7 @@ void ChatSessionViewModel::onMessageIncoming(const QJsonObject& payload)
     if (conversationId.isEmpty() || historyMode_)
         return;
     const qsizetype before = messages_.size();
-    messages_ = appendIncomingPreview(conversationId, std::move(messages_), payload, ownUserId().value_or(QString()),
-                                      localNow());
+    messages_.appendPreview(conversationId, payload, ownUserId().value_or(QString()), localNow());
     if (messages_.size() == before)
         return;
     if (typingUserId_ && payload.value(QLatin1String("senderId")).toString() == *typingUserId_)

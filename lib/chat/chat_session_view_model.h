@@ -2,6 +2,7 @@
 
 #include "lib/app/view_model/view_model_base.h"
 #include "lib/base/clock.h"
+#include "lib/chat/message_window.h"
 #include "lib/chat/staged_attachment.h"
 #include "lib/models/attachment_upload_job.h"
 #include "lib/models/chat_message.h"
@@ -57,7 +58,10 @@ public:
 
     ~ChatSessionViewModel() override;
 
-    const QList<ChatMessage>& messages() const { return messages_; }
+    const QList<ChatMessage>& messages() const { return messages_.list(); }
+    // The word on each change of messages(): a reader that saw an earlier
+    // word learns from it whether the list only grew at its end since.
+    const ListRevision& messagesRevision() const { return messages_.revision(); }
     const QList<ChatMessage>& pinnedMessages() const { return pinnedMessages_; }
     const std::optional<QString>& myUserId() const { return myUserId_; }
     bool loading() const { return loading_; }
@@ -230,7 +234,7 @@ protected:
     ChatSessionServices services_;
     Alive alive_ = std::make_shared<bool>(true);
 
-    QList<ChatMessage> messages_;
+    MessageWindow messages_;
     QList<ChatMessage> pinnedMessages_;
     std::optional<QString> myUserId_;
     bool loading_ = false;

@@ -91,6 +91,11 @@ public:
     // go, the pinned load and the older pages start over, history mode is
     // set and the read mark forgotten. Notifies.
     void clearLocalMessages();
+    // A meeting of the group ended: its card, in the messages and the pinned
+    // ones, shows it ended (chat_meeting_end.cpp). Nothing for an empty id;
+    // notifies only when a message matched.
+    void markMeetingEnded(const QString& messageId, std::optional<qint64> durationSec,
+                          std::optional<qint64> participantCount);
     const QString& conversationId() const { return conversationId_; }
     bool pinnedLoaded() const { return pinnedLoaded_; }
 

@@ -4,6 +4,7 @@
 #include "lib/transport/api/contact_records.h"
 #include "lib/transport/http/api_error.h"
 
+#include <QMetaType>
 #include <QString>
 #include <qcorotask.h>
 
@@ -14,6 +15,14 @@ namespace quillo {
 
 class FriendRemarkStore;
 class FriendsRepository;
+
+// The extra of "/remark-name": whose remark the page edits and the remark it
+// starts with. The page answers a RemarkUpdateResult once saved, nothing when
+// left by the back arrow.
+struct RemarkNameArgs {
+    QString userId;
+    std::optional<QString> currentRemark;
+};
 
 // The remark name page: the field's text, whether it may be saved (its
 // trimmed form differs from the saved remark), and the save, which adopts
@@ -47,3 +56,6 @@ private:
 };
 
 }  // namespace quillo
+
+Q_DECLARE_METATYPE(quillo::RemarkNameArgs)
+Q_DECLARE_METATYPE(quillo::RemarkUpdateResult)

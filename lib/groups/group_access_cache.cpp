@@ -234,6 +234,20 @@ OrderedJsonObject GroupCheckInSnapshot::toJson() const
     return json;
 }
 
+GroupCheckInSnapshot GroupCheckInSnapshot::fromStatus(const GroupCheckInStatus& status, const QDateTime& at,
+                                                      const QString& groupId)
+{
+    GroupCheckInSnapshot snapshot;
+    snapshot.groupId = groupId;
+    snapshot.today = status.today.value_or(QString());
+    snapshot.timezone = status.timezone.value_or(QString());
+    snapshot.checkedInToday = status.checkedInToday;
+    snapshot.currentStreak = status.currentStreak;
+    snapshot.checkin = status.checkin;
+    snapshot.cachedAtUtc = at.toUTC();
+    return snapshot;
+}
+
 GroupCheckInSnapshot GroupCheckInSnapshot::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("GroupCheckInSnapshot"));

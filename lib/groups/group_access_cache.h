@@ -73,6 +73,10 @@ struct GroupCheckInSnapshot {
     // currentStreak, checkin (only when present), cachedAtUtc.
     OrderedJsonObject toJson() const;
     static GroupCheckInSnapshot fromJson(const QJsonObject& json);
+    // A status answer as the group's snapshot: today and timezone "" when
+    // none, cachedAtUtc `at` in UTC.
+    static GroupCheckInSnapshot fromStatus(const GroupCheckInStatus& status, const QDateTime& at,
+                                           const QString& groupId);
 
     bool operator==(const GroupCheckInSnapshot&) const = default;
 };

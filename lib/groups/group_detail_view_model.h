@@ -4,10 +4,17 @@
 #include "lib/base/completer.h"
 #include "lib/models/group_conversation.h"
 #include "lib/transport/http/api_error.h"
+#include "lib/transport/repositories/group_repository.h"
 
+#include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
+#include <QMetaObject>
+#include <QSet>
 #include <qcorotask.h>
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,56 +22,183 @@
 namespace quillo {
 
 class ApiClient;
+class ChatRepository;
+class Clock;
+class ClockTimer;
+class ConversationRepository;
 class GroupAccessCache;
-class GroupRepository;
+class MeetingRepository;
+class SocketService;
+enum class SocketConnectionState;
 
-// A group's detail as the group pages see it: the group record, whether the
-// server confirmed my access to it, the refresh that keeps it current and
-// the count of pinned messages the chat last saw. Every change notifies
-// (changed()); after dispose nothing does. Log tag "[GroupDetailViewModel]".
-//
-// Without a repository (the one-argument constructor) a refresh has nothing
-// to fetch: it only counts and notifies.
+// What a group detail works with. Every member may be null: without the
+// group repository a refresh has nothing to fetch (it only counts and
+// notifies); without the cache nothing is restored or remembered; without
+// the socket nothing follows the server live.
+struct GroupDetailServices {
+    std::shared_ptr<GroupRepository> groups;
+    std::shared_ptr<ChatRepository> chats;
+    std::shared_ptr<ConversationRepository> conversations;
+    std::shared_ptr<GroupAccessCache> accessCache;
+    std::shared_ptr<MeetingRepository> meetings;
+    std::shared_ptr<SocketService> socket;
+    // Looks the meeting media service up only when a meeting room opens;
+    // none until the meetings side has one.
+    std::function<std::shared_ptr<QObject>()> meetingMedia;
+    // The time and the timers (the member search debounce, the check-in's
+    // day); null for the app clock. Outlives the view model.
+    Clock* clock = nullptr;
+    // Sends reportGroup; without it a report fails.
+    std::shared_ptr<ApiClient> reports;
+};
+
+// Everything the pages of one opened group need beyond its messages: the
+// group record, my access, the features, the members with paging and search,
+// the count of pending join requests, the settings saver and the invite link.
+// It shows the cached snapshot first, then keeps the record current from the
+// server and the socket. One instance per opened group, owned and disposed
+// by the page that asked for it; after dispose nothing notifies. Log tag
+// "[GroupDetailViewModel]".
 class GroupDetailViewModel : public ViewModelBase {
     Q_OBJECT
 
 public:
+    static constexpr int kMembersPageSize = 20;
+    static constexpr std::chrono::milliseconds kMemberSearchDelay{350};
+
+    GroupDetailViewModel(GroupConversation group, GroupDetailServices services);
+    // Shorter forms for pages and tests that need no socket or meetings.
     explicit GroupDetailViewModel(GroupConversation group);
-    // `accessCache` may be null: then nothing is restored or remembered.
-    // `reports` sends reportGroup; without it a report fails.
     GroupDetailViewModel(GroupConversation group, std::shared_ptr<GroupRepository> groups,
                          std::shared_ptr<GroupAccessCache> accessCache, std::shared_ptr<ApiClient> reports = nullptr);
     ~GroupDetailViewModel() override;
 
+    // The current record; replaced, never changed in place.
     const GroupConversation& group() const { return group_; }
     const QString& groupId() const { return groupId_; }
-    // A detail request is under way.
+
+    // A detail refresh is running.
     bool isRefreshing() const { return refreshing_; }
-    // Set by a successful refresh or a restored access snapshot; cleared when
-    // the server answers 403 or 404.
-    bool accessConfirmed() const { return accessConfirmed_; }
-    // A refresh has succeeded at least once.
+    // The server answered (or a cached snapshot exists): I may see the group.
+    // Cleared when a refresh answers 403 or 404.
+    bool hasAccess() const { return hasAccess_; }
+    bool accessConfirmed() const { return hasAccess_; }
+    // The last detail refresh failed.
+    bool refreshFailed() const { return refreshFailed_; }
+    // The cached snapshots were restored (found or not).
+    bool cacheRestored() const { return cacheRestored_; }
+    // A detail refresh has succeeded at least once.
     bool isLoaded() const { return loaded_; }
-    // The server's member count of the record, or none.
+    // The features request ended, with or without success (or the snapshot
+    // brought the answer).
+    bool featuresResolved() const { return featuresResolved_; }
+    // The group's effective features; none until known.
+    const std::optional<QMap<QString, bool>>& featuresAnswer() const { return featuresAnswer_; }
+
+    // The best known member count: the server's, else the previous one, else
+    // the number of member summaries.
     std::optional<int> memberCount() const;
-    // The failure of the last refresh; none after a success.
-    const std::optional<ApiError>& lastError() const { return lastError_; }
+    // The server's count of pending join requests when known, else the number
+    // of pending requests seen live.
+    int pendingJoinRequestCount() const;
+    bool joinRequestCountLoaded() const { return joinRequestCountLoaded_; }
     // Set by setPinnedMessageCount; none until then.
     std::optional<int> pinnedMessageCount() const { return pinnedMessageCount_; }
+    bool pinnedCountLoaded() const { return pinnedMessageCount_.has_value(); }
+    // ---- daily check-in (group_detail_check_in.cpp)
+    // The status of the group's current day is known.
+    bool checkInStateKnown() const { return checkInStateKnown_; }
+    bool checkInStatusLoaded() const { return checkInStateKnown_; }
+    // I have checked in on the group's current day.
+    bool checkedInToday() const { return checkedInToday_; }
+    // A check-in request runs.
+    bool checkingIn() const { return checkingIn_; }
+    // The last day ("yyyy-MM-dd") and time zone name the server (or the
+    // snapshot) gave.
+    const std::optional<QString>& checkInDay() const { return checkInDay_; }
+    const std::optional<QString>& checkInTimeZone() const { return checkInTimeZone_; }
+    // The timer that fires at the next midnight of the group's zone is armed.
+    bool dayRolloverArmed() const { return dayRolloverTimer_ != nullptr; }
+    // Single flight: the status of my check-in today. Never throws; a
+    // failure keeps a known day only while it is still current.
+    QCoro::Task<void> loadCheckInStatus();
+    // Single flight: checks me in; the record, or none when already checked
+    // in, one runs, or it failed (lastError set unless the server said 409).
+    QCoro::Task<std::optional<GroupCheckInRecord>> checkIn();
+    // Single flight: when I have access and the group checks in by itself,
+    // loads the day's status when not current and checks in when not yet
+    // done; the record only when this call checked in.
+    QCoro::Task<std::optional<GroupCheckInRecord>> autoCheckInIfDue();
+    // The app came back to the foreground while the group's chat is open:
+    // refreshes, re-checks the meeting and the check-in day. Waits for nothing.
+    void onAppResumed();
+    bool isCheckInDayCurrent() const;
+    // Arms the one-shot timer for the next midnight of checkInTimeZone (none
+    // without a known zone).
+    void scheduleDayRollover();
+    // The check-in calendar: the month loaded last (kept while a later one
+    // loads or fails), the loading flag and the failure of the current load.
+    const std::optional<GroupCheckInCalendar>& checkInCalendar() const { return checkInCalendar_; }
+    bool calendarLoading() const { return calendarLoading_; }
+    bool calendarFailed() const { return calendarFailed_; }
+    const std::optional<ApiError>& calendarError() const { return calendarError_; }
+    int calendarGeneration() const { return calendarGeneration_; }
+    // One month ("yyyy-MM"; the server's current one when none). An answer
+    // overtaken by a later load is dropped. Never throws.
+    QCoro::Task<void> loadCheckInCalendar(std::optional<QString> month = std::nullopt);
+
+    const QString& memberSearchText() const { return memberSearchText_; }
+    const std::optional<QString>& membersCursor() const { return membersCursor_; }
+    bool membersHaveMore() const { return membersHaveMore_; }
+    bool isLoadingMembers() const { return loadingMembers_; }
+    bool isLoadingMoreMembers() const { return loadingMoreMembers_; }
+    // The members now come from the members listing, not the detail.
+    bool membersFromPaging() const { return membersFromPaging_; }
+
+    // The error of the last failed refresh or save, kept for the pages.
+    const std::optional<ApiError>& lastError() const { return lastError_; }
+    // None until loaded and after a failed load.
+    const std::optional<InviteLink>& inviteLink() const { return inviteLink_; }
+    // Raised by every meeting update from the socket.
+    int meetingUpdateGeneration() const { return meetingUpdateGeneration_; }
+
     // A report of the group is being sent.
     bool reporting() const { return reporting_; }
     // The failure of the last report (none when it was no API error); kept
     // until the next report starts.
     const std::optional<ApiError>& reportError() const { return reportError_; }
 
-    // Single flight: a call while a refresh runs marks one follow-up run
-    // (however many such calls come) and completes with it. Never throws:
-    // a failure goes to lastError().
-    QCoro::Task<void> refresh();
-    // Once per view model, also for callers that arrive while it runs: the
-    // cached access snapshot (when access is not confirmed yet), then a
-    // refresh. Never throws.
+    // The pages call it when they open: the first time the cached snapshots,
+    // the socket subscriptions and a refresh; later the same finished work,
+    // except after a failed first load without access, which retries with a
+    // plain refresh. Never throws.
     QCoro::Task<void> ensureLoaded();
+    // Single flight for the life of the instance: the cached access (and
+    // check-in) snapshot of the group. Never throws.
+    QCoro::Task<void> restoreCached();
+    // Single flight with one follow-up: any number of calls while a refresh
+    // runs make exactly one more after it, and complete with it. Never throws.
+    QCoro::Task<void> refresh();
+    // Refreshes until no follow-up is left; the record then current.
+    QCoro::Task<GroupConversation> refreshSettled();
+    // Single flight while running: the group's effective features. Never
+    // throws; sets featuresResolved in every case.
+    QCoro::Task<void> loadFeatures();
+    // One page of members (a first page with `reset` or without a cursor);
+    // nothing while a page loads. Never throws.
+    QCoro::Task<void> loadMembersPage(bool reset = false);
+    // Trimmed; a new text reloads the first page 350 ms after the last change.
+    void setMemberSearch(const QString& text);
+    // Shows the change at once and saves the newest settings; true when they
+    // were saved, false (with lastError set and the settings rolled back)
+    // when not.
+    QCoro::Task<bool> changeSetting(GroupSettings::Changes changes);
+    // Remembers the group's access while access is held. Never throws; a
+    // failure is logged.
+    QCoro::Task<void> writeAccessSnapshot();
+    // The group's invite link, or none on any failure. Notifies.
+    QCoro::Task<void> loadInviteLink();
+
     // `conversation`: a conversation map of the socket. Only when it has the
     // key "lockedAt": null clears the lock time, a readable time sets it, an
     // unreadable value changes nothing. Notifies.
@@ -76,38 +210,157 @@ public:
     // (trimmed, left out when empty). False at once while a report runs;
     // else true when the server took it, false with reportError() set.
     QCoro::Task<bool> reportGroup(QString description, QString reason);
-    // Stops any follow-up refresh; a request under way lands nowhere.
+    // ---- member administration
+    // The user id of the member whose administrative operation (removal, chat
+    // ban, role, ownership) runs; none when idle. One runs at a time: another
+    // asked meanwhile answers false at once, sends nothing and leaves
+    // lastError as it stood.
+    const std::optional<QString>& busyMemberId() const { return busyMemberId_; }
+    // Each answers true on success and false with lastError set; none throws.
+    // The record keeps what it had before a failing step.
+    // Drops the member and its summary from the record, counts one member
+    // less (or the remaining summaries when no count was known) and reloads
+    // no member page.
+    QCoro::Task<bool> removeMember(QString userId);
+    // A ban keeps the member's ban end time; a lift clears it. Nothing is
+    // reloaded.
+    QCoro::Task<bool> setMemberChatBan(QString userId, bool banned);
+    // `role`: admin or member. The record becomes the server's answer and the
+    // first member page reloads, not awaited (as after a transfer).
+    QCoro::Task<bool> setMemberRole(QString userId, GroupRole role);
+    QCoro::Task<bool> transferOwnership(QString userId);
+    // No busy guard, and a failure notifies nobody. On success the count
+    // becomes the answer's summaries and the first member page reloads.
+    QCoro::Task<bool> addMembers(QList<UserSummary> users);
+    // The next member page when more exist and no page loads; else nothing.
+    QCoro::Task<void> loadMoreMembers();
+
+    // Cuts the timers and subscriptions; a request under way lands nowhere.
     void dispose() override;
 
     // Calls of refresh(), and detail requests actually sent (tests).
     int refreshCount() const { return refreshCount_; }
     int fetchCount() const { return fetchCount_; }
+    // Runs of the running meeting's refresh after the socket came back (tests).
+    int meetingRefreshCount() const { return meetingRefreshCount_; }
 
 private:
+    struct SettingsSaver;
+
     QCoro::Task<void> runRefreshes();
-    QCoro::Task<void> fetchOnce();
-    QCoro::Task<void> restoreAccess();
-    QCoro::Task<void> rememberAccess(GroupConversation group);
+    QCoro::Task<void> refreshDetail();
+    QCoro::Task<void> runRestore();
+    QCoro::Task<void> runFirstLoad();
+    QCoro::Task<void> fetchFeatures();
+    QCoro::Task<bool> updateSettings(GroupSettings settings);
+    void applySettings(const GroupSettings& settings);
+    SettingsSaver& settingsSaver();
+    void subscribeJoinRequests();
+    void subscribeMeetingStreams();
+    void onJoinRequest(const QJsonObject& payload);
+    void onJoinRequestUpdated(const QJsonObject& payload);
+    void onConnectionState(SocketConnectionState state);
+    QCoro::Task<void> refreshThenMeeting();
+    // The frame of the guarded member operations: false when one runs, else
+    // the member marked busy (lastError cleared, notified) and true.
+    bool beginMemberOperation(const QString& userId);
+    // Clears the busy member, notifies, and answers whether it succeeded
+    // (lastError set from a failure).
+    bool endMemberOperation(std::exception_ptr failure);
+    // After a role change or a transfer: the record becomes the answer, the
+    // access is remembered and the first member page reloads (not awaited).
+    QCoro::Task<void> takeAdministeredGroup(GroupConversation answer);
+    Clock& clock() const;
+    std::shared_ptr<GroupAccessCache> accessCache() const;
+    void cutSubscriptions();
+
+    // Filled by the check-in: the cached check-in snapshot of the restore and
+    // the status load that follows it.
+    QCoro::Task<void> restoreCheckInSnapshot();
+    QCoro::Task<void> runCheckInStatusLoad(Completer<void> done);
+    QCoro::Task<void> runCheckIn(Completer<std::optional<GroupCheckInRecord>> done);
+    QCoro::Task<void> runAutoCheckIn(Completer<std::optional<GroupCheckInRecord>> done);
+    // The group's day turned: the day's state is cleared, then reloaded and
+    // checked in when the group does so by itself (not awaited).
+    void rollOverCheckInDay();
+    QCoro::Task<void> reloadAndCheckIn();
+    QDateTime checkInNow() const;
+    // Filled by the meetings: the meeting socket events, the held meeting
+    // controller after a detail refresh, and the running meeting's refresh.
+    void onMeetingUpdated(const QJsonObject& payload);
+    void onMeetingEnded(const QJsonObject& payload);
+    void onMeetingMutedAll(const QJsonObject& payload);
+    void onMeetingQueue(const QJsonObject& payload);
+    void onMeetingMe(const QJsonObject& payload);
+    void updateMeetingController();
+    QCoro::Task<void> refreshActiveMeeting();
 
     GroupConversation group_;
     QString groupId_;
-    std::shared_ptr<GroupRepository> groups_;
-    std::shared_ptr<GroupAccessCache> accessCache_;
-    std::shared_ptr<ApiClient> reports_;
+    GroupDetailServices services_;
+
+    QMetaObject::Connection joinRequestSubscription_;
+    QMetaObject::Connection joinRequestUpdateSubscription_;
+    QList<QMetaObject::Connection> meetingSubscriptions_;
+    QSet<QString> pendingJoinRequestIds_;
+    std::optional<int> pendingJoinRequestTotal_;
+
+    std::unique_ptr<SettingsSaver> saver_;
     bool refreshing_ = false;
-    bool accessConfirmed_ = false;
+    bool hasAccess_ = false;
+    bool refreshFailed_ = false;
+    bool cacheRestored_ = false;
     bool loaded_ = false;
+    bool checkInStateKnown_ = false;
+    bool checkedInToday_ = false;
+    bool checkingIn_ = false;
+    std::optional<QString> checkInDay_;
+    std::optional<QString> checkInTimeZone_;
+    std::unique_ptr<ClockTimer> dayRolloverTimer_;
+    std::optional<Completer<void>> checkInStatusLoad_;
+    std::optional<Completer<std::optional<GroupCheckInRecord>>> checkInRun_;
+    std::optional<Completer<std::optional<GroupCheckInRecord>>> autoCheckInRun_;
+    std::optional<GroupCheckInCalendar> checkInCalendar_;
+    bool calendarLoading_ = false;
+    bool calendarFailed_ = false;
+    std::optional<ApiError> calendarError_;
+    int calendarGeneration_ = 0;
+    bool joinRequestCountLoaded_ = false;
+    bool featuresResolved_ = false;
     bool followUp_ = false;
-    bool firstLoadDone_ = false;
+    bool meetingStreamsSubscribed_ = false;
+    bool socketConnected_ = false;
+    std::optional<Completer<void>> firstLoad_;
+    std::optional<Completer<void>> restore_;
+    std::optional<Completer<void>> running_;
+    std::optional<Completer<void>> features_;
+
+    int meetingUpdateGeneration_ = 0;
+    std::optional<int> pinnedMessageCount_;
+    std::optional<qint64> memberCount_;
+    QString memberSearchText_;
+    std::optional<QString> membersCursor_;
+    bool membersHaveMore_ = false;
+    bool loadingMembers_ = false;
+    bool loadingMoreMembers_ = false;
+    bool membersFromPaging_ = false;
+    std::unique_ptr<ClockTimer> memberSearchTimer_;
+    std::optional<ApiError> lastError_;
+    std::optional<QMap<QString, bool>> featuresAnswer_;
+    std::optional<InviteLink> inviteLink_;
+
+    std::optional<QString> busyMemberId_;
+
     bool reporting_ = false;
     std::optional<ApiError> reportError_;
-    std::optional<ApiError> lastError_;
-    std::optional<int> pinnedMessageCount_;
-    std::optional<Completer<void>> running_;
-    std::optional<Completer<void>> firstLoad_;
     int refreshCount_ = 0;
     int fetchCount_ = 0;
+    int meetingRefreshCount_ = 0;
 };
+
+// Whether the member may not send: its chat-banned flag when the server gave
+// one, else a ban end time later than now on the clock.
+bool isMemberMuted(const GroupMember& member, const Clock& clock);
 
 // How a group's ownership-transfer page is opened: the group views install
 // it with their routes. It completes with the page's closing value: true

@@ -5,8 +5,12 @@
 #include "lib/base/session_reset_step.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/meetings/meeting_repository.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/chat_repository.h"
+#include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/repositories/group_repository.h"
+#include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
@@ -46,9 +50,18 @@ void registerGroupsServices()
         [] { return std::make_shared<GroupAccessCache>(lookUp<AppPreferences>(), &readStoredUserId); });
     ServiceLocator::instance().registerFactoryParam<GroupDetailViewModel, GroupConversation>(
         [](GroupConversation group) {
-            return std::make_shared<GroupDetailViewModel>(std::move(group), lookUpIfRegistered<GroupRepository>(),
-                                                          lookUpIfRegistered<GroupAccessCache>(),
-                                                          lookUpIfRegistered<ApiClient>());
+            GroupDetailServices services;
+            services.groups = lookUpIfRegistered<GroupRepository>();
+            services.chats = lookUpIfRegistered<ChatRepository>();
+            services.conversations = lookUpIfRegistered<ConversationRepository>();
+            services.accessCache = lookUpIfRegistered<GroupAccessCache>();
+            services.meetings = lookUpIfRegistered<MeetingRepository>();
+            services.socket = lookUpIfRegistered<SocketService>();
+            // The meetings side has no media service yet; the room asks for
+            // it only when it opens.
+            services.meetingMedia = [] { return std::shared_ptr<QObject>(); };
+            services.reports = lookUpIfRegistered<ApiClient>();
+            return std::make_shared<GroupDetailViewModel>(std::move(group), std::move(services));
         });
 }
 

@@ -109,4 +109,32 @@ bool groupCanSendMessages(const GroupConversation& group)
     return groupPermissionAllows(group, group->settings.sendMessages);
 }
 
+GroupConversation::Changes groupDetailChanges(const GroupConversation& detail)
+{
+    GroupConversation::Changes changes;
+    changes.name = detail->name;
+    changes.description = detail->description;
+    changes.avatarUrl = detail->avatarUrl;
+    changes.memberUsers = detail->memberUsers;
+    changes.members = detail->members;
+    changes.settings = detail->settings;
+    changes.ownerId = detail->ownerId;
+    if (detail->myUserId)
+        changes.myUserId = detail->myUserId;
+    if (detail->explicitMyRole)
+        changes.explicitMyRole = detail->explicitMyRole;
+    if (detail->memberCount)
+        changes.memberCount = detail->memberCount;
+    if (detail->onlineCount)
+        changes.onlineCount = detail->onlineCount;
+    if (detail->myAbilities)
+        changes.myAbilities = detail->myAbilities;
+    changes.features = detail->features;
+    if (detail->lockedAt)
+        changes.lockedAt = detail->lockedAt;
+    else
+        changes.clearLockedAt = true;
+    return changes;
+}
+
 }  // namespace quillo

@@ -122,4 +122,11 @@ bool groupPermissionAllows(const GroupConversation& group, GroupPermission permi
 // No one sends in a locked group; otherwise the send-messages right decides.
 bool groupCanSendMessages(const GroupConversation& group);
 
+// What a held copy of a group takes from the group's fresher detail: the
+// name, description, avatar, members and member users, settings, owner,
+// features and the lock (cleared when the detail has none); the own user id,
+// the own role, the counts and the own abilities only where the detail has
+// them. Everything else (the recent messages, for one) stays the copy's.
+GroupConversation::Changes groupDetailChanges(const GroupConversation& detail);
+
 }  // namespace quillo

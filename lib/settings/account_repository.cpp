@@ -64,4 +64,28 @@ QCoro::Task<void> AccountRepository::deleteAccount(QString languageCode, QString
     co_await std::move(call);
 }
 
+QCoro::Task<DeviceSignOutResult> AccountRepository::signOutOtherDevices()
+{
+    const std::optional<QString> lang = QStringLiteral("en");
+    auto call = api_->signOutOtherDevices(lang);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<void> AccountRepository::signOutDevice(QString deviceId)
+{
+    const std::optional<QString> lang = QStringLiteral("en");
+    auto call = api_->signOutDevice(std::move(deviceId), lang);
+    co_await std::move(call);
+}
+
+QCoro::Task<PasswordChangeResult> AccountRepository::changePassword(QString currentPassword, QString newPassword)
+{
+    PasswordChange change;
+    change.currentPassword = std::move(currentPassword);
+    change.newPassword = std::move(newPassword);
+    const std::optional<QString> lang = QStringLiteral("en");
+    auto call = api_->changePassword(std::move(change), lang);
+    co_return co_await std::move(call);
+}
+
 }  // namespace quillo

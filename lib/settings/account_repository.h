@@ -35,6 +35,15 @@ public:
     QCoro::Task<NicknameAvailability> checkNicknameAvailable(QString nickname);
     // DELETE /api/me with the password, its server texts in `languageCode`.
     QCoro::Task<void> deleteAccount(QString languageCode, QString password);
+    // POST /api/me/devices/sign-out-others in English: every other session
+    // ends; an answer without a body, or whose `revoked` is no number, fails.
+    QCoro::Task<DeviceSignOutResult> signOutOtherDevices();
+    // DELETE /api/me/devices/{id} in English (the id as one path segment);
+    // the answer is not read.
+    QCoro::Task<void> signOutDevice(QString deviceId);
+    // PUT /api/me/password in English with both texts as typed; an answer
+    // without a body, or whose `revokedDevices` is no number, fails.
+    QCoro::Task<PasswordChangeResult> changePassword(QString currentPassword, QString newPassword);
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -216,6 +216,44 @@ QCoro::Task<bool> ProfileViewModel::runSave(QPointer<ProfileViewModel> self, std
     co_return saved;
 }
 
+QCoro::Task<bool> ProfileViewModel::changePassword(QString currentPassword, QString newPassword)
+{
+    return runChangePassword(QPointer<ProfileViewModel>(this), account_, std::move(currentPassword),
+                             std::move(newPassword));
+}
+
+QCoro::Task<bool> ProfileViewModel::runChangePassword(QPointer<ProfileViewModel> self,
+                                                      std::shared_ptr<AccountRepository> account,
+                                                      QString currentPassword, QString newPassword)
+{
+    if (!self)
+        co_return false;
+    self->saving_ = true;
+    self->lastError_.reset();
+    self->notifyIfActive();
+    bool changed = false;
+    std::exception_ptr failure;
+    try {
+        auto call = account->changePassword(std::move(currentPassword), std::move(newPassword));
+        co_await std::move(call);
+        changed = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The server's word stands even when the view model is gone: a change it
+    // took must still end the session.
+    if (!self)
+        co_return changed;
+    if (!changed) {
+        debugLog(QStringLiteral("[%1] Password change failed: %2").arg(kTag, describeError(failure)));
+        self->errorKey_ = QString::fromLatin1(kPasswordChangeError);
+        self->lastError_ = toApiError(failure);
+    }
+    self->saving_ = false;
+    self->notifyIfActive();
+    co_return changed;
+}
+
 void ProfileViewModel::publishProfileUpdate()
 {
     if (!profile_)

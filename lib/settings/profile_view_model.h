@@ -58,6 +58,7 @@ public:
     static constexpr const char* kLoadError = "profileLoadError";
     static constexpr const char* kUpdateError = "profileUpdateError";
     static constexpr const char* kSettingsUpdateError = "settingsUpdateError";
+    static constexpr const char* kPasswordChangeError = "passwordChangeError";
 
     ProfileViewModel(std::shared_ptr<AccountRepository> account, std::shared_ptr<UploadService> uploads);
     ~ProfileViewModel() override;
@@ -90,6 +91,11 @@ public:
     QCoro::Task<bool> saveProfile(ProfileUpdate update);
     // The availability of `nickname` as given; failures reach the caller.
     QCoro::Task<NicknameAvailability> checkNicknameAvailable(QString nickname);
+    // PUT /api/me/password with both texts as typed. True when the server
+    // took the change; false otherwise, with "passwordChangeError" and the
+    // error. Never fails. `saving` is set while it runs; `errorKey` stays as
+    // it was until a failure.
+    QCoro::Task<bool> changePassword(QString currentPassword, QString newPassword);
     // Tells every other instance about the held profile; nothing without one.
     void publishProfileUpdate();
     void dispose() override;
@@ -102,6 +108,9 @@ private:
                                                std::shared_ptr<AccountRepository> account, UserSettingsPatch patch);
     static QCoro::Task<bool> runSave(QPointer<ProfileViewModel> self, std::shared_ptr<AccountRepository> account,
                                      ProfileUpdate update);
+    static QCoro::Task<bool> runChangePassword(QPointer<ProfileViewModel> self,
+                                               std::shared_ptr<AccountRepository> account, QString currentPassword,
+                                               QString newPassword);
     void beginLoad();
     void failLoad(std::exception_ptr error);
     void onProfileUpdated(const ProfileUpdatedEvent& event);

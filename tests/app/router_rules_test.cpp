@@ -154,10 +154,10 @@ TEST(RouterRedirectTest, InviteBeforeConsentOpensOnceAfterSignIn)
     EXPECT_EQ(settle(QStringLiteral("/chats"), {true, true, true}, pending), "/chats");
 }
 
-TEST(RouteTableTest, ThirtyFourRoutesInOrder)
+TEST(RouteTableTest, ThirtyEightRoutesInOrder)
 {
     const auto routes = appRoutes();
-    ASSERT_EQ(routes.size(), 34u);
+    ASSERT_EQ(routes.size(), 38u);
     EXPECT_STREQ(routes.front().name, "splash");
     EXPECT_STREQ(routes[7].name, "input-code-organization");
     EXPECT_STREQ(routes.back().name, "incoming-call");
@@ -189,6 +189,10 @@ TEST(RouteTableTest, MatchesPathsParametersAndQueries)
         {"/direct-chat-info", "direct-chat-info", nullptr, nullptr},
         {"/group-chat-info", "group-chat-info", nullptr, nullptr},
         {"/common-groups", "common-groups", nullptr, nullptr},
+        {"/remark-name", "remark-name", nullptr, nullptr},
+        {"/group-members", "group-members", nullptr, nullptr},
+        {"/group-add-members", "group-add-members", nullptr, nullptr},
+        {"/group-member-profile", "group-member-profile", nullptr, nullptr},
         {"/shared-content", "shared-content", nullptr, nullptr},
         {"/my-groups", "my-groups", nullptr, nullptr},
         {"/organization-code?hideBackButton=true", "input-code-organization", nullptr, nullptr},

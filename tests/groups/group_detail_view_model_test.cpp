@@ -4,15 +4,9 @@
 // the first load from the access cache, the lock state of a socket map, and
 // the send rules of admin-only and locked groups as all three clients see
 // them, with the server refusing what they forbid.
-#include "lib/base/detached_task.h"
-#include "lib/groups/group_access_cache.h"
-#include "lib/groups/group_detail_view_model.h"
-#include "lib/transport/repositories/group_repository.h"
-#include "tests/chat/chat_clients.h"
+#include "tests/groups/group_detail_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/run_task.h"
 
-#include <QJsonArray>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -21,131 +15,23 @@ using namespace quillo::testing;
 
 namespace {
 
-constexpr auto kLong = std::chrono::seconds(15);
+constexpr auto kLong = kGroupWait;
 
-// The group services of one client.
-struct GroupSide {
-    ChatClient* client = nullptr;
-    std::shared_ptr<GroupRepository> groups;
-    std::shared_ptr<GroupAccessCache> cache;
-};
-
-class GroupDetailTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(admin.url().isEmpty()) << "the reference server is not running";
-        setTransportUiHooks(&hooks);
-        const QStringList ids =
-            world.addUsers({QStringLiteral("Olive"), QStringLiteral("Adam"), QStringLiteral("Mia")});
-        for (const QString& id : ids) {
-            clients.push_back(std::make_unique<ChatClient>(admin, scope, id, &clock));
-            ChatClient* client = clients.back().get();
-            const std::shared_ptr<SecureStore> store = client->store;
-            GroupSide side;
-            side.client = client;
-            side.groups = std::make_shared<GroupRepository>(client->api, client->http, client->store);
-            side.cache =
-                std::make_shared<GroupAccessCache>(client->preferences, [store] { return readCurrentUserId(*store); });
-            sides.push_back(side);
-        }
-        ownerId = ids.value(0);
-        adminId = ids.value(1);
-        memberId = ids.value(2);
+// The status and code the server refused a send with; none when it went.
+std::optional<std::pair<int, QString>> refusalOf(ChatClient* client, const QString& id)
+{
+    // A text into the group through the client's real send path.
+    const QString clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        runTask(client->chat->sendMessage(clientId, QStringLiteral("hello"), id, std::nullopt, client->userId), kLong);
+    } catch (...) {
+        const std::optional<ApiError> error = toApiError(std::current_exception());
+        if (!error)
+            throw;
+        return std::make_pair(error->statusCode().value_or(0), error->code().value_or(QString()));
     }
-
-    void TearDown() override
-    {
-        settle();
-        for (const auto& detail : details)
-            detail->dispose();
-        details.clear();
-        sides.clear();
-        clients.clear();
-        hooks.closeDialogs();
-        settle();
-        setTransportUiHooks(nullptr);
-    }
-
-    void settle()
-    {
-        EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, kLong));
-    }
-
-    QString addGroup(const QJsonObject& settings = {})
-    {
-        QJsonObject spec{{QStringLiteral("type"), QStringLiteral("GROUP")},
-                         {QStringLiteral("name"), QStringLiteral("Crew")},
-                         {QStringLiteral("members"), QJsonArray{ownerId, adminId, memberId}},
-                         {QStringLiteral("owner"), ownerId},
-                         {QStringLiteral("admins"), QJsonArray{adminId}}};
-        if (!settings.isEmpty())
-            spec.insert(QStringLiteral("settings"), settings);
-        return world.addConversation(spec).id;
-    }
-
-    // The row a list would hand over: the id and name only.
-    static GroupConversation row(const QString& id)
-    {
-        GroupConversation::Fields f;
-        f.id = id;
-        f.name = QStringLiteral("Crew");
-        return GroupConversation(std::move(f));
-    }
-
-    std::shared_ptr<GroupDetailViewModel> detailOf(int side, const QString& id)
-    {
-        auto detail = std::make_shared<GroupDetailViewModel>(row(id), sides[side].groups, sides[side].cache);
-        details.push_back(detail);
-        return detail;
-    }
-
-    QString detailPath(const QString& id) const { return QStringLiteral("/api/conversations/") + id; }
-
-    int detailRequests(const QString& id)
-    {
-        int count = 0;
-        for (const QJsonValue& entry : admin.requestsTo(scope, detailPath(id)))
-            count += entry.toObject().value(QStringLiteral("method")).toString() == QLatin1String("GET") ? 1 : 0;
-        return count;
-    }
-
-    // The lock and send permission as the service's administrators set them.
-    void changeGroup(const QString& id, const QJsonObject& change)
-    {
-        admin.call("POST", QStringLiteral("/__admin/chat/groups/") + id, change);
-    }
-
-    // The status and code the server refused a send with; none when it went.
-    std::optional<std::pair<int, QString>> refusalOf(int side, const QString& id)
-    {
-        // A text into the group through the client's real send path.
-        ChatClient* client = sides[side].client;
-        const QString clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        try {
-            runTask(client->chat->sendMessage(clientId, QStringLiteral("hello"), id, std::nullopt, client->userId),
-                    kLong);
-        } catch (...) {
-            const std::optional<ApiError> error = toApiError(std::current_exception());
-            if (!error)
-                throw;
-            return std::make_pair(error->statusCode().value_or(0), error->code().value_or(QString()));
-        }
-        return std::nullopt;
-    }
-
-    ServerAdmin admin;
-    QString scope = ServerAdmin::newScope();
-    RecordingUiHooks hooks;
-    ChatWorld world;
-    ManualClock clock;
-    std::vector<std::unique_ptr<ChatClient>> clients;
-    std::vector<GroupSide> sides;
-    std::vector<std::shared_ptr<GroupDetailViewModel>> details;
-    QString ownerId;
-    QString adminId;
-    QString memberId;
-};
+    return std::nullopt;
+}
 
 TEST_F(GroupDetailTest, ARefreshLoadsTheRecordConfirmsAccessAndFlagsItselfWhileItRuns)
 {
@@ -158,7 +44,11 @@ TEST_F(GroupDetailTest, ARefreshLoadsTheRecordConfirmsAccessAndFlagsItselfWhileI
     QObject::connect(detail.get(), &ViewModelBase::changed, [&] { refreshingAtEachChange << detail->isRefreshing(); });
 
     runTask(detail->refresh(), kLong);
-    EXPECT_EQ(refreshingAtEachChange, (QList<bool>{true, true, false})) << "the start, the new record, the end";
+    settle();
+    EXPECT_EQ(refreshingAtEachChange, (QList<bool>{false, true, false, false, false}))
+        << "the restore, the start, the new record at the end, the owner's features, the check-in status";
+    EXPECT_TRUE(detail->cacheRestored());
+    EXPECT_TRUE(detail->featuresResolved());
     EXPECT_TRUE(detail->accessConfirmed());
     EXPECT_TRUE(detail->isLoaded());
     EXPECT_EQ(detail->lastError(), std::nullopt);
@@ -179,6 +69,7 @@ TEST_F(GroupDetailTest, CallsWhileARefreshRunsMakeOneFollowUpThatSeesWhatChanged
 {
     const QString id = addGroup();
     auto detail = detailOf(1, id);
+    runTask(detail->restoreCached(), kLong);
     admin.addRule(scope, QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
                                      {QStringLiteral("path"), detailPath(id)},
                                      {QStringLiteral("delayMs"), 400}});
@@ -190,10 +81,11 @@ TEST_F(GroupDetailTest, CallsWhileARefreshRunsMakeOneFollowUpThatSeesWhatChanged
     changeGroup(id, QJsonObject{{QStringLiteral("locked"), true}});
 
     runTask(std::move(second), kLong);
-    EXPECT_EQ(detail->fetchCount(), 2) << "a waiting caller completes only with the follow-up";
-    EXPECT_FALSE(detail->isRefreshing());
+    EXPECT_EQ(detail->fetchCount(), 2) << "a waiting caller completes with the run it joined; the follow-up is sent";
+    EXPECT_TRUE(detail->isRefreshing());
     runTask(std::move(first), kLong);
     runTask(std::move(third), kLong);
+    ASSERT_TRUE(waitUntil([&] { return !detail->isRefreshing(); }, kLong));
     EXPECT_EQ(detail->fetchCount(), 2);
     EXPECT_EQ(detail->refreshCount(), 3);
     EXPECT_EQ(detailRequests(id), 2);
@@ -247,7 +139,7 @@ TEST_F(GroupDetailTest, AMemberWhoLeftLosesTheAccessOnTheNextRefresh)
     EXPECT_EQ(runTask(sides[2].client->conversations->deleteConversation(id), kLong), DeleteConversationOutcome::Left);
     runTask(detail->refresh(), kLong);
     EXPECT_FALSE(detail->accessConfirmed());
-    EXPECT_EQ(detail->lastError()->statusCode(), 404);
+    EXPECT_EQ(detail->lastError()->statusCode(), 403) << "a group refuses a non-member";
 }
 
 TEST_F(GroupDetailTest, TheFirstLoadRestoresTheCachedAccessOnceAndRefreshesOnce)
@@ -312,6 +204,7 @@ TEST_F(GroupDetailTest, ThePinnedCountNotifiesAndADisposedDetailTakesNoLateAnswe
 {
     const QString id = addGroup();
     auto detail = detailOf(0, id);
+    runTask(detail->restoreCached(), kLong);
     QSignalSpy changes(detail.get(), &ViewModelBase::changed);
     EXPECT_EQ(detail->pinnedMessageCount(), std::nullopt);
     detail->setPinnedMessageCount(0);
@@ -340,9 +233,9 @@ TEST_F(GroupDetailTest, AdminOnlyLetsOwnersAndAdminsSendAndTheServerRefusesAMemb
         EXPECT_EQ(detail->group()->settings.sendMessages, GroupPermission::Admins);
         EXPECT_EQ(groupCanSendMessages(detail->group()), expected[side]);
     }
-    EXPECT_EQ(refusalOf(0, id), std::nullopt);
-    EXPECT_EQ(refusalOf(1, id), std::nullopt);
-    EXPECT_EQ(refusalOf(2, id), std::make_pair(403, QStringLiteral("FORBIDDEN")));
+    EXPECT_EQ(refusalOf(sides[0].client, id), std::nullopt);
+    EXPECT_EQ(refusalOf(sides[1].client, id), std::nullopt);
+    EXPECT_EQ(refusalOf(sides[2].client, id), std::make_pair(403, QStringLiteral("FORBIDDEN")));
     QStringList senders;
     for (const QJsonValue& message : world.storedMessages(id))
         senders << message.toObject().value(QStringLiteral("senderId")).toString();
@@ -384,7 +277,7 @@ TEST_F(GroupDetailTest, ALiveLockReachesAllThreeAndStopsEveryoneUntilTheUnlock)
     for (int side = 0; side < 3; ++side) {
         SCOPED_TRACE(side);
         EXPECT_FALSE(groupCanSendMessages(details[side]->group())) << "the owner neither";
-        EXPECT_EQ(refusalOf(side, id), std::make_pair(403, QStringLiteral("GROUP_LOCKED")));
+        EXPECT_EQ(refusalOf(sides[side].client, id), std::make_pair(403, QStringLiteral("GROUP_LOCKED")));
     }
 
     changeGroup(id, QJsonObject{{QStringLiteral("locked"), false}});
@@ -399,7 +292,7 @@ TEST_F(GroupDetailTest, ALiveLockReachesAllThreeAndStopsEveryoneUntilTheUnlock)
         kLong));
     EXPECT_EQ(updates, (QList<int>{2, 2, 2}));
     EXPECT_TRUE(groupCanSendMessages(details[2]->group()));
-    EXPECT_EQ(refusalOf(2, id), std::nullopt);
+    EXPECT_EQ(refusalOf(sides[2].client, id), std::nullopt);
     EXPECT_EQ(world.storedMessages(id).size(), 1);
 }
 

@@ -156,7 +156,7 @@ TEST(MessageBubbleView, TheInviteCardComesFromTheRegistryForOneBareLinkOnly)
     ASSERT_TRUE(invite);
     EXPECT_EQ(invite->inviteCode(), QStringLiteral("ABCD2345"));
     card.measure(600);
-    EXPECT_TRUE(card.areaByKey(QStringLiteral("group-invite-open")));
+    EXPECT_TRUE(card.areaByKey(QStringLiteral("group-invite-card")));
 
     const ChatMessage worded = make("TEXT", [](auto& f) { f.content = QStringLiteral("/g/ABCD2345 come"); });
     EXPECT_EQ(MessageBubble(inputsOf(worded), contextOf()).view(), BubbleView::Standard);

@@ -3,6 +3,7 @@
 #include "tests/models/json_text.h"
 
 #include <QJsonArray>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quillo;
@@ -223,6 +224,98 @@ TEST(GroupConversationTest, CopyWithClearFlagsAndCarriedFields)
     wallpaper.wallpaperId = QStringLiteral("w3");
     EXPECT_EQ(g.copyWith(wallpaper)->wallpaperId, QStringLiteral("w3"));
     EXPECT_EQ(g.copyWith(wallpaper)->wallpaperUrl, QStringLiteral("https://w/1.jpg"));
+}
+
+TEST(GroupConversationTest, AHeldCopyTakesTheDetailsFieldsAndKeepsItsOwn)
+{
+    GroupConversation::Fields held;
+    held.id = QStringLiteral("g1");
+    held.name = QStringLiteral("Old");
+    held.myUserId = QStringLiteral("me");
+    held.explicitMyRole = GroupRole::Admin;
+    held.memberCount = 9;
+    held.onlineCount = 4;
+    held.wallpaperId = QStringLiteral("w1");
+    ChatMessage::Fields last;
+    last.id = QStringLiteral("m1");
+    held.lastMessages = {ChatMessage(last)};
+    held.lockedAt = QDateTime::currentDateTime();
+    held.unreadCount = 2;
+    const GroupConversation copy(held);
+
+    struct Case {
+        const char* what;
+        std::function<void(GroupConversation::Fields&)> detail;
+        std::function<void(const GroupConversation&)> check;
+    };
+    const Case cases[] = {
+        {"the detail's own fields",
+         [](GroupConversation::Fields& d) {
+             d.name = QStringLiteral("New");
+             d.description = QStringLiteral("About");
+             d.avatarUrl = QStringLiteral("https://a/g.png");
+             d.ownerId = QStringLiteral("owner");
+             d.settings.sendMessages = GroupPermission::Admins;
+             d.features.insert(QStringLiteral("wallet.transfer"), true);
+             UserSummary::Fields member;
+             member.id = QStringLiteral("u1");
+             d.memberUsers = {UserSummary(member)};
+         },
+         [](const GroupConversation& g) {
+             EXPECT_EQ(g->name, QStringLiteral("New"));
+             EXPECT_EQ(g->description, QStringLiteral("About"));
+             EXPECT_EQ(g->avatarUrl, QStringLiteral("https://a/g.png"));
+             EXPECT_EQ(g->ownerId, QStringLiteral("owner"));
+             EXPECT_EQ(g->settings.sendMessages, GroupPermission::Admins);
+             EXPECT_EQ(g->features.value(QStringLiteral("wallet.transfer")), true);
+             EXPECT_EQ(g->memberUsers.size(), 1);
+         }},
+        {"no lock in the detail clears the held one", [](GroupConversation::Fields&) {},
+         [](const GroupConversation& g) { EXPECT_FALSE(g->lockedAt); }},
+        {"a lock in the detail", [](GroupConversation::Fields& d) { d.lockedAt = QDateTime(QDate(2027, 1, 1), {}); },
+         [](const GroupConversation& g) { EXPECT_EQ(g->lockedAt, QDateTime(QDate(2027, 1, 1), {})); }},
+        {"what the detail lacks stays the copy's", [](GroupConversation::Fields&) {},
+         [](const GroupConversation& g) {
+             EXPECT_EQ(g->myUserId, QStringLiteral("me"));
+             EXPECT_EQ(g->explicitMyRole, GroupRole::Admin);
+             EXPECT_EQ(g->memberCount, 9);
+             EXPECT_EQ(g->onlineCount, 4);
+         }},
+        {"what the detail has wins",
+         [](GroupConversation::Fields& d) {
+             d.myUserId = QStringLiteral("me2");
+             d.explicitMyRole = GroupRole::Member;
+             d.memberCount = 12;
+             d.onlineCount = 1;
+             d.myAbilities = GroupAbilities{};
+         },
+         [](const GroupConversation& g) {
+             EXPECT_EQ(g->myUserId, QStringLiteral("me2"));
+             EXPECT_EQ(g->explicitMyRole, GroupRole::Member);
+             EXPECT_EQ(g->memberCount, 12);
+             EXPECT_EQ(g->onlineCount, 1);
+             EXPECT_TRUE(g->myAbilities);
+         }},
+        {"the copy's messages, wallpaper and counters stay",
+         [](GroupConversation::Fields& d) {
+             d.wallpaperId = QStringLiteral("w2");
+             d.unreadCount = 7;
+         },
+         [](const GroupConversation& g) {
+             ASSERT_EQ(g->lastMessages.size(), 1);
+             EXPECT_EQ(g->lastMessages.first()->id, QStringLiteral("m1"));
+             EXPECT_EQ(g->wallpaperId, QStringLiteral("w1"));
+             EXPECT_EQ(g->unreadCount, 2);
+             EXPECT_EQ(g->id, QStringLiteral("g1"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroupConversation::Fields detail;
+        detail.id = QStringLiteral("g1");
+        c.detail(detail);
+        c.check(copy.copyWith(groupDetailChanges(GroupConversation(detail))));
+    }
 }
 
 TEST(DirectConversationTest, CopyWithAndNewChat)

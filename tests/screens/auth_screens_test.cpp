@@ -11,6 +11,7 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/animation_clock.h"
+#include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/app_preferences.h"
@@ -444,15 +445,14 @@ TEST_F(AuthScreensTest, TheLegalLinksOpenTheDocumentPageOverTheCurrentPage)
 {
     showRoot();
     open(QStringLiteral("/login"), {}, false);
-    openLegalDocument(root->router()->topPage(), LegalDocumentKind::PrivacyPolicy, QStringLiteral("ACME"));
+    openLegalDocument(root->router()->topPage(), LegalDocumentKind::privacy, QStringLiteral("ACME"));
     auto* page = qobject_cast<LegalDocumentPage*>(root->router()->topPage());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->kind(), LegalDocumentKind::PrivacyPolicy);
+    EXPECT_EQ(page->kind(), LegalDocumentKind::privacy);
     EXPECT_EQ(page->tenantCode(), QStringLiteral("ACME"));
     EXPECT_EQ(root->router()->topRouteName(), QString()) << "a page, not a route";
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("legalDocumentOrganization"))->text(),
-              QStringLiteral("Organization: ACME"));
-    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("legalDocumentBack")), Qt::LeftButton);
+    EXPECT_EQ(page->frame()->title(), QStringLiteral("Privacy Policy"));
+    QTest::mouseClick(page->frame()->backButton(), Qt::LeftButton);
     EXPECT_TRUE(qobject_cast<AuthTabsScreen*>(root->router()->topPage()));
 }
 

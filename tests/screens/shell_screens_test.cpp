@@ -237,13 +237,13 @@ TEST_F(ShellScreensTest, LinksOpenTheDocumentsOnTheConsentNavigator)
     // The settings' document page, for no organization yet.
     auto* terms = qobject_cast<LegalDocumentPage*>(router()->topPage());
     ASSERT_TRUE(terms);
-    EXPECT_EQ(terms->kind(), LegalDocumentKind::TermsOfUse);
+    EXPECT_EQ(terms->kind(), LegalDocumentKind::terms);
     EXPECT_FALSE(terms->tenantCode());
     router()->pop();
     emit text->linkActivated(QStringLiteral("privacy"));
     auto* privacy = qobject_cast<LegalDocumentPage*>(router()->topPage());
     ASSERT_TRUE(privacy);
-    EXPECT_EQ(privacy->kind(), LegalDocumentKind::PrivacyPolicy);
+    EXPECT_EQ(privacy->kind(), LegalDocumentKind::privacy);
     router()->pop();
     EXPECT_EQ(router()->depth(), 1);
 }

@@ -197,11 +197,11 @@ TEST_F(SignUpScreensTest, SendOtpFollowsTheEnableRuleAndTheRuleLineTurnsRedOnlyW
     // A tap on a link opens the document and leaves the consent as it was.
     const bool before = tab->consentAccepted();
     QTest::mouseClick(tab->consent(), Qt::LeftButton, {},
-                      tab->consent()->linkRect(LegalDocumentKind::TermsOfUse).center().toPoint());
+                      tab->consent()->linkRect(LegalDocumentKind::terms).center().toPoint());
     EXPECT_EQ(tab->consentAccepted(), before);
     auto* terms = qobject_cast<LegalDocumentPage*>(root->router()->topPage());
     ASSERT_TRUE(terms) << "the terms page lies on top";
-    EXPECT_EQ(terms->kind(), LegalDocumentKind::TermsOfUse);
+    EXPECT_EQ(terms->kind(), LegalDocumentKind::terms);
     EXPECT_FALSE(terms->tenantCode()) << "no organization, no code";
     EXPECT_EQ(tab->sendButton()->text(), QStringLiteral("Send OTP"));
 }

@@ -46,6 +46,19 @@ TEST_F(AccountRepositoryTest, EachOperationCallsItsEndpointWithItsLanguage)
                                              {"allowGroupInvites", true}}}}},
         {"fetchDevices", "GET", "/api/me/devices", [](AccountRepository& repo) { runTask(repo.fetchDevices()); }, "en",
          QJsonValue()},
+        {"signOutDevice", "DELETE", "/api/me/devices/phone-1",
+         [](AccountRepository& repo) { runTask(repo.signOutDevice(QStringLiteral("phone-1"))); }, "en", QJsonValue()},
+        {"signOutOtherDevices", "POST", "/api/me/devices/sign-out-others",
+         [](AccountRepository& repo) { EXPECT_EQ(runTask(repo.signOutOtherDevices()).revoked, 1); }, "en",
+         QJsonValue()},
+        // Both texts as typed, blanks included, in this key order.
+        {"changePassword", "PUT", "/api/me/password",
+         [](AccountRepository& repo) {
+             EXPECT_EQ(
+                 runTask(repo.changePassword(QStringLiteral(" old pw"), QStringLiteral("new pass 1 "))).revokedDevices,
+                 0);
+         },
+         "en", QJsonObject{{"currentPassword", " old pw"}, {"newPassword", "new pass 1 "}}},
         // The Chinese app's language code; the language step makes it "zh-CN".
         {"deleteAccount", "DELETE", "/api/me",
          [deletionPassword](AccountRepository& repo) {
@@ -53,6 +66,11 @@ TEST_F(AccountRepositoryTest, EachOperationCallsItsEndpointWithItsLanguage)
          },
          "zh-CN", QJsonObject{{"password", "pw-1"}}},
     };
+    // One other device for the sign-outs: the first ends it, the second ends the seeded tablet.
+    admin.call("POST", QStringLiteral("/__admin/me/devices"),
+               QJsonObject{{"userId", userId},
+                           {"devices", QJsonArray{QJsonObject{{"id", "phone-1"}, {"platform", "IOS"}},
+                                                  QJsonObject{{"id", "tablet-1"}, {"platform", "ANDROID"}}}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = requestsTo(QString::fromLatin1(c.path));
@@ -147,6 +165,41 @@ TEST_F(AccountRepositoryTest, TheDevicesComeInTheServersOrderWithThisOneCurrent)
     admin.call("POST", QStringLiteral("/__admin/me/devices"),
                QJsonObject{{"userId", userId}, {"devices", QJsonArray{QJsonObject{{"id", 42}}}}});
     EXPECT_THROW(runTask(repository()->fetchDevices()), JsonFormatError) << "a device id that is a number";
+}
+
+TEST_F(AccountRepositoryTest, TheSignOutsAndThePasswordChangeFailOnAnswersOutsideTheirRecords)
+{
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        QJsonValue body;
+        std::function<void(AccountRepository&)> call;
+    };
+    const Case cases[] = {
+        {"revoked as a text", "POST", "/api/me/devices/sign-out-others", QJsonObject{{"revoked", "2"}},
+         [](AccountRepository& repo) { runTask(repo.signOutOtherDevices()); }},
+        {"sign-out of all others without a body", "POST", "/api/me/devices/sign-out-others", QJsonValue(),
+         [](AccountRepository& repo) { runTask(repo.signOutOtherDevices()); }},
+        {"revokedDevices as a text", "PUT", "/api/me/password", QJsonObject{{"revokedDevices", "1"}},
+         [](AccountRepository& repo) {
+             runTask(repo.changePassword(QStringLiteral("a"), QStringLiteral("abcdefg1")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.body.isUndefined())
+            admin.addRule(
+                scope, QJsonObject{{"method", c.method}, {"path", c.path}, {"respond", QJsonObject{{"status", 204}}}});
+        else
+            admin.respond(scope, QString::fromLatin1(c.method), QString::fromLatin1(c.path), 200, c.body);
+        EXPECT_ANY_THROW(c.call(*repository()));
+    }
+    // The password change needs no body to be made: the server's mode makes it and answers none.
+    admin.call("POST", QStringLiteral("/__admin/me/security-mode"),
+               QJsonObject{{"scope", scope}, {"passwordWithoutBody", true}});
+    EXPECT_ANY_THROW(runTask(repository()->changePassword(QStringLiteral("a"), QStringLiteral("abcdefg1"))));
+    EXPECT_EQ(lastRequestTo(QStringLiteral("/api/me/password")).value("status").toInt(), 200);
 }
 
 TEST_F(AccountRepositoryTest, TheDeletionRefusesAWrongPasswordInTheCallersLanguage)

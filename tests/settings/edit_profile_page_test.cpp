@@ -6,7 +6,6 @@
 // a profile published by another screen. Renders at 1280 x 720 in both
 // languages and themes are kept under test-screenshots/edit_profile.
 #include "lib/app/widgets/components/activity_spinner.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/detached_task.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/settings/profile_view_model.h"
@@ -234,14 +233,22 @@ TEST_F(EditProfilePageTest, TheAccountRowOpensThePageWithItsRowsAndSecurityEntri
     EXPECT_TRUE(page->changePhotoButton()->isEnabled());
     shootAll(QStringLiteral("account_read_only"));
 
-    // The security rows push pages naming them.
-    QTest::mouseClick(page->securityRow(EditProfilePage::SecurityRow::LoginDevices), Qt::LeftButton);
-    drainEvents();
-    auto* placeholder = qobject_cast<RoutePlaceholderPage*>(root->router()->topPage());
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->routeName(), QStringLiteral("Login devices"));
-    root->router()->pop();
-    drainEvents();
+    // The security rows push their pages.
+    struct SecurityCase {
+        EditProfilePage::SecurityRow row;
+        const char* pageName;
+    };
+    for (const SecurityCase& c : {SecurityCase{EditProfilePage::SecurityRow::ChangePassword, "changePasswordPage"},
+                                  SecurityCase{EditProfilePage::SecurityRow::LoginDevices, "activeSessionsPage"},
+                                  SecurityCase{EditProfilePage::SecurityRow::DeleteAccount, "deleteAccountPage"}}) {
+        QTest::mouseClick(page->securityRow(c.row), Qt::LeftButton);
+        drainEvents();
+        ASSERT_TRUE(root->router()->topPage());
+        EXPECT_EQ(root->router()->topPage()->objectName(), QString::fromLatin1(c.pageName));
+        root->router()->pop();
+        ASSERT_TRUE(waitUntil([&] { return root->router()->topPage() == page; }));
+        drainEvents();
+    }
 
     // Nothing changed: back closes at once.
     QTest::mouseClick(page->backButton(), Qt::LeftButton);

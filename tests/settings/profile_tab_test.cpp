@@ -6,17 +6,20 @@
 // QR button and "Log out". Renders at 1280 x 720 in both languages and both
 // themes are kept under test-screenshots/profile_tab.
 #include "lib/app/router_redirect.h"
+#include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/error_state_view.h"
 #include "lib/app/widgets/components/loading_skeleton.h"
 #include "lib/app/widgets/components/user_avatar.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/detached_task.h"
 #include "lib/screens/home/home_shell_page.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/settings/profile_view_model.h"
 #include "lib/settings/teen_mode/teen_mode_service.h"
 #include "lib/settings/teen_mode/views/teen_mode_page.h"
+#include "lib/settings/views/about_page.h"
+#include "lib/settings/views/appearance_page.h"
+#include "lib/settings/views/language_page.h"
 #include "lib/settings/views/notification_settings_page.h"
 #include "lib/settings/views/points_card.h"
 #include "lib/settings/views/privacy_settings_page.h"
@@ -415,7 +418,7 @@ TEST_F(ProfileTabTest, TheTeenModeRowComesAndGoesWithTheFeatureLeavingNoGap)
     EXPECT_EQ(section->row(Entry::Appearance)->geometry().top(), appearanceTop) << "no gap";
 }
 
-TEST_F(ProfileTabTest, RowsWithoutTheirPagesYetPushPagesNamingThem)
+TEST_F(ProfileTabTest, AppearanceLanguageAndAboutPushTheirPages)
 {
     signInToChats();
     ProfileTab* page = openTab();
@@ -428,9 +431,13 @@ TEST_F(ProfileTabTest, RowsWithoutTheirPagesYetPushPagesNamingThem)
     for (const auto& [entry, title] : rows) {
         QTest::mouseClick(page->settingsSection()->row(entry), Qt::LeftButton);
         drainEvents();
-        auto* pushed = qobject_cast<RoutePlaceholderPage*>(root->router()->topPage());
+        auto* pushed = qobject_cast<SettingsScrollPage*>(root->router()->topPage());
         ASSERT_TRUE(pushed) << title.toStdString();
-        EXPECT_EQ(pushed->routeName(), title);
+        EXPECT_EQ(pushed->frame()->title(), title);
+        const bool rightPage = entry == Entry::Appearance ? qobject_cast<AppearancePage*>(pushed) != nullptr
+                               : entry == Entry::Language ? qobject_cast<LanguagePage*>(pushed) != nullptr
+                                                          : qobject_cast<AboutPage*>(pushed) != nullptr;
+        EXPECT_TRUE(rightPage) << title.toStdString();
         root->router()->pop();
         drainEvents();
         EXPECT_EQ(tab(), page) << "back returns to the tab";

@@ -210,5 +210,36 @@ TEST_F(ProfileViewModelTest, ASettingsUpdateClearsTheErrorAndARefusedOneRestores
     vm->dispose();
 }
 
+TEST_F(ProfileViewModelTest, APasswordChangeKeepsAnEarlierErrorKeyWhileItRunsAndSetsItsOwnOnAFailure)
+{
+    auto vm = newViewModel();
+    admin.respond(scope, "GET", QStringLiteral("/api/me"), 500, QJsonObject{{"code", "PROFILE_DOWN"}});
+    runTask(vm->load());
+    ASSERT_EQ(vm->errorKey(), QStringLiteral("profileLoadError"));
+
+    // Accepted: saving on and off, the earlier key untouched, its error cleared.
+    QList<std::optional<QString>> keysSeen;
+    QList<bool> savingSeen;
+    QObject::connect(vm.get(), &ViewModelBase::changed, vm.get(), [&] {
+        keysSeen << vm->errorKey();
+        savingSeen << vm->saving();
+    });
+    EXPECT_TRUE(runTask(vm->changePassword(QStringLiteral("any"), QStringLiteral("abcdefg1"))));
+    EXPECT_EQ(savingSeen, (QList<bool>{true, false}));
+    EXPECT_EQ(keysSeen,
+              (QList<std::optional<QString>>{QStringLiteral("profileLoadError"), QStringLiteral("profileLoadError")}));
+    EXPECT_FALSE(vm->lastError());
+
+    // Refused: its own key and the server's error.
+    admin.respond(scope, "PUT", QStringLiteral("/api/me/password"), 400,
+                  QJsonObject{{"code", "INVALID_PASSWORD"}, {"message", "Current password is incorrect"}});
+    EXPECT_FALSE(runTask(vm->changePassword(QStringLiteral("any"), QStringLiteral("abcdefg1"))));
+    EXPECT_EQ(vm->errorKey(), QStringLiteral("passwordChangeError"));
+    ASSERT_TRUE(vm->lastError());
+    EXPECT_EQ(vm->lastError()->message(), QStringLiteral("Current password is incorrect"));
+    EXPECT_FALSE(vm->saving());
+    vm->dispose();
+}
+
 }  // namespace
 }  // namespace quillo

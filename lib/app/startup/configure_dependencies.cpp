@@ -17,8 +17,10 @@
 #include "lib/calls/calls_registration.h"
 #include "lib/chat/chat_registration.h"
 #include "lib/contacts/contacts_registration.h"
+#include "lib/group_calls/group_calls_registration.h"
 #include "lib/groups/groups_registration.h"
 #include "lib/media/media_registration.h"
+#include "lib/meetings/meetings_registration.h"
 #include "lib/screens/chats/chat_list/view_models/chat_list_registration.h"
 #include "lib/screens/search/search_registration.h"
 #include "lib/session/session_registration.h"
@@ -62,7 +64,9 @@ QCoro::Task<void> configureDependencies(WiringOptions options)
     registerChatServices();
     registerContactsServices();
     registerGroupsServices();
+    registerMeetingsServices();
     registerCallsServices();
+    registerGroupCallsServices();
     registerSettingsServices();
     registerWallpaperServices();
     registerTeenModeServices();

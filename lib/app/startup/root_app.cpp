@@ -11,6 +11,7 @@
 #include "lib/base/app_state.h"
 #include "lib/calls/views/calls_routes.h"
 #include "lib/contacts/views/contacts_routes.h"
+#include "lib/group_calls/views/group_calls_routes.h"
 #include "lib/groups/views/groups_routes.h"
 #include "lib/media/views/media_routes.h"
 #include "lib/meetings/views/voice_meeting_card.h"
@@ -66,6 +67,7 @@ void installRoutes(AppRouter& router)
     installMeetingsRoutes(router);
     installContactsRoutes(router);
     installCallsRoutes(router);
+    installGroupCallsRoutes(router);
     installChatScreenRoutes(router);
     installSearchRoutes(router);
 }

@@ -10,15 +10,16 @@
 namespace quillo {
 
 BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const BottomSheetOptions& options)
-    : OverlayLayer(host, true), sheet_(new QFrame(this)), heightFraction_(options.heightFraction)
+    : OverlayLayer(host, true), sheet_(new QFrame(this)), heightFraction_(options.heightFraction),
+      scrollControlled_(options.scrollControlled), maxWidth_(options.maxWidth)
 {
     setObjectName(QStringLiteral("bottomSheetOverlay"));
     const ShellColors& colors = currentShellColors();
-    setBarrierColor(colors.barrier);
+    setBarrierColor(options.barrierColor.value_or(colors.barrier));
     sheet_->setObjectName(QStringLiteral("bottomSheet"));
     sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
                                          " border-top-right-radius: %2px; }")
-                              .arg(cssColor(colors.surface))
+                              .arg(options.transparent ? QStringLiteral("transparent") : cssColor(colors.surface))
                               .arg(options.cornerRadius));
     auto* layout = new QVBoxLayout(sheet_);
     layout->setContentsMargins(options.margins);
@@ -59,7 +60,7 @@ void BottomSheetOverlay::setHeightFraction(double fraction)
 
 void BottomSheetOverlay::layoutContent()
 {
-    const int width = std::min(this->width(), 640);
+    const int width = std::min(this->width(), maxWidth_);
     if (heightFraction_ > 0) {
         const int height = static_cast<int>(this->height() * heightFraction_);
         sheet_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
@@ -68,7 +69,7 @@ void BottomSheetOverlay::layoutContent()
     const int wanted = sheet_->layout()->heightForWidth(width) > 0 ? sheet_->layout()->heightForWidth(width)
                                                                    : sheet_->sizeHint().height();
     // Not scroll-controlled: at most nine sixteenths of the window.
-    const int height = std::min(wanted, this->height() * 9 / 16);
+    const int height = std::min(wanted, scrollControlled_ ? this->height() : this->height() * 9 / 16);
     sheet_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
 }
 

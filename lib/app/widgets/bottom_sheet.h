@@ -3,9 +3,12 @@
 #include "lib/app/widgets/overlay_layer.h"
 #include "lib/base/completer.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QMargins>
 #include <QVariant>
+
+#include <optional>
 
 namespace quillo {
 
@@ -22,6 +25,14 @@ struct BottomSheetOptions {
     int cornerRadius = 16;
     // Between the sheet's edge and its content.
     QMargins margins = QMargins(0, 12, 0, 12);
+    // The barrier's colour; none: the theme's.
+    std::optional<QColor> barrierColor;
+    // The content draws its own ground (the sheet itself stays clear).
+    bool transparent = false;
+    // The content sets its own height (up to the window's) instead of the
+    // nine-sixteenths cap.
+    bool scrollControlled = false;
+    int maxWidth = 640;
 };
 
 // A modal sheet rising from the bottom of the window with the caller's
@@ -46,6 +57,8 @@ private:
     QFrame* sheet_;
     Completer<QVariant> completer_;
     double heightFraction_ = 0.0;
+    bool scrollControlled_ = false;
+    int maxWidth_ = 640;
     bool closed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "lib/contacts/views/common_groups_screen.h"
 #include "lib/contacts/views/contacts_tab.h"
 #include "lib/contacts/views/direct_chat_info_page.h"
+#include "lib/contacts/views/remark_name_page.h"
 #include "lib/screens/home/home_shell_page.h"
 
 namespace quillo {
@@ -15,6 +16,9 @@ void installContactsRoutes(AppRouter& router)
 {
     router.setPageBuilder(QStringLiteral("direct-chat-info"), [](const RouteMatch& match) -> QWidget* {
         return new DirectChatInfoPage(match.extra.value<DirectChatInfoArgs>());
+    });
+    router.setPageBuilder(QStringLiteral("remark-name"), [](const RouteMatch& match) -> QWidget* {
+        return new RemarkNamePage(match.extra.value<RemarkNameArgs>());
     });
     router.setPageBuilder(QStringLiteral("add-friend"),
                           [](const RouteMatch&) -> QWidget* { return new AddFriendPage(); });

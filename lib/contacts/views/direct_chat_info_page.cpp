@@ -17,9 +17,13 @@
 #include "lib/calls/views/microphone_permission_dialog.h"
 #include "lib/contacts/direct_chat_info_view_model.h"
 #include "lib/contacts/friend_remark_store.h"
+#include "lib/contacts/remark_name_view_model.h"
+#include "lib/contacts/views/info_icons.h"
 #include "lib/contacts/views/info_views.h"
 #include "lib/contacts/views/report_actions.h"
 #include "lib/models/chat_session_records.h"
+#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_background_list.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "lib/transport/socket/socket_service.h"
@@ -101,7 +105,14 @@ DirectChatInfoPage::DirectChatInfoPage(DirectChatInfoArgs args, QWidget* parent)
 
     rebuild();
     connect(viewModel_.get(), &ViewModelBase::changed, this, [this] { rebuild(); });
+    if (args_.wallpaper) {
+        connect(args_.wallpaper.get(), &ConversationWallpaperController::changed, this, [this] {
+            loadWallpaperLibrary(false);
+            rebuild();
+        });
+    }
     run(viewModel_->load(), "load");
+    loadWallpaperLibrary(true);
 }
 
 DirectChatInfoPage::~DirectChatInfoPage()
@@ -121,6 +132,21 @@ QString DirectChatInfoPage::handleOf(const UserSummary& peer)
     return name.toLower().remove(whitespace);
 }
 
+void DirectChatInfoPage::loadWallpaperLibrary(bool onOpen)
+{
+    const std::shared_ptr<ConversationWallpaperController>& wallpaper = args_.wallpaper;
+    if (!args_.allowChatBackground || !wallpaper || wallpaper->hasOrganizationBackground())
+        return;
+    // On later notifications only a library never asked for is loaded: a
+    // failed load notifies too, and asking again there would never stop.
+    const ChatWallpaperLibraryStatus status = wallpaper->libraryStatus();
+    if (status == ChatWallpaperLibraryStatus::ready || status == ChatWallpaperLibraryStatus::loading)
+        return;
+    if (!onOpen && status != ChatWallpaperLibraryStatus::idle)
+        return;
+    run(wallpaper->loadLibrary(false), "loadLibrary");
+}
+
 void DirectChatInfoPage::run(QCoro::Task<void> task, const char* what)
 {
     startDetached(std::move(task), kTag, QString::fromLatin1(what));
@@ -137,6 +163,8 @@ void DirectChatInfoPage::rebuild()
     const UserSummary& peer = vm.peer();
     const bool deleted = peer->deleted;
     const bool showFriendRows = vm.isFriend() && !deleted;
+    const QColor accent = themeColorsOf(this).primary;
+    const QColor muted = themeColorsOf(this).secondaryText;
 
     auto* content = new QWidget();
     content_ = content;
@@ -196,12 +224,14 @@ void DirectChatInfoPage::rebuild()
     // Quick actions.
     auto* actions = new QHBoxLayout();
     actions->setSpacing(12);
-    search_ = new InfoRoundActionButton(QIcon(), texts.pick("搜索", "Search"), content);
+    search_ = new InfoRoundActionButton(infoIcon(InfoIconKind::search, accent), texts.pick("搜索", "Search"), content);
     search_->setObjectName(QStringLiteral("directChatInfoSearch"));
-    voice_ = new InfoRoundActionButton(QIcon(), texts.pick("语音通话", "Voice call"), content);
+    voice_ = new InfoRoundActionButton(infoIcon(InfoIconKind::voiceCall, accent), texts.pick("语音通话", "Voice call"),
+                                       content);
     voice_->setObjectName(QStringLiteral("directChatInfoVoice"));
     voice_->setActionEnabled(!deleted);
-    video_ = new InfoRoundActionButton(QIcon(), texts.pick("视频通话", "Video call"), content);
+    video_ = new InfoRoundActionButton(infoIcon(InfoIconKind::videoCall, accent), texts.pick("视频通话", "Video call"),
+                                       content);
     video_->setObjectName(QStringLiteral("directChatInfoVideo"));
     video_->setActionEnabled(!deleted);
     for (InfoRoundActionButton* button : {search_, voice_, video_})
@@ -220,10 +250,18 @@ void DirectChatInfoPage::rebuild()
     remark_ = nullptr;
     if (showFriendRows) {
         const std::optional<QString> remark = userRemarkOrNull(peer);
-        remark_ =
-            new InfoRow(QIcon(), texts.pick("备注名", "Remark name"), remark.value_or(texts.pick("未设置", "Not set")));
+        remark_ = new InfoRow(infoIcon(InfoIconKind::editRemark, muted), texts.pick("备注名", "Remark name"),
+                              remark.value_or(texts.pick("未设置", "Not set")));
         remark_->setObjectName(QStringLiteral("directChatInfoRemark"));
         settings.remarkRow = remark_;
+        connect(remark_, &InfoTapRow::tapped, this, [this] { run(openRemarkPage(), "openRemarkPage"); });
+    }
+    chatBackground_ = nullptr;
+    if (chatBackgroundEntryVisible(args_.allowChatBackground, args_.wallpaper)) {
+        chatBackground_ = new ChatBackgroundList(args_.wallpaper, infoIcon(InfoIconKind::wallpaper, muted), [this] {
+            run(openChatBackgroundPicker(this, args_.wallpaper), "openChatBackgroundPicker");
+        });
+        settings.chatBackgroundEntry = chatBackground_;
     }
     auto* settingsCard = new ChatSettingsCard(settings, content);
     notifications_ = settingsCard->notificationsRow();
@@ -233,13 +271,13 @@ void DirectChatInfoPage::rebuild()
     // Shared content and common groups.
     auto* sharedCard = new InfoSectionCard(content);
     const std::optional<qint64> sharedCount = vm.sharedCount();
-    shared_ = new InfoRow(QIcon(), texts.pick("媒体、文件和链接", "Media, files & links"),
+    shared_ = new InfoRow(infoIcon(InfoIconKind::media, muted), texts.pick("媒体、文件和链接", "Media, files & links"),
                           sharedCount ? QString::number(*sharedCount) : QString());
     shared_->setObjectName(QStringLiteral("directChatInfoShared"));
     sharedCard->addRow(shared_);
     sharedCard->addRow(new InfoDivider());
     const std::optional<qint64> commonCount = vm.commonGroupsCount();
-    commonGroups_ = new InfoRow(QIcon(), texts.pick("共同群聊", "Common groups"),
+    commonGroups_ = new InfoRow(infoIcon(InfoIconKind::groups, muted), texts.pick("共同群聊", "Common groups"),
                                 commonCount ? QString::number(*commonCount) : QString());
     commonGroups_->setObjectName(QStringLiteral("directChatInfoCommonGroups"));
     sharedCard->addRow(commonGroups_);
@@ -255,17 +293,20 @@ void DirectChatInfoPage::rebuild()
     // Destructive rows.
     auto* dangerCard = new InfoSectionCard(content);
     const QColor normal = palette().color(QPalette::WindowText);
-    clearHistory_ = new InfoDangerRow(QIcon(), texts.pick("删除聊天记录", "Delete chat history"), normal);
+    clearHistory_ = new InfoDangerRow(infoIcon(InfoIconKind::clearHistory, normal),
+                                      texts.pick("删除聊天记录", "Delete chat history"), normal);
     clearHistory_->setObjectName(QStringLiteral("directChatInfoClear"));
     dangerCard->addRow(clearHistory_);
     dangerCard->addRow(new InfoDivider());
-    report_ = new InfoDangerRow(QIcon(), texts.pick("举报", "Report"), normal);
+    report_ = new InfoDangerRow(infoIcon(InfoIconKind::report, normal), texts.pick("举报", "Report"), normal);
     report_->setObjectName(QStringLiteral("directChatInfoReport"));
     dangerCard->addRow(report_);
     deleteFriend_ = nullptr;
     if (vm.isFriend() && !peer->isCustomerService) {
         dangerCard->addRow(new InfoDivider());
-        deleteFriend_ = new InfoDangerRow(QIcon(), texts.pick("删除好友", "Delete friend"), deleteFriendColor(this));
+        const QColor red = deleteFriendColor(this);
+        deleteFriend_ =
+            new InfoDangerRow(infoIcon(InfoIconKind::removeFriend, red), texts.pick("删除好友", "Delete friend"), red);
         deleteFriend_->setObjectName(QStringLiteral("directChatInfoDelete"));
         dangerCard->addRow(deleteFriend_);
         connect(deleteFriend_, &InfoTapRow::tapped, this, [this] { run(deleteFriend(), "deleteFriend"); });
@@ -301,6 +342,26 @@ QCoro::Task<void> DirectChatInfoPage::openSharedContent()
     const QString messageId = answer.toString();
     if (!messageId.isEmpty())
         close(messageId);
+}
+
+QCoro::Task<void> DirectChatInfoPage::openRemarkPage()
+{
+    AppRouter* router = AppRouter::of(this);
+    const UserSummary peer = viewModel_->peer();
+    if (!router || peer->id.isEmpty())
+        co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<DirectChatInfoViewModel> viewModel = viewModel_;
+    RemarkNameArgs args;
+    args.userId = peer->id;
+    args.currentRemark = userRemarkOrNull(peer);
+    const QString location = QStringLiteral("/remark-name");
+    const QVariant extra = QVariant::fromValue(args);
+    auto pushing = router->push(location, extra);
+    const QVariant answer = co_await std::move(pushing);
+    if (!*alive || answer.metaType() != QMetaType::fromType<RemarkUpdateResult>())
+        co_return;
+    viewModel->applyRemark(answer.value<RemarkUpdateResult>().remark);
 }
 
 QCoro::Task<void> DirectChatInfoPage::pushCall(QString callType)

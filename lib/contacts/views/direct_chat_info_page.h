@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace quillo {
 
+class ChatBackgroundList;
 class DirectChatInfoViewModel;
 class PermissionService;
 
@@ -43,6 +44,9 @@ public:
     InfoRow* remarkRow() const { return remark_; }
     InfoSwitchRow* notificationsRow() const { return notifications_; }
     InfoSwitchRow* pinRow() const { return pin_; }
+    // Null while hidden (not allowed, an organization background, or a
+    // library that loaded empty).
+    ChatBackgroundList* chatBackgroundEntry() const { return chatBackground_; }
     InfoRow* sharedContentButton() const { return shared_; }
     InfoRow* commonGroupsRow() const { return commonGroups_; }
     InfoDangerRow* clearHistoryButton() const { return clearHistory_; }
@@ -51,6 +55,8 @@ public:
     InfoDangerRow* deleteFriendButton() const { return deleteFriend_; }
 
     QCoro::Task<void> openSharedContent();
+    // The remark name page for the peer; a saved remark is applied here.
+    QCoro::Task<void> openRemarkPage();
     QCoro::Task<void> startVoiceCall();
     QCoro::Task<void> startVideoCall();
     QCoro::Task<void> changeNotifications(bool value);
@@ -64,6 +70,9 @@ public:
 
 private:
     void rebuild();
+    // Asks the wallpaper controller for its library while the entry may be
+    // offered; `onOpen` also retries a library that failed before.
+    void loadWallpaperLibrary(bool onOpen);
     void close(const QVariant& answer);
     QCoro::Task<void> pushCall(QString callType);
     void run(QCoro::Task<void> task, const char* what);
@@ -86,6 +95,7 @@ private:
     InfoRow* remark_ = nullptr;
     InfoSwitchRow* notifications_ = nullptr;
     InfoSwitchRow* pin_ = nullptr;
+    ChatBackgroundList* chatBackground_ = nullptr;
     InfoRow* shared_ = nullptr;
     InfoRow* commonGroups_ = nullptr;
     InfoDangerRow* clearHistory_ = nullptr;

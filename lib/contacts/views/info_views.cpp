@@ -5,6 +5,7 @@
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/contacts/views/info_icons.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -264,17 +265,18 @@ void InfoRoundActionButton::mousePressEvent(QMouseEvent* event)
 ChatSettingsCard::ChatSettingsCard(ChatSettingsCardConfig config, QWidget* parent) : InfoSectionCard(parent)
 {
     const AppLocalizations texts = appTextsOf(this);
+    const QColor muted = themeColorsOf(this).secondaryText;
     if (config.remarkRow) {
         addRow(config.remarkRow);
         addRow(new InfoDivider());
     }
     notifications_ =
-        new InfoSwitchRow(QIcon(), texts.pick("通知", "Notifications"),
+        new InfoSwitchRow(infoIcon(InfoIconKind::notifications, muted), texts.pick("通知", "Notifications"),
                           texts.pick("接收新消息通知", "Get notified about new messages"), config.notificationsOn);
     notifications_->setObjectName(QStringLiteral("infoNotificationsRow"));
     addRow(notifications_);
     addRow(new InfoDivider());
-    pin_ = new InfoSwitchRow(QIcon(), texts.pick("置顶聊天", "Pin to top"),
+    pin_ = new InfoSwitchRow(infoIcon(InfoIconKind::pin, muted), texts.pick("置顶聊天", "Pin to top"),
                              texts.pick("始终显示在列表顶部", "Always show at the top of your list"), config.pinned);
     pin_->setObjectName(QStringLiteral("infoPinRow"));
     addRow(pin_);

@@ -2,8 +2,12 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/groups/views/add_members_page.h"
+#include "lib/groups/views/check_in_success_dialog.h"
 #include "lib/groups/views/group_chat_info_page.h"
 #include "lib/groups/views/group_invite_card.h"
+#include "lib/groups/views/group_invite_route_page.h"
+#include "lib/groups/views/group_members_screen.h"
 #include "lib/groups/views/transfer_ownership_page.h"
 
 #include <QPointer>
@@ -32,8 +36,21 @@ void installGroupsRoutes(AppRouter& router)
     setTransferOwnershipOpener(
         [target](std::shared_ptr<GroupDetailViewModel> detail) { return pushTransferPage(target, std::move(detail)); });
     registerGroupInviteCardPart();
+    CheckInSuccessDialog::install();
+    router.setPageBuilder(QStringLiteral("join-group-by-link"), [](const RouteMatch& match) -> QWidget* {
+        return new GroupInviteRoutePage(match.pathParameter(QStringLiteral("code")));
+    });
     router.setPageBuilder(QStringLiteral("group-chat-info"), [](const RouteMatch& match) -> QWidget* {
         return new GroupChatInfoPage(match.extra.value<GroupChatInfoArgs>());
+    });
+    router.setPageBuilder(QStringLiteral("group-members"), [](const RouteMatch& match) -> QWidget* {
+        return new GroupMembersScreen(match.extra.value<GroupMembersArgs>().detail);
+    });
+    router.setPageBuilder(QStringLiteral("group-add-members"), [](const RouteMatch& match) -> QWidget* {
+        return new AddMembersPage(match.extra.value<AddMembersArgs>().group);
+    });
+    router.setPageBuilder(QStringLiteral("group-member-profile"), [](const RouteMatch& match) -> QWidget* {
+        return new GroupMemberProfilePlaceholder(match.extra.value<GroupMemberProfileArgs>());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "lib/meetings/views/voice_meeting_card.h"
 
 #include "lib/app/widgets/components/avatar_palette.h"
+#include "lib/meetings/views/voice_meeting_screen.h"
 #include "lib/messages/views/message_painting.h"
 #include "lib/models/json_reader.h"
 #include "lib/models/user_summary.h"
@@ -189,8 +190,9 @@ void VoiceMeetingCard::paintPart(QPainter& painter)
     painter.drawText(button_, Qt::AlignCenter, state_.buttonLabel);
 }
 
-void installMeetingsRoutes(AppRouter&)
+void installMeetingsRoutes(AppRouter& router)
 {
+    installVoiceMeetingPages(router);
     setVoiceMeetingCardFactory([](VoiceMeetingCardInputs inputs, PartContext context) -> std::unique_ptr<PaintedPart> {
         return std::make_unique<VoiceMeetingCard>(std::move(inputs), std::move(context));
     });

@@ -27,7 +27,7 @@ const QString kPrivacyAnchor = QStringLiteral("privacy");
 
 QString anchorOf(LegalDocumentKind kind)
 {
-    return kind == LegalDocumentKind::TermsOfUse ? kTermsAnchor : kPrivacyAnchor;
+    return kind == LegalDocumentKind::terms ? kTermsAnchor : kPrivacyAnchor;
 }
 
 }  // namespace
@@ -166,9 +166,9 @@ void LegalConsentCheckbox::mouseReleaseEvent(QMouseEvent* event)
     }
     const QString anchor = anchorAt(event->position());
     if (anchor == kTermsAnchor) {
-        openLegalDocument(this, LegalDocumentKind::TermsOfUse, tenantCode_);
+        openLegalDocument(this, LegalDocumentKind::terms, tenantCode_);
     } else if (anchor == kPrivacyAnchor) {
-        openLegalDocument(this, LegalDocumentKind::PrivacyPolicy, tenantCode_);
+        openLegalDocument(this, LegalDocumentKind::privacy, tenantCode_);
     } else if (toggle_) {
         toggle_();
     }

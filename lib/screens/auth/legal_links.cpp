@@ -16,7 +16,7 @@ LegalDocumentPageFactory& legalFactory()
 QWidget* placeholderPage(LegalDocumentKind kind)
 {
     const AppLocalizations texts = appTextsOf();
-    const bool terms = kind == LegalDocumentKind::TermsOfUse;
+    const bool terms = kind == LegalDocumentKind::terms;
     auto* page = new RoutePlaceholderPage(
         terms ? texts.pick("使用条款", "Terms of Use") : texts.pick("隐私政策", "Privacy Policy"), QString());
     page->setObjectName(terms ? QStringLiteral("termsOfUsePage") : QStringLiteral("privacyPolicyPage"));

@@ -276,8 +276,7 @@ void PrivacyConsentScreen::openDocument(const QString& link)
 {
     if (link != kTermsLink && link != kPrivacyLink)
         return;
-    const LegalDocumentKind kind =
-        link == kTermsLink ? LegalDocumentKind::TermsOfUse : LegalDocumentKind::PrivacyPolicy;
+    const LegalDocumentKind kind = link == kTermsLink ? LegalDocumentKind::terms : LegalDocumentKind::privacy;
     openLegalDocument(this, kind, std::nullopt);
 }
 

@@ -10,13 +10,15 @@
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/user_avatar.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/clock.h"
 #include "lib/base/date_skeleton.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/settings/profile_view_model.h"
+#include "lib/settings/views/active_sessions_page.h"
+#include "lib/settings/views/change_password_page.h"
 #include "lib/settings/views/counter_text_field.h"
+#include "lib/settings/views/delete_account_page.h"
 #include "lib/settings/views/edit_profile_sheets.h"
 
 #include <QAbstractButton>
@@ -793,8 +795,15 @@ void EditProfilePage::openSecurityRow(SecurityRow which)
         router = AppRouter::instance();
     if (!router)
         return;
-    // Their pages come with a later settings order; until then a page that names each.
-    auto pushed = router->pushPage(new RoutePlaceholderPage(asRow(securityRow(which))->text(), QString()));
+    // Plain pages of this feature, without route names. The password page
+    // works on this page's view model, which stays this page's.
+    QWidget* page = nullptr;
+    switch (which) {
+    case SecurityRow::ChangePassword: page = new ChangePasswordPage(viewModel_); break;
+    case SecurityRow::LoginDevices: page = new ActiveSessionsPage(); break;
+    case SecurityRow::DeleteAccount: page = new DeleteAccountPage(); break;
+    }
+    auto pushed = router->pushPage(page);
     (void)pushed;
 }
 

@@ -3,14 +3,16 @@
 #include "lib/app/app_appearance.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
-#include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/language_codes.h"
 #include "lib/base/service_locator.h"
 #include "lib/session/device_identity_service.h"
 #include "lib/settings/teen_mode/teen_mode_service.h"
 #include "lib/settings/teen_mode/views/teen_mode_page.h"
+#include "lib/settings/views/about_page.h"
+#include "lib/settings/views/appearance_page.h"
 #include "lib/settings/views/edit_profile_page.h"
+#include "lib/settings/views/language_page.h"
 #include "lib/settings/views/notification_settings_page.h"
 #include "lib/settings/views/privacy_settings_page.h"
 
@@ -274,8 +276,12 @@ void SettingsHomeSection::open(Entry entry)
         page = new NotificationSettingsPage();
     else if (entry == Entry::Privacy)
         page = new PrivacySettingsPage();
-    else  // The page comes with a later settings order; until then a page that names it.
-        page = new RoutePlaceholderPage(entryTitle(appTextsOf(this), entry), QString());
+    else if (entry == Entry::Appearance)
+        page = new AppearancePage();
+    else if (entry == Entry::Language)
+        page = new LanguagePage();
+    else
+        page = new AboutPage();
     auto closed = router->pushPage(page);
     (void)closed;
 }

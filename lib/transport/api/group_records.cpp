@@ -113,7 +113,7 @@ GroupCheckInStatus GroupCheckInStatus::fromJson(const QJsonObject& json)
     status.checkin = r.nested(QStringLiteral("checkin"), groupCheckInRecordFromJson);
     status.timezone = r.text(QStringLiteral("timezone"));
     status.checkedInToday = r.truthOr(QStringLiteral("checkedInToday"), false);
-    status.currentStreak = r.integer(QStringLiteral("currentStreak"));
+    status.currentStreak = r.integerOr(QStringLiteral("currentStreak"), 0);
     return status;
 }
 
@@ -125,12 +125,12 @@ GroupCheckInCalendar GroupCheckInCalendar::fromJson(const QJsonObject& json)
         if (const auto text = jsonTextForm(day))
             calendar.days.append(*text);
     }
-    calendar.month = r.text(QStringLiteral("month"));
-    calendar.today = r.text(QStringLiteral("today"));
+    calendar.month = r.textForm(QStringLiteral("month")).value_or(QString());
+    calendar.today = r.text(QStringLiteral("today")).value_or(QString());
     calendar.since = r.text(QStringLiteral("since"));
-    calendar.daysThisMonth = r.integer(QStringLiteral("daysThisMonth"));
-    calendar.currentStreak = r.integer(QStringLiteral("currentStreak"));
-    calendar.bestStreak = r.integer(QStringLiteral("bestStreak"));
+    calendar.daysThisMonth = r.integerOr(QStringLiteral("daysThisMonth"), 0);
+    calendar.currentStreak = r.integerOr(QStringLiteral("currentStreak"), 0);
+    calendar.bestStreak = r.integerOr(QStringLiteral("bestStreak"), 0);
     return calendar;
 }
 

@@ -105,18 +105,22 @@ struct GroupCheckInStatus {
     std::optional<GroupCheckInRecord> checkin;
     std::optional<QString> timezone;
     bool checkedInToday = false;
-    std::optional<qint64> currentStreak;
+    qint64 currentStreak = 0;
+    // A `checkin` that is not an object reads as none; any other value of
+    // the wrong kind fails the reading.
     static GroupCheckInStatus fromJson(const QJsonObject& json);
 };
 
 struct GroupCheckInCalendar {
-    QStringList days;
-    std::optional<QString> month;
-    std::optional<QString> today;
-    std::optional<QString> since;
-    std::optional<qint64> daysThisMonth;
-    std::optional<qint64> currentStreak;
-    std::optional<qint64> bestStreak;
+    QString month;                 // "yyyy-MM", any value turned into its text
+    QString today;                 // the group's current day
+    std::optional<QString> since;  // the first day that can count as missed
+    QStringList days;              // the days with a check-in; empty when not a list
+    qint64 daysThisMonth = 0;
+    qint64 currentStreak = 0;
+    qint64 bestStreak = 0;
+    bool operator==(const GroupCheckInCalendar&) const = default;
+    // A non-number in one of the three counts fails the reading.
     static GroupCheckInCalendar fromJson(const QJsonObject& json);
 };
 

@@ -124,6 +124,21 @@ public:
         return socket_->listen(stream, context, std::move(listener));
     }
 
+    // "group:join-request", "group:join-request-updated" and
+    // "conversation:new", passed on from the socket for the group pages.
+    template <typename Fn> QMetaObject::Connection joinRequestStream(const QObject* context, Fn listener)
+    {
+        return listen(&SocketService::groupJoinRequestStream, context, std::move(listener));
+    }
+    template <typename Fn> QMetaObject::Connection joinRequestUpdatedStream(const QObject* context, Fn listener)
+    {
+        return listen(&SocketService::groupJoinRequestUpdatedStream, context, std::move(listener));
+    }
+    template <typename Fn> QMetaObject::Connection conversationNewStream(const QObject* context, Fn listener)
+    {
+        return listen(&SocketService::conversationNewStream, context, std::move(listener));
+    }
+
 private:
     QCoro::Task<QString> apiBaseUrl();
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "lib/models/group_conversation.h"
+#include "lib/models/group_invite.h"
 #include "lib/transport/api/group_records.h"
 
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <qcorotask.h>
 
 #include <memory>
@@ -26,7 +28,15 @@ struct MemberListOptions {
     qint64 limit = 20;
 };
 
-// A group's detail, effective feature flags and members.
+// A group's invite link as its managers see it. The answer also carries the
+// code, the expiry and the approval rule; the link alone is kept.
+struct InviteLink {
+    QString url;  // empty when the answer has none
+
+    bool operator==(const InviteLink&) const = default;
+};
+
+// A group's detail, effective feature flags, members and invite link.
 class GroupRepository {
 public:
     GroupRepository(std::shared_ptr<ApiClient> api, std::shared_ptr<HttpClient> http,
@@ -42,12 +52,39 @@ public:
     // Feature name → its effective value; entries that are not an object
     // with a boolean `effective` are skipped. Fails only when the request does.
     QCoro::Task<QMap<QString, bool>> getFeatures(QString groupId);
+    // The daily check-in of the signed-in user, each sending the UI language;
+    // failures reach the caller. The calendar asks the server's current
+    // month when none is given.
+    QCoro::Task<GroupCheckInStatus> getMyCheckIn(QString groupId);
+    QCoro::Task<GroupCheckInRecord> checkIn(QString groupId);
+    QCoro::Task<GroupCheckInCalendar> getCheckInCalendar(QString groupId, std::optional<QString> month);
+    // GET /api/groups/{id}/invite-link on the HTTP client, `lang` "en"; an
+    // empty body reads as an answer without a link. Failures reach the caller.
+    QCoro::Task<InviteLink> getInviteLink(QString groupId);
+    // The invite API on the HTTP client: the code as one encoded path
+    // segment, `lang` sent as given, no body; an empty answer reads as {}.
+    // GET /api/group-invites/{code}, the avatar made absolute.
+    QCoro::Task<GroupInvitePreview> previewInvite(QString code, QString lang);
+    // POST /api/group-invites/{code}/join.
+    QCoro::Task<GroupInviteJoinResult> joinByInvite(QString code, QString lang);
     QCoro::Task<GroupMembersPage> memberListQuery(std::optional<QString> cursor, QString groupId,
                                                   MemberListOptions options = {});
     // Every member's user id, once each, over pages of 20. A repeated cursor
     // ends the paging; fewer ids than the first page's total fail with
     // StateError "Could not load the complete group member list.".
     QCoro::Task<QSet<QString>> listAllMembers(QString groupId);
+
+    // Member administration, each with `lang` "en"; a failed request reaches
+    // the caller unchanged. The answers that carry the group's detail come
+    // back as the group the server then describes.
+    QCoro::Task<void> removeMember(QString groupId, QString userId);
+    // PUT …/members/{userId}/chat-ban with {} to ban, DELETE without a body
+    // to lift the ban; on the HTTP client, as the REST client has no call.
+    QCoro::Task<void> setMemberChatBan(QString groupId, QString userId, bool banned);
+    // `role`: "ADMIN" or "MEMBER".
+    QCoro::Task<GroupConversation> setMemberRole(QString groupId, QString userId, QString role);
+    QCoro::Task<GroupConversation> transferOwnership(QString groupId, QString userId);
+    QCoro::Task<GroupConversation> addMembers(QString groupId, QStringList userIds);
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -10,6 +10,8 @@
 #include "lib/session/login_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/settings/appearance_sync.h"
+#include "lib/settings/legal_document_resolver.h"
+#include "lib/settings/legal_document_source.h"
 #include "lib/settings/system_permissions.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/encryption/encryption_session_manager.h"
@@ -64,6 +66,8 @@ const std::vector<ServiceRow>& sharedServices()
         row<IncomingCallStarter>("IncomingCallStarter"),
         row<AppearanceSync>("AppearanceSync"),
         row<AppearancePuller>("AppearancePuller"),
+        row<LegalDocumentResolver>("LegalDocumentResolver"),
+        row<LegalDocumentSource>("LegalDocumentSource"),
         row<SystemPermissions>("SystemPermissions"),
         row<PermissionService>("PermissionService"),
         row<PushNotificationService>("PushNotificationService"),

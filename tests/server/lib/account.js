@@ -1,7 +1,8 @@
 'use strict';
 
-// The signed-in account's settings document, its devices and its deletion,
-// and the scope's mode of GET /api/me (held until released, or failed).
+// The signed-in account's settings document, its devices and their
+// sign-out, the password change and the deletion, and the scopes' modes of
+// GET /api/me (held until released, or failed) and of the security routes.
 
 // The document a new account starts with.
 const NOTIFICATION_KEYS = ['pushEnabled', 'messageNotifications', 'groupNotifications', 'callNotifications', 'showMessagePreview', 'sound', 'vibrate'];
@@ -92,17 +93,127 @@ function seedDevices(state, userId, devices) {
     accountData(state).devices.set(userId, devices);
 }
 
+// Ends the sessions of `userId` that `which(session)` picks: their access
+// and refresh tokens are refused from then on. Answers how many distinct
+// devices lost their session.
+function endSessions(state, userId, which) {
+    const devices = new Set();
+    for (const tokens of [state.data.accessTokens, state.data.refreshTokens]) {
+        for (const [token, entry] of tokens) {
+            if (entry.session.userId !== userId || !which(entry.session)) continue;
+            tokens.delete(token);
+            if (tokens === state.data.accessTokens && entry.expiresAtMs > Date.now()) devices.add(entry.session.deviceId);
+        }
+    }
+    return devices.size;
+}
+
+// DELETE /api/me/devices/{id}: ends that device's session, or drops the
+// seeded entry of that id. The asking device signs itself out elsewhere.
+function signOutDevice(state, session, id) {
+    if (id === session.deviceId) throw new AccountError(400, 'CURRENT_DEVICE', 'Use sign-out to end this device\'s session');
+    const seeded = accountData(state).devices.get(session.userId) ?? [];
+    const kept = seeded.filter((entry) => entry?.id !== id);
+    const ended = endSessions(state, session.userId, (other) => other.deviceId === id);
+    if (ended === 0 && kept.length === seeded.length) throw new AccountError(404, 'DEVICE_NOT_FOUND', 'No such device');
+    accountData(state).devices.set(session.userId, kept);
+}
+
+// POST /api/me/devices/sign-out-others: every session but the asking one,
+// and the seeded entries not marked current. → { revoked }
+function signOutOtherDevices(state, session) {
+    const seeded = accountData(state).devices.get(session.userId) ?? [];
+    const kept = seeded.filter((entry) => entry?.current === true);
+    accountData(state).devices.set(session.userId, kept);
+    const ended = endSessions(state, session.userId, (other) => other.deviceId !== session.deviceId);
+    return { revoked: ended + seeded.length - kept.length };
+}
+
+// The sign-in account of a user, or undefined for a user made without one.
+function accountOf(state, userId) {
+    for (const entry of state.data.accounts?.values() ?? []) if (entry.userId === userId) return entry;
+    return undefined;
+}
+
+// PUT /api/me/password { currentPassword, newPassword }: the current password
+// must be the account's (any non-empty one for a user without an account);
+// the other sessions end. → { revokedDevices }
+function changePassword(state, session, body) {
+    const { currentPassword, newPassword } = body;
+    if (typeof currentPassword !== 'string' || currentPassword === '') throw new AccountError(400, 'VALIDATION_ERROR', 'currentPassword is required');
+    if (typeof newPassword !== 'string' || newPassword.length < 8) throw new AccountError(400, 'VALIDATION_ERROR', 'newPassword must have at least 8 characters');
+    const entry = accountOf(state, session.userId);
+    if (entry && entry.password !== currentPassword) throw new AccountError(400, 'INVALID_PASSWORD', 'Current password is incorrect');
+    if (entry) entry.password = newPassword;
+    return { revokedDevices: endSessions(state, session.userId, (other) => other.deviceId !== session.deviceId) };
+}
+
 // Deletes the account after checking the password the body carries (the
-// sign-in account's, when it has one): the user is marked deleted and every
-// token of it stops working.
-function deleteAccount(state, userId, body, passwordOf) {
+// sign-in account's, when it has one): the user is marked deleted, its
+// sign-in account removed and every token of it stops working. Wrong
+// passwords beyond the scope's allowance (5 unless a mode says otherwise)
+// are throttled with 429.
+function deleteAccount(state, userId, body, passwordOf, scope = '') {
     if (typeof body.password !== 'string' || body.password === '') throw new AccountError(400, 'VALIDATION_ERROR', 'password is required');
+    const mode = securityModeOf(state, scope);
+    const attempts = accountData(state).deletionAttempts ?? (accountData(state).deletionAttempts = new Map());
+    const failed = attempts.get(userId) ?? 0;
+    if (failed >= mode.deletionAttempts) throw new AccountError(429, 'TOO_MANY_ATTEMPTS', 'Too many deletion attempts, try again later');
     const expected = passwordOf(userId);
-    if (expected !== undefined && expected !== body.password) throw new AccountError(400, 'INVALID_PASSWORD', 'Password is incorrect');
+    if (expected !== undefined && expected !== body.password) {
+        attempts.set(userId, failed + 1);
+        throw new AccountError(400, 'INVALID_PASSWORD', 'Password is incorrect');
+    }
+    attempts.delete(userId);
     const user = state.data.users.get(userId);
     if (user) user.deletedAt = new Date().toISOString();
-    for (const [token, entry] of state.data.accessTokens) if (entry.session.userId === userId) state.data.accessTokens.delete(token);
-    for (const [token, entry] of state.data.refreshTokens) if (entry.session.userId === userId) state.data.refreshTokens.delete(token);
+    for (const [key, entry] of state.data.accounts ?? []) if (entry.userId === userId) state.data.accounts.delete(key);
+    endSessions(state, userId, () => true);
+}
+
+// ---- the scope's mode of the account security routes -------------------
+
+function securityModeOf(state, scope) {
+    const data = accountData(state);
+    if (!data.securityModes) data.securityModes = new Map();
+    let mode = data.securityModes.get(scope);
+    if (!mode) {
+        mode = { holdSignOutOthers: 0, passwordWithoutBody: false, deletionAttempts: 5, held: [] };
+        if (scope) data.securityModes.set(scope, mode);
+    }
+    return mode;
+}
+
+// { holdSignOutOthers?: times (-1 always, 0 off), passwordWithoutBody?: bool, deletionAttempts?: n }
+function setSecurityMode(state, scope, body) {
+    const mode = securityModeOf(state, scope);
+    if (body.holdSignOutOthers !== undefined) mode.holdSignOutOthers = Number.isInteger(body.holdSignOutOthers) ? body.holdSignOutOthers : 0;
+    if (body.passwordWithoutBody !== undefined) mode.passwordWithoutBody = body.passwordWithoutBody === true;
+    if (body.deletionAttempts !== undefined) mode.deletionAttempts = Number.isInteger(body.deletionAttempts) ? Math.max(0, body.deletionAttempts) : 5;
+}
+
+// Waits while the scope holds POST /api/me/devices/sign-out-others.
+async function applySignOutOthersHold(state, scope) {
+    if (!scope) return;
+    const mode = securityModeOf(state, scope);
+    if (mode.holdSignOutOthers === 0) return;
+    if (mode.holdSignOutOthers > 0) mode.holdSignOutOthers -= 1;
+    await new Promise((resolve) => mode.held.push(resolve));
+}
+
+function heldSecurityCount(state, scope) {
+    return securityModeOf(state, scope).held.length;
+}
+
+function releaseSecurity(state, scope) {
+    const held = securityModeOf(state, scope).held.splice(0);
+    for (const resolve of held) resolve();
+    return held.length;
+}
+
+function clearSecurityMode(state, scope) {
+    releaseSecurity(state, scope);
+    accountData(state).securityModes?.delete(scope);
 }
 
 // ---- the scope's mode of GET /api/me ------------------------------------
@@ -233,6 +344,15 @@ module.exports = {
     devicesOf,
     seedDevices,
     deleteAccount,
+    signOutDevice,
+    signOutOtherDevices,
+    changePassword,
+    securityModeOf,
+    setSecurityMode,
+    applySignOutOthersHold,
+    heldSecurityCount,
+    releaseSecurity,
+    clearSecurityMode,
     setMeMode,
     applyMeMode,
     heldMeCount,

@@ -41,7 +41,10 @@ function storeOf(state) {
             userFeatures: new Map(), // userId → { name: boolean }
             files: new Map(),
             wallpapers: DEFAULT_WALLPAPERS.map((w) => ({ ...w })),
-            seq: { conversation: 0, message: 0, request: 0, file: 0, activity: 0 },
+            invites: new Map(), // code → { code, groupId, expiresAt }
+            groupInvites: new Map(), // groupId → its current code
+            joinRequests: new Map(), // id → { id, conversationId, userId, status, createdAt, reviewedAt }
+            seq: { conversation: 0, message: 0, request: 0, file: 0, activity: 0, joinRequest: 0 },
         };
         perData.set(state.data, store);
     }
@@ -200,6 +203,15 @@ function conversationOf(state, id) {
     return conversation;
 }
 
+// The detail of a conversation: a group refuses a non-member with 403, an
+// unknown id or someone else's direct chat is 404.
+function detailConversation(state, id, userId) {
+    const conversation = conversationOf(state, id);
+    if (conversation.members.has(userId)) return conversation;
+    if (conversation.type === 'GROUP') throw new ChatError(403, 'FORBIDDEN', 'Not a member of this group');
+    throw new ChatError(404, 'CONVERSATION_NOT_FOUND', `no conversation ${id}`);
+}
+
 // The conversation of a member; others learn nothing about it.
 function memberConversation(state, id, userId) {
     const conversation = conversationOf(state, id);
@@ -335,13 +347,15 @@ function detail(state, conversation, viewerId) {
             role: m.role,
             joinedAt: m.joinedAt,
             historyVisibleFrom: m.historyVisibleFrom ?? null,
+            chatBanned: m.chatBanned === true,
+            chatBannedUntil: m.chatBannedUntil ?? null,
             remark: remarkOf(state, viewerId, m.userId),
             user: brief(state.data.users.get(m.userId)),
         })),
     };
     if (conversation.type === 'GROUP') {
         Object.assign(answer, conversation.settings);
-        answer.pendingJoinRequestCount = 0;
+        answer.pendingJoinRequestCount = isManagerRole(member?.role) ? pendingJoinRequestsOf(state, conversation.id).length : 0;
         answer.lockedAt = conversation.lockedAt;
         answer.onlineCount = [...conversation.members.keys()].filter((id) => {
             const user = state.data.users.get(id);
@@ -349,13 +363,24 @@ function detail(state, conversation, viewerId) {
         }).length;
         answer.myAbilities = abilitiesOf(conversation, member?.role);
         answer.features = featureFlags(storeOf(state).groupFeatures.get(conversation.id));
+        // The group's running call and voice meeting (required here: that module needs this one).
+        Object.assign(answer, require('./calls_meetings').groupActivityOf(state, conversation.id, viewerId));
     }
     return answer;
 }
 
+function isManagerRole(role) {
+    return role === 'OWNER' || role === 'ADMIN';
+}
+
+// The group's pending join requests, oldest first.
+function pendingJoinRequestsOf(state, groupId) {
+    return [...storeOf(state).joinRequests.values()].filter((r) => r.conversationId === groupId && r.status === 'PENDING');
+}
+
 // What a member of this role may do in the group.
 function abilitiesOf(conversation, role) {
-    const manager = role === 'OWNER' || role === 'ADMIN';
+    const manager = isManagerRole(role);
     return {
         shareInviteLink: manager || (conversation.settings.inviteLinkPermission === 'EVERYONE' && conversation.settings.joinByLink === true),
         sendLinks: true,
@@ -596,6 +621,8 @@ function checkMaySend(conversation, senderId) {
     if (conversation.type !== 'GROUP') return;
     if (conversation.lockedAt) throw new ChatError(403, 'GROUP_LOCKED', 'This group has been locked');
     const role = conversation.members.get(senderId).role;
+    // A member's chat ban (lib/group_members.js, required here: it needs this module).
+    require('./group_members').checkNotBanned(conversation.members.get(senderId));
     if (conversation.settings.sendMessagesPermission === 'ADMINS' && role !== 'OWNER' && role !== 'ADMIN') {
         throw new ChatError(403, 'FORBIDDEN', 'Only admins can send messages');
     }
@@ -959,14 +986,21 @@ function groupMembers(state, groupId, userId, { q, cursor, limit = 20 }) {
     const size = Math.max(1, Math.min(200, Number(limit) || 20));
     const page = all.slice(start, start + size);
     return {
-        items: page.map((m) => ({
-            id: `${group.id}:${m.userId}`,
-            userId: m.userId,
-            role: m.role,
-            joinedAt: m.joinedAt,
-            remark: remarkOf(state, userId, m.userId),
-            user: brief(state.data.users.get(m.userId)),
-        })),
+        items: page.map((m) => {
+            const user = state.data.users.get(m.userId);
+            return {
+                id: `${group.id}:${m.userId}`,
+                userId: m.userId,
+                role: m.role,
+                joinedAt: m.joinedAt,
+                chatBanned: m.chatBanned === true,
+                chatBannedUntil: m.chatBannedUntil ?? null,
+                online: user?.online === true && !user?.deletedAt,
+                call: m.call ?? null,
+                remark: remarkOf(state, userId, m.userId),
+                user: brief(user),
+            };
+        }),
         total: all.length,
         nextCursor: start + size < all.length ? String(start + size) : null,
     };
@@ -1034,6 +1068,10 @@ module.exports = {
     createConversation,
     conversationOf,
     memberConversation,
+    detailConversation,
+    memberEntry,
+    isManagerRole,
+    pendingJoinRequestsOf,
     openDirect,
     listConversations,
     detail,

@@ -1,7 +1,7 @@
 'use strict';
 
-// The account's settings document, devices and deletion, and the test mode
-// of GET /api/me:
+// The account's settings document, devices, password and deletion, and the
+// test modes:
 // POST /__admin/me/mode     { scope, hold?: times (-1 always, 0 off), fail?: { status, code?, message?, times? (-1) } | null }
 //                           (a failure without a message answers none)
 // GET  /__admin/me/held     ?scope → { held }
@@ -16,6 +16,12 @@
 // POST /__admin/me/settings-release  { scope } → { released }
 // POST /__admin/me/settings-clear    { scope }: releases, drops the mode and the count
 // POST /__admin/me/devices  { userId, devices: [entry as the server sends it] }: listed after the sessions
+// POST /__admin/me/security-mode { scope, holdSignOutOthers?: times (-1 always, 0 off),
+//                                  passwordWithoutBody?: bool (the change is made, the answer has no body),
+//                                  deletionAttempts?: wrong deletion passwords before 429 (5) }
+// GET  /__admin/me/security-held ?scope → { held }: sign-outs of all others held
+// POST /__admin/me/security-release { scope } → { released }
+// (/__admin/me/clear drops the security mode too)
 
 const auth = require('../lib/auth');
 const account = require('../lib/account');
@@ -108,8 +114,21 @@ module.exports = [
     accountRoute('GET', '/api/me/devices', (req, res, ctx, session) => {
         sendJson(res, 200, account.devicesOf(ctx.state, session));
     }),
+    accountRoute('DELETE', '/api/me/devices/:id', (req, res, ctx, session) => {
+        account.signOutDevice(ctx.state, session, req.params.id);
+        sendEmpty(res, 204);
+    }),
+    accountRoute('POST', '/api/me/devices/sign-out-others', async (req, res, ctx, session) => {
+        await account.applySignOutOthersHold(ctx.state, scopeOf(req));
+        sendJson(res, 200, account.signOutOtherDevices(ctx.state, session));
+    }),
+    accountRoute('PUT', '/api/me/password', (req, res, ctx, session) => {
+        const answer = account.changePassword(ctx.state, session, bodyOf(req));
+        if (account.securityModeOf(ctx.state, scopeOf(req)).passwordWithoutBody) sendEmpty(res, 200);
+        else sendJson(res, 200, answer);
+    }),
     accountRoute('DELETE', '/api/me', (req, res, ctx, session) => {
-        account.deleteAccount(ctx.state, session.userId, bodyOf(req), passwordOf(ctx.state));
+        account.deleteAccount(ctx.state, session.userId, bodyOf(req), passwordOf(ctx.state), scopeOf(req));
         sendEmpty(res, 204);
     }),
     scopeAdmin('/__admin/me/mode', (state, body) => account.setMeMode(state, body.scope, body)),
@@ -122,7 +141,17 @@ module.exports = [
         path: '/__admin/me/settings-requests',
         handle: (req, res, ctx) => sendJson(res, 200, account.settingsRequestsOf(ctx.state, req.query.get('scope') ?? '')),
     },
-    scopeAdmin('/__admin/me/clear', (state, body) => account.clearMeMode(state, body.scope)),
+    scopeAdmin('/__admin/me/clear', (state, body) => {
+        account.clearMeMode(state, body.scope);
+        account.clearSecurityMode(state, body.scope);
+    }),
+    scopeAdmin('/__admin/me/security-mode', (state, body) => account.setSecurityMode(state, body.scope, body)),
+    scopeAdmin('/__admin/me/security-release', (state, body) => ({ released: account.releaseSecurity(state, body.scope) })),
+    {
+        method: 'GET',
+        path: '/__admin/me/security-held',
+        handle: (req, res, ctx) => sendJson(res, 200, { held: account.heldSecurityCount(ctx.state, req.query.get('scope') ?? '') }),
+    },
     {
         method: 'GET',
         path: '/__admin/me/held',

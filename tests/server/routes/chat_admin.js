@@ -27,15 +27,15 @@ const { sendJson, sendError, jsonBody } = require('../lib/http');
 function seed(state, body) {
     const answer = { users: [], conversations: [], files: [] };
     for (const user of body.users ?? []) answer.users.push(store.ensureUser(state, user).id);
-    for (const spec of body.conversations ?? []) {
-        const conversation = store.createConversation(state, spec);
+    for (const given of body.conversations ?? []) {
+        const conversation = store.createConversation(state, given);
         const ids = [];
-        for (const m of spec.messages ?? []) {
+        for (const m of given.messages ?? []) {
             const { message } = store.createMessage(state, conversation.id, m.sender, m, 'seed');
             if (m.pinned) message.pinnedAt = new Date(Date.now() + message.seq).toISOString();
             ids.push(message.id);
         }
-        if (spec.features) store.storeOf(state).groupFeatures.set(conversation.id, spec.features);
+        if (given.features) store.storeOf(state).groupFeatures.set(conversation.id, given.features);
         answer.conversations.push({ id: conversation.id, messages: ids });
     }
     for (const { a, b, remarkOfA = null, remarkOfB = null } of body.friends ?? []) store.befriend(state, a, b, remarkOfA, remarkOfB);

@@ -24,7 +24,7 @@ module.exports = [
         sendJson(res, 200, store.conversationRecord(ctx.state, conversation, userId));
     }),
     route('GET', '/api/conversations/:conversationId', (req, res, ctx, userId) => {
-        const conversation = store.memberConversation(ctx.state, req.params.conversationId, userId);
+        const conversation = store.detailConversation(ctx.state, req.params.conversationId, userId);
         sendJson(res, 200, store.detail(ctx.state, conversation, userId));
     }),
     route('GET', '/api/conversations/:conversationId/summary', (req, res, ctx, userId) => {

@@ -1,8 +1,10 @@
 'use strict';
 
-// Groups: creating one, its settings, its member pages and its feature flags.
+// Groups: creating one, its settings (the members hear "conversation:updated"),
+// its member pages and its feature flags.
 
 const store = require('../lib/chat_store');
+const { notifyUsers } = require('../lib/chat_realtime');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
 
 module.exports = [
@@ -12,6 +14,8 @@ module.exports = [
     }),
     route('PATCH', '/api/groups/:groupId/settings', (req, res, ctx, userId) => {
         const group = store.updateGroupSettings(ctx.state, req.params.groupId, userId, bodyOf(req));
+        const conversation = { id: group.id, type: group.type, lockedAt: group.lockedAt, ...group.settings };
+        notifyUsers(ctx, [...group.members.keys()], 'conversation:updated', { id: group.id, conversation });
         sendJson(res, 200, store.detail(ctx.state, group, userId));
     }),
     route('GET', '/api/groups/:groupId/members', (req, res, ctx, userId) => {

@@ -2,8 +2,9 @@
 
 // The account routes of the reference server: the settings document (its
 // defaults, switch groups whole, appearance merged key by key, refusals of
-// the wrong kinds), the devices with this one current, the deletion's
-// password check, and the scope's hold and failure modes of GET /api/me.
+// the wrong kinds), the devices with this one current and their sign-out,
+// the password change, the deletion's password check and throttle, and the
+// scopes' modes of GET /api/me and of the security routes.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -135,4 +136,65 @@ test('the scope counts PATCH /api/me/settings with its bodies, holds, delays and
     assert.equal((await who.call('GET', '/api/me/settings')).status, 200);
     await send('POST', '/__admin/me/settings-clear', { body: { scope: who.scope } });
     assert.equal((await requests()).count, 0);
+});
+
+test('signing out one device or all others ends their sessions and keeps the asking one', async () => {
+    const who = await account();
+    const other = (await send('POST', '/__admin/sessions', { body: { userId: who.userId } })).body;
+    const third = (await send('POST', '/__admin/sessions', { body: { userId: who.userId } })).body;
+    await send('POST', '/__admin/me/devices', { body: { userId: who.userId, devices: [{ id: 'tv' }, { id: 'here', current: true }] } });
+    assert.equal((await who.call('DELETE', `/api/me/devices/${who.session.deviceId}`)).status, 400, 'not the asking device');
+    assert.equal((await who.call('DELETE', '/api/me/devices/nowhere')).status, 404);
+    assert.equal((await who.call('DELETE', `/api/me/devices/${other.deviceId}`)).status, 204);
+    assert.equal((await send('GET', '/api/me', { token: other.accessToken })).status, 401);
+    assert.equal((await send('POST', '/api/auth/refresh', { body: { refreshToken: other.refreshToken } })).status / 100 | 0, 4);
+    assert.equal((await send('GET', '/api/me', { token: third.accessToken })).status, 200);
+
+    const all = await who.call('POST', '/api/me/devices/sign-out-others');
+    assert.deepEqual([all.status, all.body], [200, { revoked: 2 }], 'the third session and the seeded tv');
+    assert.equal((await send('GET', '/api/me', { token: third.accessToken })).status, 401);
+    const left = (await who.call('GET', '/api/me/devices')).body.map((device) => device.id);
+    assert.deepEqual(left, [who.session.deviceId, 'here']);
+
+    await send('POST', '/__admin/me/security-mode', { body: { scope: who.scope, holdSignOutOthers: 1 } });
+    const held = who.call('POST', '/api/me/devices/sign-out-others');
+    let waiting = 0;
+    while ((await send('GET', `/__admin/me/security-held?scope=${who.scope}`)).body.held < 1 && waiting++ < 100) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal((await send('POST', '/__admin/me/security-release', { body: { scope: who.scope } })).body.released, 1);
+    assert.deepEqual((await held).body, { revoked: 0 });
+});
+
+test('the password change checks the current password, ends the other sessions, and may answer without a body', async () => {
+    const phoneNumber = `136${String(Date.now() % 100000000).padStart(8, '0')}`;
+    const created = await send('POST', '/__admin/accounts', { body: { country: 'CN', phoneNumber, password: 'old pass 1' } });
+    const who = await account({ userId: created.body.userId });
+    const other = (await send('POST', '/__admin/sessions', { body: { userId: who.userId } })).body;
+    const wrong = await who.call('PUT', '/api/me/password', { currentPassword: 'nope', newPassword: 'abcdefg1' });
+    assert.deepEqual([wrong.status, wrong.body.code], [400, 'INVALID_PASSWORD']);
+    assert.equal((await who.call('PUT', '/api/me/password', { currentPassword: 'old pass 1', newPassword: 'short' })).status, 400);
+    const changed = await who.call('PUT', '/api/me/password', { currentPassword: 'old pass 1', newPassword: 'new pass 2' });
+    assert.deepEqual([changed.status, changed.body], [200, { revokedDevices: 1 }]);
+    assert.equal((await send('GET', '/api/me', { token: other.accessToken })).status, 401);
+    assert.equal((await who.call('GET', '/api/me')).status, 200);
+    const login = (password) => send('POST', '/api/auth/login', { body: { country: 'CN', phoneNumber, password } });
+    assert.equal((await login('old pass 1')).status, 401);
+    assert.equal((await login('new pass 2')).status, 200);
+
+    await send('POST', '/__admin/me/security-mode', { body: { scope: who.scope, passwordWithoutBody: true } });
+    const bare = await who.call('PUT', '/api/me/password', { currentPassword: 'new pass 2', newPassword: 'third pw 3' });
+    assert.deepEqual([bare.status, bare.body], [200, null]);
+    assert.equal((await login('third pw 3')).status, 200, 'the change is made all the same');
+});
+
+test('wrong deletion passwords beyond the allowance are throttled, and a deleted account no longer signs in', async () => {
+    const phoneNumber = `135${String(Date.now() % 100000000).padStart(8, '0')}`;
+    const created = await send('POST', '/__admin/accounts', { body: { country: 'CN', phoneNumber, password: 'right' } });
+    const who = await account({ userId: created.body.userId });
+    await send('POST', '/__admin/me/security-mode', { body: { scope: who.scope, deletionAttempts: 1 } });
+    assert.equal((await who.call('DELETE', '/api/me', { password: 'wrong' })).status, 400);
+    const throttled = await who.call('DELETE', '/api/me', { password: 'right' });
+    assert.deepEqual([throttled.status, throttled.body.code], [429, 'TOO_MANY_ATTEMPTS']);
+    await send('POST', '/__admin/me/clear', { body: { scope: who.scope } });
+    assert.equal((await who.call('DELETE', '/api/me', { password: 'right' })).status, 204);
+    assert.equal((await send('POST', '/api/auth/login', { body: { country: 'CN', phoneNumber, password: 'right' } })).status, 401);
 });

@@ -6,9 +6,9 @@
 #include "lib/base/clock.h"
 #include "lib/media/upload_service.h"
 #include "lib/session/tenant_endpoint_store.h"
-#include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
 #include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/conversation_repository.h"
 #include "tests/support/run_task.h"
@@ -200,7 +200,7 @@ TEST_F(ConversationWallpaperTest, TheBackdropCoversItsAreaWithTheCachedImage)
     const QString later = uploaded(green);
 
     auto* content = new QLabel(QStringLiteral("content"));
-    ChatWallpaperBackdrop backdrop(std::nullopt, cache, base, content);
+    ChatWallpaperLayer backdrop(std::nullopt, cache, base, content);
     backdrop.resize(1280, 720);
     backdrop.show();
     QCoreApplication::processEvents();
@@ -214,7 +214,7 @@ TEST_F(ConversationWallpaperTest, TheBackdropCoversItsAreaWithTheCachedImage)
 
     // Cached: painted over the whole area, corners included (cover, not fit).
     backdrop.setImageSource(QStringLiteral(" ") + cached);
-    ASSERT_TRUE(backdrop.hasImage());
+    ASSERT_TRUE(waitUntil([&] { return backdrop.hasImage(); }, std::chrono::seconds(10)));
     const QImage painted = backdrop.grab().toImage();
     for (const QPoint point : {QPoint(2, 2), QPoint(1277, 2), QPoint(640, 360), QPoint(2, 717), QPoint(1277, 717)})
         EXPECT_TRUE(near(painted.pixel(point), red)) << point.x() << "," << point.y();

@@ -48,6 +48,14 @@ AppBackButton::AppBackButton(QString title, QWidget* body, QString fallbackRoute
         body_->setParent(this);
 }
 
+void AppBackButton::setTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    update();
+}
+
 void AppBackButton::goBack()
 {
     if (routerCanPop())

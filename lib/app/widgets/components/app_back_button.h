@@ -16,6 +16,8 @@ public:
     AppBackButton(QString title, QWidget* body, QString fallbackRoute, QWidget* parent = nullptr);
 
     QString title() const { return title_; }
+    // A page that follows the app's language names itself anew.
+    void setTitle(const QString& title);
     QString fallbackRoute() const { return fallbackRoute_; }
     QWidget* body() const { return body_; }
     QAbstractButton* backButton() const { return back_; }

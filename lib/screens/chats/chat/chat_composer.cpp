@@ -29,6 +29,11 @@ namespace {
 constexpr int kRowPadH = 10;
 constexpr int kRowPadV = 8;
 constexpr int kRowGap = 6;
+constexpr int kGroupAttachmentsGap = 4;
+constexpr int kInputPadH = 14;
+constexpr int kInputPadV = 8;
+constexpr int kGroupInputPadH = 16;
+constexpr int kGroupInputPadV = 11;
 constexpr int kUnblockHeight = 44;
 constexpr int kUnblockIcon = 18;
 constexpr int kSpinner = 16;
@@ -234,15 +239,28 @@ void ChatComposer::buildNormal()
     row->addWidget(editMicGap_, 0, Qt::AlignBottom);
     input_ = new ComposerTextInput(row_);
     row->addWidget(input_, 1, Qt::AlignBottom);
-    row->addSpacing(kRowGap);
+    // The gaps change with the kind of composer, so they are widgets.
+    auto addGap = [&] {
+        auto* gap = new QWidget(row_);
+        gap->setFixedSize(kRowGap, 1);
+        row->addWidget(gap, 0, Qt::AlignBottom);
+        return gap;
+    };
+    addGap();
     emoji_ = new ComposerToolButton(ComposerIcon::SmilingFace, nullptr, row_);
     emoji_->setObjectName(QStringLiteral("composerEmoji"));
     row->addWidget(emoji_, 0, Qt::AlignBottom);
-    row->addSpacing(kRowGap);
+    groupEmoji_ = new ComposerIconButton(ComposerIcon::SmilingFace, nullptr, true, row_);
+    groupEmoji_->setObjectName(QStringLiteral("composerGroupEmoji"));
+    row->addWidget(groupEmoji_, 0, Qt::AlignBottom);
+    attachmentsGap_ = addGap();
     attachments_ = new ComposerToolButton(ComposerIcon::AddCircle, nullptr, row_);
     attachments_->setObjectName(QStringLiteral("composerAttachments"));
     row->addWidget(attachments_, 0, Qt::AlignBottom);
-    row->addSpacing(kRowGap);
+    groupAttachments_ = new ComposerIconButton(ComposerIcon::AddCircle, nullptr, true, row_);
+    groupAttachments_->setObjectName(QStringLiteral("composerGroupAttachments"));
+    row->addWidget(groupAttachments_, 0, Qt::AlignBottom);
+    addGap();
     send_ = new ComposerSendButton(ComposerIcon::Send, kSendIconSize, nullptr, false, row_);
     row->addWidget(send_, 0, Qt::AlignBottom);
     // Set once: the reports reach whatever the inputs hold at the time.
@@ -288,11 +306,28 @@ void ChatComposer::applyConfig(const ChatComposerConfig& previous, bool first)
                 connect(config_.textController, &ComposerTextController::valueChanged, this, &ChatComposer::rebuildRow);
         input_->editor()->setController(config_.textController);
     }
+    if (first || previous.group != config_.group)
+        applyKind();
     applyBlocked();
     applyStaged(previous, first);
     applyMenu(!first && previous.attachmentsOpen && !previous.isBlocked, first);
     applyEmoji();
     applyTexts();
+}
+
+void ChatComposer::applyKind()
+{
+    // The group's row: 36 x 40 icon buttons 4 px apart and a roomier field.
+    const bool group = config_.group;
+    emoji_->setVisible(!group);
+    attachments_->setVisible(!group);
+    groupEmoji_->setVisible(group);
+    groupAttachments_->setVisible(group);
+    attachmentsGap_->setFixedWidth(group ? kGroupAttachmentsGap : kRowGap);
+    if (group)
+        input_->setPadding(kGroupInputPadH, kGroupInputPadV);
+    else
+        input_->setPadding(kInputPadH, kInputPadV);
 }
 
 void ChatComposer::applyBlocked()
@@ -452,10 +487,16 @@ void ChatComposer::rebuildRow()
     // The group's edit row has no microphone.
     editMic_->setVisible(editing && !config_.group);
     editMicGap_->setVisible(editing && !config_.group);
-    emoji_->setIcon(config_.emojiOpen ? ComposerIcon::Keyboard : ComposerIcon::SmilingFace);
+    const ComposerIcon emojiIcon = config_.emojiOpen ? ComposerIcon::Keyboard : ComposerIcon::SmilingFace;
+    const ComposerIcon attachmentsIcon = config_.attachmentsOpen ? ComposerIcon::CancelCircle : ComposerIcon::AddCircle;
+    emoji_->setIcon(emojiIcon);
     emoji_->setAction(config_.onToggleEmoji);
-    attachments_->setIcon(config_.attachmentsOpen ? ComposerIcon::CancelCircle : ComposerIcon::AddCircle);
+    attachments_->setIcon(attachmentsIcon);
     attachments_->setAction(config_.onToggleAttachments);
+    groupEmoji_->setIcon(emojiIcon);
+    groupEmoji_->setAction(config_.onToggleEmoji, config_.canSendMessages);
+    groupAttachments_->setIcon(attachmentsIcon);
+    groupAttachments_->setAction(config_.onToggleAttachments, true);
     if (editing) {
         action_ = Action::Check;
         send_->setIcon(ComposerIcon::Check, kCheckIconSize);
@@ -504,6 +545,8 @@ void ChatComposer::applyTexts()
     unblock_->setAccessibleName(unblock_->text());
     emoji_->setAccessibleName(texts.pick("表情", "Emoji"));
     attachments_->setAccessibleName(texts.pick("附件", "Attachments"));
+    groupEmoji_->setAccessibleName(emoji_->accessibleName());
+    groupAttachments_->setAccessibleName(attachments_->accessibleName());
     send_->setAccessibleName(config_.editing ? texts.pick("保存", "Save") : texts.pick("发送", "Send"));
     applyBars();
     rebuildRow();

@@ -23,6 +23,7 @@ namespace quillo {
 class AnimationController;
 class AttachmentMenu;
 class AttachmentPreviewSheet;
+class ComposerIconButton;
 class ComposerSendButton;
 class ComposerTextController;
 class ComposerTextInput;
@@ -75,7 +76,8 @@ struct ChatComposerConfig {
     // `replySenderLabel`, a staged file also needs a name and a MIME type,
     // and without `canSendMessages` the field is read-only under "Only
     // admins can send messages", the emoji button is disabled and a disabled
-    // send button stands in for the microphone.
+    // send button stands in for the microphone. Its row has 36 x 40 icon
+    // buttons 4 px apart and 16 / 11 px of space inside the field.
     bool group = false;
     bool canSendMessages = true;
     std::optional<QString> replySenderLabel;
@@ -115,8 +117,12 @@ public:
     QAbstractButton* unblockButton() const { return unblock_; }
     ComposerTextInput* textInput() const { return input_; }
     ComposerToolButton* editMicrophone() const { return editMic_; }
+    // The direct composer's emoji and attachments buttons, and the group's
+    // (only the pair of the composer's kind shows).
     ComposerToolButton* emojiButton() const { return emoji_; }
     ComposerToolButton* attachmentsButton() const { return attachments_; }
+    ComposerIconButton* groupEmojiButton() const { return groupEmoji_; }
+    ComposerIconButton* groupAttachmentsButton() const { return groupAttachments_; }
     ComposerSendButton* sendButton() const { return send_; }
     HoldToRecordButton* holdButton() const { return hold_; }
     AttachmentPreviewSheet* stagedCard() const { return staged_; }
@@ -136,6 +142,8 @@ protected:
 private:
     void buildNormal();
     void applyConfig(const ChatComposerConfig& previous, bool first);
+    // The row's buttons, gaps and field padding of the direct or the group composer.
+    void applyKind();
     void applyBlocked();
     void applyStaged(const ChatComposerConfig& previous, bool first);
     void applyBars();
@@ -162,6 +170,9 @@ private:
     QWidget* editMicGap_ = nullptr;
     ComposerToolButton* emoji_ = nullptr;
     ComposerToolButton* attachments_ = nullptr;
+    ComposerIconButton* groupEmoji_ = nullptr;
+    ComposerIconButton* groupAttachments_ = nullptr;
+    QWidget* attachmentsGap_ = nullptr;
     ComposerSendButton* send_ = nullptr;
     HoldToRecordButton* hold_ = nullptr;
     AttachmentPreviewSheet* staged_ = nullptr;

@@ -19,8 +19,6 @@
 namespace quillo {
 namespace {
 
-constexpr int kPadH = 14;
-constexpr int kPadV = 8;
 constexpr int kFontSize = 15;
 
 QColor fieldFill(bool dark)
@@ -247,8 +245,19 @@ ComposerTextInput::ComposerTextInput(QWidget* parent) : QWidget(parent), editor_
     connect(editor_->document(), &QTextDocument::contentsChanged, this, &ComposerTextInput::updateHeight);
     // The editor's own width decides the wrapping; it can arrive after ours.
     editor_->viewport()->installEventFilter(this);
-    setFixedHeight(2 * kPadV + lineHeight());
+    setFixedHeight(2 * padV_ + lineHeight());
     applyColors();
+}
+
+void ComposerTextInput::setPadding(int horizontal, int vertical)
+{
+    if (horizontal == padH_ && vertical == padV_)
+        return;
+    padH_ = horizontal;
+    padV_ = vertical;
+    editor_->setGeometry(rect().adjusted(padH_, padV_, -padH_, -padV_));
+    updateHeight();
+    update();
 }
 
 int ComposerTextInput::lineHeight() const
@@ -301,7 +310,7 @@ void ComposerTextInput::updateHeight()
     shownLines_ = std::min(lines, kMaxLines);
     const int perLine = lines > 0 ? static_cast<int>(std::ceil(documentHeight / lines)) : lineHeight();
     const int editorHeight = std::max(lineHeight(), perLine * shownLines_);
-    const int target = 2 * kPadV + editorHeight;
+    const int target = 2 * padV_ + editorHeight;
     if (target != height())
         setFixedHeight(target);
     editor_->ensureCursorVisible();
@@ -317,7 +326,7 @@ bool ComposerTextInput::eventFilter(QObject* watched, QEvent* event)
 void ComposerTextInput::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    editor_->setGeometry(rect().adjusted(kPadH, kPadV, -kPadH, -kPadV));
+    editor_->setGeometry(rect().adjusted(padH_, padV_, -padH_, -padV_));
     updateHeight();
 }
 
@@ -342,7 +351,7 @@ void ComposerTextInput::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fieldFill(isDarkTheme(this)));
-    const qreal radius = (2 * kPadV + lineHeight()) / 2.0;
+    const qreal radius = (2 * padV_ + lineHeight()) / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 

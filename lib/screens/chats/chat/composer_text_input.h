@@ -72,6 +72,11 @@ public:
     explicit ComposerTextInput(QWidget* parent = nullptr);
 
     ComposerTextEdit* editor() const { return editor_; }
+    // The space between the pill's edge and the text: 14 px at the sides
+    // and 8 px above and below unless set.
+    void setPadding(int horizontal, int vertical);
+    int horizontalPadding() const { return padH_; }
+    int verticalPadding() const { return padV_; }
     void setHint(const QString& hint);
     QString hint() const;
     // The lines the field shows now: 1 … 4.
@@ -93,6 +98,8 @@ private:
     void applyColors();
 
     ComposerTextEdit* editor_ = nullptr;
+    int padH_ = 14;
+    int padV_ = 8;
     int shownLines_ = 1;
 };
 

@@ -230,8 +230,8 @@ void ConversationTopBar::rebuild()
     }
     row_->addWidget(content_, 1);
     const bool actions = !config_.isSearching;
-    // The group's header has no call buttons yet.
-    const bool calls = actions && !config_.group;
+    // A group's header has call buttons only while the group may call.
+    const bool calls = actions && (!config_.group || config_.onVoiceCall || config_.onVideoCall);
     voice_->setVisible(calls);
     video_->setVisible(calls);
     menu_->setVisible(actions);
@@ -271,12 +271,13 @@ void ConversationTopBar::applyCallButtons()
 void ConversationTopBar::pressCall(bool video)
 {
     const CallButtonMode mode = callButtonMode(config_.peer, config_.isBlocked, inCallNotifier().value());
-    if (mode == CallButtonMode::Disabled)
+    if (mode == CallButtonMode::Disabled || config_.callsBlocked)
         return;
     // The guard shows the already-on-a-call notice when a call runs.
     if (guardAlreadyOnCall(this) || mode == CallButtonMode::Dimmed)
         return;
-    const auto& action = video ? config_.onVideoCall : config_.onVoiceCall;
+    // A copy: the call may hand the bar new values.
+    const std::function<void()> action = video ? config_.onVideoCall : config_.onVoiceCall;
     if (action)
         action();
 }
@@ -304,7 +305,8 @@ void ConversationTopBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const AppThemeColors& colors = themeColorsOf(this);
     painter.fillRect(rect(), colors.pageBackground);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), colors.line);
+    if (!config_.hideDivider)
+        painter.fillRect(QRect(0, height() - 1, width(), 1), colors.line);
 }
 
 }  // namespace quillo

@@ -23,7 +23,7 @@ class UserAvatar;
 class VerifiedBadge;
 
 // A group's header in place of the peer: its avatar, its name and the
-// counts line; no call buttons.
+// counts line; the call buttons only when the group gives them actions.
 struct GroupTopBarInfo {
     QString name;
     QString avatarUrl;
@@ -42,6 +42,10 @@ struct ConversationTopBarConfig {
     std::function<void()> onCloseSearch = nullptr;
     std::function<void(const QString& text)> onSearchChanged = nullptr;
     std::function<void()> onClearSearch = nullptr;
+    // The call buttons take no tap (a group's call or meeting runs).
+    bool callsBlocked = false;
+    // No bottom line: the group's call banner follows directly.
+    bool hideDivider = false;
     std::function<void()> onVoiceCall = nullptr;
     std::function<void()> onVideoCall = nullptr;
     std::function<void()> onMenu = nullptr;

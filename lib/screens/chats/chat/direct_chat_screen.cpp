@@ -36,8 +36,8 @@
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
 #include "lib/screens/chats/chat/stranger_banner.h"
 #include "lib/screens/chats/chat/voice_recording_controller.h"
-#include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/stores/account_feature_store.h"
 
@@ -359,7 +359,7 @@ void DirectChatScreen::startUp()
         source = wallpaper_->effectiveWallpaperUrl();
         cache = wallpaper_->cache();
     }
-    backdrop_ = new ChatWallpaperBackdrop(source, cache, palette().color(QPalette::Window), body_, this);
+    backdrop_ = new ChatWallpaperLayer(source, cache, palette().color(QPalette::Window), body_, this);
     backdrop_->setObjectName(QStringLiteral("directChatBackdrop"));
     column_->insertWidget(2, backdrop_, 1);
     jumpButton_->raise();

@@ -30,7 +30,7 @@ class ChatComposer;
 class ChatDetailViewModel;
 class ChatRepository;
 class ComposerTextController;
-class ChatWallpaperBackdrop;
+class ChatWallpaperLayer;
 class ConversationTopBar;
 class DirectChatAttachmentActions;
 class ConversationWallpaperController;
@@ -125,7 +125,7 @@ public:
     DirectChatAttachmentActions* attachmentActions() const { return attachments_; }
     VoiceRecordingController* recording() const { return recording_; }
     DirectChatSearch* search() const { return search_; }
-    ChatWallpaperBackdrop* backdrop() const { return backdrop_; }
+    ChatWallpaperLayer* backdrop() const { return backdrop_; }
     const std::shared_ptr<ConversationWallpaperController>& wallpaper() const { return wallpaper_; }
 
     // The page's own state.
@@ -207,7 +207,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     ConversationTopBar* topBar_ = nullptr;
     StrangerBanner* stranger_ = nullptr;
-    ChatWallpaperBackdrop* backdrop_ = nullptr;
+    ChatWallpaperLayer* backdrop_ = nullptr;
     QWidget* body_ = nullptr;
     QStackedLayout* bodyStack_ = nullptr;
     QWidget* errorState_ = nullptr;

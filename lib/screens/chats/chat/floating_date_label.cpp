@@ -138,6 +138,8 @@ FloatingDateLabel::FloatingDateLabel(MessageListView* list, FloatingDateLabelCon
         lastOffset_ = offset;
         onScrollNotification({0, Qt::Vertical});
     });
+    if (MessageListModel* model = list_->model())
+        connect(model, &MessageListModel::inputsApplied, this, &FloatingDateLabel::onModelInputsApplied);
     connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         onScrollNotification({0, Qt::Horizontal});
     });
@@ -146,12 +148,41 @@ FloatingDateLabel::FloatingDateLabel(MessageListView* list, FloatingDateLabelCon
 
 FloatingDateLabel::~FloatingDateLabel() = default;
 
+const QList<ChatMessage>& FloatingDateLabel::messages() const
+{
+    if (config_.readsListModel && list_ && list_->model())
+        return list_->model()->inputs().messages;
+    return config_.messages;
+}
+
+bool FloatingDateLabel::noteModelMessages()
+{
+    if (!list_ || !list_->model())
+        return false;
+    const QList<ChatMessage>& shown = list_->model()->inputs().messages;
+    const bool same = shown.constData() == modelMessagesData_ && shown.size() == modelMessagesSize_;
+    modelMessagesData_ = shown.constData();
+    modelMessagesSize_ = shown.size();
+    return !same;
+}
+
+void FloatingDateLabel::onModelInputsApplied()
+{
+    if (config_.readsListModel && noteModelMessages() && config_.enabled && visible_)
+        scheduleLabelRefresh();
+}
+
 void FloatingDateLabel::setConfig(FloatingDateLabelConfig config)
 {
+    // Reading the model, its own signal tells of new messages.
     const bool sameMessages =
-        config.messages.size() == config_.messages.size() &&
-        (config.messages.isEmpty() || config.messages.constData() == config_.messages.constData());
+        config.readsListModel ||
+        (config.messages.size() == config_.messages.size() &&
+         (config.messages.isEmpty() || config.messages.constData() == config_.messages.constData()));
     config_ = std::move(config);
+    // The messages the label now stands for; the model tells of later ones.
+    if (config_.readsListModel)
+        noteModelMessages();
     if (!config_.enabled) {
         hideTimer_.reset();
         setVisibleFlag(false);
@@ -172,7 +203,7 @@ bool FloatingDateLabel::onScrollNotification(const ScrollNotification& notificat
 
 void FloatingDateLabel::onScroll()
 {
-    if (!config_.enabled || config_.messages.isEmpty())
+    if (!config_.enabled || messages().isEmpty())
         return;
     if (!visible_)
         setVisibleFlag(true);
@@ -250,13 +281,13 @@ std::optional<QDateTime> FloatingDateLabel::topmostVisibleMessageTime() const
     // The rows show these very messages one to a row (no album): the
     // message's index gives its row, and only laid-out rows are read.
     const QList<ChatMessage>& shown = model->inputs().messages;
-    if (shown.constData() == config_.messages.constData() && shown.size() == entries &&
-        config_.messages.size() == entries) {
+    const QList<ChatMessage>& walked = messages();
+    if (shown.constData() == walked.constData() && shown.size() == entries && walked.size() == entries) {
         for (int i = 0; i < entries; ++i)
-            consider(positionOf(i), config_.messages[i]);
+            consider(positionOf(i), walked[i]);
         return best;
     }
-    for (const ChatMessage& message : config_.messages) {
+    for (const ChatMessage& message : walked) {
         if (current && current->album && member < current->album->size() && current->album->at(member) == message) {
             ++member;
         } else if (entry + 1 < entries) {

@@ -24,6 +24,11 @@ struct FloatingDateLabelConfig {
     QList<ChatMessage> messages;
     // Whether the chip may show at all (off while searching, for example).
     bool enabled = false;
+    // The list model's own messages are read in place of `messages`, which
+    // stays empty: the label then holds no handle on its owner's list, whose
+    // next append would otherwise copy every message. New messages while the
+    // chip shows refresh it once the model applied them.
+    bool readsListModel = false;
 };
 
 // A scroll that rose from the list: depth 0 is the list itself, more is a
@@ -93,6 +98,11 @@ private:
     void setLabel(std::optional<QString> label);
     void setVisibleFlag(bool visible);
     bool chipShowing() const { return config_.enabled && label_.has_value(); }
+    // The messages the label walks: the configured ones, or the list model's.
+    const QList<ChatMessage>& messages() const;
+    void onModelInputsApplied();
+    // Notes where the model's messages are now: true when they changed.
+    bool noteModelMessages();
     void updateLayerTarget();
 
     QPointer<MessageListView> list_;
@@ -106,6 +116,10 @@ private:
     std::unique_ptr<ClockTimer> hideTimer_;
     bool refreshPending_ = false;
     qint64 lastOffset_ = 0;
+    // Where the list model's messages were and how many, at the last look
+    // (an address to compare, never a handle).
+    const ChatMessage* modelMessagesData_ = nullptr;
+    qsizetype modelMessagesSize_ = 0;
     ChipLayer* layer_ = nullptr;
     VisibilityTween* layerTween_ = nullptr;
     // The cross-fade of the chip from `previousLabel_` to `label_`.

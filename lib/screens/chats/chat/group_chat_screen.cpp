@@ -9,8 +9,10 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
+#include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/chat/scroll_edge_tracker.h"
+#include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_chat_info_args.h"
 #include "lib/groups/group_detail_view_model.h"
@@ -24,6 +26,7 @@
 #include "lib/screens/chats/chat/direct_chat_scroller.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/group_chat_attachment_actions.h"
+#include "lib/screens/chats/chat/group_chat_calls.h"
 #include "lib/screens/chats/chat/group_chat_composer_controller.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
 #include "lib/screens/chats/chat/group_chat_message_actions.h"
@@ -42,8 +45,9 @@
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
 #include "lib/screens/chats/chat/pinned_messages_sheet.h"
 #include "lib/screens/chats/chat/voice_recording_controller.h"
-#include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
+#include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
@@ -127,6 +131,10 @@ GroupChatScreenServices GroupChatScreenServices::fromLocator()
     services.features = lookUpOptional<AccountFeatureStore>();
     services.voicePlayback = lookUpOptional<VoicePlaybackController>();
     services.attachmentCache = lookUpOptional<AttachmentCache>();
+    services.api = lookUpOptional<ApiClient>();
+    if (ServiceLocator::instance().isRegistered<OngoingCallParticipants>())
+        services.newCallParticipants = [] { return ServiceLocator::instance().get<OngoingCallParticipants>(); };
+    services.incomingCalls = lookUpOptional<IncomingCallHandler>();
     return services;
 }
 
@@ -238,6 +246,7 @@ void GroupChatScreen::buildPage()
     listModel_ = new MessageListModel(this);
     list_ = new MessageListView(listModel_, groupMessageBubbleRow, services_.frames);
     list_->setObjectName(QStringLiteral("groupChatList"));
+    list_->setSpacing(groupMessageListSpacing());
     dateLabel_ = new FloatingDateLabel(list_, {}, *services_.clock, services_.frames, listStack_);
     dateLabel_->setObjectName(QStringLiteral("groupChatDateLabel"));
     listLayout->addWidget(dateLabel_);
@@ -386,7 +395,7 @@ void GroupChatScreen::startUp()
         source = wallpaper_->effectiveWallpaperUrl();
         cache = wallpaper_->cache();
     }
-    backdrop_ = new ChatWallpaperBackdrop(source, cache, palette().color(QPalette::Window), body_, this);
+    backdrop_ = new ChatWallpaperLayer(source, cache, palette().color(QPalette::Window), body_, this);
     backdrop_->setObjectName(QStringLiteral("groupChatBackdrop"));
     column_->insertWidget(2, backdrop_, 1);
     jumpButton_->raise();
@@ -510,6 +519,31 @@ void GroupChatScreen::startUp()
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     };
     actions_ = new GroupChatMessageActions(this, std::move(actionsHost));
+    // The calls and meetings: the running call's participants, the call
+    // events and the detail's meeting streams, the banners under the header.
+    GroupChatCallsHost callsHost;
+    callsHost.page = this;
+    callsHost.group = [this] { return group_; };
+    callsHost.setGroup = [this](GroupConversation group) {
+        group_ = std::move(group);
+        rebuild();
+    };
+    callsHost.isCurrentRoute = [this] {
+        const AppRouter* router = AppRouter::of(this);
+        const QWidget* top = router ? router->topPage() : nullptr;
+        return !top || top == this || top->isAncestorOf(this);
+    };
+    callsHost.rebuild = [this] { rebuild(); };
+    GroupChatCallsServices callServices;
+    callServices.socket = services_.socket;
+    callServices.api = services_.api;
+    if (services_.newCallParticipants)
+        callServices.participants = services_.newCallParticipants();
+    callServices.incomingCalls = services_.incomingCalls;
+    callServices.clock = services_.clock;
+    calls_ = new GroupChatCalls(std::move(callsHost), groupDetail_, viewModel_, std::move(callServices), this);
+    column_->insertWidget(1, calls_->takeMeetingBanner(this));
+    column_->insertWidget(2, calls_->takeCallBanner(this));
     step(QStringLiteral("listeners"));
 
     // 7. The app's lifecycle.
@@ -536,6 +570,11 @@ void GroupChatScreen::startUp()
         viewModel_->open();
         if (groupDetail_)
             startTask(groupDetail_->ensureLoaded(), QStringLiteral("ensureDetail"));
+        // The group's first-frame work: the automatic check-in.
+        QTimer::singleShot(0, this, [this] {
+            if (!tornDown_ && calls_)
+                startTask(calls_->checkInAfterOpen(), QStringLiteral("checkIn"));
+        });
         if (args_.initialMessage && search_) {
             const ChatMessage message = *args_.initialMessage;
             QTimer::singleShot(0, this, [this, message] {
@@ -571,7 +610,10 @@ void GroupChatScreen::tearDown()
     if (search_)
         search_->dispose();
     step(QStringLiteral("voiceRecording"));
-    // 3. The group detail.
+    // 3. The group detail, with the meeting callback cleared first; the call
+    // participants go with the calls.
+    if (calls_)
+        calls_->dispose();
     if (groupDetail_) {
         disconnect(groupDetail_.get(), nullptr, this, nullptr);
         groupDetail_->dispose();
@@ -672,6 +714,9 @@ void GroupChatScreen::onGroupDetailChanged()
 {
     if (tornDown_ || !groupDetail_)
         return;
+    // 2. A refresh that ended hands its call on, unless a call event is newer.
+    if (calls_)
+        calls_->trackDetailRefresh();
     const GroupConversation detail = groupDetail_->group();
     const bool justLocked = !group_->lockedAt && detail->lockedAt;
     // 3. The chat's own record follows the detail.
@@ -679,33 +724,11 @@ void GroupChatScreen::onGroupDetailChanged()
         viewModel_->applyGroupRecord(detail);
     // 5. The page's copy takes the detail's fields; it keeps its own recent
     // messages.
-    GroupConversation::Changes changes;
-    changes.name = detail->name;
-    changes.description = detail->description;
-    changes.avatarUrl = detail->avatarUrl;
-    changes.memberUsers = detail->memberUsers;
-    changes.members = detail->members;
-    changes.settings = detail->settings;
-    changes.ownerId = detail->ownerId;
-    if (detail->myUserId)
-        changes.myUserId = detail->myUserId;
-    if (detail->explicitMyRole)
-        changes.explicitMyRole = detail->explicitMyRole;
-    if (detail->memberCount)
-        changes.memberCount = detail->memberCount;
-    if (detail->onlineCount)
-        changes.onlineCount = detail->onlineCount;
-    if (detail->myAbilities)
-        changes.myAbilities = detail->myAbilities;
-    changes.features = detail->features;
+    GroupConversation::Changes changes = groupDetailChanges(detail);
     if (detail->activeMeeting)
         changes.activeMeeting = detail->activeMeeting;
     else
         changes.clearActiveMeeting = true;
-    if (detail->lockedAt)
-        changes.lockedAt = detail->lockedAt;
-    else
-        changes.clearLockedAt = true;
     group_ = group_.copyWith(changes);
     // 4. A new lock stops what the composer was doing.
     if (justLocked)
@@ -785,6 +808,9 @@ void GroupChatScreen::onLifecycleChanged(AppLifecycleState state)
     if (tornDown_)
         return;
     if (state == AppLifecycleState::Resumed) {
+        // The day check first: a new day may be due for the check-in.
+        if (calls_)
+            startTask(calls_->onResumed(), QStringLiteral("dayCheck"));
         if (wallpaper_)
             startTask(wallpaper_->reload(), QStringLiteral("reloadWallpaper"));
         return;
@@ -828,7 +854,11 @@ void GroupChatScreen::rebuild()
             search_->clearQuery();
     };
     bar.onMenu = [this] { startTask(onMenuAction(), QStringLiteral("menu")); };
+    if (calls_)
+        calls_->fillTopBar(bar);
     topBar_->setConfig(std::move(bar));
+    if (calls_)
+        calls_->rebuildBanners();
 
     if (wallpaper_)
         backdrop_->setImageSource(wallpaper_->effectiveWallpaperUrl());
@@ -948,7 +978,7 @@ void GroupChatScreen::rebuild()
                        groupDetail_ && groupDetail_->isLoaded());
     const bool listEnabled = !isSearching && !inputs.listLoading && !inputs.searchFailed && !inputs.messages.isEmpty();
     FloatingDateLabelConfig date;
-    date.messages = inputs.messages;
+    date.readsListModel = true;
     date.enabled = listEnabled;
     listModel_->setInputs(std::move(inputs));
     dateLabel_->setConfig(std::move(date));

@@ -28,14 +28,16 @@ class QVBoxLayout;
 namespace quillo {
 
 class AccountFeatureStore;
+class ApiClient;
 class AttachmentCache;
 class ChatComposer;
 class ChatRepository;
-class ChatWallpaperBackdrop;
+class ChatWallpaperLayer;
 class ConversationTopBar;
 class ConversationWallpaperController;
 class FloatingDateLabel;
 class GroupAccessCache;
+class GroupChatCalls;
 class GroupChatAttachmentActions;
 class GroupChatComposerController;
 class GroupChatMentions;
@@ -46,6 +48,8 @@ class GroupChatViewModel;
 class GroupDetailViewModel;
 class GroupLockedBanner;
 class GroupRepository;
+class IncomingCallHandler;
+class OngoingCallParticipants;
 class DirectChatScroller;
 class JumpLoadingBanner;
 class JumpToLatestButton;
@@ -95,6 +99,13 @@ struct GroupChatScreenServices {
     std::shared_ptr<VoicePlaybackController> voicePlayback;
     // May be missing: its queued prefetches are cancelled at tear-down.
     std::shared_ptr<AttachmentCache> attachmentCache;
+    // The meeting joins and the check-in; the locator's when null.
+    std::shared_ptr<ApiClient> api;
+    // The participants of the group's running call; may be missing (no
+    // participants are shown).
+    std::function<std::shared_ptr<OngoingCallParticipants>()> newCallParticipants;
+    // Told that a group call is answered here; may be missing.
+    std::shared_ptr<IncomingCallHandler> incomingCalls;
     // The app's (appLifecycle()) when null.
     AppLifecycleSource* lifecycle = nullptr;
     // The window's bottom inset; may be missing.
@@ -145,7 +156,7 @@ public:
     GroupLockedBanner* lockedBanner() const { return lockedBanner_; }
     MentionTextController* textController() const { return text_; }
     MentionComposerState* mentionState() const { return mentionState_; }
-    ChatWallpaperBackdrop* backdrop() const { return backdrop_; }
+    ChatWallpaperLayer* backdrop() const { return backdrop_; }
     const std::shared_ptr<ConversationWallpaperController>& wallpaper() const { return wallpaper_; }
 
     // The hosted controllers (null until made at start-up).
@@ -156,6 +167,8 @@ public:
     GroupChatSearch* search() const { return search_; }
     DirectChatScroller* scroller() const { return scroller_; }
     VoiceRecordingController* recording() const { return recording_; }
+    // The calls and meetings around the group.
+    GroupChatCalls* calls() const { return calls_; }
 
     // The page's own state.
     const std::optional<ChatMessage>& replyTarget() const { return replyTo_; }
@@ -288,13 +301,14 @@ private:
     GroupChatSearch* search_ = nullptr;
     DirectChatScroller* scroller_ = nullptr;
     VoiceRecordingController* recording_ = nullptr;
+    GroupChatCalls* calls_ = nullptr;
     MentionComposerState* mentionState_ = nullptr;
     // The shown list and the names index, kept across rebuilds.
     std::unique_ptr<GroupChatMessageList> messageList_;
 
     QVBoxLayout* column_ = nullptr;
     ConversationTopBar* topBar_ = nullptr;
-    ChatWallpaperBackdrop* backdrop_ = nullptr;
+    ChatWallpaperLayer* backdrop_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* messageArea_ = nullptr;
     PinnedMessagesBar* pinnedBar_ = nullptr;

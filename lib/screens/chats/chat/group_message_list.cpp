@@ -30,33 +30,43 @@ QList<ChatMessage> withoutCheckInEvents(const QList<ChatMessage>& messages)
 
 // ---------------------------------------------------------------- shown list
 
-const QList<ChatMessage>& GroupVisibleMessages::update(const QList<ChatMessage>& source)
+const QList<ChatMessage>& GroupVisibleMessages::update(const QList<ChatMessage>& source,
+                                                       const ListRevision& sourceRevision)
 {
     // The consumed part must be unchanged: each shown record the very same,
-    // in order. The records between them were check-in events, and stay so
-    // (the flag outlives every copy), so they are not read again; any other
-    // change leaves a shown record unmatched.
-    qsizetype next = 0;
-    if (source.size() >= consumed_) {
-        for (qsizetype i = 0; i < consumed_ && next < shown_.size(); ++i) {
-            if (source[i].sharesDataWith(shown_.at(next)))
+    // in order, and check-in events between them. The source's word says so
+    // at once; otherwise the records are compared (a shown record is matched
+    // by identity, so only the others are read).
+    bool unchanged = consumed_ > 0 && source.size() >= consumed_;
+    if (unchanged && !sourceRevision.onlyGrewSince(sourceSeen_)) {
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < consumed_ && unchanged; ++i) {
+            if (next < shown_.size() && source[i].sharesDataWith(shown_.at(next)))
                 ++next;
+            else
+                unchanged = isCheckInEvent(source[i]);
         }
+        unchanged = unchanged && next == shown_.size();
     }
-    if (next != shown_.size() || consumed_ == 0) {
+    sourceSeen_ = sourceRevision;
+    if (!unchanged) {
         shown_ = withoutCheckInEvents(source);
         consumed_ = source.size();
         ++rebuilds_;
+        revision_.changed();
         return shown_;
     }
     if (source.size() == consumed_)
         return shown_;
+    const qsizetype before = shown_.size();
     for (qsizetype i = consumed_; i < source.size(); ++i) {
         if (!isCheckInEvent(source[i]))
             shown_.append(source[i]);
     }
     consumed_ = source.size();
     ++tailUpdates_;
+    if (shown_.size() != before)
+        revision_.grew();
     return shown_;
 }
 
@@ -64,6 +74,8 @@ void GroupVisibleMessages::clear()
 {
     shown_.clear();
     consumed_ = 0;
+    sourceSeen_ = {};
+    revision_.changed();
 }
 
 // ---------------------------------------------------------------- mention names
@@ -178,6 +190,18 @@ std::unique_ptr<PaintedPart> groupMessageBubbleRow(const MessageRow& row, const 
     return std::make_unique<MessageBubble>(std::move(bubble), context);
 }
 
+MessageListSpacing groupMessageListSpacing()
+{
+    MessageListSpacing spacing;
+    spacing.sides = 14;
+    spacing.top = 12;
+    spacing.bottom = 12;
+    spacing.newerSpinner = 24;
+    spacing.newerSpinnerStroke = 2;
+    spacing.newerSpinnerGap = 16;
+    return spacing;
+}
+
 // ---------------------------------------------------------------- the page's list state
 
 GroupChatMessageList::ChangePass::ChangePass(GroupChatMessageList& list) : list_(list)
@@ -196,8 +220,8 @@ const QList<ChatMessage>& GroupChatMessageList::visibleMessages(const ChatSessio
 {
     if (passDepth_ > 0 && passSearching_ == searching)
         return searching ? results_.messages() : window_.messages();
-    const QList<ChatMessage>& shown =
-        searching ? results_.update(viewModel.searchResults()) : window_.update(viewModel.messages());
+    const QList<ChatMessage>& shown = searching ? results_.update(viewModel.searchResults())
+                                                : window_.update(viewModel.messages(), viewModel.messagesRevision());
     if (passDepth_ > 0)
         passSearching_ = searching;
     return shown;
@@ -208,6 +232,7 @@ void GroupChatMessageList::fill(MessageListInputs& inputs, const GroupChatViewMo
                                 const std::optional<QString>& signedInUserId, bool detailLoaded)
 {
     inputs.messages = visibleMessages(viewModel, searching);
+    inputs.messagesRevision = searching ? results_.revision() : window_.revision();
     // Outside search the shown list is the window without its check-in
     // events, which no message can quote (they are never shown, so never
     // replied to); holding the window itself would make every arrival copy it.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "lib/base/list_revision.h"
 #include "lib/messages/views/group_system_event_item.h"
 #include "lib/messages/views/painted_part.h"
 #include "lib/models/chat_message.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat/message_list_model.h"
+#include "lib/screens/chats/chat/message_list_view.h"
 
 #include <QHash>
 #include <QList>
@@ -31,12 +33,15 @@ QList<ChatMessage> withoutCheckInEvents(const QList<ChatMessage>& messages);
 // The group's shown list, kept across the page's rebuilds. When the source
 // only grew at its newest end (every older message the very same record),
 // only the new messages are filtered and appended; any other change filters
-// the whole source afresh. It keeps no reference to the source list itself,
-// so the view model's appends stay in place.
+// the whole source afresh. Whether the source only grew is the source's word
+// (`sourceRevision`) where it gives one, else found by walking it. It keeps
+// no reference to the source list itself, so the view model's appends stay
+// in place, and it gives a word on its own list the same way.
 class GroupVisibleMessages {
 public:
-    const QList<ChatMessage>& update(const QList<ChatMessage>& source);
+    const QList<ChatMessage>& update(const QList<ChatMessage>& source, const ListRevision& sourceRevision = {});
     const QList<ChatMessage>& messages() const { return shown_; }
+    const ListRevision& revision() const { return revision_.word(); }
     void clear();
 
     // How often the list was filtered whole, and how often only at its tail.
@@ -46,7 +51,10 @@ public:
 private:
     // How many source messages `shown_` stands for.
     qsizetype consumed_ = 0;
+    // The source's word when `consumed_` was taken.
+    ListRevision sourceSeen_;
     QList<ChatMessage> shown_;
+    ListRevisionCounter revision_;
     int rebuilds_ = 0;
     int tailUpdates_ = 0;
 };
@@ -107,6 +115,10 @@ bool isGroupEventRow(const GroupConversation& group, const ChatMessage& message)
 // mentions. Falls back to the direct chat's row without `inputs.group`.
 std::unique_ptr<PaintedPart> groupMessageBubbleRow(const MessageRow& row, const MessageListInputs& inputs,
                                                    const PartContext& context, QWidget* view);
+
+// The group list's spacing: 14 px at the sides, 12 px at the top and the
+// bottom, and a 24 px loading spinner (2 px stroke) with 16 px around it.
+MessageListSpacing groupMessageListSpacing();
 
 // The group page's list state kept across rebuilds: the shown messages (the
 // window's, and the search results' while searching) and the names index.

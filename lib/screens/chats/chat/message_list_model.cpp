@@ -213,7 +213,9 @@ bool MessageListModel::applyTail(const MessageListInputs& previous)
         return false;
     const QList<ChatMessage>& before = previous.messages;
     const QList<ChatMessage>& after = inputs_.messages;
-    if (!extendsList(before, after))
+    const bool grew =
+        inputs_.messagesRevision.onlyGrewSince(previous.messagesRevision) && after.size() >= before.size();
+    if (!grew && !extendsList(before, after))
         return false;
     const QList<ChatMessage>& quotesBefore = quoteSourceOf(previous);
     const QList<ChatMessage>& quotesAfter = quoteSourceOf(inputs_);

@@ -2,6 +2,7 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/view_model/older_messages_pager.h"
+#include "lib/base/list_revision.h"
 #include "lib/models/chat_message.h"
 #include "lib/screens/chats/chat/message_list_entries.h"
 #include "lib/transport/http/api_error.h"
@@ -24,6 +25,10 @@ struct GroupListValues;
 struct MessageListInputs {
     // Oldest first: the shown messages, or the search results while searching.
     QList<ChatMessage> messages;
+    // Their owner's word (see ListRevision): when it says the messages only
+    // grew since the previous inputs, the model takes it instead of comparing
+    // the lists. Without one (the default) the lists are compared.
+    ListRevision messagesRevision;
     bool isSearching = false;
     bool listLoading = false;
     bool searchFailed = false;

@@ -129,13 +129,13 @@ MessageListView::~MessageListView()
 
 int MessageListView::innerWidth() const
 {
-    return std::max(1, viewport()->width() - 2 * kRowPadH);
+    return std::max(1, viewport()->width() - 2 * spacing_.sides);
 }
 
 int MessageListView::estimateFor(int position) const
 {
     switch (model_->kindAt(position)) {
-    case RowKind::LoadingNewer:
+    case RowKind::LoadingNewer: return spacing_.newerSpinner + 2 * spacing_.newerSpinnerGap;
     case RowKind::LoadingOlder: return kLoadingRowHeight;
     case RowKind::Typing: return typing_->sizeHint().height();
     case RowKind::Footer: return model_->footerIsEmpty() ? 0 : OlderMessagesFooter::kHeight;
@@ -154,7 +154,7 @@ void MessageListView::onRowsInserted(int first, int last)
         added += heights.back();
     }
     // Rows inserted below what the user reads keep it in place.
-    const bool below = offset_ > 0 && first < geometry_.count() && geometry_.bottomOf(first) < offset_;
+    const bool below = offset_ > 0 && first < geometry_.count() && geometry_.bottomOf(first) < contentBottom();
     geometry_.insert(first, heights);
     const int count = last - first + 1;
     std::map<int, Cell> moved;
@@ -185,7 +185,7 @@ void MessageListView::onRowsRemoved(int first, int last)
     qint64 removed = 0;
     for (int p = first; p <= last; ++p)
         removed += geometry_.height(p);
-    const bool below = offset_ > 0 && geometry_.topOf(last) <= offset_;
+    const bool below = offset_ > 0 && geometry_.topOf(last) <= contentBottom();
     geometry_.remove(first, count);
     std::map<int, Cell> moved;
     for (auto& [position, cell] : cells_) {
@@ -315,7 +315,7 @@ MessageListView::Cell* MessageListView::ensureCell(int position)
 int MessageListView::measureRow(int position)
 {
     switch (model_->kindAt(position)) {
-    case RowKind::LoadingNewer:
+    case RowKind::LoadingNewer: return spacing_.newerSpinner + 2 * spacing_.newerSpinnerGap;
     case RowKind::LoadingOlder: return kLoadingRowHeight;
     case RowKind::Typing: return typing_->sizeHint().height();
     case RowKind::Footer: return model_->footerIsEmpty() ? 0 : OlderMessagesFooter::kHeight;
@@ -344,8 +344,8 @@ void MessageListView::layoutViewport()
     // From the viewport's bottom edge upwards: each row's bottom is final
     // once the rows below it are measured, so exactly the rows that end up
     // on screen are laid out.
-    const qint64 top = offset_ + viewport()->height();
-    for (int p = geometry_.positionAt(std::max<qint64>(offset_, 0)); p >= 0 && p < geometry_.count(); ++p) {
+    const qint64 top = contentBottom() + viewport()->height();
+    for (int p = geometry_.positionAt(std::max<qint64>(contentBottom(), 0)); p >= 0 && p < geometry_.count(); ++p) {
         const bool live = model_->kindAt(p) != RowKind::Entry || cells_.count(p);
         if (!geometry_.isMeasured(p) || !live)
             geometry_.setMeasured(p, measureRow(p));
@@ -358,10 +358,31 @@ void MessageListView::layoutViewport()
     placeRowWidgets();
 }
 
+void MessageListView::setSpacing(const MessageListSpacing& spacing)
+{
+    const bool newSpinner =
+        spacing.newerSpinner != spacing_.newerSpinner || spacing.newerSpinnerStroke != spacing_.newerSpinnerStroke;
+    spacing_ = spacing;
+    if (newSpinner) {
+        delete newerSpinner_;
+        newerSpinner_ = new ActivitySpinner(spacing_.newerSpinner, spacing_.newerSpinnerStroke, viewport());
+        newerSpinner_->hide();
+    }
+    // Every row is measured again for the new width and loading row.
+    laidOutWidth_ = -1;
+    for (int p = 0; p < geometry_.count(); ++p) {
+        if (model_->kindAt(p) == RowKind::LoadingNewer)
+            geometry_.setMeasured(p, measureRow(p));
+    }
+    layoutViewport();
+    viewport()->update();
+}
+
 void MessageListView::dropOutsideWindow()
 {
     const qint64 screen = std::max(1, viewport()->height());
-    const auto [first, last] = geometry_.rangeIn(offset_ - kKeptScreens * screen, (2 * kKeptScreens + 1) * screen);
+    const auto [first, last] =
+        geometry_.rangeIn(contentBottom() - kKeptScreens * screen, (2 * kKeptScreens + 1) * screen);
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (it->first < first || it->first > last)
             it = cells_.erase(it);
@@ -373,12 +394,12 @@ void MessageListView::dropOutsideWindow()
 std::pair<int, int> MessageListView::visibleRange()
 {
     layoutViewport();
-    return geometry_.rangeIn(offset_, viewport()->height());
+    return geometry_.rangeIn(contentBottom(), viewport()->height());
 }
 
 qint64 MessageListView::maxOffset() const
 {
-    return std::max<qint64>(0, geometry_.totalHeight() - viewport()->height());
+    return std::max<qint64>(0, geometry_.totalHeight() + spacing_.top + spacing_.bottom - viewport()->height());
 }
 
 bool MessageListView::isScrollLocked() const
@@ -402,7 +423,7 @@ void MessageListView::setOffset(qint64 offset)
 
 qint64 MessageListView::yOf(int position) const
 {
-    return viewport()->height() - geometry_.topOf(position) + offset_;
+    return viewport()->height() - geometry_.topOf(position) + contentBottom();
 }
 
 QRect MessageListView::rowRect(int position)
@@ -417,7 +438,7 @@ int MessageListView::positionAt(QPoint point)
     layoutViewport();
     if (geometry_.count() == 0)
         return -1;
-    const qint64 fromBottom = offset_ + viewport()->height() - point.y();
+    const qint64 fromBottom = contentBottom() + viewport()->height() - point.y();
     if (fromBottom < 0 || fromBottom >= geometry_.totalHeight())
         return -1;
     return geometry_.positionAt(fromBottom);
@@ -454,6 +475,9 @@ void MessageListView::placeRowWidgets()
                 widget->setGeometry(rect.x(), rect.y(), widget->sizeHint().width(), rect.height());
             else if (kind == RowKind::Footer)
                 widget->setGeometry(rect);
+            else if (kind == RowKind::LoadingNewer)
+                widget->setGeometry(rect.center().x() - spacing_.newerSpinner / 2, rect.y() + spacing_.newerSpinnerGap,
+                                    spacing_.newerSpinner, spacing_.newerSpinner);
             else
                 widget->setGeometry(rect.center().x() - 10, rect.y() + 12, 20, 20);
         }
@@ -539,7 +563,7 @@ void MessageListView::paintEvent(QPaintEvent*)
     painter.fillRect(viewport()->rect(), themeColorsOf(this).pageBackground);
     if (model_->state() != MessageListState::List)
         return;
-    const auto [first, last] = geometry_.rangeIn(offset_, viewport()->height());
+    const auto [first, last] = geometry_.rangeIn(contentBottom(), viewport()->height());
     const int width = innerWidth();
     for (int p = first; p <= last; ++p) {
         if (model_->kindAt(p) != RowKind::Entry)
@@ -549,7 +573,7 @@ void MessageListView::paintEvent(QPaintEvent*)
         if (tint.alpha() > 0)
             painter.fillRect(rect, tint);
         Cell* cell = ensureCell(p);
-        cell->part->paint(painter, QPoint(kRowPadH, rect.y()), width);
+        cell->part->paint(painter, QPoint(spacing_.sides, rect.y()), width);
     }
 }
 
@@ -597,7 +621,7 @@ void MessageListView::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     const int position = positionAt(point);
     PaintedPart* part = position >= 0 ? partAt(position) : nullptr;
-    const QPoint local = point - QPoint(kRowPadH, rowRect(position).y());
+    const QPoint local = point - QPoint(spacing_.sides, rowRect(position).y());
     viewport()->setCursor(part ? part->cursorAt(local) : Qt::ArrowCursor);
 }
 
@@ -630,12 +654,12 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event)
     if (!part)
         return;
     const QRect rect = rowRect(position);
-    const QPoint local = point - QPoint(kRowPadH, rect.y());
+    const QPoint local = point - QPoint(spacing_.sides, rect.y());
     TapContext tap;
     tap.view = this;
     if (const HitArea* area = part->areaAt(local))
         tap.areaOnScreen =
-            QRect(viewport()->mapToGlobal(area->rect.topLeft() + QPoint(kRowPadH, rect.y())), area->rect.size());
+            QRect(viewport()->mapToGlobal(area->rect.topLeft() + QPoint(spacing_.sides, rect.y())), area->rect.size());
     part->tapAt(local, tap);
 }
 
@@ -674,7 +698,8 @@ bool MessageListView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int position = positionAt(help->pos());
         PaintedPart* part = position >= 0 ? partAt(position) : nullptr;
-        const QString tip = part ? part->tooltipAt(help->pos() - QPoint(kRowPadH, rowRect(position).y())) : QString();
+        const QString tip =
+            part ? part->tooltipAt(help->pos() - QPoint(spacing_.sides, rowRect(position).y())) : QString();
         if (tip.isEmpty())
             QToolTip::hideText();
         else

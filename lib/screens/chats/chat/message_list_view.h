@@ -27,6 +27,18 @@ class TypingIndicator;
 using MessageRowFactory = std::function<std::unique_ptr<PaintedPart>(
     const MessageRow& row, const MessageListInputs& inputs, const PartContext& context, QWidget* view)>;
 
+// The space around a list's rows, scrolled with them: the direct chat's
+// unless set. The newer page's loading row is its spinner with the gap
+// above and below it.
+struct MessageListSpacing {
+    int sides = 12;
+    int top = 0;
+    int bottom = 0;
+    int newerSpinner = 20;
+    qreal newerSpinnerStroke = 2.5;
+    int newerSpinnerGap = 12;
+};
+
 // The direct chat's message list: one scrolling view over MessageListModel
 // that paints every entry through the row factory, never a widget per
 // message. Heights are cached per row and width, the rows of the viewport
@@ -43,6 +55,10 @@ public:
     ~MessageListView() override;
 
     MessageListModel* model() const { return model_; }
+
+    void setSpacing(const MessageListSpacing& spacing);
+    const MessageListSpacing& spacing() const { return spacing_; }
+    ActivitySpinner* newerSpinner() const { return newerSpinner_; }
 
     qint64 offset() const { return offset_; }
     qint64 maxOffset() const;
@@ -79,7 +95,6 @@ public:
 
     // How many screens each side keep their laid-out parts.
     static constexpr int kKeptScreens = 4;
-    static constexpr int kRowPadH = 12;
     static constexpr int kRowGap = 2;
     static constexpr int kRunGap = 8;
     static constexpr int kPullToRefresh = 64;
@@ -128,12 +143,15 @@ private:
     void setTintTarget(const QString& key, const QColor& target);
     bool tintsAnimating() const;
     qint64 yOf(int position) const;
+    // Where the viewport's bottom edge stands in the rows' own extent.
+    qint64 contentBottom() const { return offset_ - spacing_.bottom; }
     void emitScrolled();
 
     QPointer<MessageListModel> model_;
     MessageRowFactory factory_;
     std::shared_ptr<AnimationClock> clock_;
     PartContext context_;
+    MessageListSpacing spacing_;
     MessageListGeometry geometry_;
     std::map<int, Cell> cells_;
     QHash<QString, Tint> tints_;

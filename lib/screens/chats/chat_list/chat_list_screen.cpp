@@ -22,6 +22,7 @@
 #include "lib/screens/chats/chat_list/conversation_list_view.h"
 #include "lib/screens/chats/chat_list/conversation_menu.h"
 #include "lib/screens/chats/chat_list/conversation_tile.h"
+#include "lib/screens/chats/chat_list/meeting_invitation_join.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
@@ -368,10 +369,8 @@ ChatListScreen::ChatListScreen(int initialTab, QWidget* parent) : HomeShellPage(
 ChatListScreen::~ChatListScreen()
 {
     disconnect(declinedConnection_);
-    if (joiningGroupDetail_) {
-        joiningGroupDetail_->dispose();
-        joiningGroupDetail_.reset();
-    }
+    // A join's group detail that no chat took over goes with the screen.
+    delete invitationJoin_;
     disconnect(changedConnection_);
     viewModel_->dispose();
 }
@@ -459,6 +458,7 @@ QWidget* ChatListScreen::buildChatsTab()
     states_->addWidget(emptyArea_);
     layout->addWidget(states_, 1);
     new TextsWatcher(tab, [this] { rebuild(); });
+    invitationJoin_ = new MeetingInvitationJoin(this, tab, MeetingInvitationJoinServices::fromLocator());
     return tab;
 }
 
@@ -503,6 +503,8 @@ void ChatListScreen::rebuild()
         setUnreadCount(static_cast<int>(total));
     }
     updateRequest();
+    if (invitationJoin_)
+        invitationJoin_->rebuild();
     items_->setLoadingMore(viewModel_->isLoadingMore());
 
     const bool noRows = shownDirect_.isEmpty() && shownGroups_.isEmpty();

@@ -30,6 +30,7 @@ class ConversationTile;
 class ErrorStateView;
 class FriendRequestsPreview;
 class GroupDetailViewModel;
+class MeetingInvitationJoin;
 class SearchField;
 
 // The "+" menu's one entry.
@@ -137,6 +138,8 @@ public:
     int rebuildCount() const { return rebuilds_; }
     const QList<DirectConversation>& shownDirectRows() const { return shownDirect_; }
     const QList<GroupConversation>& shownGroupRows() const { return shownGroups_; }
+    // The meeting invitation's banner and join.
+    MeetingInvitationJoin* invitationJoin() const { return invitationJoin_; }
 
     // The chips: nothing when the filter is selected already.
     void selectFilter(ChatFilter filter);
@@ -184,7 +187,7 @@ private:
     QList<DirectConversation> shownDirect_;
     QList<GroupConversation> shownGroups_;
     QList<FriendRequestEntry> shownRequests_;
-    std::shared_ptr<GroupDetailViewModel> joiningGroupDetail_;
+    MeetingInvitationJoin* invitationJoin_ = nullptr;
 
     ChatListHeader* header_ = nullptr;
     QStackedWidget* states_ = nullptr;

@@ -1,4 +1,5 @@
 #include "lib/app/ui_hooks.h"
+#include "lib/app/widgets/components/animated_height_slot.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/asset_image.h"
 #include "lib/app/widgets/components/authenticated_image.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -357,6 +359,61 @@ TEST_F(WidgetsTest, TileAvatarOfAnEmptyName)
     EXPECT_EQ(empty.colorIndex(), 0);
     EXPECT_EQ(empty.size(), QSize(40, 40));
     EXPECT_EQ(empty.image(), nullptr);
+}
+
+TEST_F(WidgetsTest, AnimatedHeightSlotFollowsItsContentFromTheTop)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* content = new QLabel(QStringLiteral("Banner"));
+    content->setFixedHeight(60);
+    content->hide();
+    auto* slot = new AnimatedHeightSlot(content, 250, nullptr, clock);
+    column->addWidget(slot);
+    column->addStretch();
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    // A hidden content takes no room, and the first state does not animate.
+    EXPECT_EQ(slot->height(), 0);
+    EXPECT_FALSE(slot->isAnimating());
+
+    // Shown: the content is there at once with its full height, the box grows to it.
+    content->show();
+    slot->contentChanged();
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(content->height(), 60);
+    EXPECT_EQ(content->y(), 0) << "anchored at the top";
+    EXPECT_EQ(slot->targetHeight(), 60);
+    struct Step {
+        qint64 advanceMs;
+        int height;
+    };
+    for (const Step step : {Step{125, 30}, Step{100, 54}, Step{25, 60}, Step{100, 60}}) {
+        clock->advance(step.advanceMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(slot->height(), step.height) << step.advanceMs;
+    }
+    EXPECT_FALSE(slot->isAnimating());
+    EXPECT_EQ(content->width(), 400);
+
+    // Hidden halfway through a new growth: the box turns back from where it stands.
+    content->setFixedHeight(100);
+    slot->contentChanged();
+    clock->advance(125);
+    EXPECT_EQ(slot->height(), 80);
+    content->hide();
+    slot->contentChanged();
+    EXPECT_FALSE(content->isVisible()) << "the content goes at once";
+    clock->advance(125);
+    EXPECT_EQ(slot->height(), 40);
+    clock->advance(125);
+    EXPECT_EQ(slot->height(), 0);
+    // Nothing changed: nothing starts.
+    slot->contentChanged();
+    EXPECT_FALSE(slot->isAnimating());
 }
 
 }  // namespace

@@ -565,6 +565,74 @@ TEST_F(ChatComposerTest, InputFollowsTheControllerAndGrowsToFourLines)
     EXPECT_EQ(reports.inputTaps, 2);
 }
 
+TEST_F(ChatComposerTest, TheDirectAndTheGroupRowsHaveTheirOwnButtonsGapsAndFieldPadding)
+{
+    struct Case {
+        const char* what;
+        bool group;
+        QSize button;
+        int buttonGap;  // between the emoji and the attachments button
+        QSize pad;      // inside the field: sides, top and bottom
+    };
+    const Case cases[] = {
+        {"direct", false, QSize(34, 34), 6, QSize(14, 8)},
+        {"group", true, QSize(36, 40), 4, QSize(16, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatComposerConfig config = this->config();
+        config.group = c.group;
+        const Shown composer = shown(config);
+        QAbstractButton* emoji = composer->emojiButton();
+        QAbstractButton* attachments = composer->attachmentsButton();
+        if (c.group) {
+            emoji = composer->groupEmojiButton();
+            attachments = composer->groupAttachmentsButton();
+        }
+        EXPECT_EQ(composer->emojiButton()->isVisible(), !c.group);
+        EXPECT_EQ(composer->groupEmojiButton()->isVisible(), c.group);
+        EXPECT_EQ(composer->attachmentsButton()->isVisible(), !c.group);
+        EXPECT_EQ(composer->groupAttachmentsButton()->isVisible(), c.group);
+        EXPECT_EQ(emoji->size(), c.button);
+        EXPECT_EQ(attachments->size(), c.button);
+
+        ComposerTextInput* input = composer->textInput();
+        EXPECT_EQ(input->horizontalPadding(), c.pad.width());
+        EXPECT_EQ(input->verticalPadding(), c.pad.height());
+        EXPECT_EQ(input->height(), 2 * c.pad.height() + input->lineHeight());
+        EXPECT_EQ(input->editor()->geometry(),
+                  input->rect().adjusted(c.pad.width(), c.pad.height(), -c.pad.width(), -c.pad.height()));
+
+        // Left to right, bottoms aligned: the field, 6 px, emoji, the gap,
+        // attachments, 6 px, the action; 10 px of row padding at the sides.
+        const QWidget* action = composer->holdButton();
+        ASSERT_TRUE(action->isVisible());
+        const QWidget* row = input->parentWidget();
+        EXPECT_EQ(input->geometry().left(), 10);
+        EXPECT_EQ(emoji->geometry().left() - input->geometry().right() - 1, 6);
+        EXPECT_EQ(attachments->geometry().left() - emoji->geometry().right() - 1, c.buttonGap);
+        EXPECT_EQ(action->geometry().left() - attachments->geometry().right() - 1, 6);
+        EXPECT_EQ(row->width() - action->geometry().right() - 1, 10);
+        EXPECT_EQ(emoji->geometry().bottom(), input->geometry().bottom());
+        EXPECT_EQ(attachments->geometry().bottom(), input->geometry().bottom());
+
+        // The actions reach the screen through either pair.
+        QTest::mouseClick(emoji, Qt::LeftButton);
+        QTest::mouseClick(attachments, Qt::LeftButton);
+    }
+    EXPECT_EQ(reports.toggleEmoji, 2);
+    EXPECT_EQ(reports.toggleAttachments, 2);
+
+    // The group's emoji button is disabled without the right to send, even
+    // with an action; the direct one follows its action alone.
+    ChatComposerConfig readOnly = config();
+    readOnly.group = true;
+    readOnly.canSendMessages = false;
+    const Shown composer = shown(readOnly);
+    EXPECT_FALSE(composer->groupEmojiButton()->isEnabled());
+    EXPECT_TRUE(composer->groupAttachmentsButton()->isEnabled());
+}
+
 TEST_F(ChatComposerTest, InsertTextAtSelection)
 {
     struct Case {

@@ -280,6 +280,48 @@ TEST_F(FloatingDateLabelTest, OneRefreshPerFrameAndNewMessagesRefreshAShownChip)
     EXPECT_EQ(label->label(), QStringLiteral("Yesterday"));
 }
 
+TEST_F(FloatingDateLabelTest, ReadingTheListModelTheLabelHoldsNoListAndFollowsTheModel)
+{
+    const QList<ChatMessage> days = twoDays();
+    auto applyToModel = [&](const QList<ChatMessage>& messages) {
+        MessageListInputs inputs;
+        inputs.messages = messages;
+        model->setInputs(inputs);
+        model->flush();
+        label->list()->layoutViewport();
+    };
+    applyToModel(days);
+    FloatingDateLabelConfig config;
+    config.enabled = true;
+    config.readsListModel = true;
+    label->setConfig(config);
+    EXPECT_TRUE(label->config().messages.isEmpty()) << "no handle on the owner's list";
+    scrollTo(10);
+    EXPECT_EQ(label->label(), QStringLiteral("Today"));
+    scrollToTop();
+    EXPECT_EQ(label->label(), QStringLiteral("Yesterday"));
+
+    // The same messages applied again schedule nothing; new ones refresh
+    // the shown chip once the model applied them, without a new config.
+    label->setConfig(config);
+    applyToModel(model->inputs().messages);
+    EXPECT_FALSE(label->isRefreshPending());
+    QList<ChatMessage> today;
+    for (int i = 0; i < 30; ++i)
+        today << messageAt(i, QDateTime(QDate(2026, 6, 10), QTime(9, 0)));
+    applyToModel(today);
+    EXPECT_TRUE(label->isRefreshPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->label(), QStringLiteral("Today"));
+
+    // Emptied, a scroll shows nothing.
+    label->setConfig({{}, false, true});
+    applyToModel({});
+    label->setConfig(config);
+    scrollTo(5);
+    EXPECT_FALSE(label->isChipVisible());
+}
+
 TEST_F(FloatingDateLabelTest, DisablingHidesTheChipAndForgetsItsText)
 {
     showMessages(twoDays());

@@ -35,8 +35,8 @@
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
-#include "lib/settings/views/chat_wallpaper_backdrop.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
 #include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
@@ -290,7 +290,9 @@ TEST_F(GroupChatScreenTest, TheHeaderCountsTheDetailsMembersAndTheBodyShowsTheEm
               GroupChatScreen::membersLine(groupMemberCount(*page->groupDetail()),
                                            groupOnlineCount(page->groupDetail()->group())));
     EXPECT_TRUE(page->topBar()->subtitleText().startsWith(QStringLiteral("3 members · ")));
-    EXPECT_EQ(page->topBar()->voiceCallButton()->isVisible(), false);
+    // An unlocked group offers its two call buttons before the menu.
+    EXPECT_TRUE(page->topBar()->voiceCallButton()->isVisible());
+    EXPECT_TRUE(page->topBar()->videoCallButton()->isVisible());
     EXPECT_TRUE(page->topBar()->menuButton()->isVisible());
     EXPECT_EQ(page->list()->stateText(), QStringLiteral("No messages yet. Say hi to the group!"));
     EXPECT_FALSE(page->lockedBanner()->isVisible());

@@ -325,8 +325,8 @@ TEST_F(GroupComposerTest, AMemberOfAnAdminOnlyGroupGetsAReadOnlyComposerWhileAdm
                                      {"owner", GroupRole::Owner, false}}) {
         build(record(c.role, GroupPermission::Admins));
         EXPECT_EQ(composer->textInput()->editor()->isReadOnly(), c.readOnly) << c.what;
-        EXPECT_EQ(composer->emojiButton()->isEnabled(), !c.readOnly) << c.what;
-        EXPECT_EQ(composer->attachmentsButton()->isEnabled(), !c.readOnly) << c.what;
+        EXPECT_EQ(composer->groupEmojiButton()->isEnabled(), !c.readOnly) << c.what;
+        EXPECT_EQ(composer->groupAttachmentsButton()->isEnabled(), !c.readOnly) << c.what;
         if (c.readOnly) {
             EXPECT_EQ(composer->textInput()->hint(), QStringLiteral("Only admins can send messages"));
             EXPECT_EQ(composer->action(), ChatComposer::Action::Send) << "a send button in place of the microphone";
@@ -335,7 +335,7 @@ TEST_F(GroupComposerTest, AMemberOfAnAdminOnlyGroupGetsAReadOnlyComposerWhileAdm
             EXPECT_FALSE(composer->holdButton()->isVisible());
             EXPECT_FALSE(controller->mayPressRecord());
             // A tap on the attachments button does nothing.
-            composer->attachmentsButton()->click();
+            composer->groupAttachmentsButton()->click();
             EXPECT_FALSE(attachmentsOpen);
             setLanguage(QStringLiteral("zh"));
             EXPECT_EQ(composer->textInput()->hint(), QStringLiteral("仅管理员可发送消息"));
@@ -428,12 +428,12 @@ TEST_F(GroupComposerTest, AttachmentsAndWalletEntriesWaitForTheConfirmedAccessAn
     access = false;
     rebuild();
     EXPECT_EQ(hiddenEntries(), both);
-    composer->attachmentsButton()->click();
+    composer->groupAttachmentsButton()->click();
     EXPECT_FALSE(attachmentsOpen) << "no action before the access is confirmed";
     access = true;
     rebuild();
     EXPECT_TRUE(hiddenEntries().isEmpty());
-    composer->attachmentsButton()->click();
+    composer->groupAttachmentsButton()->click();
     EXPECT_TRUE(attachmentsOpen);
     ASSERT_NE(composer->attachmentMenu(), nullptr);
 }
@@ -449,9 +449,9 @@ TEST_F(GroupComposerTest, DuringAnEditEmojiOpensAttachmentsDoNothingAndCheckNeed
     ASSERT_TRUE(controller->editingMessage().has_value());
     EXPECT_EQ(composer->action(), ChatComposer::Action::Check);
     EXPECT_FALSE(composer->editMicrophone()->isVisible()) << "the group's edit row has no microphone";
-    composer->attachmentsButton()->click();
+    composer->groupAttachmentsButton()->click();
     EXPECT_FALSE(attachmentsOpen);
-    composer->emojiButton()->click();
+    composer->groupEmojiButton()->click();
     EXPECT_TRUE(emojiOpen);
     EXPECT_TRUE(composer->sendButton()->isEnabled());
     type(QStringLiteral("   "));

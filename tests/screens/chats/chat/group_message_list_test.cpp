@@ -4,6 +4,7 @@
 // to a full build, the pin rows without highlight or gestures, and the group's
 // bubbles over the real painted view offscreen.
 #include "lib/app/view_model/older_messages_pager.h"
+#include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
 #include "lib/base/clock.h"
@@ -157,6 +158,9 @@ TEST(GroupVisibleMessagesTest, GrowsAtTheTailAndFiltersAfreshOnAnyOtherChange)
         {"a removal", [](QList<ChatMessage>& s) { s.removeAt(0); }, {"2", "3"}},
         {"an older page in front", [](QList<ChatMessage>& s) { s.prepend(text("0", "bob")); }, {"0", "1", "2", "3"}},
         {"a message that became a check-in", [](QList<ChatMessage>& s) { s[0] = checkIn("1"); }, {"2", "3"}},
+        {"a check-in between shown messages that became a message",
+         [](QList<ChatMessage>& s) { s[3] = text("c2", "bob"); },
+         {"1", "2", "c2", "3"}},
     };
     for (const Case& c : cases) {
         GroupVisibleMessages fresh;
@@ -173,12 +177,160 @@ TEST(GroupVisibleMessagesTest, GrowsAtTheTailAndFiltersAfreshOnAnyOtherChange)
     EXPECT_EQ(edited.update(changed).at(1)->content, QStringLiteral("new")) << "the edit shows";
 }
 
-// A group chat whose window the test sets by hand.
+TEST(GroupVisibleMessagesTest, TheSourcesWordSparesTheWalkAndTheShownListGivesItsOwn)
+{
+    ListRevisionCounter source;
+    GroupVisibleMessages shown;
+    QList<ChatMessage> list{text("1", "ann"), checkIn("c1"), text("2", "bob")};
+    shown.update(list, source.word());
+    ASSERT_EQ(shown.rebuildCount(), 1);
+
+    enum class Own { Grew, Changed, Same };
+    struct Step {
+        const char* what;
+        std::function<void(QList<ChatMessage>&)> change;
+        // What the source says: grew, changed, or no word at all.
+        std::optional<bool> grew;
+        QStringList expected;
+        bool rebuilt;
+        Own own;
+    };
+    const Step steps[] = {
+        {"a message appended, said grew",
+         [](QList<ChatMessage>& l) { l << text("3", "ann"); },
+         true,
+         {"1", "2", "3"},
+         false,
+         Own::Grew},
+        {"a check-in appended, said grew",
+         [](QList<ChatMessage>& l) { l << checkIn("c2"); },
+         true,
+         {"1", "2", "3"},
+         false,
+         Own::Same},
+        {"nothing changed, said changed", [](QList<ChatMessage>&) {}, false, {"1", "2", "3"}, false, Own::Same},
+        {"a message edited, said changed",
+         [](QList<ChatMessage>& l) { l[0] = l[0].copyWith({.content = QStringLiteral("new")}); },
+         false,
+         {"1", "2", "3"},
+         true,
+         Own::Changed},
+        {"a message appended, no word",
+         [](QList<ChatMessage>& l) { l << text("4", "bob"); },
+         std::nullopt,
+         {"1", "2", "3", "4"},
+         false,
+         Own::Grew},
+        {"the trailing check-in became a message, no word",
+         [](QList<ChatMessage>& l) {
+             l << checkIn("c3");
+             l.removeLast();
+             l << text("5", "ann");
+         },
+         std::nullopt,
+         {"1", "2", "3", "4", "5"},
+         false,
+         Own::Grew},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int rebuilds = shown.rebuildCount();
+        const ListRevision ownBefore = shown.revision();
+        step.change(list);
+        ListRevision word;
+        if (step.grew) {
+            if (*step.grew)
+                source.grew();
+            else
+                source.changed();
+            word = source.word();
+        }
+        EXPECT_EQ(ids(shown.update(list, word)), step.expected);
+        EXPECT_EQ(shown.rebuildCount(), rebuilds + (step.rebuilt ? 1 : 0));
+        EXPECT_EQ(shown.revision() == ownBefore, step.own == Own::Same);
+        EXPECT_EQ(shown.revision().onlyGrewSince(ownBefore), step.own != Own::Changed);
+    }
+
+    // A trailing check-in replaced by a message while nobody looked: the
+    // walk sees it, though every shown message is the very same.
+    GroupVisibleMessages later;
+    QList<ChatMessage> tail{text("1", "ann"), checkIn("c1")};
+    later.update(tail);
+    tail[1] = text("2", "bob");
+    EXPECT_EQ(ids(later.update(tail)), QStringList({"1", "2"}));
+    EXPECT_EQ(later.rebuildCount(), 2);
+}
+
+// A group chat whose window the test sets by hand, and whose arrivals run
+// the view model's merge (without the read mark, which needs a server).
 class SeededGroupChat : public GroupChatViewModel {
 public:
     using GroupChatViewModel::GroupChatViewModel;
     void setMessages(QList<ChatMessage> messages) { messages_ = std::move(messages); }
+    void arrive(const QJsonObject& payload)
+    {
+        messages_.mergeIncoming(conversationId(), payload, QStringLiteral("me"), QDateTime::currentDateTime());
+        notifyIfActive();
+    }
 };
+
+void apply(MessageListModel& model, MessageListInputs inputs);
+
+TEST(GroupChatMessageListTest, AnArrivalReachesTheRowsAsGrowthWithoutAWalk)
+{
+    ManualClock clock;
+    ChatSessionServices services;
+    services.clock = &clock;
+    GroupConversation::Fields g;
+    g.id = QStringLiteral("g1");
+    const GroupConversation group(g);
+    SeededGroupChat chat(group, services);
+    QList<ChatMessage> seeded;
+    for (int i = 1; i <= 30; ++i) {
+        ChatMessage::Fields f = text(QStringLiteral("m%1").arg(i), i % 2 ? "ann" : "bob").fields();
+        f.seq = i;
+        seeded << (i % 10 == 0 ? checkIn(f.id) : ChatMessage(f));
+    }
+    chat.setMessages(seeded);
+    GroupChatMessageList list;
+    MessageListModel model;
+    auto fill = [&] {
+        MessageListInputs inputs;
+        list.fill(inputs, chat, false, group, {}, QStringLiteral("me"));
+        apply(model, std::move(inputs));
+    };
+    fill();
+    model.resetChangeCounts();
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject payload{{"conversationId", "g1"},
+                                  {"id", QStringLiteral("n%1").arg(i)},
+                                  {"clientId", QStringLiteral("k%1").arg(i)},
+                                  {"senderId", "bob"},
+                                  {"content", "new"},
+                                  {"type", "TEXT"},
+                                  {"seq", 40 + i}};
+        chat.arrive(payload);
+        fill();
+    }
+    EXPECT_EQ(list.window().rebuildCount(), 1);
+    EXPECT_EQ(list.window().tailUpdateCount(), 3);
+    EXPECT_EQ(model.changes().tailBuilds, 3);
+    EXPECT_EQ(model.changes().fullBuilds, 0);
+    EXPECT_EQ(model.changes().inserted, 3);
+    ASSERT_EQ(model.inputs().messages.size(), 27 + 3);
+    EXPECT_EQ(model.inputs().messages.constLast()->id, QStringLiteral("n2"));
+
+    // An edit stored by the view model is a change: the shown list is worked
+    // out afresh and the rows compared whole.
+    QList<ChatMessage> edited = chat.messages();
+    edited[0] = edited[0].copyWith({.content = QStringLiteral("edited")});
+    chat.setMessages(edited);
+    model.resetChangeCounts();
+    fill();
+    EXPECT_EQ(list.window().rebuildCount(), 2);
+    EXPECT_EQ(model.changes().fullBuilds, 1);
+    EXPECT_EQ(model.changes().changed, 1);
+}
 
 TEST(GroupChatMessageListTest, OneChangeWorksTheShownListOutOnceAndTheNextAfresh)
 {
@@ -330,44 +482,60 @@ TEST(GroupListRowsTest, RowsBuiltAtTheTailEqualAFullBuild)
         {"a pin event", {pinEvent("p1", "t2")}, true},
         {"nothing new", {}, true},
     };
-    QList<ChatMessage> messages{text("t1", "ann")};
-    MessageListModel kept;
-    MessageListInputs inputs;
-    inputs.messages = messages;
-    inputs.currentUserId = me;
-    inputs.highlightedId = QStringLiteral("p1");
-    apply(kept, inputs);
-    for (const Step& step : steps) {
-        messages.append(step.appended);
+    // With the owner's word that the list only grew, and without (compared).
+    for (const bool word : {false, true}) {
+        SCOPED_TRACE(word ? "with the owner's word" : "compared");
+        ListRevisionCounter owner;
+        QList<ChatMessage> messages{text("t1", "ann")};
+        MessageListModel kept;
+        MessageListInputs inputs;
         inputs.messages = messages;
+        inputs.currentUserId = me;
+        inputs.highlightedId = QStringLiteral("p1");
+        if (word)
+            inputs.messagesRevision = owner.word();
+        apply(kept, inputs);
+        for (const Step& step : steps) {
+            messages.append(step.appended);
+            inputs.messages = messages;
+            if (word) {
+                if (!step.appended.isEmpty())
+                    owner.grew();
+                inputs.messagesRevision = owner.word();
+            }
+            kept.resetChangeCounts();
+            apply(kept, inputs);
+            MessageListModel fresh;
+            apply(fresh, inputs);
+            EXPECT_EQ(shapeOf(kept), shapeOf(fresh)) << step.what;
+            EXPECT_EQ(kept.changes().tailBuilds, step.tail ? 1 : 0) << step.what;
+            EXPECT_EQ(kept.changes().removed, 0) << step.what;
+            EXPECT_EQ(kept.rowCount(), fresh.rowCount()) << step.what;
+            // The model holds the very same messages, and after a tail build in
+            // a buffer of its own: the caller's next append need not copy them.
+            const QList<ChatMessage>& held = kept.inputs().messages;
+            ASSERT_EQ(held.size(), messages.size()) << step.what;
+            for (qsizetype i = 0; i < held.size(); ++i)
+                EXPECT_TRUE(held[i].sharesDataWith(messages[i])) << step.what << " at " << i;
+            if (step.tail) {
+                EXPECT_FALSE(held.isSharedWith(messages)) << step.what;
+            }
+        }
+        EXPECT_TRUE(shapeOf(kept).front().highlighted) << "the direct list highlights a pin row";
+
+        // A change inside the list is compared whole.
+        messages[0] = messages[0].copyWith({.content = QStringLiteral("edited")});
+        inputs.messages = messages;
+        if (word) {
+            owner.changed();
+            inputs.messagesRevision = owner.word();
+        }
         kept.resetChangeCounts();
         apply(kept, inputs);
-        MessageListModel fresh;
-        apply(fresh, inputs);
-        EXPECT_EQ(shapeOf(kept), shapeOf(fresh)) << step.what;
-        EXPECT_EQ(kept.changes().tailBuilds, step.tail ? 1 : 0) << step.what;
-        EXPECT_EQ(kept.changes().removed, 0) << step.what;
-        EXPECT_EQ(kept.rowCount(), fresh.rowCount()) << step.what;
-        // The model holds the very same messages, and after a tail build in
-        // a buffer of its own: the caller's next append need not copy them.
-        const QList<ChatMessage>& held = kept.inputs().messages;
-        ASSERT_EQ(held.size(), messages.size()) << step.what;
-        for (qsizetype i = 0; i < held.size(); ++i)
-            EXPECT_TRUE(held[i].sharesDataWith(messages[i])) << step.what << " at " << i;
-        if (step.tail) {
-            EXPECT_FALSE(held.isSharedWith(messages)) << step.what;
-        }
+        EXPECT_EQ(kept.changes().fullBuilds, 1);
+        EXPECT_EQ(kept.changes().changed, 1);
+        EXPECT_EQ(kept.changes().inserted, 0);
     }
-    EXPECT_TRUE(shapeOf(kept).front().highlighted) << "the direct list highlights a pin row";
-
-    // A change inside the list is compared whole.
-    messages[0] = messages[0].copyWith({.content = QStringLiteral("edited")});
-    inputs.messages = messages;
-    kept.resetChangeCounts();
-    apply(kept, inputs);
-    EXPECT_EQ(kept.changes().fullBuilds, 1);
-    EXPECT_EQ(kept.changes().changed, 1);
-    EXPECT_EQ(kept.changes().inserted, 0);
 }
 
 TEST(GroupListRowsTest, QuotesLookInTheWindowAndPinRowsTakeNoHighlight)
@@ -530,6 +698,63 @@ TEST_F(GroupListViewTest, TheTypingRowIsLowestAndTheFooterStaysQuiet)
     show(inputs);
     EXPECT_EQ(model.kindAt(0), MessageListModel::RowKind::LoadingNewer);
     EXPECT_EQ(model.kindAt(1), MessageListModel::RowKind::Entry);
+}
+
+TEST_F(GroupListViewTest, TheGroupsSpacingAroundTheRowsAndItsLoadingRow)
+{
+    struct Case {
+        const char* what;
+        MessageListSpacing spacing;
+        int sides;
+        int topAndBottom;
+        int spinner;
+        int spinnerGap;
+    };
+    const Case cases[] = {
+        {"the direct list's", MessageListSpacing(), 12, 0, 20, 12},
+        {"the group's", groupMessageListSpacing(), 14, 12, 24, 16},
+    };
+    MessageListInputs inputs;
+    for (int i = 0; i < 40; ++i)
+        inputs.messages << text(QStringLiteral("m%1").arg(i), i % 2 ? "ann" : "bob");
+    inputs.loadingNewer = true;
+    inputs.group = std::make_shared<GroupListValues>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setSpacing(c.spacing);
+        show(inputs);
+        view->setOffset(0);
+        view->layoutViewport();
+        ASSERT_EQ(model.kindAt(0), MessageListModel::RowKind::LoadingNewer);
+        const int height = view->viewport()->height();
+
+        // The loading row at the bottom, below the bottom space: the spinner
+        // centred with its gap above and below.
+        const QRect loading = view->rowRect(0);
+        EXPECT_EQ(loading.height(), c.spinner + 2 * c.spinnerGap);
+        EXPECT_EQ(loading.bottom() + 1, height - c.topAndBottom);
+        const QRect spinner = view->newerSpinner()->geometry();
+        EXPECT_TRUE(view->newerSpinner()->isVisible());
+        EXPECT_EQ(spinner.size(), QSize(c.spinner, c.spinner));
+        EXPECT_EQ(spinner.top(), loading.top() + c.spinnerGap);
+        EXPECT_NEAR(QRectF(spinner).center().x(), QRectF(loading).center().x(), 1.0);
+
+        // The rows' parts are laid out inside the side space.
+        MessageBubble* newest = bubbleOf("m39");
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->size().width(), view->viewport()->width() - 2 * c.sides);
+        EXPECT_EQ(view->positionAt(QPoint(300, height - 1)), c.topAndBottom ? -1 : 0)
+            << "the bottom space holds no row";
+        EXPECT_EQ(view->positionAt(QPoint(300, height - c.topAndBottom - 1)), 0);
+
+        // Scrolled to the oldest end, the top space stays above the footer.
+        for (int i = 0; i < 6 && view->offset() < view->maxOffset(); ++i) {
+            view->setOffset(view->maxOffset());
+            view->layoutViewport();
+        }
+        const int oldest = model.rowCount() - 1;
+        EXPECT_EQ(view->rowRect(oldest).top(), c.topAndBottom);
+    }
 }
 
 }  // namespace

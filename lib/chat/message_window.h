@@ -1,0 +1,71 @@
+#pragma once
+
+#include "lib/base/list_revision.h"
+#include "lib/chat/chat_incoming_merge.h"
+#include "lib/models/chat_message.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace quillo {
+
+// An open chat's loaded messages, with the word on each change that the
+// chat's readers use to skip walking an unchanged list (see ListRevision),
+// and the key filter that lets an arrival skip its walk too (from the second
+// arrival after another change on). The list can be
+// read freely but changed only here: storing any list counts as a change of
+// every message; only the arrivals' appends count as growth.
+class MessageWindow {
+public:
+    MessageWindow() = default;
+    MessageWindow& operator=(QList<ChatMessage> messages);
+    void clear();
+
+    const QList<ChatMessage>& list() const { return list_; }
+    operator const QList<ChatMessage>&() const { return list_; }
+    const ListRevision& revision() const { return revision_.word(); }
+
+    qsizetype size() const { return list_.size(); }
+    bool isEmpty() const { return list_.isEmpty(); }
+    const ChatMessage& at(qsizetype i) const { return list_.at(i); }
+    const ChatMessage& first() const { return list_.first(); }
+    const ChatMessage& last() const { return list_.last(); }
+    const ChatMessage* constData() const { return list_.constData(); }
+    QList<ChatMessage>::const_iterator begin() const { return list_.cbegin(); }
+    QList<ChatMessage>::const_iterator end() const { return list_.cend(); }
+    QList<ChatMessage>::const_iterator cbegin() const { return list_.cbegin(); }
+    QList<ChatMessage>::const_iterator cend() const { return list_.cend(); }
+    QList<ChatMessage>::const_reverse_iterator crbegin() const { return list_.crbegin(); }
+    QList<ChatMessage>::const_reverse_iterator crend() const { return list_.crend(); }
+
+    // "message:new" merged in (mergeIncomingMessage) and "message:incoming"'s
+    // early copy appended (appendIncomingPreview). The list is moved into
+    // each, so that it grows in place when nobody else holds it.
+    void mergeIncoming(const QString& conversationId, const QJsonObject& payload, const QString& myUserId,
+                       const QDateTime& now);
+    void appendPreview(const QString& conversationId, const QJsonObject& payload, const QString& myUserId,
+                       const QDateTime& now);
+
+    // How often the key filter was built over the whole list (tests).
+    int keyFilterBuilds() const { return filterBuilds_; }
+
+private:
+    // The filter brought up to the list: extended by the messages appended
+    // since it last saw the list, or built afresh after any other change
+    // (none for the first arrival after it, which walks the list instead).
+    const MessageKeyFilter* keys();
+
+    QList<ChatMessage> list_;
+    ListRevisionCounter revision_;
+    MessageKeyFilter keys_;
+    // The list's word when the filter last caught up with it; owner 0: never.
+    ListRevision keysSeen_;
+    // The list's word when an arrival last walked it instead of building
+    // the filter.
+    ListRevision walkedAt_;
+    int filterBuilds_ = 0;
+};
+
+}  // namespace quillo

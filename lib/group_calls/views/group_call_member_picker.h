@@ -1,0 +1,49 @@
+#pragma once
+
+#include "lib/group_calls/active_group_call_session.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quillo {
+
+// The start-group-call member picker as far as group calls exist yet: it
+// shows the group and the call type it was opened with until it is closed,
+// which completes the push that opened it. Log tag "[GroupCallMemberPicker]".
+class GroupCallMemberPicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupCallMemberPicker(GroupCallStartArgs args, QWidget* parent = nullptr);
+    ~GroupCallMemberPicker() override;
+
+    const GroupCallStartArgs& args() const { return args_; }
+    QLabel* detailLabel() const { return detail_; }
+    QPushButton* closeButton() const { return close_; }
+
+private:
+    GroupCallStartArgs args_;
+    QLabel* detail_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+// The group call page as far as group calls exist yet: it shows its
+// arguments until it is closed. Log tag "[GroupCallPage]".
+class GroupCallPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupCallPage(GroupCallPageArgs args, QWidget* parent = nullptr);
+    ~GroupCallPage() override;
+
+    const GroupCallPageArgs& args() const { return args_; }
+    QLabel* detailLabel() const { return detail_; }
+    QPushButton* closeButton() const { return close_; }
+
+private:
+    GroupCallPageArgs args_;
+    QLabel* detail_ = nullptr;
+    QPushButton* close_ = nullptr;
+};
+
+}  // namespace quillo

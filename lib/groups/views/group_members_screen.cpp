@@ -1,0 +1,331 @@
+#include "lib/groups/views/group_members_screen.h"
+
+#include "lib/app/app_localizations.h"
+#include "lib/app/toast_controller.h"
+#include "lib/app/ui_hooks.h"
+#include "lib/app/widgets/components/activity_spinner.h"
+#include "lib/app/widgets/components/app_back_button.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/search_field.h"
+#include "lib/base/detached_task.h"
+#include "lib/groups/group_detail_view_model.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillo {
+namespace {
+
+const QString kTag = QStringLiteral("GroupMembersScreen");
+constexpr int kAddButtonSize = 40;
+
+// The top bar's add-person button.
+class AddPersonButton : public QAbstractButton {
+public:
+    explicit AddPersonButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("groupMembersAddButton"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(kAddButtonSize, kAddButtonSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppThemeColors& colors = themeColorsOf(this);
+        if (underMouse() || isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colors.searchFill);
+            painter.drawEllipse(QRectF(rect()));
+        }
+        QPen pen(colors.appBarText, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF b(9, 9, 22, 22);
+        painter.drawEllipse(QRectF(b.left() + 3, b.top() + 2, 8, 8));
+        QPainterPath body;
+        body.moveTo(b.left(), b.bottom() - 2);
+        body.cubicTo(b.left(), b.top() + 11, b.left() + 14, b.top() + 11, b.left() + 14, b.bottom() - 2);
+        painter.drawPath(body);
+        painter.drawLine(QPointF(b.right() - 4, b.top() + 6), QPointF(b.right() - 4, b.top() + 14));
+        painter.drawLine(QPointF(b.right() - 8, b.top() + 10), QPointF(b.right(), b.top() + 10));
+    }
+};
+
+QString membersHeader(int count, const AppLocalizations& texts)
+{
+    return QString::number(count) + texts.pick(" 位成员", " members");
+}
+
+QCoro::Task<void> awaitClosing(QCoro::Task<QVariant> closing)
+{
+    co_await std::move(closing);
+}
+
+int roleRank(GroupRole role)
+{
+    return role == GroupRole::Owner ? 0 : 1;
+}
+
+}  // namespace
+
+GroupMembersScreen::GroupMembersScreen(std::shared_ptr<GroupDetailViewModel> detail, QWidget* parent)
+    : QWidget(parent), detail_(std::move(detail))
+{
+    setObjectName(QStringLiteral("groupMembersScreen"));
+    const AppLocalizations texts = appTextsOf(this);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+    SearchFieldOptions options;
+    options.hint = texts.pick("搜索成员", "Search members");
+    options.onChanged = [this](const QString& text) {
+        if (detail_)
+            detail_->setMemberSearch(text);
+        rebuild();
+    };
+    search_ = new SearchField(std::move(options), body);
+    search_->setObjectName(QStringLiteral("groupMembersSearch"));
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
+    searchRow->addWidget(search_);
+    column->addLayout(searchRow);
+
+    auto* stack = new QStackedWidget(body);
+    stack->setObjectName(QStringLiteral("groupMembersStack"));
+    auto* spinnerHolder = new QWidget(stack);
+    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
+    spinner_ = new ActivitySpinner(28, 3, spinnerHolder);
+    spinner_->setObjectName(QStringLiteral("groupMembersSpinner"));
+    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    list_ = new GroupMembersListView(stack);
+    stack->addWidget(list_);
+    stack->addWidget(spinnerHolder);
+    column->addWidget(stack, 1);
+
+    page_ = new AppBackButton(texts.pick("成员", "Members"), body, QStringLiteral("/chats"), this);
+    body->setParent(page_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    add_ = new AddPersonButton(this);
+    add_->setToolTip(texts.pick("添加成员", "Add member"));
+    add_->setAccessibleName(add_->toolTip());
+    connect(add_, &QAbstractButton::clicked, this,
+            [this] { startDetached(addMembersFlow(), kTag, QStringLiteral("addMembers")); });
+
+    connect(list_, &GroupMembersListView::refreshRequested, this,
+            [this] { startDetached(refreshMembers(), kTag, QStringLiteral("refresh")); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
+
+    if (detail_) {
+        connect(detail_.get(), &ViewModelBase::changed, this, [this] { rebuild(); });
+        startDetached(detail_->loadMembersPage(true), kTag, QStringLiteral("firstPage"));
+    }
+    rebuild();
+}
+
+GroupMembersScreen::~GroupMembersScreen()
+{
+    *alive_ = false;
+}
+
+QList<MemberAction> GroupMembersScreen::actionsFor(const GroupMember& member) const
+{
+    if (!detail_)
+        return {};
+    QPointer<QWidget> screen(const_cast<GroupMembersScreen*>(this));
+    std::shared_ptr<GroupDetailViewModel> detail = detail_;
+    return memberActionsFor(
+        *detail_, member, appTextsOf(this), [screen, detail](MemberAction::Kind kind, const GroupMember& target) {
+            startDetached(runMemberActionFlow(screen, detail, kind, target), kTag, QStringLiteral("memberAction"));
+        });
+}
+
+QList<GroupMembersItem> GroupMembersScreen::itemsNow() const
+{
+    QList<GroupMembersItem> items;
+    if (!detail_)
+        return items;
+    const AppLocalizations texts = appTextsOf(this);
+    const GroupConversation& group = detail_->group();
+    const std::optional<QString>& me = group->myUserId;
+    const std::optional<QString>& busy = detail_->busyMemberId();
+    QList<const GroupMember*> admins;
+    QList<const GroupMember*> plain;
+    for (const GroupMember& member : group->members) {
+        if (member.role == GroupRole::Member)
+            plain << &member;
+        else
+            admins << &member;
+    }
+    std::stable_sort(admins.begin(), admins.end(),
+                     [](const GroupMember* a, const GroupMember* b) { return roleRank(a->role) < roleRank(b->role); });
+    QPointer<GroupMembersScreen> self(const_cast<GroupMembersScreen*>(this));
+    auto section = [&](const QString& key, const QString& title, const QList<const GroupMember*>& members) {
+        if (members.isEmpty())
+            return;
+        GroupMembersItem header;
+        header.kind = GroupMembersItem::Kind::Header;
+        header.key = key;
+        header.text = title;
+        items << header;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const GroupMember& member = *members[i];
+            GroupMembersItem item;
+            item.kind = GroupMembersItem::Kind::Member;
+            item.key = member.user->id;
+            item.firstInCard = i == 0;
+            item.lastInCard = i == members.size() - 1;
+            GroupMemberRow& row = item.row;
+            row.member = member;
+            row.isMe = me && *me == member.user->id;
+            row.showDivider = i != members.size() - 1;
+            row.busy = busy && *busy == member.user->id;
+            row.hasActions = !memberActionKinds(*detail_, member).isEmpty();
+            const GroupMember target = member;
+            row.onMore = [self, target] {
+                if (self)
+                    startDetached(showMemberActionsSheet(self.data(), self->actionsFor(target)), kTag,
+                                  QStringLiteral("actionsSheet"));
+            };
+            row.onTap = [self, target] {
+                if (self)
+                    self->openProfile(target);
+            };
+            items << item;
+        }
+    };
+    section(QStringLiteral("admins"), texts.pick("管理员", "Admin"), admins);
+    section(QStringLiteral("members"), membersHeader(static_cast<int>(plain.size()), texts), plain);
+    if (admins.isEmpty() && plain.isEmpty()) {
+        GroupMembersItem empty;
+        empty.kind = GroupMembersItem::Kind::Empty;
+        empty.key = QStringLiteral("empty");
+        empty.text = texts.pick("未找到结果", "No results found");
+        items << empty;
+    }
+    if (detail_->isLoadingMoreMembers()) {
+        GroupMembersItem more;
+        more.kind = GroupMembersItem::Kind::LoadingMore;
+        more.key = QStringLiteral("loadingMore");
+        items << more;
+    }
+    return items;
+}
+
+void GroupMembersScreen::rebuild()
+{
+    if (!detail_)
+        return;
+    const GroupConversation& group = detail_->group();
+    add_->setVisible(!group->lockedAt && groupPermissionAllows(group, group->settings.addMembers));
+    auto* stack = static_cast<QStackedWidget*>(list_->parentWidget());
+    const bool firstPage = detail_->isLoadingMembers();
+    stack->setCurrentIndex(firstPage ? 1 : 0);
+    if (firstPage)
+        return;
+    list_->membersModel()->setItems(itemsNow());
+}
+
+void GroupMembersScreen::maybeLoadMore()
+{
+    if (!detail_)
+        return;
+    const QScrollBar* bar = list_->verticalScrollBar();
+    if (bar->maximum() - bar->value() >= kPagingDistance)
+        return;
+    if (!detail_->membersHaveMore() || detail_->isLoadingMoreMembers() || detail_->isLoadingMembers())
+        return;
+    startDetached(detail_->loadMoreMembers(), kTag, QStringLiteral("loadMore"));
+}
+
+void GroupMembersScreen::openProfile(const GroupMember& member)
+{
+    GroupMemberProfileArgs args;
+    args.detail = detail_;
+    args.member = member;
+    auto pushing = pushRoute(QStringLiteral("/group-member-profile"), QVariant::fromValue(args));
+    startDetached(awaitClosing(std::move(pushing)), kTag, QStringLiteral("profile"));
+}
+
+QCoro::Task<void> GroupMembersScreen::refreshMembers()
+{
+    if (!detail_)
+        co_return;
+    std::shared_ptr<GroupDetailViewModel> detail = detail_;
+    auto loading = detail->loadMembersPage(true);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> GroupMembersScreen::addMembersFlow()
+{
+    if (!detail_)
+        co_return;
+    QPointer<GroupMembersScreen> self(this);
+    std::shared_ptr<GroupDetailViewModel> detail = detail_;
+    AddMembersArgs args;
+    args.group = detail->group();
+    const QVariant extra = QVariant::fromValue(args);
+    auto picking = pushRoute(QStringLiteral("/group-add-members"), extra);
+    const QVariant answer = co_await std::move(picking);
+    if (!answer.canConvert<ChosenMembers>())
+        co_return;
+    const QList<UserSummary> users = answer.value<ChosenMembers>().users;
+    if (users.isEmpty() || !self)
+        co_return;
+    auto adding = detail->addMembers(users);
+    const bool added = co_await std::move(adding);
+    if (!self)
+        co_return;
+    const AppLocalizations texts = appTextsOf(self);
+    if (added)
+        showToast(texts.pick("已添加成员", "Members added"));
+    else
+        showMemberFailureToast(*detail, texts);
+}
+
+void GroupMembersScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    add_->move(width() - 12 - kAddButtonSize, (AppBackButton::kBarHeight - kAddButtonSize) / 2);
+    add_->raise();
+}
+
+// ---- the member profile's stand-in ----------------------------------------------
+
+GroupMemberProfilePlaceholder::GroupMemberProfilePlaceholder(GroupMemberProfileArgs args, QWidget* parent)
+    : QWidget(parent), args_(std::move(args))
+{
+    setObjectName(QStringLiteral("groupMemberProfilePlaceholder"));
+    const AppLocalizations texts = appTextsOf(this);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 32, 24, 24);
+    name_ = new QLabel(userDisplayName(args_.member.user), body);
+    name_->setObjectName(QStringLiteral("groupMemberProfileName"));
+    name_->setTextFormat(Qt::PlainText);
+    name_->setAlignment(Qt::AlignCenter);
+    name_->setFont(appFont(22, QFont::Bold));
+    column->addWidget(name_);
+    column->addStretch(1);
+    auto* page = new AppBackButton(texts.pick("成员资料", "Member profile"), body, QStringLiteral("/chats"), this);
+    body->setParent(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+}  // namespace quillo

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quillo {
+
+// The voice meetings' services: the meeting repository over the API client.
+void registerMeetingsServices();
+
+}  // namespace quillo

@@ -1,0 +1,237 @@
+// The open chat's window of messages: its arrivals through the key filter
+// end exactly as the merge's full walk does, its word on each change says
+// "only grew" for appends alone, and the filter denies no listed key and is
+// built once per change of the list, not once per arrival.
+#include "lib/chat/chat_incoming_merge.h"
+#include "lib/chat/message_window.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillo;
+
+namespace {
+
+const QString kChat = QStringLiteral("c1");
+const QString kMe = QStringLiteral("me");
+const QString kPeer = QStringLiteral("peer");
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000).toLocalTime();
+
+ChatMessage listed(const QString& id, qint64 seq, const QString& sender = kPeer)
+{
+    ChatMessage::Fields f;
+    f.id = id;
+    f.clientId = QStringLiteral("c-") + id;
+    f.seq = seq;
+    f.senderId = sender;
+    f.senderName = QStringLiteral("Name of ") + sender;
+    f.content = QStringLiteral("text ") + id;
+    f.createdAt = kNow.addSecs(-600 + seq);
+    return ChatMessage(std::move(f));
+}
+
+// An own message still pending under its client id.
+ChatMessage pending(const QString& clientId)
+{
+    ChatMessage::Fields f;
+    f.id = clientId;
+    f.clientId = clientId;
+    f.senderId = kMe;
+    f.isMine = true;
+    f.sendState = MessageSendState::Sending;
+    f.content = QStringLiteral("hi");
+    f.createdAt = kNow.addSecs(-1);
+    return ChatMessage(std::move(f));
+}
+
+QJsonObject delivered(const QString& id, const QString& clientId, qint64 seq, const QString& sender = kPeer)
+{
+    QJsonObject m{{"conversationId", kChat}, {"senderId", sender}, {"content", "hi"}, {"type", "TEXT"}};
+    if (!id.isEmpty())
+        m.insert(QStringLiteral("id"), id);
+    if (!clientId.isEmpty())
+        m.insert(QStringLiteral("clientId"), clientId);
+    if (seq > 0)
+        m.insert(QStringLiteral("seq"), seq);
+    return m;
+}
+
+QJsonObject systemEvent(const QString& id, qint64 seq)
+{
+    return QJsonObject{
+        {"conversationId", kChat}, {"id", id},
+        {"type", "SYSTEM"},        {"seq", seq},
+        {"content", "joined"},     {"metadata", QJsonObject{{"kind", "member_joined"}, {"actorId", kPeer}}}};
+}
+
+QList<ChatMessage> history(int count)
+{
+    QList<ChatMessage> list;
+    for (int i = 1; i <= count; ++i)
+        list << listed(QStringLiteral("m%1").arg(i), i);
+    return list;
+}
+
+// Whether `after` begins with the very records of `before`.
+bool beginsWith(const QList<ChatMessage>& after, const QList<ChatMessage>& before)
+{
+    if (after.size() < before.size())
+        return false;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!after[i].sharesDataWith(before[i]))
+            return false;
+    }
+    return true;
+}
+
+TEST(MessageWindowTest, ArrivalsThroughTheFilterEndAsTheFullWalkDoes)
+{
+    struct Case {
+        const char* what;
+        QList<ChatMessage> start;
+        QList<QJsonObject> arrivals;
+        // Whether every arrival only appends (the word then says so).
+        bool appendsOnly;
+    };
+    QList<ChatMessage> withPendingInside = history(3);
+    withPendingInside.insert(1, pending(QStringLiteral("k0")));
+    const Case cases[] = {
+        {"new messages in order",
+         history(40),
+         {delivered("n1", "kn1", 41), delivered("n2", "kn2", 42), delivered("n3", "kn3", 43, kMe)},
+         true},
+        {"the echo of an own send replaces its pending copy",
+         history(5) << pending(QStringLiteral("k1")),
+         {delivered("s1", "k1", 6, kMe)},
+         false},
+        {"an echo found by its server id", history(5), {delivered("m3", "other-key", 3)}, false},
+        {"a number below the last re-orders", history(5), {delivered("late", "kl", 2)}, false},
+        {"no number: appended as it is", history(5), {delivered("ns", "kns", 0)}, true},
+        {"the same message twice", history(5), {delivered("d1", "kd", 6), delivered("d1", "kd", 6)}, false},
+        {"a system event once per id", history(5), {systemEvent("e1", 6), systemEvent("e1", 6)}, false},
+        {"a list out of order is ordered", withPendingInside, {delivered("n1", "kn1", 9)}, false},
+        {"another chat's message changes nothing",
+         history(5),
+         {QJsonObject{{"conversationId", "other"}, {"id", "x"}, {"clientId", "kx"}, {"seq", 9}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageWindow window;
+        window = c.start;
+        QList<ChatMessage> walked = c.start;
+        bool everyStepGrew = true;
+        for (const QJsonObject& payload : c.arrivals) {
+            const QList<ChatMessage> before = window.list();
+            const ListRevision word = window.revision();
+            window.mergeIncoming(kChat, payload, kMe, kNow);
+            walked = mergeIncomingMessage(kChat, walked, payload, kMe, kNow);
+            ASSERT_EQ(window.list(), walked);
+            const bool grew = window.revision().onlyGrewSince(word);
+            if (grew) {
+                EXPECT_TRUE(beginsWith(window.list(), before)) << "the word never claims growth wrongly";
+            }
+            everyStepGrew = everyStepGrew && grew;
+        }
+        EXPECT_EQ(everyStepGrew, c.appendsOnly);
+    }
+}
+
+TEST(MessageWindowTest, TheWordSaysGrewOnlyForAppendsAndStaysForNoChange)
+{
+    enum class Word { Grew, Changed, Same };
+    struct Case {
+        const char* what;
+        std::function<void(MessageWindow&)> change;
+        Word word;
+    };
+    const Case cases[] = {
+        {"a new message", [](MessageWindow& w) { w.mergeIncoming(kChat, delivered("n", "kn", 11), kMe, kNow); },
+         Word::Grew},
+        {"an early copy", [](MessageWindow& w) { w.appendPreview(kChat, delivered({}, "early", 0), kMe, kNow); },
+         Word::Grew},
+        {"an early copy already listed",
+         [](MessageWindow& w) { w.appendPreview(kChat, delivered({}, "c-m4", 0), kMe, kNow); }, Word::Same},
+        {"another chat's message",
+         [](MessageWindow& w) { w.mergeIncoming(QStringLiteral("c2"), delivered("n", "kn", 11), kMe, kNow); },
+         Word::Same},
+        {"a listed message refreshed",
+         [](MessageWindow& w) { w.mergeIncoming(kChat, delivered("m4", "c-m4", 4), kMe, kNow); }, Word::Changed},
+        {"a list stored", [](MessageWindow& w) { w = history(10); }, Word::Changed},
+        {"the same list stored again", [](MessageWindow& w) { w = w.list(); }, Word::Changed},
+        {"cleared", [](MessageWindow& w) { w.clear(); }, Word::Changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageWindow window;
+        window = history(10);
+        const ListRevision before = window.revision();
+        c.change(window);
+        const ListRevision after = window.revision();
+        EXPECT_EQ(after == before, c.word == Word::Same);
+        EXPECT_EQ(after.onlyGrewSince(before), c.word != Word::Changed);
+    }
+
+    // Growth adds up over several arrivals; one change ends it for every
+    // earlier word, and another window's word never counts.
+    MessageWindow window;
+    window = history(3);
+    const ListRevision first = window.revision();
+    window.mergeIncoming(kChat, delivered("n1", "k1", 4), kMe, kNow);
+    window.mergeIncoming(kChat, delivered("n2", "k2", 5), kMe, kNow);
+    EXPECT_TRUE(window.revision().onlyGrewSince(first));
+    EXPECT_FALSE(first.onlyGrewSince(window.revision())) << "an older word does not cover a newer one";
+    MessageWindow other;
+    other = window.list();
+    EXPECT_FALSE(other.revision().onlyGrewSince(first));
+    window.mergeIncoming(kChat, delivered("n1", "k1", 4), kMe, kNow);
+    EXPECT_FALSE(window.revision().onlyGrewSince(first));
+    EXPECT_FALSE(ListRevision().onlyGrewSince(ListRevision())) << "no word says nothing";
+}
+
+TEST(MessageWindowTest, TheFilterDeniesNoListedKeyAndIsBuiltOncePerChange)
+{
+    MessageKeyFilter filter;
+    filter.reset(20'000);
+    const QList<ChatMessage> list = history(20'000);
+    for (const ChatMessage& m : list)
+        filter.add(m.listKeys());
+    EXPECT_EQ(filter.count(), 20'000);
+    EXPECT_TRUE(filter.order().inOrder());
+    int allowedUnlisted = 0;
+    for (const ChatMessage& m : list) {
+        ASSERT_TRUE(filter.mayHoldId(m.listKeys().idHash));
+        ASSERT_TRUE(filter.mayHoldClientKey(m.listKeys().clientKeyHash));
+        const ChatMessage::ListKeys stranger = listed(m->id + QStringLiteral("-new"), 1).listKeys();
+        allowedUnlisted += filter.mayHoldId(stranger.idHash) ? 1 : 0;
+    }
+    EXPECT_LT(allowedUnlisted, 20'000 / 10) << "a key never added passes only now and then";
+    EXPECT_TRUE(MessageKeyFilter().mayHoldId(1)) << "an empty filter knows nothing, so it denies nothing";
+
+    MessageWindow window;
+    window = history(500);
+    for (int i = 0; i < 50; ++i)
+        window.mergeIncoming(kChat, delivered(QStringLiteral("n%1").arg(i), QStringLiteral("k%1").arg(i), 501 + i), kMe,
+                             kNow);
+    EXPECT_EQ(window.size(), 550);
+    EXPECT_EQ(window.keyFilterBuilds(), 1) << "the second arrival builds it, the others extend it";
+
+    // After another change the first arrival walks, the second builds; a
+    // change between every two arrivals builds nothing.
+    for (int i = 0; i < 3; ++i) {
+        window = window.list();
+        window.mergeIncoming(kChat, delivered(QStringLiteral("w%1").arg(i), QStringLiteral("kw%1").arg(i), 600 + i),
+                             kMe, kNow);
+    }
+    EXPECT_EQ(window.keyFilterBuilds(), 1);
+    window.mergeIncoming(kChat, delivered("after", "ka", 610), kMe, kNow);
+    EXPECT_EQ(window.keyFilterBuilds(), 2) << "a stored list is read afresh";
+    window.mergeIncoming(kChat, delivered("n7", "k7", 508), kMe, kNow);
+    EXPECT_EQ(window.size(), 554) << "a listed message found although the filter was extended";
+    EXPECT_EQ(window.keyFilterBuilds(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+'use strict';
+
+// Calls, voice meetings and the daily check-in of groups, as far as the
+// chats need them: calls and meetings are seeded by tests (no media runs);
+// the REST answers read them; a group's detail carries its running call and
+// meeting. Everything lives beside the state's data, so a reset clears it.
+
+const crypto = require('node:crypto');
+const { nowMs } = require('./test_clock');
+
+const perData = new WeakMap();
+
+function worldOf(state) {
+    let world = perData.get(state.data);
+    if (!world) {
+        world = { calls: new Map(), meetings: new Map(), checkins: new Map(), checkinDays: new Map(), zones: new Map(), checkinAnswers: new Map() };
+        perData.set(state.data, world);
+    }
+    return world;
+}
+
+const FINISHED = new Set(['ENDED', 'MISSED', 'REJECTED', 'CANCELLED']);
+
+function seedCall(state, seed) {
+    const call = {
+        id: seed.id ?? crypto.randomUUID(),
+        conversationId: seed.conversationId ?? null,
+        initiatorId: seed.initiatorId ?? null,
+        type: seed.type ?? 'AUDIO',
+        mode: seed.mode ?? 'SFU',
+        status: seed.status ?? 'ACTIVE',
+        createdAt: new Date().toISOString(),
+        participants: (seed.participants ?? []).map((p) => ({ userId: p.userId, status: p.status ?? 'JOINED' })),
+    };
+    worldOf(state).calls.set(call.id, call);
+    return call;
+}
+
+// Changes a seeded call: status and participants as given.
+function updateCall(state, id, changes) {
+    const call = worldOf(state).calls.get(id);
+    if (!call) return null;
+    if (changes.status !== undefined) call.status = changes.status;
+    if (changes.participants !== undefined)
+        call.participants = changes.participants.map((p) => ({ userId: p.userId, status: p.status ?? 'JOINED' }));
+    return call;
+}
+
+function seedMeeting(state, seed) {
+    const meeting = {
+        id: seed.id ?? crypto.randomUUID(),
+        conversationId: seed.conversationId ?? null,
+        status: seed.status ?? 'ONGOING',
+        joinMode: seed.joinMode ?? 'FREE',
+        speakMode: seed.speakMode ?? 'FREE',
+        startedBy: seed.startedBy ?? null,
+        participantCount: seed.participantCount ?? 0,
+        joinRequestCount: seed.joinRequestCount ?? 0,
+        participants: seed.participants ?? [],
+        // userId → status ("REQUESTED", "JOINED", "REMOVED", ...)
+        members: new Map(Object.entries(seed.members ?? {})),
+    };
+    worldOf(state).meetings.set(meeting.id, meeting);
+    return meeting;
+}
+
+function meetingJson(meeting, viewerId) {
+    const status = meeting.members.get(viewerId);
+    return {
+        id: meeting.id,
+        conversationId: meeting.conversationId,
+        status: meeting.status,
+        joinMode: meeting.joinMode,
+        speakMode: meeting.speakMode,
+        startedBy: meeting.startedBy,
+        participantCount: meeting.participantCount,
+        joinRequestCount: meeting.joinRequestCount,
+        participants: meeting.participants,
+        me: status ? { status } : null,
+    };
+}
+
+function callJson(call) {
+    return { ...call, participants: call.participants.map((p) => ({ ...p })) };
+}
+
+// The running call and meeting a group's detail carries.
+function groupActivityOf(state, conversationId, viewerId) {
+    const world = perData.get(state.data);
+    if (!world) return {};
+    const answer = {};
+    for (const call of world.calls.values()) {
+        if (call.conversationId === conversationId && !FINISHED.has(String(call.status).toUpperCase())) {
+            const joined = call.participants.filter((p) => p.status === 'JOINED').length;
+            answer.activeCall = { id: call.id, initiatorId: call.initiatorId, type: call.type, status: call.status, participantCount: joined };
+        }
+    }
+    for (const meeting of world.meetings.values()) {
+        if (meeting.conversationId === conversationId && meeting.status === 'ONGOING') answer.activeMeeting = meetingJson(meeting, viewerId);
+    }
+    return answer;
+}
+
+// A join: in a meeting that needs approval a member who is not yet in it
+// asks to join (no connection); everyone else joins.
+function joinMeeting(state, meetingId, userId) {
+    const meeting = worldOf(state).meetings.get(meetingId);
+    if (!meeting || meeting.status !== 'ONGOING') return null;
+    const current = meeting.members.get(userId);
+    if (meeting.joinMode === 'APPROVAL' && current !== 'JOINED' && current !== 'APPROVED') {
+        meeting.members.set(userId, 'REQUESTED');
+        meeting.joinRequestCount += current === 'REQUESTED' ? 0 : 1;
+        return { meeting: meetingJson(meeting, userId) };
+    }
+    if (current !== 'JOINED') meeting.participantCount += 1;
+    meeting.members.set(userId, 'JOINED');
+    return { meeting: meetingJson(meeting, userId), connection: { url: 'ws://127.0.0.1/meeting', token: `meeting-${meeting.id}-${userId}` } };
+}
+
+// A group's time zone: 'UTC' unless a test set one (null: the answers
+// carry no zone and the day is the UTC one).
+function zoneOf(state, groupId) {
+    const zones = worldOf(state).zones;
+    return zones.has(groupId) ? zones.get(groupId) : 'UTC';
+}
+
+// The group's calendar day (YYYY-MM-DD) at the scope's now.
+function dayOf(state, scope, groupId) {
+    const zone = zoneOf(state, groupId);
+    const at = new Date(nowMs(state, scope));
+    let local = null;
+    try {
+        if (zone) local = new Intl.DateTimeFormat('en-CA', { timeZone: zone, year: 'numeric', month: '2-digit', day: '2-digit' }).format(at);
+    } catch {
+        local = null;
+    }
+    return local ?? at.toISOString().slice(0, 10);
+}
+
+// A test-set answer for one group's endpoint ('status', 'checkin',
+// 'calendar'): { status, body }, kept until the reset.
+function checkInAnswerOf(state, groupId, endpoint) {
+    return worldOf(state).checkinAnswers.get(`${groupId}:${endpoint}`) ?? null;
+}
+
+function daysOf(state, groupId, userId) {
+    const key = `${groupId}:${userId}`;
+    const days = worldOf(state).checkinDays;
+    if (!days.has(key)) days.set(key, new Set());
+    return days.get(key);
+}
+
+function checkInStatus(state, scope, groupId, userId) {
+    const today = dayOf(state, scope, groupId);
+    const record = worldOf(state).checkins.get(`${groupId}:${userId}`) ?? null;
+    const checkedInToday = record?.checkinDate === today;
+    const answer = { today, checkedInToday, checkin: checkedInToday ? record : null, currentStreak: record?.streak ?? 0 };
+    const zone = zoneOf(state, groupId);
+    if (zone) answer.timezone = zone;
+    return answer;
+}
+
+// The new record, or null when the user checked in on the group's day already.
+function checkIn(state, scope, groupId, userId) {
+    const key = `${groupId}:${userId}`;
+    const today = dayOf(state, scope, groupId);
+    const previous = worldOf(state).checkins.get(key);
+    if (previous?.checkinDate === today) return null;
+    const yesterday = new Date(Date.parse(`${today}T00:00:00Z`) - 86400000).toISOString().slice(0, 10);
+    const record = {
+        id: crypto.randomUUID(),
+        checkinDate: today,
+        checkedInAt: new Date(nowMs(state, scope)).toISOString(),
+        streak: previous?.checkinDate === yesterday ? previous.streak + 1 : 1,
+    };
+    worldOf(state).checkins.set(key, record);
+    daysOf(state, groupId, userId).add(today);
+    return record;
+}
+
+// The longest run of consecutive days among `days` (YYYY-MM-DD texts).
+function bestRun(days) {
+    const sorted = [...days].sort();
+    let best = 0;
+    let run = 0;
+    let last = null;
+    for (const day of sorted) {
+        const time = Date.parse(`${day}T00:00:00Z`);
+        run = last !== null && time - last === 86400000 ? run + 1 : 1;
+        best = Math.max(best, run);
+        last = time;
+    }
+    return best;
+}
+
+// One month (YYYY-MM; the group's current month when none) of the user's
+// check-ins: since is the first check-in day (none before any).
+function checkInCalendar(state, scope, groupId, userId, month) {
+    const today = dayOf(state, scope, groupId);
+    const shown = month || today.slice(0, 7);
+    const all = [...daysOf(state, groupId, userId)].sort();
+    const days = all.filter((day) => day.startsWith(`${shown}-`));
+    const record = worldOf(state).checkins.get(`${groupId}:${userId}`);
+    const yesterday = new Date(Date.parse(`${today}T00:00:00Z`) - 86400000).toISOString().slice(0, 10);
+    const current = record && (record.checkinDate === today || record.checkinDate === yesterday) ? record.streak : 0;
+    const answer = { month: shown, today, days, daysThisMonth: days.length, currentStreak: current, bestStreak: bestRun(all) };
+    if (all.length > 0) answer.since = all[0];
+    return answer;
+}
+
+function seedCheckin(state, { groupId, userId, checkinDate, streak = 1 }) {
+    worldOf(state).checkins.set(`${groupId}:${userId}`, {
+        id: crypto.randomUUID(),
+        checkinDate,
+        checkedInAt: `${checkinDate}T08:00:00.000Z`,
+        streak,
+    });
+    daysOf(state, groupId, userId).add(checkinDate);
+}
+
+module.exports = { worldOf, seedCall, updateCall, seedMeeting, meetingJson, callJson, groupActivityOf, joinMeeting, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };
