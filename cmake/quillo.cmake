@@ -30,6 +30,12 @@ function(quillo_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillo_test_support ${ARG_LIBS})
     quillo_target_defaults(${name})
+    if(QUILLO_SANITIZE)
+        # A position-independent sanitizer test carries millions of relative
+        # relocations for the sanitizers' per-check data, a third of its size;
+        # linked at a fixed address it needs none, and the tree fits a smaller disk.
+        target_link_options(${name} PRIVATE -no-pie)
+    endif()
     set(cmd $<TARGET_FILE:${name}>)
     if(ARG_KEYRING)
         set(cmd ${PROJECT_SOURCE_DIR}/tests/support/with_keyring.sh ${cmd})
