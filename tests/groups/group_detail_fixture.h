@@ -51,6 +51,10 @@ protected:
 
     void TearDown() override
     {
+        // A test's listeners capture its locals, which are gone by now: a
+        // load still finishing must not notify them.
+        for (const auto& detail : details)
+            QObject::disconnect(detail.get(), &ViewModelBase::changed, nullptr, nullptr);
         settle();
         for (const auto& detail : details)
             detail->dispose();

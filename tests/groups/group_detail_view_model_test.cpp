@@ -45,8 +45,16 @@ TEST_F(GroupDetailTest, ARefreshLoadsTheRecordConfirmsAccessAndFlagsItselfWhileI
 
     runTask(detail->refresh(), kLong);
     settle();
-    EXPECT_EQ(refreshingAtEachChange, (QList<bool>{false, true, false, false, false}))
-        << "the restore, the start, the new record at the end, the owner's features, the check-in status";
+    // The restore, the start, the new record at the end, the owner's
+    // features and the check-in status; the last two load beside the refresh
+    // and may land before its end.
+    ASSERT_EQ(refreshingAtEachChange.size(), 5);
+    EXPECT_FALSE(refreshingAtEachChange.front()) << "the restore comes before the request";
+    EXPECT_TRUE(refreshingAtEachChange.at(1)) << "the start";
+    EXPECT_FALSE(refreshingAtEachChange.back());
+    const qsizetype ended = refreshingAtEachChange.lastIndexOf(true) + 1;
+    EXPECT_EQ(refreshingAtEachChange.mid(1, ended - 1), QList<bool>(ended - 1, true)) << "one run while it runs";
+    EXPECT_EQ(refreshingAtEachChange.mid(ended), QList<bool>(5 - ended, false)) << refreshingAtEachChange;
     EXPECT_TRUE(detail->cacheRestored());
     EXPECT_TRUE(detail->featuresResolved());
     EXPECT_TRUE(detail->accessConfirmed());
