@@ -6,6 +6,13 @@ function(quillo_target_defaults target)
     endif()
     if(QUILLO_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            # Without this, AddressSanitizer pads and registers every one of
+            # UndefinedBehaviorSanitizer's millions of per-check records as a
+            # global: four times their size in every test program. Overflows
+            # of our own global arrays go unchecked; heap and stack are checked.
+            target_compile_options(${target} PRIVATE --param=asan-globals=0)
+        endif()
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()

@@ -54,7 +54,8 @@ TEST_F(GroupDetailTest, ARefreshLoadsTheRecordConfirmsAccessAndFlagsItselfWhileI
     EXPECT_FALSE(refreshingAtEachChange.back());
     const qsizetype ended = refreshingAtEachChange.lastIndexOf(true) + 1;
     EXPECT_EQ(refreshingAtEachChange.mid(1, ended - 1), QList<bool>(ended - 1, true)) << "one run while it runs";
-    EXPECT_EQ(refreshingAtEachChange.mid(ended), QList<bool>(5 - ended, false)) << refreshingAtEachChange;
+    EXPECT_EQ(refreshingAtEachChange.mid(ended), QList<bool>(5 - ended, false))
+        << ::testing::PrintToString(refreshingAtEachChange);
     EXPECT_TRUE(detail->cacheRestored());
     EXPECT_TRUE(detail->featuresResolved());
     EXPECT_TRUE(detail->accessConfirmed());
