@@ -257,12 +257,12 @@ QCoro::Task<bool> ChatListViewModel::refresh()
     try {
         auto connecting = services_.chatRepository->ensureSocketConnected();
         co_await std::move(connecting);
-        if (!live(alive) || requestGeneration_ != generation)
+        if (!live(alive, this) || requestGeneration_ != generation)
             co_return true;
         const std::optional<QString> noCursor;
         auto listing = services_.conversationRepository->listConversations(limit, noCursor, filter_, typeFilter_);
         ConversationListPage page = co_await std::move(listing);
-        if (!live(alive) || requestGeneration_ != generation)
+        if (!live(alive, this) || requestGeneration_ != generation)
             co_return true;
         applyPage(page);
         nextCursor_ = page.nextCursor;
@@ -273,7 +273,7 @@ QCoro::Task<bool> ChatListViewModel::refresh()
         notifyIfActive();
         auto fetching = incomingFriendRequestsOf();
         QList<FriendRequestEntry> requests = co_await std::move(fetching);
-        if (!live(alive) || requestGeneration_ != generation)
+        if (!live(alive, this) || requestGeneration_ != generation)
             co_return true;
         requests_ = requests;
         notifyIfActive();
@@ -868,7 +868,7 @@ QCoro::Task<void> ChatListViewModel::refreshFriendRequests()
     const Alive alive = alive_;
     auto fetching = incomingFriendRequestsOf();
     QList<FriendRequestEntry> requests = co_await std::move(fetching);
-    if (!live(alive))
+    if (!live(alive, this))
         co_return;
     requests_ = requests;
     notifyIfActive();
@@ -932,7 +932,7 @@ QCoro::Task<void> ChatListViewModel::ensureInvitedGroupListed(MeetingInvitation 
         const QString id = invitation.conversationId;
         auto fetching = services_.groupRepository->getDetail(id);
         GroupConversation group = co_await std::move(fetching);
-        if (live(alive)) {
+        if (live(alive, this)) {
             const int index = invitationIndexOf(id);
             const bool stillPending = index >= 0 && invitations_.at(index).meetingId == invitation.meetingId;
             if (stillPending && groupIndexOf(id) < 0) {

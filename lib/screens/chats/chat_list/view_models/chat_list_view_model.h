@@ -155,7 +155,9 @@ signals:
 private:
     using Alive = std::shared_ptr<bool>;
 
-    bool live(const Alive& alive) const { return *alive && !isDisposed(); }
+    // Static: after a wait the view model may be gone, and even a member
+    // call on it would then touch freed memory; only a live one is read.
+    static bool live(const Alive& alive, const ChatListViewModel* self) { return *alive && !self->isDisposed(); }
     QDateTime localNow() const;
     void applyPage(const ConversationListPage& page);
     void applyWallpapers(const ConversationListPage& page);
