@@ -43,9 +43,14 @@ const RouteSpec kRoutes[] = {
     {"/group-members", "group-members", Screen, Required},
     {"/group-add-members", "group-add-members", Screen, Required},
     {"/group-member-profile", "group-member-profile", Screen, Required},
+    {"/group-join-requests", "group-join-requests", Screen, Required},
+    {"/group-transfer-ownership", "group-transfer-ownership", Screen, Required},
+    {"/group-settings", "group-settings", Screen, Required},
     {"/shared-content", "shared-content", Screen, Required},
     {"/my-groups", "my-groups", Screen, None},
     {"/call", "call", Screen, Required},
+    {"/voice-meeting-room", "voice-meeting-room", Screen, Required},
+    {"/start-voice-meeting", "start-voice-meeting", Screen, Required},
     {"/incoming-call", "incoming-call", Page, Required, "lib/screens/chats/incoming_call/incoming_call_screen", true},
 };
 

@@ -300,8 +300,8 @@ void GroupDetailViewModel::onAppResumed()
     // A first load that has neither answered nor failed is left to itself.
     if (hasAccess_ || refreshFailed_)
         startDetached(refresh(), kTag, QStringLiteral("refresh"));
-    const std::optional<QJsonObject>& meeting = group_->activeMeeting;
-    if (meeting && meeting->value(QStringLiteral("status")).toString() == QLatin1String("ONGOING"))
+    const std::optional<Meeting>& meeting = group_->activeMeeting;
+    if (meeting && meeting->isOngoing())
         startDetached(refreshActiveMeeting(), kTag, QStringLiteral("refreshActiveMeeting"));
     if (!checkInStateKnown_)
         startDetached(loadCheckInStatus(), kTag, QStringLiteral("loadCheckInStatus"));

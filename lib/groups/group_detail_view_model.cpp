@@ -342,7 +342,7 @@ QCoro::Task<void> GroupDetailViewModel::refreshDetail()
             keep.settings = self->saver_->saver.desired();
         // A socket update of the meeting during the request wins over the
         // request's older view of it.
-        std::optional<QJsonObject> meeting = current->activeMeeting;
+        std::optional<Meeting> meeting = current->activeMeeting;
         if (self->meetingUpdateGeneration_ == generation)
             meeting = (*fresh)->activeMeeting;
         keep.activeMeeting = meeting;
@@ -482,15 +482,15 @@ void GroupDetailViewModel::subscribeMeetingStreams()
         return;
     meetingStreamsSubscribed_ = true;
     meetingSubscriptions_ << socket->listen(&SocketService::meetingUpdatedStream, this,
-                                            [this](const QJsonObject& payload) { onMeetingUpdated(payload); });
+                                            [this](const QJsonObject& payload) { handleMeetingUpdated(payload); });
     meetingSubscriptions_ << socket->listen(&SocketService::meetingEndedStream, this,
-                                            [this](const QJsonObject& payload) { onMeetingEnded(payload); });
+                                            [this](const QJsonObject& payload) { handleMeetingEnded(payload); });
     meetingSubscriptions_ << socket->listen(&SocketService::meetingMutedAllStream, this,
-                                            [this](const QJsonObject& payload) { onMeetingMutedAll(payload); });
+                                            [this](const QJsonObject& payload) { handleMeetingMutedAll(payload); });
     meetingSubscriptions_ << socket->listen(&SocketService::meetingQueueStream, this,
-                                            [this](const QJsonObject& payload) { onMeetingQueue(payload); });
+                                            [this](const QJsonObject& payload) { handleMeetingQueue(payload); });
     meetingSubscriptions_ << socket->listen(&SocketService::meetingMeStream, this,
-                                            [this](const QJsonObject& payload) { onMeetingMe(payload); });
+                                            [this](const QJsonObject& payload) { handleMeetingAction(payload); });
     socketConnected_ = socket->isConnected();
     meetingSubscriptions_ << socket->listen(&SocketService::connectionStateStream, this,
                                             [this](SocketConnectionState state) { onConnectionState(state); });
@@ -556,17 +556,17 @@ QCoro::Task<void> GroupDetailViewModel::refreshThenMeeting()
     co_await std::move(meeting);
 }
 
-void GroupDetailViewModel::onMeetingUpdated(const QJsonObject&) {}
-void GroupDetailViewModel::onMeetingEnded(const QJsonObject&) {}
-void GroupDetailViewModel::onMeetingMutedAll(const QJsonObject&) {}
-void GroupDetailViewModel::onMeetingQueue(const QJsonObject&) {}
-void GroupDetailViewModel::onMeetingMe(const QJsonObject&) {}
-void GroupDetailViewModel::updateMeetingController() {}
-
-QCoro::Task<void> GroupDetailViewModel::refreshActiveMeeting()
+void GroupDetailViewModel::updateMeetingController()
 {
-    ++meetingRefreshCount_;
-    co_return;
+    if (!meetingController_)
+        return;
+    const std::optional<Meeting>& meeting = group_->activeMeeting;
+    if (meeting && meeting->isOngoing() && meeting->id == meetingController_->meetingId()) {
+        meetingController_->applyMeeting(*meeting);
+        return;
+    }
+    const std::shared_ptr<VoiceMeeting> dropped = takeMeetingController();
+    startDetached(dropped->close(), kTag, QStringLiteral("close dropped meeting"));
 }
 
 void GroupDetailViewModel::applyLockedAt(const QJsonObject& conversation)
@@ -856,6 +856,10 @@ void GroupDetailViewModel::dispose()
     dayRolloverTimer_.reset();
     cutSubscriptions();
     followUp_ = false;
+    meetingCallback_ = nullptr;
+    // Closing the group's chat ends my presence in its meeting.
+    if (const std::shared_ptr<VoiceMeeting> controller = takeMeetingController())
+        startDetached(controller->close(true), kTag, QStringLiteral("leave meeting"));
     ViewModelBase::dispose();
 }
 

@@ -2,7 +2,9 @@
 
 #include "lib/app/view_model/view_model_base.h"
 #include "lib/base/completer.h"
+#include "lib/meetings/voice_meeting.h"
 #include "lib/models/group_conversation.h"
+#include "lib/transport/api/chat_records.h"
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/repositories/group_repository.h"
 
@@ -235,6 +237,27 @@ public:
     // The next member page when more exist and no page loads; else nothing.
     QCoro::Task<void> loadMoreMembers();
 
+    // Leaving and dissolving (group_detail_exit.cpp).
+    // Each clears lastError, sends its request for the record's group, then
+    // forgets the group's cached access and check-in state; a failure sets
+    // lastError (the owner's refused leave leaves it clear). None notifies or
+    // changes the record: the pages close on success. Once the server has
+    // answered, a failed cache removal is only logged, since the group is
+    // already gone for me.
+    QCoro::Task<GroupLeaveResult> leaveGroup();
+    QCoro::Task<bool> dissolveGroup();
+    QCoro::Task<bool> deleteHistory();
+
+    // Join requests.
+    // The current record's manageJoining ability when it has abilities;
+    // otherwise owner or admin.
+    bool canManageJoinRequests() const;
+    // Nothing unless canManageJoinRequests; else the first page of the
+    // group's join requests: the pending ids (PENDING, non-empty) and the
+    // server's total become the count, marked loaded, notified. A failure
+    // changes nothing. Never throws.
+    QCoro::Task<void> refreshJoinRequestCount();
+
     // Cuts the timers and subscriptions; a request under way lands nowhere.
     void dispose() override;
 
@@ -285,15 +308,9 @@ private:
     void rollOverCheckInDay();
     QCoro::Task<void> reloadAndCheckIn();
     QDateTime checkInNow() const;
-    // Filled by the meetings: the meeting socket events, the held meeting
-    // controller after a detail refresh, and the running meeting's refresh.
-    void onMeetingUpdated(const QJsonObject& payload);
-    void onMeetingEnded(const QJsonObject& payload);
-    void onMeetingMutedAll(const QJsonObject& payload);
-    void onMeetingQueue(const QJsonObject& payload);
-    void onMeetingMe(const QJsonObject& payload);
+    // After a detail refresh: the held meeting controller takes the merged
+    // record's meeting, or is dropped and closed without leaving.
     void updateMeetingController();
-    QCoro::Task<void> refreshActiveMeeting();
 
     GroupConversation group_;
     QString groupId_;
@@ -356,6 +373,110 @@ private:
     int refreshCount_ = 0;
     int fetchCount_ = 0;
     int meetingRefreshCount_ = 0;
+
+    // Voice meetings (group_detail_meetings.cpp).
+public:
+    // The info page's rule for starting a meeting: access, owner or admin,
+    // not locked, and no active call.
+    bool canStartGroupMeeting() const;
+    // The group's meeting becomes this one while it is ongoing and is
+    // cleared otherwise; a meeting without an id or of another group is
+    // ignored.
+    void applyMeetingUpdate(const Meeting& meeting, bool notify = false);
+    // Single flight per meeting id: a second call for the same id shares the
+    // running join, one for another id fails at once with the code
+    // MEETING_JOIN_IN_PROGRESS. roomReady with the controller when admitted,
+    // awaitingApproval while an admin must approve, failed (lastError set
+    // unless the refusal is a quiet one). Never throws.
+    QCoro::Task<VoiceMeetingLaunch> joinMeeting(QString meetingId);
+    // The controller of an admitted join or start, made and activated here;
+    // failed without a connection.
+    QCoro::Task<VoiceMeetingLaunch> openMeetingRoom(MeetingJoinResponse response);
+    // Joins the group's ongoing meeting, else starts one with these modes
+    // (a start refused as already running joins the running meeting). A
+    // start the rule refuses fails quietly. Never throws.
+    QCoro::Task<VoiceMeetingLaunch> startMeeting(MeetingJoinMode joinMode, MeetingSpeakMode speakMode);
+    // The group's meeting read again; an answer overtaken by a meeting event
+    // is dropped, a failure sets lastError. Never throws.
+    QCoro::Task<void> refreshActiveMeeting();
+    // The meeting ended (an empty id: whatever meeting the group holds): the
+    // record's meeting is cleared, the controller taken out and closed
+    // without leaving, and the exit notice published. Ignored for a meeting
+    // the record does not hold.
+    void closeMeeting(QString meetingId, std::optional<QString> messageId = std::nullopt,
+                      std::optional<qint64> durationSec = std::nullopt,
+                      std::optional<qint64> participantCount = std::nullopt);
+    // The controller unless it has been closed; else none.
+    std::shared_ptr<VoiceMeeting> liveMeeting() const;
+    const std::shared_ptr<VoiceMeeting>& meetingController() const { return meetingController_; }
+    // The controller's room: through the chat's callback when one is set,
+    // else published on meetingControllerStream.
+    void showMeetingRoom();
+    // The group chat's way to show the room; also the live controller's.
+    void setMeetingCallback(std::function<void()> callback);
+    bool hasMeetingCallback() const { return static_cast<bool>(meetingCallback_); }
+    bool joiningMeeting() const { return joiningMeetingId_.has_value(); }
+    const std::optional<QString>& joiningMeetingId() const { return joiningMeetingId_; }
+    // For a detail made without one: the meeting calls go through this.
+    void adoptMeetingRepository(std::shared_ptr<MeetingRepository> meetings);
+    // The five meeting events of the socket, each the event's map.
+    void handleMeetingUpdated(const QJsonObject& payload);
+    void handleMeetingEnded(const QJsonObject& payload);
+    void handleMeetingMutedAll(const QJsonObject& payload);
+    void handleMeetingQueue(const QJsonObject& payload);
+    void handleMeetingAction(const QJsonObject& payload);
+
+signals:
+    // A meeting action code for me ("MUTED_ALL", "JOIN_APPROVED", ...).
+    void noticeStream(const QString& code);
+    void meetingExitStream(const quillo::MeetingExitNotice& notice);
+    // A controller whose room a shown group page should open.
+    void meetingControllerStream(std::shared_ptr<quillo::VoiceMeeting> controller);
+
+private:
+    QCoro::Task<void> runJoin(QString meetingId, Completer<VoiceMeetingLaunch> done);
+    QCoro::Task<VoiceMeetingLaunch> joinSteps(QString meetingId);
+    QCoro::Task<VoiceMeetingLaunch> joinRunningMeeting(QString meetingId);
+    void failMeeting(ApiError error);
+    void onControllerMeetingChanged(const Meeting& meeting);
+    // Takes the controller out; null when none.
+    std::shared_ptr<VoiceMeeting> takeMeetingController();
+
+    std::shared_ptr<VoiceMeeting> meetingController_;
+    std::optional<Completer<VoiceMeetingLaunch>> joiningMeeting_;
+    std::optional<QString> joiningMeetingId_;
+    std::function<void()> meetingCallback_;
+
+    // Invite link reset (group_detail_settings.cpp).
+public:
+    // A reset of the invite link runs.
+    bool isResettingInviteLink() const { return resettingInviteLink_; }
+    // A new link replacing the old one: false at once while one runs
+    // (nothing sent); else true with the new link held, or false with
+    // lastError set and the old link kept. Notifies at the start and the end.
+    QCoro::Task<bool> resetInviteLink();
+
+private:
+    bool resettingInviteLink_ = false;
+
+    // Group info: editing, notifications, the pinned count (group_detail_info.cpp).
+public:
+    // Not locked, and owner or admin or the edit-info right is everyone's.
+    bool canEditGroupInfo() const;
+    // The first load finished, owner or admin, and not locked.
+    bool canSetChatBackground() const;
+    // PATCH of the given values (none: not sent); the answer replaces the
+    // record as a whole, the access is remembered, notified, true. A failure
+    // sets lastError, keeps the record, notifies nobody and answers false.
+    QCoro::Task<bool> updateGroupInfo(std::optional<QString> name, std::optional<QString> description,
+                                      std::optional<QString> avatarFileId);
+    // The muted flag turns first (notified); then unmute, or mute for the
+    // duration (one hour when none). A failure gives the flag back, sets
+    // lastError, notifies and answers false. Never throws.
+    QCoro::Task<bool> setNotifications(bool enabled, std::optional<MuteDuration> duration = std::nullopt);
+    // The number of the group's pinned messages, marked loaded, notified; a
+    // failure changes nothing. Never throws.
+    QCoro::Task<void> refreshPinnedCount();
 };
 
 // Whether the member may not send: its chat-banned flag when the server gave

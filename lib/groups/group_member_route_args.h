@@ -26,6 +26,13 @@ struct GroupMemberProfileArgs {
     GroupMember member;
 };
 
+// The extra of "/group-transfer-ownership": the group's view model. The page
+// closes with true once the ownership went to the chosen member, else with
+// nothing.
+struct GroupTransferOwnershipArgs {
+    std::shared_ptr<GroupDetailViewModel> detail;
+};
+
 // The extra of "/group-add-members": the group the friends are added to.
 struct AddMembersArgs {
     GroupConversation group;
@@ -40,5 +47,6 @@ struct ChosenMembers {
 
 Q_DECLARE_METATYPE(quillo::GroupMembersArgs)
 Q_DECLARE_METATYPE(quillo::GroupMemberProfileArgs)
+Q_DECLARE_METATYPE(quillo::GroupTransferOwnershipArgs)
 Q_DECLARE_METATYPE(quillo::AddMembersArgs)
 Q_DECLARE_METATYPE(quillo::ChosenMembers)

@@ -3,8 +3,10 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/groups/create_group_view_model.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/media/upload_service.h"
 #include "lib/meetings/meeting_repository.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/chat_repository.h"
@@ -62,6 +64,13 @@ void registerGroupsServices()
             services.meetingMedia = [] { return std::shared_ptr<QObject>(); };
             services.reports = lookUpIfRegistered<ApiClient>();
             return std::make_shared<GroupDetailViewModel>(std::move(group), std::move(services));
+        });
+    // A new group's page: the chosen contacts, with a picker of its own.
+    ServiceLocator::instance().registerFactoryParam<CreateGroupViewModel, QList<UserSummary>>(
+        [](QList<UserSummary> members) {
+            return std::make_shared<CreateGroupViewModel>(std::move(members), lookUpIfRegistered<UploadService>(),
+                                                          lookUpIfRegistered<GroupRepository>(),
+                                                          std::make_shared<ImagePicker>());
         });
 }
 

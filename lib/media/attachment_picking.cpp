@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -198,7 +199,7 @@ bool isVideoPick(const QString& mimeType, const QString& fileName)
     return mimeType.toLower().startsWith(QLatin1String("video/")) || videoExtensions().contains(extensionOf(fileName));
 }
 
-CompressedImage compressImageBytes(const QByteArray& bytes)
+CompressedImage compressImageBytes(const QByteArray& bytes, int maxWidth, int maxHeight, int quality)
 {
     QBuffer input;
     input.setData(bytes);
@@ -208,9 +209,12 @@ CompressedImage compressImageBytes(const QByteArray& bytes)
     QImage image = reader.read();
     if (image.isNull())
         return CompressedImage{bytes, 0, 0};
-    const int longer = std::max(image.width(), image.height());
-    if (longer > kCompressedImageMaxSide) {
-        const double scale = static_cast<double>(kCompressedImageMaxSide) / longer;
+    double scale = 1.0;
+    if (maxWidth > 0 && image.width() > maxWidth)
+        scale = static_cast<double>(maxWidth) / image.width();
+    if (maxHeight > 0 && image.height() > maxHeight)
+        scale = std::min(scale, static_cast<double>(maxHeight) / image.height());
+    if (scale < 1.0) {
         // std::lround rounds halves away from zero.
         const int width = std::max(1, static_cast<int>(std::lround(image.width() * scale)));
         const int height = std::max(1, static_cast<int>(std::lround(image.height() * scale)));
@@ -229,21 +233,21 @@ CompressedImage compressImageBytes(const QByteArray& bytes)
     QBuffer output(&encoded);
     output.open(QIODevice::WriteOnly);
     QImageWriter writer(&output, "jpeg");
-    writer.setQuality(kCompressedImageQuality);
+    writer.setQuality(std::clamp(quality, 0, 100));
     if (!writer.write(image))
         return CompressedImage{bytes, 0, 0};
     return CompressedImage{encoded, image.width(), image.height()};
 }
 
-QCoro::Task<CompressedImage> compressImage(QByteArray bytes)
+QCoro::Task<CompressedImage> compressImage(QByteArray bytes, int maxWidth, int maxHeight, int quality)
 {
-    QFuture<CompressedImage> work = QtConcurrent::run(&compressionPool(), [bytes] {
+    QFuture<CompressedImage> work = QtConcurrent::run(&compressionPool(), [bytes, maxWidth, maxHeight, quality] {
         QThread::currentThread()->setObjectName(QStringLiteral("compressImage"));
         {
             QMutexLocker locker(&compressionThreadNameLock);
             compressionThreadName = QThread::currentThread()->objectName();
         }
-        return compressImageBytes(bytes);
+        return compressImageBytes(bytes, maxWidth, maxHeight, quality);
     });
     co_return co_await std::move(work);
 }

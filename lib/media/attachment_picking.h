@@ -68,10 +68,15 @@ struct CompressedImage {
     int width = 0;
     int height = 0;
 };
-// The work itself, on the calling thread.
-CompressedImage compressImageBytes(const QByteArray& bytes);
+// The work itself, on the calling thread: scaled down to fit the largest
+// width and height (0: that side is free; never scaled up) and encoded at the
+// quality (0 to 100).
+CompressedImage compressImageBytes(const QByteArray& bytes, int maxWidth = kCompressedImageMaxSide,
+                                   int maxHeight = kCompressedImageMaxSide, int quality = kCompressedImageQuality);
 // The same on the worker thread named "compressImage"; the caller only waits.
-QCoro::Task<CompressedImage> compressImage(QByteArray bytes);
+QCoro::Task<CompressedImage> compressImage(QByteArray bytes, int maxWidth = kCompressedImageMaxSide,
+                                           int maxHeight = kCompressedImageMaxSide,
+                                           int quality = kCompressedImageQuality);
 // The name of the thread the last compression ran on (tests).
 QString lastCompressionThreadName();
 

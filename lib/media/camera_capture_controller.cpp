@@ -534,6 +534,8 @@ void CameraCaptureController::switchMode(CaptureMode mode)
 {
     if (mode == mode_ || !canOperate() || recording_)
         return;
+    if (mode == CaptureMode::video && photoOnly())
+        return;
     if (mode == CaptureMode::photo) {
         mode_ = CaptureMode::photo;
         rebuild();

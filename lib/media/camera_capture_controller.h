@@ -31,6 +31,8 @@ struct CameraCaptureEnvironment {
     // The system settings page of the app; the permission service's when none.
     std::function<QCoro::Task<bool>()> openSystemAppSettings;
     std::chrono::milliseconds timerStep{1000};
+    // Photos only: the page offers no switch to video.
+    bool photoOnly = false;
 };
 
 // The state and steps of the in-app camera page: it opens the cameras one
@@ -80,6 +82,7 @@ public:
     bool startingRecording() const { return startingRecording_; }
     bool stoppingRecording() const { return stoppingRecording_; }
     bool recording() const { return recording_; }
+    bool photoOnly() const { return env_.photoOnly; }
     bool audioEnabled() const { return audioEnabled_; }
     bool flashAvailable() const { return flashAvailable_; }
     CameraFlashMode photoFlashMode() const { return photoFlashMode_; }

@@ -2,6 +2,7 @@
 
 #include "lib/models/json_reader.h"
 #include "lib/models/json_writer.h"
+#include "lib/models/meeting.h"
 
 #include <QJsonArray>
 
@@ -42,10 +43,11 @@ std::optional<JsonReader> previewPart(const JsonReader& r, const char* key)
     return JsonReader(*part, QStringLiteral("MessagePreviewDto.") + QLatin1String(key));
 }
 
+// The detail keeps the meeting's object; the meeting's own reader decides
+// whether it is one.
 QJsonObject checkMeetingShape(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("Meeting"));
-    r.requireObjectElements(QStringLiteral("participants"));
+    parseMeeting(json);
     return json;
 }
 

@@ -3,6 +3,7 @@
 #include "lib/models/call_records.h"
 #include "lib/models/chat_message.h"
 #include "lib/models/group_types.h"
+#include "lib/models/meeting.h"
 #include "lib/models/user_summary.h"
 
 #include <QDateTime>
@@ -44,8 +45,8 @@ public:
         bool muted = false;
         std::optional<qint64> onlineCount;
         std::optional<ActiveCallSummary> activeCall;
-        // The running voice meeting, as the meetings side reads it.
-        std::optional<QJsonObject> activeMeeting;
+        // The group's ongoing voice meeting as last known.
+        std::optional<Meeting> activeMeeting;
         std::optional<QDateTime> lockedAt;
         qint64 pendingJoinRequestCount = 0;
         std::optional<GroupAbilities> myAbilities;
@@ -78,7 +79,7 @@ public:
         std::optional<bool> muted{};
         std::optional<qint64> onlineCount{};
         std::optional<ActiveCallSummary> activeCall{};
-        std::optional<QJsonObject> activeMeeting{};
+        std::optional<Meeting> activeMeeting{};
         std::optional<QDateTime> lockedAt{};
         std::optional<GroupAbilities> myAbilities{};
         std::optional<QMap<QString, bool>> features{};

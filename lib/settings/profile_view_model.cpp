@@ -1,6 +1,9 @@
 #include "lib/settings/profile_view_model.h"
 
+#include "lib/app/image_cache/network_image_cache.h"
 #include "lib/base/logger.h"
+#include "lib/media/media_cache_key.h"
+#include "lib/media/upload_service.h"
 #include "lib/settings/account_repository.h"
 #include "lib/transport/api/media_urls.h"
 
@@ -27,6 +30,23 @@ MyProfile withAbsoluteAvatarUrl(const MyProfile& profile)
     MyProfile copy = profile;
     copy.avatarUrl = resolved;
     return copy;
+}
+
+void dropCachedImageUrl(const QString& url)
+{
+    try {
+        NetworkImageCache& cache = NetworkImageCache::instance();
+        // Avatars key a picture by its resolved URL, attachments by the media key.
+        const QString resolved = resolveMediaUrl(url);
+        if (!resolved.isEmpty())
+            cache.evict(resolved);
+        const std::optional<QString> mediaKey = mediaCacheKey(url);
+        if (mediaKey && *mediaKey != resolved)
+            cache.evict(*mediaKey);
+    } catch (...) {
+        debugLog(QStringLiteral("[%1] Dropping a cached picture failed: %2")
+                     .arg(kTag, describeError(std::current_exception())));
+    }
 }
 
 std::optional<QString> profileSaveErrorCode(std::exception_ptr failure)
@@ -252,6 +272,124 @@ QCoro::Task<bool> ProfileViewModel::runChangePassword(QPointer<ProfileViewModel>
     self->saving_ = false;
     self->notifyIfActive();
     co_return changed;
+}
+
+QString ProfileViewModel::currentAvatarUrl() const
+{
+    return profile_ ? profile_->avatarUrl.value_or(QString()) : QString();
+}
+
+QCoro::Task<bool> ProfileViewModel::uploadAvatar(QByteArray bytes, QString contentType, QString fileName,
+                                                 std::optional<int> width, std::optional<int> height)
+{
+    return runUploadAvatar(QPointer<ProfileViewModel>(this), uploads_, std::move(bytes), std::move(contentType),
+                           std::move(fileName), width, height);
+}
+
+QCoro::Task<bool> ProfileViewModel::runUploadAvatar(QPointer<ProfileViewModel> self,
+                                                    std::shared_ptr<UploadService> uploads, QByteArray bytes,
+                                                    QString contentType, QString fileName, std::optional<int> width,
+                                                    std::optional<int> height)
+{
+    if (!self)
+        co_return false;
+    const QString oldUrl = self->currentAvatarUrl();
+    self->uploadingAvatar_ = true;
+    self->errorKey_.reset();
+    self->lastError_.reset();
+    self->notifyIfActive();
+
+    std::optional<UploadedFile> file;
+    std::exception_ptr failure;
+    try {
+        if (!uploads)
+            throw std::runtime_error("no upload service");
+        UploadBytesOptions options;
+        if (width)
+            options.width = *width;
+        if (height)
+            options.height = *height;
+        const QString purpose = QString::fromLatin1(upload_purpose::kAvatar);
+        auto uploading = uploads->uploadBytes(std::move(bytes), std::move(contentType), std::move(fileName), purpose,
+                                              std::move(options));
+        file = co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!file) {
+        debugLog(QStringLiteral("[%1] Avatar upload failed: %2").arg(kTag, describeError(failure)));
+        self->errorKey_ = QString::fromLatin1(kUploadFailed);
+        self->lastError_ = toApiError(failure);
+        self->notifyIfActive();
+        self->uploadingAvatar_ = false;
+        self->notifyIfActive();
+        co_return false;
+    }
+
+    ProfileUpdate update;
+    update.avatarFileId = std::optional<QString>(file->id);
+    auto saving = self->saveProfile(std::move(update));
+    const bool saved = co_await std::move(saving);
+    if (!self)
+        co_return saved;
+    if (saved) {
+        if (!oldUrl.isEmpty())
+            dropCachedImageUrl(oldUrl);
+        const QString newUrl = self->currentAvatarUrl();
+        if (!newUrl.isEmpty() && newUrl != oldUrl)
+            dropCachedImageUrl(newUrl);
+        if (newUrl.isEmpty() && !file->id.isEmpty()) {
+            auto showing = showSignedAvatarUrl(self, uploads, file->id);
+            co_await std::move(showing);
+            if (!self)
+                co_return saved;
+        }
+        self->publishProfileUpdate();
+    }
+    self->uploadingAvatar_ = false;
+    self->notifyIfActive();
+    co_return saved;
+}
+
+QCoro::Task<void> ProfileViewModel::showSignedAvatarUrl(QPointer<ProfileViewModel> self,
+                                                        std::shared_ptr<UploadService> uploads, QString fileId)
+{
+    std::optional<QString> signedUrl;
+    try {
+        auto asking = uploads->signedUrl(std::move(fileId));
+        signedUrl = co_await std::move(asking);
+    } catch (...) {
+        // The photo is saved all the same; it shows once the profile is loaded again.
+        debugLog(
+            QStringLiteral("[%1] Signed avatar address failed: %2").arg(kTag, describeError(std::current_exception())));
+    }
+    if (!self || !signedUrl || !self->profile_)
+        co_return;
+    MyProfile copy = *self->profile_;
+    copy.avatarUrl = resolveMediaUrl(*signedUrl);
+    self->profile_ = copy;
+    self->notifyIfActive();
+}
+
+QCoro::Task<bool> ProfileViewModel::removeAvatar()
+{
+    return runRemoveAvatar(QPointer<ProfileViewModel>(this));
+}
+
+QCoro::Task<bool> ProfileViewModel::runRemoveAvatar(QPointer<ProfileViewModel> self)
+{
+    if (!self || self->saving_ || self->uploadingAvatar_)
+        co_return false;
+    const QString oldUrl = self->currentAvatarUrl();
+    ProfileUpdate update;
+    update.avatarFileId = std::optional<QString>();
+    auto saving = self->saveProfile(std::move(update));
+    const bool saved = co_await std::move(saving);
+    if (saved && !oldUrl.isEmpty())
+        dropCachedImageUrl(oldUrl);
+    co_return saved;
 }
 
 void ProfileViewModel::publishProfileUpdate()

@@ -43,6 +43,11 @@ signals:
 // is nothing to resolve.
 MyProfile withAbsoluteAvatarUrl(const MyProfile& profile);
 
+// Drops a picture URL from the app's picture cache, on disk and in memory at
+// every decode width, under the keys the avatars and attachments load it by,
+// so that every picture of it loads again. Never fails.
+void dropCachedImageUrl(const QString& url);
+
 // The code a failed profile save carries: its ApiError's code; else
 // "errors.auth.nicknameTaken" when the failure's text names a taken
 // nickname; else none.
@@ -59,6 +64,7 @@ public:
     static constexpr const char* kUpdateError = "profileUpdateError";
     static constexpr const char* kSettingsUpdateError = "settingsUpdateError";
     static constexpr const char* kPasswordChangeError = "passwordChangeError";
+    static constexpr const char* kUploadFailed = "uploadFailed";
 
     ProfileViewModel(std::shared_ptr<AccountRepository> account, std::shared_ptr<UploadService> uploads);
     ~ProfileViewModel() override;
@@ -96,6 +102,18 @@ public:
     // error. Never fails. `saving` is set while it runs; `errorKey` stays as
     // it was until a failure.
     QCoro::Task<bool> changePassword(QString currentPassword, QString newPassword);
+    // Uploads the photo as an AVATAR file and saves it as the profile's
+    // photo; then the old and the new URL leave the picture cache, a save
+    // answered without a URL shows the file's signed address, and the final
+    // profile is published. True when uploaded and saved; false with
+    // "uploadFailed" (no save tried) or the save's "profileUpdateError".
+    // `uploadingAvatar` is on throughout. Never fails.
+    QCoro::Task<bool> uploadAvatar(QByteArray bytes, QString contentType, QString fileName, std::optional<int> width,
+                                   std::optional<int> height);
+    // Saves the profile without a photo and drops the old URL from the
+    // picture cache. False at once, with nothing sent, while a save or an
+    // upload runs. Never fails.
+    QCoro::Task<bool> removeAvatar();
     // Tells every other instance about the held profile; nothing without one.
     void publishProfileUpdate();
     void dispose() override;
@@ -111,6 +129,14 @@ private:
     static QCoro::Task<bool> runChangePassword(QPointer<ProfileViewModel> self,
                                                std::shared_ptr<AccountRepository> account, QString currentPassword,
                                                QString newPassword);
+    static QCoro::Task<bool> runUploadAvatar(QPointer<ProfileViewModel> self, std::shared_ptr<UploadService> uploads,
+                                             QByteArray bytes, QString contentType, QString fileName,
+                                             std::optional<int> width, std::optional<int> height);
+    static QCoro::Task<bool> runRemoveAvatar(QPointer<ProfileViewModel> self);
+    // The saved profile has no URL: its file's signed address stands in.
+    static QCoro::Task<void> showSignedAvatarUrl(QPointer<ProfileViewModel> self,
+                                                 std::shared_ptr<UploadService> uploads, QString fileId);
+    QString currentAvatarUrl() const;
     void beginLoad();
     void failLoad(std::exception_ptr error);
     void onProfileUpdated(const ProfileUpdatedEvent& event);

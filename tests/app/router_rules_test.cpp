@@ -154,10 +154,10 @@ TEST(RouterRedirectTest, InviteBeforeConsentOpensOnceAfterSignIn)
     EXPECT_EQ(settle(QStringLiteral("/chats"), {true, true, true}, pending), "/chats");
 }
 
-TEST(RouteTableTest, ThirtyEightRoutesInOrder)
+TEST(RouteTableTest, FortyThreeRoutesInOrder)
 {
     const auto routes = appRoutes();
-    ASSERT_EQ(routes.size(), 38u);
+    ASSERT_EQ(routes.size(), 43u);
     EXPECT_STREQ(routes.front().name, "splash");
     EXPECT_STREQ(routes[7].name, "input-code-organization");
     EXPECT_STREQ(routes.back().name, "incoming-call");
@@ -193,6 +193,11 @@ TEST(RouteTableTest, MatchesPathsParametersAndQueries)
         {"/group-members", "group-members", nullptr, nullptr},
         {"/group-add-members", "group-add-members", nullptr, nullptr},
         {"/group-member-profile", "group-member-profile", nullptr, nullptr},
+        {"/group-join-requests", "group-join-requests", nullptr, nullptr},
+        {"/group-transfer-ownership", "group-transfer-ownership", nullptr, nullptr},
+        {"/group-settings", "group-settings", nullptr, nullptr},
+        {"/voice-meeting-room", "voice-meeting-room", nullptr, nullptr},
+        {"/start-voice-meeting", "start-voice-meeting", nullptr, nullptr},
         {"/shared-content", "shared-content", nullptr, nullptr},
         {"/my-groups", "my-groups", nullptr, nullptr},
         {"/organization-code?hideBackButton=true", "input-code-organization", nullptr, nullptr},

@@ -386,6 +386,8 @@ TEST_F(MeetingInvitationJoinTest, TheMeetingScreensExitDecidesWhetherTheGroupCha
         settle();
         EXPECT_FALSE(detail->isDisposed()) << c.name << ": the list no longer disposes it";
         EXPECT_TRUE(join()->joiningInvitationKeys().isEmpty()) << c.name;
+        // The meeting still runs in the app's slot; the next case joins another.
+        detail->dispose();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
+#include "lib/groups/views/group_member_profile_page.h"
 #include "lib/groups/views/group_members_screen.h"
 #include "lib/groups/views/groups_routes.h"
 #include "tests/groups/group_detail_fixture.h"
@@ -420,12 +421,12 @@ TEST_F(GroupMembersScreenTest, AnAdminTappingAnotherAdminOpensTheProfile)
     QCoreApplication::processEvents();
     QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, screen->list()->rowRect(row).center());
     (void)rect;
-    GroupMemberProfilePlaceholder* profile = nullptr;
+    GroupMemberProfilePage* profile = nullptr;
     ASSERT_TRUE(waitUntil(
-        [&] { return (profile = qobject_cast<GroupMemberProfilePlaceholder*>(router->topPage())) != nullptr; }, kLong));
+        [&] { return (profile = qobject_cast<GroupMemberProfilePage*>(router->topPage())) != nullptr; }, kLong));
     EXPECT_EQ(profile->nameLabel()->text(), QStringLiteral("Ada"));
-    EXPECT_EQ(profile->args().member.user->id, extraAdminId);
-    EXPECT_EQ(profile->args().detail, screen->detail());
+    EXPECT_EQ(profile->tappedMember().user->id, extraAdminId);
+    EXPECT_EQ(profile->detail(), screen->detail());
 }
 
 TEST_F(GroupMembersScreenTest, TheContextMenuOpensTheActionsSheetAndItsTileClosesItFirst)

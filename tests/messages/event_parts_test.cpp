@@ -93,7 +93,8 @@ GroupConversation group(std::optional<QJsonObject> meeting = std::nullopt)
         member.user = u;
         f.members.append(member);
     }
-    f.activeMeeting = std::move(meeting);
+    if (meeting)
+        f.activeMeeting = parseMeeting(*meeting);
     return GroupConversation(f);
 }
 

@@ -193,7 +193,7 @@ TEST(GroupConversationTest, CopyWithClearFlagsAndCarriedFields)
     f.lockedAt = QDateTime::currentDateTime();
     f.pinnedAt = QDateTime::currentDateTime();
     f.activeCall = ActiveCallSummary{};
-    f.activeMeeting = QJsonObject{{QStringLiteral("id"), QStringLiteral("mt")}};
+    f.activeMeeting = parseMeeting(QJsonObject{{QStringLiteral("id"), QStringLiteral("mt")}});
     f.lastActivityAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     f.pendingJoinRequestCount = 3;
     const GroupConversation g(f);

@@ -58,12 +58,21 @@ std::optional<QByteArray> dataUrlBytes(const QString& url)
 }  // namespace
 
 // The disk folder as the workers see it. A clear raises the generation and
-// moves the folder aside under the mutex; a worker commits a file or deletes
-// a damaged one under the same mutex and only while its generation is
-// current, so nothing of an older generation lands in the new folder.
+// moves the folder aside under the mutex, an evict raises its key's
+// generation and deletes the key's file under it; a worker commits a file or
+// deletes a damaged one under the same mutex and only while both its
+// generations are current, so nothing of older work lands in the folder.
 struct NetworkImageCache::DiskState {
     QMutex mutex;
     quint64 generation = 0;
+    // Only keys evicted at least once are here.
+    QHash<QString, quint64> keyGenerations;
+
+    // Under the mutex.
+    bool isCurrent(NetworkImageCache::Stamp stamp, const QString& cacheKey) const
+    {
+        return generation == stamp.generation && keyGenerations.value(cacheKey, 0) == stamp.keyGeneration;
+    }
 };
 
 namespace {
@@ -73,17 +82,18 @@ struct DiskRead {
     bool found = false;  // a file was there (and decoded, or found damaged and deleted)
 };
 
-void removeIfCurrent(const std::shared_ptr<NetworkImageCache::DiskState>& disk, const QString& path, quint64 generation)
+void removeIfCurrent(const std::shared_ptr<NetworkImageCache::DiskState>& disk, const QString& path,
+                     NetworkImageCache::Stamp stamp, const QString& cacheKey)
 {
     QMutexLocker lock(&disk->mutex);
-    if (disk->generation == generation)
+    if (disk->isCurrent(stamp, cacheKey))
         QFile::remove(path);
 }
 
 // Worker: the cached file of a key decoded at the width; a file too large,
 // unreadable or not a picture is a miss and is deleted.
 DiskRead readStored(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, std::optional<int> decodeWidth,
-                    quint64 generation)
+                    NetworkImageCache::Stamp stamp, QString cacheKey)
 {
     DiskRead result;
     QFile file(path);
@@ -97,18 +107,19 @@ DiskRead readStored(std::shared_ptr<NetworkImageCache::DiskState> disk, QString 
     if (!bytes.isEmpty() && bytes.size() <= NetworkImageCache::kMaxDiskFileBytes)
         result.image = NetworkImageCache::decode(bytes, decodeWidth);
     if (result.image.isNull())
-        removeIfCurrent(disk, path, generation);
+        removeIfCurrent(disk, path, stamp, cacheKey);
     return result;
 }
 
 // Worker: written under a temporary name and renamed, so a reader never sees half a picture.
-void storeBytes(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, QByteArray bytes, quint64 generation)
+void storeBytes(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, QByteArray bytes,
+                NetworkImageCache::Stamp stamp, QString cacheKey)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return;  // an uncommitted file is discarded
     QMutexLocker lock(&disk->mutex);
-    if (disk->generation == generation)
+    if (disk->isCurrent(stamp, cacheKey))
         file.commit();
 }
 
@@ -129,9 +140,10 @@ void removeFolder(QString folder)
     QDir(folder).removeRecursively();
 }
 
-QString flightKey(quint64 generation, const QString& key)
+QString flightKey(NetworkImageCache::Stamp stamp, const QString& key)
 {
-    return QString::number(generation) + QLatin1Char('|') + key;
+    return QString::number(stamp.generation) + QLatin1Char('|') + QString::number(stamp.keyGeneration) +
+           QLatin1Char('|') + key;
 }
 
 }  // namespace
@@ -180,12 +192,20 @@ std::optional<QPixmap> NetworkImageCache::cachedPixmap(const QString& cacheKey, 
     return std::nullopt;
 }
 
-void NetworkImageCache::checkCurrent(const QPointer<NetworkImageCache>& self, quint64 generation)
+NetworkImageCache::Stamp NetworkImageCache::stampOf(const QString& cacheKey) const
+{
+    QMutexLocker lock(&disk_->mutex);
+    return Stamp{generation_, disk_->keyGenerations.value(cacheKey, 0)};
+}
+
+void NetworkImageCache::checkCurrent(const QPointer<NetworkImageCache>& self, Stamp stamp, const QString& cacheKey)
 {
     if (!self)
         throw ImageLoadError("the picture cache was closed while loading");
-    if (self->generation_ != generation)
+    if (self->generation_ != stamp.generation)
         throw ImageLoadError("the picture cache was cleared while loading");
+    if (self->stampOf(cacheKey).keyGeneration != stamp.keyGeneration)
+        throw ImageLoadError("the picture was evicted while loading");
 }
 
 void NetworkImageCache::startGeneration()
@@ -217,6 +237,23 @@ void NetworkImageCache::clearDisk()
     QDir folder(diskFolder_);
     for (const QString& name : folder.entryList(QDir::Files))
         folder.remove(name);
+}
+
+void NetworkImageCache::evict(const QString& cacheKey)
+{
+    {
+        QMutexLocker lock(&disk_->mutex);
+        ++disk_->keyGenerations[cacheKey];
+        if (!diskFolder_.isEmpty())
+            QFile::remove(diskPath(cacheKey));
+    }
+    // A memory key is the cache key, "@" and a width or "full"; the width never holds "@".
+    const QList<QString> keys = memory_.keys();
+    for (const QString& key : keys) {
+        if (key.left(key.lastIndexOf(QLatin1Char('@'))) == cacheKey)
+            memory_.remove(key);
+    }
+    emit evicted(cacheKey);
 }
 
 QString NetworkImageCache::diskPath(const QString& cacheKey) const
@@ -277,9 +314,10 @@ QCoro::Task<QByteArray> NetworkImageCache::download(NetworkImageRequest request)
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> NetworkImageCache::fetch(NetworkImageRequest request, quint64 generation)
+QCoro::Task<QByteArray> NetworkImageCache::fetch(NetworkImageRequest request, Stamp stamp)
 {
-    const QString key = flightKey(generation, request.cacheKey);
+    const QString cacheKey = request.cacheKey;
+    const QString key = flightKey(stamp, cacheKey);
     if (fetching_.contains(key)) {
         const Completer<QByteArray> running = fetching_.value(key);
         const QByteArray shared = co_await running.future();
@@ -292,12 +330,12 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(NetworkImageRequest request, qu
         const QString path = diskPath(request.cacheKey);
         QCoro::Task<QByteArray> downloading = download(std::move(request));
         const QByteArray bytes = co_await std::move(downloading);
-        checkCurrent(self, generation);
+        checkCurrent(self, stamp, cacheKey);
         // A picture over the cap would only be deleted as damaged on its next read.
         if (!path.isEmpty() && bytes.size() <= kMaxDiskFileBytes) {
-            QFuture<void> storing = QtConcurrent::run(&storeBytes, disk_, path, bytes, generation);
+            QFuture<void> storing = QtConcurrent::run(&storeBytes, disk_, path, bytes, stamp, cacheKey);
             co_await storing;
-            checkCurrent(self, generation);
+            checkCurrent(self, stamp, cacheKey);
         }
         fetching_.remove(key);
         completer.complete(bytes);
@@ -310,10 +348,11 @@ QCoro::Task<QByteArray> NetworkImageCache::fetch(NetworkImageRequest request, qu
     }
 }
 
-QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, quint64 generation)
+QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, Stamp stamp)
 {
     const QPointer<NetworkImageCache> self(this);
     const std::optional<int> decodeWidth = request.decodeWidth;
+    const QString cacheKey = request.cacheKey;
     QByteArray bytes;
     if (request.url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
         const auto decoded = dataUrlBytes(request.url);
@@ -326,9 +365,9 @@ QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, qui
             throw ImageLoadError("not a network picture");
         const QString path = diskPath(request.cacheKey);
         if (!path.isEmpty()) {
-            QFuture<DiskRead> reading = QtConcurrent::run(&readStored, disk_, path, decodeWidth, generation);
+            QFuture<DiskRead> reading = QtConcurrent::run(&readStored, disk_, path, decodeWidth, stamp, cacheKey);
             const DiskRead stored = co_await reading;
-            checkCurrent(self, generation);
+            checkCurrent(self, stamp, cacheKey);
             if (stored.found)
                 ++decodes_;
             if (!stored.image.isNull()) {
@@ -336,14 +375,14 @@ QCoro::Task<QImage> NetworkImageCache::imageFor(NetworkImageRequest request, qui
                 co_return image;
             }
         }
-        QCoro::Task<QByteArray> fetching = fetch(std::move(request), generation);
+        QCoro::Task<QByteArray> fetching = fetch(std::move(request), stamp);
         bytes = co_await std::move(fetching);
-        checkCurrent(self, generation);
+        checkCurrent(self, stamp, cacheKey);
     }
     ++decodes_;
     QFuture<QImage> decoding = QtConcurrent::run(&NetworkImageCache::decode, bytes, decodeWidth);
     const QImage image = co_await decoding;
-    checkCurrent(self, generation);
+    checkCurrent(self, stamp, cacheKey);
     if (image.isNull())
         throw ImageLoadError("the picture could not be decoded");
     co_return image;
@@ -356,8 +395,9 @@ QCoro::Task<QPixmap> NetworkImageCache::load(NetworkImageRequest request)
         const QPixmap pixmap = *hit;
         co_return pixmap;
     }
-    const quint64 generation = generation_;
-    const QString flight = flightKey(generation, key);
+    const QString cacheKey = request.cacheKey;
+    const Stamp stamp = stampOf(cacheKey);
+    const QString flight = flightKey(stamp, key);
     if (decoding_.contains(flight)) {
         const Completer<QPixmap> running = decoding_.value(flight);
         const QPixmap shared = co_await running.future();
@@ -367,9 +407,9 @@ QCoro::Task<QPixmap> NetworkImageCache::load(NetworkImageRequest request)
     decoding_.insert(flight, completer);
     const QPointer<NetworkImageCache> self(this);
     try {
-        QCoro::Task<QImage> reading = imageFor(std::move(request), generation);
+        QCoro::Task<QImage> reading = imageFor(std::move(request), stamp);
         const QImage image = co_await std::move(reading);
-        checkCurrent(self, generation);
+        checkCurrent(self, stamp, cacheKey);
         const QPixmap pixmap = QPixmap::fromImage(image);
         memory_.insert(key, new QPixmap(pixmap), costOf(pixmap));
         decoding_.remove(flight);

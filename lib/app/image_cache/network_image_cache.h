@@ -41,7 +41,8 @@ struct NetworkImageRequest {
 // Every clear starts a new generation: work begun before it can finish, but
 // its result is dropped (neither cache is written and its callers get an
 // ImageLoadError), and no later load joins it, so pictures fetched with one
-// account's credentials never reach the next account. Used on the UI thread.
+// account's credentials never reach the next account. Evicting one key starts
+// a new generation of that key alone, by the same rule. Used on the UI thread.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 
@@ -66,6 +67,11 @@ public:
 
     void clearMemory();
     void clearDisk();
+    // Drops one picture: its file on disk and its pixmaps at every decode
+    // width. A download or decode of the key still running stores and
+    // answers nothing, and the next load fetches the picture again. The
+    // shown pictures of the key hear of it through `evicted`.
+    void evict(const QString& cacheKey);
     QString diskFolder() const { return diskFolder_; }
     // Where the bytes of a key are kept; empty without a disk folder.
     QString diskPath(const QString& cacheKey) const;
@@ -82,21 +88,31 @@ public:
 
     // What the workers share with the cache; defined in the source.
     struct DiskState;
+    // The generations one load runs under: the cache's and its key's.
+    struct Stamp {
+        quint64 generation = 0;
+        quint64 keyGeneration = 0;
+    };
+
+signals:
+    void evicted(const QString& cacheKey);
 
 private:
-    QCoro::Task<QImage> imageFor(NetworkImageRequest request, quint64 generation);
-    QCoro::Task<QByteArray> fetch(NetworkImageRequest request, quint64 generation);
+    QCoro::Task<QImage> imageFor(NetworkImageRequest request, Stamp stamp);
+    QCoro::Task<QByteArray> fetch(NetworkImageRequest request, Stamp stamp);
     QCoro::Task<QByteArray> download(NetworkImageRequest request);
     void startGeneration();
-    // After each wait: the cache may be gone, or cleared since the work began.
-    static void checkCurrent(const QPointer<NetworkImageCache>& self, quint64 generation);
+    Stamp stampOf(const QString& cacheKey) const;
+    // After each wait: the cache may be gone, or cleared or the key evicted since the work began.
+    static void checkCurrent(const QPointer<NetworkImageCache>& self, Stamp stamp, const QString& cacheKey);
 
     QString diskFolder_;
     std::shared_ptr<DiskState> disk_;
     quint64 generation_ = 0;
     QNetworkAccessManager network_;
     QCache<QString, QPixmap> memory_;
-    // Keyed by generation and key, so that a load after a clear never joins older work.
+    // Keyed by both generations and the key, so that a load after a clear or
+    // an evict never joins older work.
     QHash<QString, Completer<QPixmap>> decoding_;
     QHash<QString, Completer<QByteArray>> fetching_;
     int downloads_ = 0;

@@ -11,7 +11,6 @@
 #include "lib/groups/group_detail_view_model.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -302,30 +301,6 @@ void GroupMembersScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     add_->move(width() - 12 - kAddButtonSize, (AppBackButton::kBarHeight - kAddButtonSize) / 2);
     add_->raise();
-}
-
-// ---- the member profile's stand-in ----------------------------------------------
-
-GroupMemberProfilePlaceholder::GroupMemberProfilePlaceholder(GroupMemberProfileArgs args, QWidget* parent)
-    : QWidget(parent), args_(std::move(args))
-{
-    setObjectName(QStringLiteral("groupMemberProfilePlaceholder"));
-    const AppLocalizations texts = appTextsOf(this);
-    auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 32, 24, 24);
-    name_ = new QLabel(userDisplayName(args_.member.user), body);
-    name_->setObjectName(QStringLiteral("groupMemberProfileName"));
-    name_->setTextFormat(Qt::PlainText);
-    name_->setAlignment(Qt::AlignCenter);
-    name_->setFont(appFont(22, QFont::Bold));
-    column->addWidget(name_);
-    column->addStretch(1);
-    auto* page = new AppBackButton(texts.pick("成员资料", "Member profile"), body, QStringLiteral("/chats"), this);
-    body->setParent(page);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
 }
 
 }  // namespace quillo

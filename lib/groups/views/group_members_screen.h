@@ -10,7 +10,6 @@
 #include <memory>
 
 class QAbstractButton;
-class QLabel;
 
 namespace quillo {
 
@@ -63,20 +62,6 @@ private:
     GroupMembersListView* list_ = nullptr;
     QAbstractButton* add_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-// Stands in for the member profile page until it comes: the member's name
-// under the title "Member profile" / "成员资料".
-class GroupMemberProfilePlaceholder : public QWidget {
-    Q_OBJECT
-public:
-    explicit GroupMemberProfilePlaceholder(GroupMemberProfileArgs args, QWidget* parent = nullptr);
-    const GroupMemberProfileArgs& args() const { return args_; }
-    QLabel* nameLabel() const { return name_; }
-
-private:
-    GroupMemberProfileArgs args_;
-    QLabel* name_ = nullptr;
 };
 
 }  // namespace quillo

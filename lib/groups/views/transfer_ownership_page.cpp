@@ -1,23 +1,37 @@
 #include "lib/groups/views/transfer_ownership_page.h"
 
 #include "lib/app/app_localizations.h"
+#include "lib/app/toast_controller.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/search_field.h"
+#include "lib/base/detached_task.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/groups/views/group_member_actions.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillo {
 namespace {
 
-std::optional<bool>& testAnswer()
+const QString kTag = QStringLiteral("TransferOwnershipPage");
+
+int roleRank(GroupRole role)
 {
-    static std::optional<bool> answer;
-    return answer;
+    return role == GroupRole::Owner ? 0 : 1;
+}
+
+QString nameOf(const UserSummary& user, const AppLocalizations& texts)
+{
+    return userDisplayName(user, texts.isChinese() ? TextLanguage::Chinese : TextLanguage::English);
 }
 
 }  // namespace
@@ -28,37 +42,219 @@ TransferOwnershipPage::TransferOwnershipPage(std::shared_ptr<GroupDetailViewMode
     setObjectName(QStringLiteral("transferOwnershipPage"));
     const AppLocalizations texts = appTextsOf(this);
     auto* body = new QWidget();
-    auto* bodyLayout = new QVBoxLayout(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+
     auto* hint =
-        new QLabel(texts.pick("选择新群主，您将成为管理员。", "Choose the new owner. You will become an admin."));
+        new QLabel(texts.pick("选择新群主，您将成为管理员。", "Choose the new owner. You will become an admin."), body);
     hint->setObjectName(QStringLiteral("transferOwnershipHint"));
     hint->setWordWrap(true);
-    hint->setFont(appFont(14));
-    bodyLayout->addWidget(hint);
-    bodyLayout->addStretch(1);
+    hint->setFont(appFont(13));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(themeColorsOf(this).secondaryText.name()));
+    hint->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
+    column->addWidget(hint);
+
+    SearchFieldOptions options;
+    options.hint = texts.pick("搜索成员", "Search members");
+    options.onChanged = [this](const QString& text) {
+        if (detail_)
+            detail_->setMemberSearch(text);
+        rebuild();
+    };
+    search_ = new SearchField(std::move(options), body);
+    search_->setObjectName(QStringLiteral("transferOwnershipSearch"));
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
+    searchRow->addWidget(search_);
+    column->addLayout(searchRow);
+
+    auto* stack = new QStackedWidget(body);
+    stack->setObjectName(QStringLiteral("transferOwnershipStack"));
+    list_ = new GroupMembersListView(stack);
+    list_->setObjectName(QStringLiteral("transferOwnershipList"));
+    auto* spinnerHolder = new QWidget(stack);
+    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
+    spinner_ = new ActivitySpinner(28, 3, spinnerHolder);
+    spinner_->setObjectName(QStringLiteral("transferOwnershipSpinner"));
+    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    stack->addWidget(list_);
+    stack->addWidget(spinnerHolder);
+    column->addWidget(stack, 1);
+
+    // The bottom bar: one full-width button whose label gives way to a small
+    // spinner while the transfer runs.
+    auto* bar = new QWidget(body);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(GroupMembersListView::kCardMargin, 8, GroupMembersListView::kCardMargin, 16);
+    confirm_ = new QPushButton(bar);
+    confirm_->setObjectName(QStringLiteral("transferOwnershipConfirm"));
+    confirm_->setFixedHeight(kConfirmHeight);
+    // The shared style sheet's button minimum would win over a fixed size.
+    confirm_->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; font-size: 16px; }").arg(kConfirmHeight));
+    confirm_->setFont(appFont(16, QFont::DemiBold));
+    auto* confirmLayout = new QHBoxLayout(confirm_);
+    confirmLayout->setContentsMargins(0, 0, 0, 0);
+    confirmSpinner_ = new ActivitySpinner(20, 2, confirm_);
+    confirmSpinner_->setObjectName(QStringLiteral("transferOwnershipConfirmSpinner"));
+    confirmSpinner_->setColor(themeColorsOf(this).onPrimary);
+    confirmLayout->addWidget(confirmSpinner_, 0, Qt::AlignCenter);
+    barLayout->addWidget(confirm_);
+    column->addWidget(bar);
+
+    page_ = new AppBackButton(texts.pick("转让群主", "Transfer ownership"), body, QStringLiteral("/chats"), this);
+    body->setParent(page_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppBackButton(texts.pick("转让群主", "Transfer ownership"), body, QStringLiteral("/chats")));
+    layout->addWidget(page_);
+
+    connect(confirm_, &QPushButton::clicked, this,
+            [this] { startDetached(confirmTransfer(), kTag, QStringLiteral("confirm")); });
+    connect(list_, &GroupMembersListView::refreshRequested, this,
+            [this] { startDetached(refreshMembers(), kTag, QStringLiteral("refresh")); });
+    if (detail_) {
+        connect(detail_.get(), &ViewModelBase::changed, this, [this] { rebuild(); });
+        startDetached(detail_->loadMembersPage(true), kTag, QStringLiteral("firstPage"));
+    }
+    rebuild();
 }
 
-void TransferOwnershipPage::setAnswerForTesting(std::optional<bool> answer)
+TransferOwnershipPage::~TransferOwnershipPage()
 {
-    testAnswer() = answer;
+    *alive_ = false;
 }
 
-void TransferOwnershipPage::showEvent(QShowEvent* event)
+std::optional<GroupMember> TransferOwnershipPage::selectedMember() const
 {
-    QWidget::showEvent(event);
-    if (answered_ || !testAnswer())
+    if (!detail_ || !selectedId_)
+        return std::nullopt;
+    for (const GroupMember& member : detail_->group()->members) {
+        if (member.user->id == *selectedId_)
+            return member;
+    }
+    return std::nullopt;
+}
+
+bool TransferOwnershipPage::canConfirm() const
+{
+    return !busy_ && selectedMember().has_value();
+}
+
+void TransferOwnershipPage::select(const QString& userId)
+{
+    selectedId_ = userId;
+    rebuild();
+}
+
+void TransferOwnershipPage::setBusy(bool busy)
+{
+    busy_ = busy;
+    rebuild();
+}
+
+QList<GroupMembersItem> TransferOwnershipPage::itemsNow() const
+{
+    QList<GroupMembersItem> items;
+    if (!detail_)
+        return items;
+    const AppLocalizations texts = appTextsOf(this);
+    const GroupConversation& group = detail_->group();
+    const std::optional<QString>& me = group->myUserId;
+    QList<const GroupMember*> admins;
+    QList<const GroupMember*> plain;
+    for (const GroupMember& member : group->members) {
+        if (member.role == GroupRole::Member)
+            plain << &member;
+        else
+            admins << &member;
+    }
+    std::stable_sort(admins.begin(), admins.end(),
+                     [](const GroupMember* a, const GroupMember* b) { return roleRank(a->role) < roleRank(b->role); });
+    QPointer<TransferOwnershipPage> self(const_cast<TransferOwnershipPage*>(this));
+    auto section = [&](const QString& key, const QString& title, const QList<const GroupMember*>& members) {
+        if (members.isEmpty())
+            return;
+        GroupMembersItem header;
+        header.kind = GroupMembersItem::Kind::Header;
+        header.key = key;
+        header.text = title;
+        items << header;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const GroupMember& member = *members[i];
+            GroupMembersItem item;
+            item.kind = GroupMembersItem::Kind::Member;
+            item.key = member.user->id;
+            item.firstInCard = i == 0;
+            item.lastInCard = i == members.size() - 1;
+            GroupMemberRow& row = item.row;
+            row.member = member;
+            row.isMe = me && *me == member.user->id;
+            row.showDivider = i != members.size() - 1;
+            row.selected = selectedId_ && *selectedId_ == member.user->id;
+            // Neither the owner nor I can take the group over: no mark, no tap.
+            if (member.role != GroupRole::Owner && !row.isMe) {
+                const QString userId = member.user->id;
+                row.onSelect = [self, userId] {
+                    if (self)
+                        self->select(userId);
+                };
+            }
+            items << item;
+        }
+    };
+    section(QStringLiteral("admins"), texts.pick("管理员", "Admin"), admins);
+    section(QStringLiteral("members"), QString::number(plain.size()) + texts.pick(" 位成员", " members"), plain);
+    return items;
+}
+
+void TransferOwnershipPage::rebuild()
+{
+    const AppLocalizations texts = appTextsOf(this);
+    confirm_->setText(busy_ ? QString() : texts.pick("确认", "Confirm"));
+    confirmSpinner_->setVisible(busy_);
+    confirm_->setEnabled(canConfirm());
+    if (!detail_)
         return;
-    answered_ = true;
-    const bool answer = *testAnswer();
-    QPointer<TransferOwnershipPage> self(this);
-    QTimer::singleShot(0, this, [self, answer] {
-        AppRouter* router = self ? AppRouter::of(self) : nullptr;
-        if (router && router->topPage() == self)
-            router->pop(QVariant(answer));
-    });
+    auto* stack = static_cast<QStackedWidget*>(list_->parentWidget());
+    const bool firstPage = detail_->isLoadingMembers();
+    stack->setCurrentIndex(firstPage ? 1 : 0);
+    if (firstPage)
+        return;
+    list_->membersModel()->setItems(itemsNow());
+}
+
+QCoro::Task<void> TransferOwnershipPage::refreshMembers()
+{
+    if (!detail_)
+        co_return;
+    std::shared_ptr<GroupDetailViewModel> detail = detail_;
+    auto loading = detail->loadMembersPage(true);
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> TransferOwnershipPage::confirmTransfer()
+{
+    const std::optional<GroupMember> member = selectedMember();
+    if (busy_ || !member)
+        co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<GroupDetailViewModel> detail = detail_;
+    setBusy(true);
+    auto transferring = detail->transferOwnership(member->user->id);
+    const bool transferred = co_await std::move(transferring);
+    if (!*alive)
+        co_return;
+    setBusy(false);
+    const AppLocalizations texts = appTextsOf(this);
+    if (!transferred) {
+        showMemberFailureToast(*detail, texts);
+        co_return;
+    }
+    showToast(nameOf(member->user, texts) + texts.pick(" 已成为群主。", " is now the group owner."));
+    AppRouter* router = AppRouter::of(this);
+    if (router && router->topPage() == this)
+        router->pop(QVariant(true));
 }
 
 }  // namespace quillo

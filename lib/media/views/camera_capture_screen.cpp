@@ -445,7 +445,7 @@ void CameraCaptureScreen::refresh()
     timerChip_->setVisible(c.recording() && !reviewing);
     timerChip_->setText(QStringLiteral("● ") + CameraCaptureController::formatTimer(c.elapsed()));
 
-    modeSwitch_->setVisible(live);
+    modeSwitch_->setVisible(live && !c.photoOnly());
     photoPill_->setChecked(c.mode() == CaptureMode::photo);
     videoPill_->setChecked(c.mode() == CaptureMode::video);
     modeSwitch_->setEnabled(c.modeSwitchEnabled());
@@ -493,9 +493,11 @@ void CameraCaptureScreen::layoutChildren()
     timerChip_->raise();
 }
 
-QCoro::Task<std::optional<PickedFile>> pickFromCamera(AppRouter& router)
+QCoro::Task<std::optional<PickedFile>> pickFromCamera(AppRouter& router, bool photoOnly)
 {
-    auto* screen = new CameraCaptureScreen();
+    CameraCaptureEnvironment environment;
+    environment.photoOnly = photoOnly;
+    auto* screen = new CameraCaptureScreen(std::move(environment));
     QPointer<AppRouter> guard = &router;
     QObject::connect(screen, &CameraCaptureScreen::closed, &router, [guard](std::optional<CameraFile> result) {
         if (!guard)

@@ -133,7 +133,8 @@ private:
 };
 
 // The camera as a pick operation: pushes the page and yields the file it
-// returns, none when it closed without one.
-QCoro::Task<std::optional<PickedFile>> pickFromCamera(AppRouter& router);
+// returns, none when it closed without one. `photoOnly` hides the switch to
+// video.
+QCoro::Task<std::optional<PickedFile>> pickFromCamera(AppRouter& router, bool photoOnly = false);
 
 }  // namespace quillo

@@ -1,11 +1,14 @@
 #include "lib/meetings/views/voice_meeting_screen.h"
 
 #include "lib/app/app_localizations.h"
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/groups/group_meeting_actions.h"
+#include "lib/meetings/views/start_voice_meeting_page.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -77,12 +80,9 @@ QCoro::Task<std::optional<VoiceMeetingScreenExit>> pushScreen(QPointer<AppRouter
     co_return std::nullopt;
 }
 
-QCoro::Task<void> pushRoom(QPointer<AppRouter> router, std::shared_ptr<VoiceMeeting> meeting)
+QCoro::Task<void> discardAnswer(QCoro::Task<QVariant> pushed)
 {
-    if (!router)
-        co_return;
-    QCoro::Task<QVariant> closed = router->pushPage(new VoiceMeetingRoomPage(std::move(meeting)));
-    co_await std::move(closed);
+    co_await std::move(pushed);
 }
 
 }  // namespace
@@ -120,28 +120,37 @@ void VoiceMeetingScreen::closeWith(VoiceMeetingScreenExit exit)
     popPage(this, exitValue(exit));
 }
 
-VoiceMeetingRoomPage::VoiceMeetingRoomPage(std::shared_ptr<VoiceMeeting> meeting, QWidget* parent)
+VoiceMeetingRoomScreen::VoiceMeetingRoomScreen(std::shared_ptr<VoiceMeeting> meeting, QWidget* parent)
     : QWidget(parent), meeting_(std::move(meeting))
 {
-    setObjectName(QStringLiteral("voiceMeetingRoomPage"));
+    setObjectName(QStringLiteral("voiceMeetingRoomScreen"));
     const AppLocalizations texts = appTextsOf(this);
     const QString id = meeting_ ? meeting_->meetingId() : QString();
     QWidget* body = pageBody(this, texts.pick("语音会议 ", "Voice meeting ") + id, nullptr);
     close_ = addButton(body, texts.pick("关闭", "Close"), QStringLiteral("voiceMeetingRoomClose"));
     connect(close_, &QPushButton::clicked, this, [this] { popPage(this, QVariant()); });
     wrap(this, body, texts.pick("语音会议", "Voice meeting"));
-    debugLog(QStringLiteral("[VoiceMeetingRoomPage] Opened: ") + id);
+    debugLog(QStringLiteral("[VoiceMeetingRoomScreen] Opened: ") + id);
 }
 
-VoiceMeetingRoomPage::~VoiceMeetingRoomPage() = default;
+VoiceMeetingRoomScreen::~VoiceMeetingRoomScreen() = default;
 
 void installVoiceMeetingPages(AppRouter& router)
 {
     QPointer<AppRouter> target(&router);
     setVoiceMeetingScreenOpener(
         [target](std::shared_ptr<VoiceMeeting> meeting) { return pushScreen(target, std::move(meeting)); });
-    setVoiceMeetingRoomOpener([target](std::shared_ptr<VoiceMeeting> meeting) {
-        startDetached(pushRoom(target, std::move(meeting)), QStringLiteral("VoiceMeetingRoomPage"),
+    router.setPageBuilder(QStringLiteral("voice-meeting-room"), [](const RouteMatch& match) -> QWidget* {
+        return new VoiceMeetingRoomScreen(match.extra.value<std::shared_ptr<VoiceMeeting>>());
+    });
+    router.setPageBuilder(QStringLiteral("start-voice-meeting"), [](const RouteMatch& match) -> QWidget* {
+        return new StartVoiceMeetingPage(match.extra.value<StartVoiceMeetingArgs>().detail);
+    });
+    // The room is pushed without waiting for it.
+    setVoiceMeetingRoomOpener([](std::shared_ptr<VoiceMeeting> meeting) {
+        const QString location = QStringLiteral("/voice-meeting-room");
+        const QVariant extra = QVariant::fromValue(std::move(meeting));
+        startDetached(discardAnswer(pushRoute(location, extra)), QStringLiteral("VoiceMeetingRoomScreen"),
                       QStringLiteral("push"));
     });
 }

@@ -42,14 +42,14 @@ private:
     QPushButton* end_ = nullptr;
 };
 
-// The meeting room page of a group chat's running meeting, as far as
-// meetings exist yet: it shows the meeting until it is closed. Log tag
-// "[VoiceMeetingRoomPage]".
-class VoiceMeetingRoomPage : public QWidget {
+// The meeting room of a joined meeting, as far as the meetings' media exist
+// yet: it shows the meeting until it is closed. Log tag
+// "[VoiceMeetingRoomScreen]".
+class VoiceMeetingRoomScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit VoiceMeetingRoomPage(std::shared_ptr<VoiceMeeting> meeting, QWidget* parent = nullptr);
-    ~VoiceMeetingRoomPage() override;
+    explicit VoiceMeetingRoomScreen(std::shared_ptr<VoiceMeeting> meeting, QWidget* parent = nullptr);
+    ~VoiceMeetingRoomScreen() override;
 
     const std::shared_ptr<VoiceMeeting>& meeting() const { return meeting_; }
     QPushButton* closeButton() const { return close_; }
@@ -59,7 +59,8 @@ private:
     QPushButton* close_ = nullptr;
 };
 
-// Installs the openers of both pages on this router.
+// Installs the meeting screen's opener, and the room's and the start page's
+// routes with the room's opener, on this router.
 void installVoiceMeetingPages(AppRouter& router);
 
 }  // namespace quillo

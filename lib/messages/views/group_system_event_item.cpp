@@ -39,7 +39,8 @@ std::unique_ptr<PaintedPart> groupSystemEventItem(const GroupEventScreen& screen
     }
     VoiceMeetingCardInputs inputs;
     inputs.message = message;
-    inputs.currentMeeting = screen.group->activeMeeting;
+    if (screen.group->activeMeeting)
+        inputs.currentMeeting = screen.group->activeMeeting->json;
     inputs.sessionActive = screen.meetingSessionActive;
     inputs.starter = event->starter;
     const std::function<void(const ChatMessage&)> join = screen.joinMeeting;

@@ -56,7 +56,15 @@ void PaintedPicture::loadUrl(const QString& url, const QString& cacheKey, bool h
     if (identity == loadingIdentity_)
         return;
     loadingIdentity_ = identity;
-    if (auto cached = NetworkImageCache::instance().cachedPixmap(key, decodeWidth_)) {
+    cacheKey_ = key;
+    NetworkImageCache& cache = NetworkImageCache::instance();
+    if (watchedCache_ != &cache) {
+        disconnect(evictions_);
+        watchedCache_ = &cache;
+        evictions_ = connect(&cache, &NetworkImageCache::evicted, this,
+                             [this](const QString& evictedKey) { onEvicted(evictedKey); });
+    }
+    if (auto cached = cache.cachedPixmap(key, decodeWidth_)) {
         setState(State::Shown, *cached);
         return;
     }
@@ -95,6 +103,14 @@ QCoro::Task<void> PaintedPicture::runLoad(QPointer<PaintedPicture> self, int gen
         self->setState(State::Failed);
     else
         self->setState(State::Shown, pixmap);
+}
+
+void PaintedPicture::onEvicted(const QString& cacheKey)
+{
+    if (cacheKey != cacheKey_ || loadingIdentity_.isEmpty())
+        return;
+    loadingIdentity_.clear();
+    refresh();
 }
 
 void PaintedPicture::setState(State state, QPixmap pixmap)

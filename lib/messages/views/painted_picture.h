@@ -21,7 +21,8 @@ namespace quillo {
 // URL, through the app's picture cache; the API's credentials go only with
 // `withHeaders` and only to the API's own hosts. It tells its owner when what
 // it shows changed. The pixels live as long as the picture, so the list that
-// drops a far-away bubble drops its decoded image too.
+// drops a far-away bubble drops its decoded image too. A URL's picture that
+// the cache evicts is loaded again.
 class PaintedPicture : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ private:
     static QCoro::Task<void> runLoad(QPointer<PaintedPicture> self, int generation, QString url, QString cacheKey,
                                      bool headers, std::optional<int> decodeWidth);
     void setState(State state, QPixmap pixmap = {});
+    void onEvicted(const QString& cacheKey);
 
     std::unique_ptr<AttachmentImageLoader> loader_;
     std::optional<QString> plainUrl_;
@@ -50,6 +52,9 @@ private:
     State state_ = State::Loading;
     QPixmap pixmap_;
     QString loadingIdentity_;
+    QString cacheKey_;
+    QPointer<QObject> watchedCache_;
+    QMetaObject::Connection evictions_;
     int generation_ = 0;
     std::optional<int> decodeWidth_;
 };

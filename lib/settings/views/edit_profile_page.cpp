@@ -20,6 +20,7 @@
 #include "lib/settings/views/counter_text_field.h"
 #include "lib/settings/views/delete_account_page.h"
 #include "lib/settings/views/edit_profile_sheets.h"
+#include "lib/settings/views/profile_photo_change.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -354,7 +355,8 @@ QWidget* EditProfilePage::buildHeader()
     texts->addWidget(joined_);
     row->addLayout(texts, 1);
     changePhoto_ = new BarButton(BarButton::Symbol::None, QStringLiteral("editProfileChangePhoto"), header);
-    // The photo change comes with its own page; until then the button is inert.
+    connect(changePhoto_, &QAbstractButton::clicked, this,
+            [this] { startDetached(changeProfilePhoto(this, viewModel_), kTag, QStringLiteral("photo change")); });
     photoSpinner_ = new ActivitySpinner(18, 2, header);
     photoSpinner_->setObjectName(QStringLiteral("editProfilePhotoSpinner"));
     row->addWidget(changePhoto_);

@@ -14,6 +14,7 @@
 #include "lib/settings/profile_view_model.h"
 #include "lib/settings/views/points_card.h"
 #include "lib/settings/views/profile_header_card.h"
+#include "lib/settings/views/profile_photo_change.h"
 #include "lib/settings/views/profile_tab_symbols.h"
 #include "lib/settings/views/settings_home_section.h"
 #include "lib/wallet/wallet_store.h"
@@ -238,6 +239,11 @@ void ProfileTab::rebuild()
         config.handle = profile.nickname.value_or(QString());
     }
     config.uploadingAvatar = vm && vm->uploadingAvatar();
+    if (vm) {
+        config.onChangePhoto = [this] {
+            startDetached(changeProfilePhoto(this, viewModel_), kTag, QStringLiteral("photo change"));
+        };
+    }
     header_->setConfig(config);
 }
 

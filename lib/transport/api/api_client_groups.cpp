@@ -11,7 +11,8 @@ using api_call::value;
 
 QCoro::Task<ConversationDetailDto> HttpApiClient::createGroup(CreateGroupBody body, std::optional<QString> lang)
 {
-    ApiCall built = make("POST", QStringLiteral("/api/groups"), lang, body.toJson());
+    ApiCall built = make("POST", QStringLiteral("/api/groups"), lang);
+    built.orderedBody = body.toOrderedJson();
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 

@@ -70,18 +70,6 @@ QJsonObject StartMeetingRequest::toJson() const
                        {QStringLiteral("joinMode"), joinMode}};
 }
 
-Meeting Meeting::fromJson(const QJsonObject& json)
-{
-    const JsonReader r(json, QStringLiteral("Meeting"));
-    r.requireObjectElements(QStringLiteral("participants"));
-    return {r.textForm(QStringLiteral("id")).value_or(QString()),
-            r.textForm(QStringLiteral("conversationId")),
-            r.text(QStringLiteral("status")),
-            r.text(QStringLiteral("speakMode")),
-            r.text(QStringLiteral("joinMode")),
-            json};
-}
-
 MeetingJoinResponse MeetingJoinResponse::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("MeetingJoinResponse"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/models/call_records.h"
+#include "lib/models/meeting.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -60,18 +61,6 @@ struct StartMeetingRequest {
     QString speakMode;
     QString joinMode;
     QJsonObject toJson() const;
-};
-
-// A voice meeting as the meeting endpoints answer it. Its participants must
-// be objects; the meetings subsystem reads the rest from `json`.
-struct Meeting {
-    QString id;
-    std::optional<QString> conversationId;
-    std::optional<QString> status;
-    std::optional<QString> speakMode;
-    std::optional<QString> joinMode;
-    QJsonObject json;
-    static Meeting fromJson(const QJsonObject& json);
 };
 
 struct MeetingJoinResponse {

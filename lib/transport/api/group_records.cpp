@@ -16,6 +16,18 @@ QJsonObject CreateGroupBody::toJson() const
     return json;
 }
 
+OrderedJsonObject CreateGroupBody::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("name"), name)
+        .insert(QStringLiteral("memberIds"), QJsonArray::fromStringList(memberIds));
+    if (description)
+        json.insert(QStringLiteral("description"), *description);
+    if (avatarFileId)
+        json.insert(QStringLiteral("avatarFileId"), *avatarFileId);
+    return json;
+}
+
 QJsonObject GroupInfoUpdateBody::toJson() const
 {
     QJsonObject json;

@@ -26,6 +26,8 @@ struct CreateGroupBody {
     std::optional<QString> description;
     std::optional<QString> avatarFileId;
     QJsonObject toJson() const;
+    // The same keys in the order above, as the request sends them.
+    OrderedJsonObject toOrderedJson() const;
 };
 
 // A group's edited info: each key only when set.

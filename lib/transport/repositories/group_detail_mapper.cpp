@@ -145,7 +145,8 @@ GroupConversation groupDetailToConversation(const ConversationDetailDto& detail,
     f.onlineCount = detail.onlineCount;
     f.muted = detail.mutedUntil.has_value();
     f.activeCall = detail.activeCall;
-    f.activeMeeting = detail.activeMeeting;
+    if (detail.activeMeeting)
+        f.activeMeeting = parseMeeting(*detail.activeMeeting);
     f.lockedAt = detail.lockedAt;
     f.pendingJoinRequestCount = detail.pendingJoinRequestCount.value_or(0);
     if (detail.myAbilities) {

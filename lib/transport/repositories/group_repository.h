@@ -2,6 +2,7 @@
 
 #include "lib/models/group_conversation.h"
 #include "lib/models/group_invite.h"
+#include "lib/models/group_join_request.h"
 #include "lib/transport/api/group_records.h"
 
 #include <QMap>
@@ -18,6 +19,17 @@ namespace quillo {
 class ApiClient;
 class HttpClient;
 class SecureStore;
+
+// Leaving and dissolving: what leaving a group came to. Its text form is
+// "GroupLeaveResult." followed by the value's name.
+enum class GroupLeaveResult { left, ownerMustTransfer, failed };
+QString toString(GroupLeaveResult result);
+enum class DeleteConversationOutcome;  // lib/transport/api/chat_records.h
+
+// The body of a group info update: each key only when a value is given (an
+// empty description included, which clears it); {} when none is.
+GroupInfoUpdateBody groupInfoUpdateBody(std::optional<QString> name, std::optional<QString> description,
+                                        std::optional<QString> avatarFileId);
 
 // The parts of a member-list query a caller may choose.
 struct MemberListOptions {
@@ -61,6 +73,11 @@ public:
     // GET /api/groups/{id}/invite-link on the HTTP client, `lang` "en"; an
     // empty body reads as an answer without a link. Failures reach the caller.
     QCoro::Task<InviteLink> getInviteLink(QString groupId);
+    // Invite link reset (group_repository_invite_link.cpp).
+    // POST /api/groups/{id}/invite-link/reset on the HTTP client, no body,
+    // `lang` "en": the new link; the old code stops working. Failures reach
+    // the caller.
+    QCoro::Task<InviteLink> resetInviteLink(QString groupId);
     // The invite API on the HTTP client: the code as one encoded path
     // segment, `lang` sent as given, no body; an empty answer reads as {}.
     // GET /api/group-invites/{code}, the avatar made absolute.
@@ -85,6 +102,44 @@ public:
     QCoro::Task<GroupConversation> setMemberRole(QString groupId, QString userId, QString role);
     QCoro::Task<GroupConversation> transferOwnership(QString groupId, QString userId);
     QCoro::Task<GroupConversation> addMembers(QString groupId, QStringList userIds);
+
+    // Creating a group.
+    // POST /api/groups with `lang` "en": the name and member ids as given (the
+    // creator is not among them), the description and the photo's file id
+    // only when given; the answer as the group it describes. Failures reach
+    // the caller unchanged.
+    QCoro::Task<GroupConversation> createGroup(QString name, QStringList memberIds, std::optional<QString> description,
+                                               std::optional<QString> avatarFileId);
+
+    // Leaving and dissolving.
+    // Each with `lang` "en". POST /api/groups/{id}/leave answers the
+    // `dissolved` flag; a 409 whose JSON body's code is "OWNER_MUST_TRANSFER"
+    // throws OwnerMustTransferError, every other failure passes unchanged.
+    QCoro::Task<bool> leaveGroup(QString groupId);
+    // DELETE /api/groups/{id} (the owner dissolves the group).
+    QCoro::Task<void> deleteGroup(QString groupId);
+    // DELETE /api/conversations/{id}: the group's history goes, and so do I
+    // (the server says how: left, dissolved or cleared).
+    QCoro::Task<DeleteConversationOutcome> deleteConversation(QString conversationId);
+
+    // Join requests.
+    // On the HTTP client with no body; a missing answer reads as {}; every
+    // user's avatar made absolute; failures reach the caller unchanged.
+    // GET /api/groups/{id}/join-requests?limit=50, with `cursor` only when it
+    // is a non-empty text.
+    QCoro::Task<GroupJoinRequestPage> listJoinRequests(QString groupId, std::optional<QString> cursor);
+    // POST …/join-requests/{requestId}/approve (or /reject), the request id as
+    // one encoded path segment, `lang` as given.
+    QCoro::Task<GroupJoinRequest> approveJoinRequest(QString groupId, QString lang, QString requestId);
+    QCoro::Task<GroupJoinRequest> rejectJoinRequest(QString groupId, QString lang, QString requestId);
+
+    // Editing the group's info.
+    // PATCH /api/groups/{id} with `lang` "en" and groupInfoUpdateBody of the
+    // given values; the group as the server then describes it. Failures reach
+    // the caller unchanged.
+    QCoro::Task<GroupConversation> updateGroupInfo(QString groupId, std::optional<QString> name,
+                                                   std::optional<QString> description,
+                                                   std::optional<QString> avatarFileId);
 
 private:
     std::shared_ptr<ApiClient> api_;

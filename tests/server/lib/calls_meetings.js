@@ -54,6 +54,7 @@ function seedMeeting(state, seed) {
         joinMode: seed.joinMode ?? 'FREE',
         speakMode: seed.speakMode ?? 'FREE',
         startedBy: seed.startedBy ?? null,
+        messageId: seed.messageId ?? null,
         participantCount: seed.participantCount ?? 0,
         joinRequestCount: seed.joinRequestCount ?? 0,
         participants: seed.participants ?? [],
@@ -73,6 +74,7 @@ function meetingJson(meeting, viewerId) {
         joinMode: meeting.joinMode,
         speakMode: meeting.speakMode,
         startedBy: meeting.startedBy,
+        messageId: meeting.messageId,
         participantCount: meeting.participantCount,
         joinRequestCount: meeting.joinRequestCount,
         participants: meeting.participants,
@@ -102,19 +104,24 @@ function groupActivityOf(state, conversationId, viewerId) {
 }
 
 // A join: in a meeting that needs approval a member who is not yet in it
-// asks to join (no connection); everyone else joins.
-function joinMeeting(state, meetingId, userId) {
+// asks to join (no connection); everyone else, the group's owner and admins
+// (`manager`) among them, joins with a connection that nothing dials.
+function joinMeeting(state, meetingId, userId, manager = false) {
     const meeting = worldOf(state).meetings.get(meetingId);
     if (!meeting || meeting.status !== 'ONGOING') return null;
     const current = meeting.members.get(userId);
-    if (meeting.joinMode === 'APPROVAL' && current !== 'JOINED' && current !== 'APPROVED') {
+    if (meeting.joinMode === 'APPROVAL' && !manager && current !== 'JOINED' && current !== 'APPROVED') {
         meeting.members.set(userId, 'REQUESTED');
         meeting.joinRequestCount += current === 'REQUESTED' ? 0 : 1;
         return { meeting: meetingJson(meeting, userId) };
     }
     if (current !== 'JOINED') meeting.participantCount += 1;
     meeting.members.set(userId, 'JOINED');
-    return { meeting: meetingJson(meeting, userId), connection: { url: 'ws://127.0.0.1/meeting', token: `meeting-${meeting.id}-${userId}` } };
+    return { meeting: meetingJson(meeting, userId), connection: connectionOf(meeting, userId) };
+}
+
+function connectionOf(meeting, userId) {
+    return { url: 'ws://127.0.0.1/meeting', roomName: `meeting-${meeting.id}`, token: `meeting-${meeting.id}-${userId}` };
 }
 
 // A group's time zone: 'UTC' unless a test set one (null: the answers
@@ -218,4 +225,4 @@ function seedCheckin(state, { groupId, userId, checkinDate, streak = 1 }) {
     daysOf(state, groupId, userId).add(checkinDate);
 }
 
-module.exports = { worldOf, seedCall, updateCall, seedMeeting, meetingJson, callJson, groupActivityOf, joinMeeting, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };
+module.exports = { worldOf, seedCall, updateCall, seedMeeting, meetingJson, callJson, groupActivityOf, joinMeeting, connectionOf, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };

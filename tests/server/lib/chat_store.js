@@ -1030,12 +1030,15 @@ function updateGroupSettings(state, groupId, userId, body) {
     return group;
 }
 
-function createGroup(state, userId, { name, memberIds, description }) {
+function createGroup(state, userId, { name, memberIds, description, avatarFileId }) {
     if (typeof name !== 'string' || name.trim() === '') throw new ChatError(400, 'VALIDATION_ERROR', 'name is required');
     const ids = [userId, ...idList(memberIds).filter((id) => id !== userId)];
-    for (const id of ids) userOf(state, id);
+    // An unknown member is the caller's mistake, told in the answer's message.
+    const unknown = ids.filter((id) => !state.data.users.has(id));
+    if (unknown.length > 0) throw new ChatError(400, 'VALIDATION_ERROR', `Unknown members: ${unknown.join(', ')}`);
     const group = createConversation(state, { type: 'GROUP', name: name.trim(), members: ids, owner: userId });
     group.description = optionalText(description);
+    if (typeof avatarFileId === 'string' && avatarFileId !== '') group.avatarUrl = `/api/files/${avatarFileId}`;
     return group;
 }
 

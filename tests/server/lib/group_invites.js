@@ -61,9 +61,10 @@ function inviteLink(state, groupId, userId) {
     return linkJson(group, invite);
 }
 
+// Only the owner and admins replace the link, even where members may share it.
 function resetInviteLink(state, groupId, userId) {
     const group = store.groupOf(state, groupId, userId);
-    checkMayShare(group, userId);
+    if (!store.isManagerRole(roleIn(group, userId))) throw new ChatError(403, 'FORBIDDEN', 'Only the owner and admins can reset the invite link');
     return linkJson(group, issueLink(state, group));
 }
 

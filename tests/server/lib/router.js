@@ -2,7 +2,7 @@
 
 const { sendError, sendJson, sendEmpty, jsonBody } = require('./http');
 const { openRequest } = require('./encryption');
-const { takeRule, record } = require('./scopes');
+const { takeRule, record, enterInFlight } = require('./scopes');
 
 const BODY_LIMIT = 80 * 1024 * 1024;
 
@@ -90,6 +90,17 @@ function createRouter(routes, { guards = [] } = {}) {
         req.pathname = url.pathname;
         req.query = url.searchParams;
         req.search = url.search;
+        // Counted until its answer is written, or its connection closed.
+        const leave = enterInFlight(ctx.state, req);
+        if (leave) {
+            let left = false;
+            const end = () => {
+                if (!left) leave();
+                left = true;
+            };
+            res.once('finish', end);
+            res.once('close', end);
+        }
         try {
             const raw = await readBody(req);
             const opened = openRequest(ctx.state, req, res, raw);

@@ -78,4 +78,35 @@ function requestsOf(state, scope) {
     return state.data.scopes.get(scope)?.log ?? [];
 }
 
-module.exports = { SCOPE_HEADER, scopeOf, validateRule, addRule, takeRule, record, requestsOf };
+// In-flight counting: a scope names one { method?, pathPrefix } and the
+// server counts that scope's matching requests from their arrival until
+// their answer is done, keeping the highest count seen and the order of
+// the arrivals and ends (at most 2000).
+function watchInFlight(state, scope, { method, pathPrefix }) {
+    scopeData(state, scope).inFlight = { method: method?.toUpperCase(), pathPrefix, current: 0, peak: 0, total: 0, events: [] };
+}
+
+// Counts the request when its scope watches it; answers the step that
+// uncounts it, or null.
+function enterInFlight(state, req) {
+    const scope = scopeOf(req);
+    const watch = scope ? state.data.scopes.get(scope)?.inFlight : undefined;
+    if (!watch || (watch.method && watch.method !== req.method) || !req.pathname.startsWith(watch.pathPrefix)) return null;
+    watch.current += 1;
+    watch.total += 1;
+    watch.peak = Math.max(watch.peak, watch.current);
+    const path = req.pathname;
+    if (watch.events.length < LOG_LIMIT) watch.events.push({ event: 'start', path });
+    return () => {
+        watch.current -= 1;
+        if (watch.events.length < LOG_LIMIT) watch.events.push({ event: 'end', path });
+    };
+}
+
+function inFlightOf(state, scope) {
+    const watch = state.data.scopes.get(scope)?.inFlight;
+    if (!watch) return { current: 0, peak: 0, total: 0, events: [] };
+    return { current: watch.current, peak: watch.peak, total: watch.total, events: watch.events };
+}
+
+module.exports = { SCOPE_HEADER, scopeOf, validateRule, addRule, takeRule, record, requestsOf, watchInFlight, enterInFlight, inFlightOf };

@@ -60,8 +60,13 @@ module.exports = [
     }),
     route('POST', '/api/meetings/:meetingId/join', (req, res, ctx, userId) => {
         const meeting = world.worldOf(ctx.state).meetings.get(req.params.meetingId);
-        if (meeting) store.groupOf(ctx.state, meeting.conversationId, userId);
-        const answer = world.joinMeeting(ctx.state, req.params.meetingId, userId);
+        const group = meeting ? store.groupOf(ctx.state, meeting.conversationId, userId) : null;
+        if (meeting?.members.get(userId) === 'REMOVED') {
+            sendError(res, 403, 'MEETING_REMOVED', 'removed from this meeting');
+            return;
+        }
+        const role = group?.members.get(userId)?.role;
+        const answer = world.joinMeeting(ctx.state, req.params.meetingId, userId, role === 'OWNER' || role === 'ADMIN');
         if (!answer) {
             sendError(res, 404, 'MEETING_NOT_FOUND', 'no such meeting');
             return;

@@ -10,6 +10,10 @@ const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
 module.exports = [
     route('POST', '/api/groups', (req, res, ctx, userId) => {
         const group = store.createGroup(ctx.state, userId, bodyOf(req));
+        for (const memberId of group.members.keys()) {
+            const conversation = store.detail(ctx.state, group, memberId);
+            notifyUsers(ctx, [memberId], 'conversation:new', { id: group.id, conversationId: group.id, conversation });
+        }
         sendJson(res, 201, store.detail(ctx.state, group, userId));
     }),
     route('PATCH', '/api/groups/:groupId/settings', (req, res, ctx, userId) => {

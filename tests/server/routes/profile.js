@@ -9,7 +9,8 @@
 // GET   /api/me/nickname-available  ?nickname= → { nickname, available }
 // POST  /__admin/me/profile-mode    { scope, delayMs?, holdChecks?: times (-1 always, 0 off),
 //                                     failCheck?: { status, code?, message? } | null,
-//                                     failSave?: { status, code?, message? } | null }
+//                                     failSave?: { status, code?, message? } | null,
+//                                     omitAvatarUrl?: true answers a save without `avatarUrl` }
 // GET   /__admin/me/profile-log     ?scope → { held, requests: [{ at, method, path, query, body }] }
 // POST  /__admin/me/profile-release { scope } → { released }: held checks answer as usual
 // POST  /__admin/me/profile-clear   { scope }: releases, drops the mode and the log
@@ -31,7 +32,7 @@ function modeOf(state, scope) {
     const modes = profileData(state);
     let mode = modes.get(scope);
     if (!mode) {
-        mode = { delayMs: 0, holdChecks: 0, failCheck: null, failSave: null, held: [], log: [] };
+        mode = { delayMs: 0, holdChecks: 0, failCheck: null, failSave: null, omitAvatarUrl: false, held: [], log: [] };
         modes.set(scope, mode);
     }
     return mode;
@@ -134,7 +135,9 @@ module.exports = [
                 else if (key === 'avatarFileId') user.avatarUrl = body[key] === null ? null : `/api/files/${body[key]}`;
                 else user[key] = body[key];
             }
-            sendJson(res, 200, auth.profileOf(user));
+            const answer = auth.profileOf(user);
+            if (mode?.omitAvatarUrl) delete answer.avatarUrl;
+            sendJson(res, 200, answer);
         },
     },
     {
@@ -162,6 +165,7 @@ module.exports = [
         if (body.holdChecks !== undefined) mode.holdChecks = Number.isInteger(body.holdChecks) ? body.holdChecks : 0;
         if (body.failCheck !== undefined) mode.failCheck = body.failCheck ? { status: 500, ...body.failCheck } : null;
         if (body.failSave !== undefined) mode.failSave = body.failSave ? { status: 500, ...body.failSave } : null;
+        if (body.omitAvatarUrl !== undefined) mode.omitAvatarUrl = body.omitAvatarUrl === true;
     }),
     adminRoute('/__admin/me/profile-release', (state, body) => ({ released: release(state, body.scope) })),
     adminRoute('/__admin/me/profile-clear', (state, body) => {

@@ -184,8 +184,10 @@ void AuthenticatedImage::startLoad(const std::optional<HeaderMap>& headers)
     decodeWidth_ = decodeWidth;
     hasHeaders_ = hasHeaders;
     const int generation = ++loadGeneration_;
+    cacheKey_ = cacheKey;
 
     NetworkImageCache& cache = NetworkImageCache::instance();
+    watchEvictions(cache);
     if (auto cached = cache.cachedPixmap(cacheKey, decodeWidth)) {
         pixmap_ = *cached;
         setState(State::Shown);
@@ -241,6 +243,28 @@ void AuthenticatedImage::onFailed(int generation)
         return;
     pixmap_ = QPixmap();
     setState(State::Failed);
+    update();
+}
+
+void AuthenticatedImage::watchEvictions(NetworkImageCache& cache)
+{
+    // The app's cache may be replaced (tests do); follow the one loaded from.
+    if (watchedCache_ == &cache)
+        return;
+    disconnect(evictions_);
+    watchedCache_ = &cache;
+    evictions_ =
+        connect(&cache, &NetworkImageCache::evicted, this, [this](const QString& cacheKey) { onEvicted(cacheKey); });
+}
+
+void AuthenticatedImage::onEvicted(const QString& cacheKey)
+{
+    if (cacheKey != cacheKey_ || identity_.isEmpty())
+        return;
+    // The next startLoad treats it as a new picture: no cached pixels, a new load.
+    identity_.clear();
+    pixmap_ = QPixmap();
+    showPicture();
     update();
 }
 

@@ -12,6 +12,7 @@
 namespace quillo {
 
 class ActivitySpinner;
+class NetworkImageCache;
 
 // How a picture fills its box.
 enum class ImageFit { Cover, Contain, Fill, FitWidth, FitHeight, None, ScaleDown };
@@ -36,6 +37,7 @@ struct AuthenticatedImageConfig {
 // paths, sends the API's credentials only to the API's own hosts, looks the
 // credentials up once per URL for its lifetime, and loads through the app's
 // picture cache decoded at the shown width times the device pixel ratio.
+// When the cache evicts its picture it drops the pixels and loads again.
 class AuthenticatedImage : public QWidget {
     Q_OBJECT
 
@@ -92,6 +94,8 @@ private:
     void onHeadersReady(const std::shared_ptr<HeaderLookup>& lookup);
     void onLoaded(int generation, const QPixmap& pixmap);
     void onFailed(int generation);
+    void watchEvictions(NetworkImageCache& cache);
+    void onEvicted(const QString& cacheKey);
 
     static QCoro::Task<void> runLookup(QPointer<AuthenticatedImage> self, std::shared_ptr<HeaderLookup> lookup,
                                        std::shared_ptr<MediaImageAuth> auth);
@@ -112,6 +116,9 @@ private:
     bool hasHeaders_ = false;
     QPixmap pixmap_;
     int loadGeneration_ = 0;
+    QString cacheKey_;
+    QPointer<NetworkImageCache> watchedCache_;
+    QMetaObject::Connection evictions_;
 
     QPointer<QWidget> placeholder_;
     QPointer<QWidget> errorView_;

@@ -81,18 +81,15 @@ int countOf(const QJsonObject& meeting, const char* first, const char* second)
 std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupConversation& group, bool inMeeting,
                                                                    bool busy, bool joinRecorded)
 {
-    if (!group->activeMeeting)
+    if (!group->activeMeeting || !group->activeMeeting->isOngoing() || group->activeMeeting->me.is("REMOVED"))
         return std::nullopt;
-    const QJsonObject& meeting = *group->activeMeeting;
-    if (meeting.value(QStringLiteral("status")).toString().toUpper() != QLatin1String("ONGOING"))
-        return std::nullopt;
-    const QString myStatus =
-        meeting.value(QStringLiteral("me")).toObject().value(QStringLiteral("status")).toString().toUpper();
-    if (myStatus == QLatin1String("REMOVED"))
-        return std::nullopt;
+    const QJsonObject& meeting = group->activeMeeting->json;
     MeetingInProgressBannerConfig config;
-    config.joinRequestCount = countOf(meeting, "joinRequestCount", "pendingJoinRequestCount");
-    if (myStatus == QLatin1String("REQUESTED"))
+    if (group->activeMeeting->queue)
+        config.joinRequestCount = static_cast<int>(group->activeMeeting->queue->joinRequests);
+    else
+        config.joinRequestCount = countOf(meeting, "joinRequestCount", "pendingJoinRequestCount");
+    if (group->activeMeeting->me.is("REQUESTED"))
         config.variant = MeetingBannerVariant::pendingApproval;
     else if (group.isOwnerOrAdmin() && inMeeting && config.joinRequestCount > 0)
         config.variant = MeetingBannerVariant::adminMinimized;
@@ -168,19 +165,19 @@ void GroupChatCalls::subscribe()
     }
     if (!detail_)
         return;
-    actions_ = &GroupMeetingActions::of(*detail_, services_.api, services_.socket);
-    actions_->setMeetingCallback([alive = std::weak_ptr<bool>(alive_), this](std::shared_ptr<VoiceMeeting>) {
-        // The banner's in-meeting flag follows the controller.
-        if (alive.lock())
-            rebuildBanners();
+    // A controller's request to show its room lands in this chat's join.
+    const QPointer<GroupChatCalls> self(this);
+    detail_->setMeetingCallback([self] {
+        if (self && !self->disposed_)
+            startDetached(self->joinMeeting(std::nullopt), kTag, QStringLiteral("joinMeeting"));
     });
-    connections_ << connect(actions_, &GroupMeetingActions::meetingControllerStream, this,
+    GroupDetailViewModel* detail = detail_.get();
+    connections_ << connect(detail, &GroupDetailViewModel::meetingControllerStream, this,
                             [this](std::shared_ptr<VoiceMeeting> meeting) { onMeetingControllerChanged(meeting); });
-    connections_ << connect(actions_, &GroupMeetingActions::meetingExitStream, this,
+    connections_ << connect(detail, &GroupDetailViewModel::meetingExitStream, this,
                             [this](const MeetingExitNotice& notice) { onMeetingEnded(notice); });
-    connections_ << connect(actions_, &GroupMeetingActions::noticeStream, this,
+    connections_ << connect(detail, &GroupDetailViewModel::noticeStream, this,
                             [this](const QString& code) { onMeetingNotice(code); });
-    connections_ << connect(actions_, &GroupMeetingActions::changed, this, [this] { rebuildBanners(); });
 }
 
 void GroupChatCalls::dispose()
@@ -192,8 +189,8 @@ void GroupChatCalls::dispose()
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         QObject::disconnect(connection);
     connections_.clear();
-    if (actions_ && detail_ && !detail_->isDisposed())
-        actions_->setMeetingCallback(nullptr);
+    if (detail_ && !detail_->isDisposed())
+        detail_->setMeetingCallback(nullptr);
     if (participants_)
         participants_->dispose();
 }
@@ -420,45 +417,91 @@ void GroupChatCalls::onMeetingControllerChanged(const std::shared_ptr<VoiceMeeti
     if (disposed_)
         return;
     rebuildBanners();
-    if (meeting && host_.isCurrentRoute && host_.isCurrentRoute())
-        openMeetingRoom(meeting);
+    openMeetingRoom(meeting);
 }
 
 void GroupChatCalls::openMeetingRoom(const std::shared_ptr<VoiceMeeting>& meeting)
 {
+    // Never over another page: the room opens only from the shown chat.
     if (disposed_ || !meeting || meeting->closed())
+        return;
+    if (host_.isCurrentRoute && !host_.isCurrentRoute())
         return;
     openVoiceMeetingRoom(meeting);
 }
 
-QCoro::Task<void> GroupChatCalls::joinMeeting()
+GroupEventScreen GroupChatCalls::meetingEventScreen(bool detailLoaded) const
 {
-    if (disposed_ || !actions_ || joiningMeeting_)
+    GroupEventScreen events;
+    events.detailLoaded = detailLoaded;
+    events.meetingSessionActive = detail_ && detail_->liveMeeting() != nullptr;
+    events.joiningMeeting = joiningMeeting_;
+    events.joiningMessageId = joiningMessageId_;
+    const QPointer<GroupChatCalls> self(const_cast<GroupChatCalls*>(this));
+    events.joinMeeting = [self](const ChatMessage& message) {
+        if (self)
+            startDetached(self->requestJoinMeeting(message->id), kTag, QStringLiteral("requestJoinMeeting"));
+    };
+    events.returnToMeeting = [self](const ChatMessage& message) {
+        if (self)
+            startDetached(self->joinMeeting(message->id), kTag, QStringLiteral("joinMeeting"));
+    };
+    return events;
+}
+
+QCoro::Task<void> GroupChatCalls::joinMeeting(std::optional<QString> messageId)
+{
+    if (disposed_ || !detail_)
         co_return;
-    // A meeting this device is in opens again; else a join (or a request).
-    if (actions_->meeting() && actions_->meeting()->isActive()) {
-        openMeetingRoom(actions_->meeting());
+    if (const std::shared_ptr<VoiceMeeting> live = detail_->liveMeeting()) {
+        openMeetingRoom(live);
         co_return;
     }
-    const GroupConversation group = host_.group();
-    if (!group->activeMeeting)
+    auto requesting = requestJoinMeeting(std::move(messageId));
+    co_await std::move(requesting);
+}
+
+QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> messageId)
+{
+    if (disposed_ || !detail_)
         co_return;
-    const QString meetingId = group->activeMeeting->value(QStringLiteral("id")).toString();
-    if (meetingId.isEmpty())
+    const std::optional<Meeting> meeting = detail_->group()->activeMeeting;
+    if (!meeting || !meeting->isOngoing() || meeting->me.is("REQUESTED") || meeting->me.is("REMOVED"))
+        co_return;
+    if (const std::shared_ptr<VoiceMeeting> live = detail_->liveMeeting(); live && live->meetingId() == meeting->id) {
+        openMeetingRoom(live);
+        co_return;
+    }
+    if (joiningMeeting_)
         co_return;
     joiningMeeting_ = true;
-    joiningMeetingId_ = meetingId;
-    rebuildBanners();
+    joiningMessageId_ = std::move(messageId);
+    if (host_.rebuild)
+        host_.rebuild();
     const std::weak_ptr<bool> alive = alive_;
-    GroupMeetingActions* actions = actions_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
-    auto requesting = actions->requestJoinMeeting(meetingId);
-    co_await std::move(requesting);
-    if (!alive.lock())
+    auto joining = detail->joinMeeting(meeting->id);
+    const VoiceMeetingLaunch launch = co_await std::move(joining);
+    if (!alive.lock() || disposed_)
         co_return;
+    ToastOptions options;
+    options.context = host_.page;
+    const AppLocalizations texts = appTextsOf(host_.page);
+    switch (launch.status) {
+    case VoiceMeetingLaunchStatus::failed:
+        if (const std::optional<QString> text = errorMessageOf(
+                detail->lastError(), texts.pick("出错了，请重试。", "Something went wrong. Please try again.")))
+            showToast(*text, options);
+        break;
+    case VoiceMeetingLaunchStatus::awaitingApproval:
+        showToast(texts.pick("已申请加入，等待管理员审核", "Join request sent, waiting for admin approval"), options);
+        break;
+    case VoiceMeetingLaunchStatus::roomReady: openMeetingRoom(launch.meeting); break;
+    }
     joiningMeeting_ = false;
-    joiningMeetingId_.reset();
-    rebuildBanners();
+    joiningMessageId_.reset();
+    if (host_.rebuild)
+        host_.rebuild();
 }
 
 // ---------------------------------------------------------------- call buttons
@@ -591,7 +634,7 @@ QCoro::Task<void> GroupChatCalls::joinGroupCall()
 
 QCoro::Task<void> GroupChatCalls::checkInAfterOpen()
 {
-    if (disposed_ || !detail_ || !actions_)
+    if (disposed_ || !detail_)
         co_return;
     const std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
@@ -610,7 +653,7 @@ QCoro::Task<void> GroupChatCalls::checkInAfterOpen()
 
 QCoro::Task<void> GroupChatCalls::onResumed()
 {
-    if (disposed_ || !detail_ || !actions_)
+    if (disposed_ || !detail_)
         co_return;
     detail_->onAppResumed();
     co_return;
@@ -643,14 +686,14 @@ void GroupChatCalls::rebuildBanners()
         return;
     const GroupConversation group = host_.group();
     if (meetingBanner_) {
-        const bool inMeeting = actions_ && actions_->meeting() && actions_->meeting()->isActive();
+        const bool inMeeting = detail_ && detail_->liveMeeting() != nullptr;
         std::optional<MeetingInProgressBannerConfig> config =
-            meetingBannerConfigOf(group, inMeeting, joiningMeeting_, joiningMeetingId_.has_value());
+            meetingBannerConfigOf(group, inMeeting, joiningMeeting_, joiningMessageId_.has_value());
         if (config) {
             QPointer<GroupChatCalls> self(this);
             config->onJoin = [self] {
                 if (self)
-                    startDetached(self->joinMeeting(), kTag, QStringLiteral("joinMeeting"));
+                    startDetached(self->joinMeeting(std::nullopt), kTag, QStringLiteral("joinMeeting"));
             };
             meetingBanner_->setConfig(std::move(*config));
         }

@@ -4,6 +4,7 @@
 #include "lib/group_calls/views/ongoing_group_call_banner.h"
 #include "lib/groups/group_meeting_actions.h"
 #include "lib/meetings/views/meeting_in_progress_banner.h"
+#include "lib/messages/views/group_system_event_item.h"
 #include "lib/models/call_records.h"
 #include "lib/models/group_conversation.h"
 
@@ -84,10 +85,10 @@ public:
     bool hasActiveGroupCall() const;
     bool callOpening() const { return callOpening_; }
     bool joiningMeeting() const { return joiningMeeting_; }
-    const std::optional<QString>& joiningMeetingId() const { return joiningMeetingId_; }
+    // The message whose meeting card started the running join.
+    const std::optional<QString>& joiningMessageId() const { return joiningMessageId_; }
     const std::optional<std::chrono::microseconds>& lastCallEventAt() const { return lastCallEventAt_; }
     const std::shared_ptr<OngoingCallParticipants>& participants() const { return participants_; }
-    GroupMeetingActions* meetingActions() const { return actions_; }
     MeetingInProgressBanner* meetingBanner() const { return meetingBanner_; }
     OngoingGroupCallBanner* callBanner() const { return callBanner_; }
     // The box around the call banner, whose height follows it over 250 ms.
@@ -118,8 +119,18 @@ public:
     QCoro::Task<void> startVoiceCall();
     QCoro::Task<void> startVideoCall();
     QCoro::Task<void> joinOngoingCall();
-    QCoro::Task<void> joinMeeting();
+    // The meeting card's or banner's Join (message id: the card's): the
+    // room of the meeting this device is in, else requestJoinMeeting. Also
+    // how a meeting controller asks to show its room.
+    QCoro::Task<void> joinMeeting(std::optional<QString> messageId);
+    // Joins the group's ongoing meeting unless I asked already or was
+    // removed; one join at a time. The room opens, or a toast says that an
+    // admin must approve or what failed.
+    QCoro::Task<void> requestJoinMeeting(std::optional<QString> messageId);
+    // Only while the chat is the current route and the meeting not closed.
     void openMeetingRoom(const std::shared_ptr<VoiceMeeting>& meeting);
+    // The meeting card's state and actions for the list's system events.
+    GroupEventScreen meetingEventScreen(bool detailLoaded) const;
     // After the first frame: the detail's first load, then the automatic
     // check-in and its dialog when a record comes back.
     QCoro::Task<void> checkInAfterOpen();
@@ -144,7 +155,6 @@ private:
     std::shared_ptr<GroupChatViewModel> viewModel_;
     GroupChatCallsServices services_;
     std::shared_ptr<OngoingCallParticipants> participants_;
-    GroupMeetingActions* actions_ = nullptr;
     QPointer<MeetingInProgressBanner> meetingBanner_;
     QPointer<OngoingGroupCallBanner> callBanner_;
     QPointer<AnimatedHeightSlot> callBannerSlot_;
@@ -153,7 +163,7 @@ private:
     bool disposed_ = false;
     bool callOpening_ = false;
     bool joiningMeeting_ = false;
-    std::optional<QString> joiningMeetingId_;
+    std::optional<QString> joiningMessageId_;
     std::optional<std::chrono::microseconds> lastCallEventAt_;
     // Raised by every call change from the socket; a refresh compares it
     // with the value it began with (times of a clock that did not move are

@@ -974,8 +974,13 @@ void GroupChatScreen::rebuild()
     QList<UserSummary> directory;
     if (mentions_ && mentions_->memberList())
         directory = mentions_->memberList()->loadedMembers();
-    messageList_->fill(inputs, *viewModel_, isSearching, group_, directory, signedIn,
-                       groupDetail_ && groupDetail_->isLoaded());
+    const bool detailLoaded = groupDetail_ && groupDetail_->isLoaded();
+    GroupEventScreen events;
+    if (calls_)
+        events = calls_->meetingEventScreen(detailLoaded);
+    else
+        events.detailLoaded = detailLoaded;
+    messageList_->fill(inputs, *viewModel_, isSearching, group_, directory, signedIn, std::move(events));
     const bool listEnabled = !isSearching && !inputs.listLoading && !inputs.searchFailed && !inputs.messages.isEmpty();
     FloatingDateLabelConfig date;
     date.readsListModel = true;
@@ -1286,19 +1291,20 @@ QCoro::Task<void> GroupChatScreen::onMenuAction()
         if (self && !self->tornDown_)
             self->takeGroupRecord(std::move(group));
     };
-    info.onRefresh = args_.onRefresh;
     info.onTogglePin = args_.onTogglePin;
     info.onHistoryCleared = [self] {
         if (self)
             self->clearLocalMessages();
     };
+    // The opener's list still shows the group the user just left.
+    if (const std::function<QCoro::Task<void>()> refresh = args_.onRefresh)
+        info.onLeft = [refresh] { startDetached(refresh(), kTag, QStringLiteral("refreshOpener")); };
     const QString conversationId = group_->id;
     const std::shared_ptr<GroupDetailViewModel> detail = groupDetail_;
     const std::shared_ptr<ChatRepository> chats = services_.chatRepository;
     info.openPinnedSheet = [self, conversationId, detail, chats]() -> QCoro::Task<std::optional<QString>> {
         return showPinnedMessagesSheet(self ? self->window() : nullptr, conversationId, detail, chats);
     };
-    info.chats = services_.chatRepository;
     const QString location = QStringLiteral("/group-chat-info");
     const QVariant extra = QVariant::fromValue(info);
     auto pushing = router->push(location, extra);

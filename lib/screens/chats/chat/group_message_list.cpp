@@ -229,7 +229,7 @@ const QList<ChatMessage>& GroupChatMessageList::visibleMessages(const ChatSessio
 
 void GroupChatMessageList::fill(MessageListInputs& inputs, const GroupChatViewModel& viewModel, bool searching,
                                 const GroupConversation& group, const QList<UserSummary>& directory,
-                                const std::optional<QString>& signedInUserId, bool detailLoaded)
+                                const std::optional<QString>& signedInUserId, GroupEventScreen events)
 {
     inputs.messages = visibleMessages(viewModel, searching);
     inputs.messagesRevision = searching ? results_.revision() : window_.revision();
@@ -240,14 +240,20 @@ void GroupChatMessageList::fill(MessageListInputs& inputs, const GroupChatViewMo
         inputs.quoteSource = viewModel.messages();
     inputs.currentUserId = signedInUserId;
     const MentionNamesIndex& names = index_.namesFor(group, directory);
-    const bool sameValues = values_ && values_->group.sharesDataWith(group) &&
-                            values_->memberNames.isSharedWith(names) && values_->events.detailLoaded == detailLoaded;
+    // The meeting card's actions are the page's, set once; only its flags
+    // tell one pass from the next.
+    const bool sameEvents = values_ && values_->events.detailLoaded == events.detailLoaded &&
+                            values_->events.meetingSessionActive == events.meetingSessionActive &&
+                            values_->events.joiningMeeting == events.joiningMeeting &&
+                            values_->events.joiningMessageId == events.joiningMessageId;
+    const bool sameValues =
+        values_ && values_->group.sharesDataWith(group) && values_->memberNames.isSharedWith(names) && sameEvents;
     if (!sameValues) {
         auto values = std::make_shared<GroupListValues>();
         values->group = group;
         values->memberNames = names;
+        values->events = std::move(events);
         values->events.group = group;
-        values->events.detailLoaded = detailLoaded;
         values_ = std::move(values);
     }
     inputs.group = values_;

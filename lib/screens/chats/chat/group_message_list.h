@@ -149,7 +149,7 @@ public:
     // gestures. The page sets the rest as the direct chat does.
     void fill(MessageListInputs& inputs, const GroupChatViewModel& viewModel, bool searching,
               const GroupConversation& group, const QList<UserSummary>& directory,
-              const std::optional<QString>& signedInUserId, bool detailLoaded = false);
+              const std::optional<QString>& signedInUserId, GroupEventScreen events = {});
 
     const GroupMentionNamesIndex& mentionIndex() const { return index_; }
     const GroupVisibleMessages& window() const { return window_; }

@@ -2,6 +2,7 @@
 #include "lib/app/widgets/components/group_avatar.h"
 #include "lib/app/widgets/components/tile_avatar.h"
 #include "lib/app/widgets/components/user_avatar.h"
+#include "lib/messages/views/painted_picture.h"
 #include "lib/transport/api/media_urls.h"
 #include "tests/app/widgets/components/image_test_support.h"
 #include "tests/support/run_task.h"
@@ -323,14 +324,18 @@ TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
     const QString url = apiUrl(picturePath(QStringLiteral("public"), newProbe()));
     runTask(cache->load({url, url, std::nullopt, std::nullopt}));
     ASSERT_EQ(cachedFiles(cacheFolder.path()).size(), 1);
-    for (const bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "cache closed" : "memory cleared");
+    enum class Ending { cleared, evicted, closed };
+    for (const Ending ending : {Ending::cleared, Ending::evicted, Ending::closed}) {
+        const bool closed = ending == Ending::closed;
+        SCOPED_TRACE(closed ? "cache closed" : ending == Ending::evicted ? "picture evicted" : "memory cleared");
         auto reader = std::make_unique<NetworkImageCache>(cacheFolder.path());
         WorkersHeld workers;
         auto reading = reader->load({url, url, std::nullopt, 32});
         ASSERT_FALSE(reading.isReady());
         if (closed) {
             reader.reset();
+        } else if (ending == Ending::evicted) {
+            reader->evict(url);
         } else {
             reader->clearMemory();
         }
@@ -339,8 +344,118 @@ TEST_F(ImageTest, ADiskReadFinishingAfterAClearOrTheCacheIsDropped)
         if (reader) {
             EXPECT_FALSE(reader->cachedPixmap(url, 32).has_value());
             EXPECT_EQ(runTask(reader->load({url, url, std::nullopt, 32})).width(), 32);  // the next load reads again
-            EXPECT_EQ(reader->downloadCount(), 0);
+            // An evicted picture's file is gone too: its next load downloads it.
+            EXPECT_EQ(reader->downloadCount(), ending == Ending::evicted ? 1 : 0);
         }
+    }
+}
+
+// Evicting one picture drops its file and its pixmaps at every decode width,
+// and nothing of another key, not even one that begins with the same text;
+// a picture showing it loads it again.
+TEST_F(ImageTest, EvictDropsOnePictureAtEveryWidthAndShownPicturesLoadItAgain)
+{
+    const QString probe = newProbe();
+    const QString url = apiUrl(picturePath(QStringLiteral("public"), probe));
+    const QString other = apiUrl(picturePath(QStringLiteral("public"), newProbe()));
+    const QString longer = url + QStringLiteral("@32");
+    runTask(cache->load({url, url, std::nullopt, 32}));
+    runTask(cache->load({url, url, std::nullopt, std::nullopt}));
+    runTask(cache->load({other, other, std::nullopt, 32}));
+    runTask(cache->load({url, longer, std::nullopt, 32}));
+    AuthenticatedImage image(sized(url, 24));
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));
+    ASSERT_EQ(image.state(), AuthenticatedImage::State::Shown);
+    const int seen = static_cast<int>(probeRequests(probe).size());
+    QStringList evicted;
+    const auto heard =
+        QObject::connect(cache.get(), &NetworkImageCache::evicted, [&](const QString& key) { evicted << key; });
+
+    cache->evict(url);
+    QObject::disconnect(heard);
+    EXPECT_EQ(evicted, QStringList{url});
+    EXPECT_FALSE(cache->cachedPixmap(url, 32).has_value());
+    EXPECT_FALSE(cache->cachedPixmap(url, 24).has_value());
+    EXPECT_FALSE(cache->cachedPixmap(url, std::nullopt).has_value());
+    EXPECT_FALSE(QFile::exists(cache->diskPath(url)));
+    EXPECT_TRUE(cache->cachedPixmap(other, 32).has_value());
+    EXPECT_TRUE(QFile::exists(cache->diskPath(other)));
+    EXPECT_TRUE(cache->cachedPixmap(longer, 32).has_value());
+    EXPECT_TRUE(QFile::exists(cache->diskPath(longer)));
+    EXPECT_TRUE(image.pixmap().isNull());
+    ASSERT_TRUE(waitUntil([&] { return settled(image); }));
+    EXPECT_EQ(image.state(), AuthenticatedImage::State::Shown);
+    EXPECT_EQ(image.pixmap().width(), 24);
+    EXPECT_EQ(probeRequests(probe).size(), seen + 1);
+    EXPECT_TRUE(QFile::exists(cache->diskPath(url)));
+}
+
+// A picture painted inside a message part follows an evict of its URL too.
+TEST_F(ImageTest, APaintedPictureOfAnEvictedUrlLoadsItAgain)
+{
+    const QString probe = newProbe();
+    const QString url = apiUrl(picturePath(QStringLiteral("public"), probe));
+    int changes = 0;
+    AttachmentImageInputs inputs;
+    inputs.url = url;
+    inputs.decodeWidth = 32;
+    PaintedPicture picture(inputs, false, [&] { ++changes; });
+    ASSERT_TRUE(waitUntil([&] { return picture.state() == PaintedPicture::State::Shown; }));
+    const qint64 shownKey = picture.pixmap().cacheKey();
+
+    cache->evict(url);
+    EXPECT_EQ(picture.state(), PaintedPicture::State::Loading);
+    ASSERT_TRUE(waitUntil([&] { return picture.state() == PaintedPicture::State::Shown; }));
+    EXPECT_NE(picture.pixmap().cacheKey(), shownKey);
+    EXPECT_EQ(picture.pixmap().width(), 32);
+    EXPECT_EQ(probeRequests(probe).size(), 2);
+    EXPECT_GE(changes, 3);  // shown, loading, shown again
+}
+
+// An evict while the picture is still downloading: the running download
+// stores and answers nothing, and a load after the evict does not join it
+// but downloads again. Either download may finish first.
+TEST_F(ImageTest, AnEvictDuringADownloadStoresNothingOfItAndALaterLoadDownloadsAgain)
+{
+    for (const bool oldAnswersFirst : {true, false}) {
+        SCOPED_TRACE(oldAnswersFirst ? "the old download answers first" : "the new download answers first");
+        const QString scope = testing::ServerAdmin::newScope();
+        holdPictures(scope);
+        const auto releaseAll = qScopeGuard([&] { releasePictures(scope); });
+        const QString url = apiUrl(picturePath(QStringLiteral("private"), newProbe()));
+        // Two sessions, only so that the server can answer the two downloads one at a time.
+        const QString oldToken = signIn();
+        auto early = cache->load({url, url, credentials(oldToken, scope), 48});
+        ASSERT_TRUE(waitUntil([&] { return heldPictures(scope).size() == 1; }));
+
+        cache->evict(url);
+        const QString newToken = signIn();
+        auto late = cache->load({url, url, credentials(newToken, scope), 48});
+        ASSERT_TRUE(waitUntil([&] { return heldPictures(scope).size() == 2; }));
+
+        QPixmap shown;
+        if (oldAnswersFirst) {
+            EXPECT_EQ(releasePictures(scope, oldToken), 1);
+            EXPECT_THROW(runTask(std::move(early)), ImageLoadError);
+            EXPECT_EQ(cachedFiles(cacheFolder.path()), QStringList());
+            EXPECT_FALSE(cache->cachedPixmap(url, 48).has_value());
+            EXPECT_FALSE(late.isReady());
+            EXPECT_EQ(releasePictures(scope), 1);
+            shown = runTask(std::move(late));
+        } else {
+            EXPECT_EQ(releasePictures(scope, newToken), 1);
+            shown = runTask(std::move(late));
+            ASSERT_TRUE(QFile::remove(cache->diskPath(url)));  // so that a late write of the old one would show
+            EXPECT_EQ(releasePictures(scope), 1);
+            EXPECT_THROW(runTask(std::move(early)), ImageLoadError);
+            EXPECT_EQ(cachedFiles(cacheFolder.path()), QStringList());
+        }
+        EXPECT_EQ(shown.size(), QSize(48, 24));
+        const auto kept = cache->cachedPixmap(url, 48);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->cacheKey(), shown.cacheKey());
+        cache->clearMemory();
+        cache->clearDisk();
     }
 }
 

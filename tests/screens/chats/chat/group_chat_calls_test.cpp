@@ -23,6 +23,7 @@
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/groups/group_meeting_actions.h"
 #include "lib/groups/views/check_in_success_dialog.h"
+#include "lib/meetings/meeting_repository.h"
 #include "lib/meetings/views/meeting_in_progress_banner.h"
 #include "lib/screens/chats/chat/chat_symbols.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
@@ -171,8 +172,13 @@ protected:
         f.name = "Weekend hikers";
         f.myUserId = aliceId;
         args.group = GroupConversation(f);
-        args.groupDetail = std::make_shared<GroupDetailViewModel>(
-            args.group, std::make_shared<GroupRepository>(alice->api, alice->http, alice->store), nullptr);
+        // The detail as the app's factory makes it: the meetings follow its
+        // socket and go through its meeting calls.
+        GroupDetailServices detailServices;
+        detailServices.groups = std::make_shared<GroupRepository>(alice->api, alice->http, alice->store);
+        detailServices.meetings = std::make_shared<MeetingRepository>(alice->api);
+        detailServices.socket = alice->socket;
+        args.groupDetail = std::make_shared<GroupDetailViewModel>(args.group, std::move(detailServices));
         GroupChatScreenServices services;
         ChatClient* own = alice.get();
         services.newViewModel = [own](const GroupConversation& group) { return own->newGroupChat(group); };
@@ -275,7 +281,7 @@ TEST(GroupChatCallRules, TheMeetingBannersVariantFollowsMyStatusAndRole)
         f.id = "g";
         f.myUserId = "me";
         f.explicitMyRole = role;
-        f.activeMeeting = meeting;
+        f.activeMeeting = parseMeeting(meeting);
         return GroupConversation(f);
     };
     const QJsonObject base{{"id", "m1"},
@@ -559,16 +565,28 @@ TEST_F(GroupChatCallsTest, MeetingNoticesToastAndAMeetingsEndMarksItsCardAndPinn
     ASSERT_EQ(page->viewModel()->pinnedMessages().size(), 1);
     const QString cardId = page->viewModel()->pinnedMessages().first()->id;
 
+    const QString meetingId = seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}}}}})
+                                  .value("meetings")
+                                  .toArray()
+                                  .first()
+                                  .toString();
+    runTask(page->groupDetail()->refreshSettled(), kLong);
+    ASSERT_TRUE(page->groupDetail()->group()->activeMeeting.has_value());
+
     toasts.shown.clear();
-    deliver("meeting:me", {{"conversationId", id}, {"meetingId", "m1"}, {"action", "MUTED_ALL"}});
-    deliver("meeting:me", {{"conversationId", id}, {"meetingId", "m1"}, {"action", "HAND_RAISED"}});
+    deliver("meeting:me", {{"conversationId", id}, {"meetingId", meetingId}, {"action", "speak_approved"}});
+    deliver("meeting:me", {{"conversationId", id}, {"meetingId", meetingId}, {"action", "HAND_RAISED"}});
+    deliver("meeting:me", {{"conversationId", id}, {"meetingId", "another"}, {"action", "MUTED"}});
+    // The owner is not silenced by mute-all and gets no notice of it.
+    deliver("meeting:muted-all", {{"conversationId", id}, {"meetingId", meetingId}});
     setLanguage("zh");
-    deliver("meeting:muted-all", {{"conversationId", id}, {"meetingId", "m1"}});
+    deliver("meeting:me", {{"conversationId", id}, {"meetingId", meetingId}, {"action", "INVITED"}});
     setLanguage("en");
-    EXPECT_EQ(toasts.shown, (QStringList{"Admin has muted everyone", "管理员已开启全员静音"}));
+    EXPECT_EQ(toasts.shown, (QStringList{"Admin approved you to speak", "你被邀请参加语音会议"}));
 
     deliver("meeting:ended",
-            {{"conversationId", id}, {"meetingId", "m1"}, {"messageId", cardId}, {"participantCount", 3}});
+            {{"conversationId", id}, {"meetingId", meetingId}, {"messageId", cardId}, {"participantCount", 3}});
+    EXPECT_FALSE(page->groupDetail()->group()->activeMeeting.has_value());
     const auto metadataOf = [&](const QList<ChatMessage>& list) {
         for (const ChatMessage& m : list) {
             if (m->id == cardId)
@@ -593,6 +611,40 @@ TEST_F(GroupChatCallsTest, MeetingNoticesToastAndAMeetingsEndMarksItsCardAndPinn
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(GroupChatCallsTest, AMeetingCardsJoinShowsThatCardBusyThenReturnsToTheRoom)
+{
+    const QString id = addGroup();
+    const QString meetingId = seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}}}}})
+                                  .value("meetings")
+                                  .toArray()
+                                  .first()
+                                  .toString();
+    openPage(id);
+    ChatMessage::Fields card;
+    card.id = "card-7";
+    const ChatMessage message(card);
+    GroupEventScreen events = calls()->meetingEventScreen(true);
+    EXPECT_FALSE(events.meetingSessionActive);
+    EXPECT_FALSE(events.joiningMeeting);
+    hold("POST", "/api/meetings/" + meetingId + "/join", 500);
+    events.joinMeeting(message);
+    ASSERT_TRUE(calls()->joiningMeeting());
+    const GroupEventScreen busy = calls()->meetingEventScreen(true);
+    EXPECT_TRUE(busy.joiningMeeting);
+    EXPECT_EQ(busy.joiningMessageId, "card-7") << "the card that started the join shows it";
+    ASSERT_TRUE(waitUntil([&] { return rooms.size() == 1; }, kLong));
+    settle();
+    const GroupEventScreen joined = calls()->meetingEventScreen(true);
+    EXPECT_TRUE(joined.meetingSessionActive);
+    EXPECT_FALSE(joined.joiningMeeting);
+    EXPECT_FALSE(joined.joiningMessageId.has_value());
+    // Return on the card opens the room again without another join.
+    joined.returnToMeeting(message);
+    settle();
+    EXPECT_EQ(rooms.size(), 2);
+    EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
+}
+
 TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
 {
     const QString id = addGroup();
@@ -615,7 +667,7 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
 
     calls()->meetingBanner()->actionButton()->click();
     EXPECT_TRUE(calls()->joiningMeeting());
-    EXPECT_EQ(calls()->joiningMeetingId(), meetingId);
+    EXPECT_FALSE(calls()->joiningMessageId().has_value()) << "a banner's join names no card";
     EXPECT_FALSE(calls()->meetingBanner()->actionButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !rooms.isEmpty(); }, kLong));
     settle();
@@ -629,16 +681,111 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
     EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
 }
 
-TEST_F(GroupChatCallsTest, AJoinAwaitingApprovalToastsIt)
+TEST_F(GroupChatCallsTest, AMembersJoinWaitsForApprovalAndTheApprovalIsToasted)
 {
-    const QString id = addGroup();
-    seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}, {"joinMode", "APPROVAL"}}}}});
+    // Bob owns this group: Alice, whose page it is, is a member.
+    const QString id = world
+                           .addConversation(QJsonObject{{"type", "GROUP"},
+                                                        {"name", "Weekend hikers"},
+                                                        {"members", QJsonArray{bobId, aliceId}},
+                                                        {"owner", bobId},
+                                                        {"settings", QJsonObject{{"autoCheckin", false}}}})
+                           .id;
+    const QString meetingId =
+        seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}, {"joinMode", "APPROVAL"}}}}})
+            .value("meetings")
+            .toArray()
+            .first()
+            .toString();
     openPage(id);
     ASSERT_TRUE(meetingBannerShown());
     toasts.shown.clear();
-    runTask(calls()->joinMeeting(), kLong);
+    runTask(calls()->joinMeeting(std::nullopt), kLong);
     EXPECT_EQ(toasts.shown, QStringList{"Join request sent, waiting for admin approval"});
     EXPECT_TRUE(rooms.isEmpty());
+    EXPECT_FALSE(calls()->joiningMeeting());
+    // Asked already: another Join sends nothing.
+    runTask(calls()->requestJoinMeeting(std::nullopt), kLong);
+    EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
+
+    toasts.shown.clear();
+    runTask(bob->api->reviewJoinRequest(meetingId, aliceId, ReviewDecision{true}), kLong);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }, kLong));
+    EXPECT_EQ(toasts.shown.first(), "Your request was approved. Tap Join meeting to enter.");
+    settle();
+
+    // A second meeting's join while this one runs is refused in the toast.
+    hold("POST", "/api/meetings/" + meetingId + "/join", 800);
+    auto joining = calls()->joinMeeting(QStringLiteral("card-1"));
+    EXPECT_EQ(calls()->joiningMessageId(), "card-1") << "the card shows itself busy";
+    EXPECT_EQ(runTask(page->groupDetail()->joinMeeting("another-meeting"), kLong).status,
+              VoiceMeetingLaunchStatus::failed);
+    runTask(std::move(joining), kLong);
+    ASSERT_EQ(rooms.size(), 1);
+    EXPECT_EQ(rooms.first()->meetingId(), meetingId);
+    EXPECT_FALSE(calls()->joiningMessageId().has_value());
+}
+
+TEST_F(GroupChatCallsTest, TheRoomOpensOnlyWhileTheChatIsTheCurrentRoute)
+{
+    const QString id = addGroup();
+    const QString meetingId = seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}}}}})
+                                  .value("meetings")
+                                  .toArray()
+                                  .first()
+                                  .toString();
+    GroupConversation::Fields f;
+    f.id = id;
+    GroupDetailServices services;
+    services.groups = std::make_shared<GroupRepository>(alice->api, alice->http, alice->store);
+    services.meetings = std::make_shared<MeetingRepository>(alice->api);
+    services.socket = alice->socket;
+    auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
+    runTask(detail->ensureLoaded(), kLong);
+    bool current = false;
+    GroupChatCallsHost host;
+    host.page = window.get();
+    host.group = [detail] { return detail->group(); };
+    host.setGroup = [](GroupConversation) {};
+    host.isCurrentRoute = [&current] { return current; };
+    host.rebuild = [] {};
+    GroupChatCallsServices callServices;
+    callServices.socket = alice->socket;
+    callServices.api = alice->api;
+    callServices.clock = &clock;
+    auto* chatCalls = new GroupChatCalls(std::move(host), detail, nullptr, std::move(callServices));
+
+    // A join made while another page covers the chat opens no room, nor does
+    // the controller's later request; on top again, it does.
+    runTask(chatCalls->requestJoinMeeting(std::nullopt), kLong);
+    ASSERT_NE(detail->liveMeeting(), nullptr);
+    EXPECT_EQ(detail->liveMeeting()->meetingId(), meetingId);
+    detail->liveMeeting()->requestRoom();
+    settle();
+    EXPECT_TRUE(rooms.isEmpty());
+    current = true;
+    detail->liveMeeting()->requestRoom();
+    settle();
+    ASSERT_EQ(rooms.size(), 1);
+    // Without the chat's callback the controller stream opens it, under the
+    // same rule.
+    chatCalls->dispose();
+    auto* streamOnly =
+        new GroupChatCalls(GroupChatCallsHost{window.get(), [detail] { return detail->group(); },
+                                              [](GroupConversation) {}, [&current] { return current; }, [] {}},
+                           detail, nullptr, GroupChatCallsServices{});
+    detail->setMeetingCallback(nullptr);
+    current = false;
+    detail->showMeetingRoom();
+    EXPECT_EQ(rooms.size(), 1);
+    current = true;
+    detail->showMeetingRoom();
+    EXPECT_EQ(rooms.size(), 2);
+    streamOnly->dispose();
+    delete streamOnly;
+    delete chatCalls;
+    detail->dispose();
+    settle();
 }
 
 // ---------------------------------------------------------------- check-in and resume

@@ -16,6 +16,7 @@
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_chat_info_args.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/media/upload_service.h"
 #include "lib/media/voice_audio_player.h"
 #include "lib/media/voice_playback_controller.h"
 #include "lib/screens/chats/chat/chat_composer.h"
@@ -43,7 +44,9 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -815,6 +818,39 @@ TEST_F(GroupChatScreenTest, ScreenshotsOfTheHeaderInBothThemesAndLanguages)
         delete page.data();
         settle();
     }
+}
+
+// Two clients: the owner edits the group's name and photo on her client; the
+// admin's open chat follows "conversation:updated" in its header.
+TEST_F(GroupChatScreenTest, AnotherMembersEditOfNameAndPhotoReachesTheOpenChatsHeader)
+{
+    const QString id = addGroup();
+    openPage(*bob, id);
+    ASSERT_TRUE(waitUntil([&] { return page->groupDetail()->accessConfirmed(); }, kLong));
+    flush();
+    ASSERT_EQ(page->topBar()->config().group->name, QStringLiteral("Weekend hikers"));
+
+    QImage photo(32, 32, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "PNG"));
+    UploadService uploads(alice->api, alice->http);
+    const UploadedFile file = runTask(
+        uploads.uploadBytes(png, QStringLiteral("image/png"), QStringLiteral("crew.png"), QStringLiteral("AVATAR")),
+        kLong);
+    GroupRepository groups(alice->api, alice->http, alice->store);
+    runTask(groups.updateGroupInfo(id, QStringLiteral("Trail crew"), std::nullopt, file.id), kLong);
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            flush();
+            return page->topBar()->config().group->name == QStringLiteral("Trail crew");
+        },
+        kLong));
+    EXPECT_TRUE(page->topBar()->config().group->avatarUrl.contains(file.id));
+    EXPECT_EQ(page->group()->name, QStringLiteral("Trail crew"));
 }
 
 }  // namespace

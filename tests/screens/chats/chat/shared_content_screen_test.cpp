@@ -20,13 +20,14 @@
 #include "lib/contacts/views/pull_to_refresh_area.h"
 #include "lib/groups/group_chat_info_args.h"
 #include "lib/groups/group_detail_view_model.h"
-#include "lib/groups/views/group_chat_info_page.h"
+#include "lib/groups/views/group_info_screen.h"
 #include "lib/groups/views/groups_routes.h"
 #include "lib/screens/chats/chat/chat_screen_routes.h"
 #include "lib/screens/chats/chat/shared_content_screen.h"
 #include "lib/screens/chats/chat/shared_content_view_model.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/conversation_repository.h"
+#include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -437,15 +438,15 @@ TEST_F(SharedContentScreenTest, ViewInChatClosesTheBrowserAndBothInfoPagesWithTh
     GroupConversation::Fields g;
     g.id = group.id;
     g.name = QStringLiteral("Crew");
-    groupDetail = std::make_shared<GroupDetailViewModel>(GroupConversation(std::move(g)));
+    auto groupRepository = std::make_shared<GroupRepository>(bob->api, bob->http, bob->store);
+    groupDetail = std::make_shared<GroupDetailViewModel>(GroupConversation(std::move(g)), groupRepository, nullptr);
+    runTask(groupDetail->refresh(), kLong);
     GroupChatInfoArgs groupArgs;
     groupArgs.detail = groupDetail;
-    groupArgs.chats = bob->chat;
-    groupArgs.conversations = bob->conversations;
     auto groupInfo = router->push(QStringLiteral("/group-chat-info"), QVariant::fromValue(groupArgs));
-    GroupChatInfoPage* groupPage = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (groupPage = qobject_cast<GroupChatInfoPage*>(router->topPage())); }, kLong));
-    QTest::mouseClick(groupPage->sharedContentButton(), Qt::LeftButton);
+    GroupInfoScreen* groupPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (groupPage = qobject_cast<GroupInfoScreen*>(router->topPage())); }, kLong));
+    QTest::mouseClick(groupPage->sharedContentRow(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return (screen = qobject_cast<SharedContentScreen*>(router->topPage())); }, kLong));
     screen->tabBar()->setCurrentIndex(2);
     waitLoaded(screen, SharedKind::links);
@@ -456,8 +457,8 @@ TEST_F(SharedContentScreenTest, ViewInChatClosesTheBrowserAndBothInfoPagesWithTh
 
     // Back out of the browser: the info page stays open.
     auto again = router->push(QStringLiteral("/group-chat-info"), QVariant::fromValue(groupArgs));
-    ASSERT_TRUE(waitUntil([&] { return (groupPage = qobject_cast<GroupChatInfoPage*>(router->topPage())); }, kLong));
-    QTest::mouseClick(groupPage->sharedContentButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return (groupPage = qobject_cast<GroupInfoScreen*>(router->topPage())); }, kLong));
+    QTest::mouseClick(groupPage->sharedContentRow(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SharedContentScreen*>(router->topPage()); }, kLong));
     router->pop();
     ASSERT_TRUE(waitUntil([&] { return router->topPage() == groupPage; }, kLong));

@@ -1,0 +1,364 @@
+#include "lib/groups/views/my_groups_list.h"
+
+#include "lib/app/app_localizations.h"
+#include "lib/app/theme/app_theme.h"
+#include "lib/app/widgets/components/component_symbols.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/base/clock.h"
+#include "lib/contacts/views/contacts_group_row.h"
+#include "lib/messages/views/painted_picture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace quillo {
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int kGapHeight = 12;
+constexpr int kLoadingMoreHeight = 48;
+constexpr int kLoadingMoreSpinner = 22;
+constexpr int kNoResultsHeight = 120;
+constexpr int kCardRadius = 14;
+constexpr std::chrono::milliseconds kSpinStep{33};
+
+int heightOf(MyGroupsItem::Kind kind)
+{
+    switch (kind) {
+    case MyGroupsItem::Kind::Header: return kHeaderHeight;
+    case MyGroupsItem::Kind::Group: return ContactsGroupRow::kHeight;
+    case MyGroupsItem::Kind::Gap: return kGapHeight;
+    case MyGroupsItem::Kind::LoadingMore: return kLoadingMoreHeight;
+    case MyGroupsItem::Kind::NoResults: return kNoResultsHeight;
+    }
+    return ContactsGroupRow::kHeight;
+}
+
+// A card's slice: rounded at its first row's top and its last row's bottom.
+QPainterPath cardSlice(const QRectF& r, bool first, bool last)
+{
+    const qreal top = first ? kCardRadius : 0;
+    const qreal bottom = last ? kCardRadius : 0;
+    QPainterPath card;
+    card.moveTo(r.left(), r.top() + top);
+    card.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
+    card.lineTo(r.right() - top, r.top());
+    card.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
+    card.lineTo(r.right(), r.bottom() - bottom);
+    card.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+    card.lineTo(r.left() + bottom, r.bottom());
+    card.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+    card.closeSubpath();
+    return card;
+}
+
+}  // namespace
+
+bool MyGroupsItem::sameLook(const MyGroupsItem& other) const
+{
+    return kind == other.kind && key == other.key && text == other.text && index == other.index &&
+           inCreatedSection == other.inCreatedSection && row.group == other.row.group &&
+           row.memberCount == other.row.memberCount && row.createdByMe == other.row.createdByMe;
+}
+
+// ---- the model ----------------------------------------------------------------
+
+int MyGroupsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant MyGroupsListModel::data(const QModelIndex& index, int role) const
+{
+    const MyGroupsItem* item = itemAt(index.row());
+    if (!item)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return item->kind == MyGroupsItem::Kind::Group ? item->row.group->name : item->text;
+    if (role == Qt::SizeHintRole)
+        return QSize(0, heightOf(item->kind));
+    return {};
+}
+
+const MyGroupsItem* MyGroupsListModel::itemAt(int row) const
+{
+    if (row < 0 || row >= items_.size())
+        return nullptr;
+    return &items_[row];
+}
+
+void MyGroupsListModel::setItems(QList<MyGroupsItem> items)
+{
+    lastInserted_ = 0;
+    lastRemoved_ = 0;
+    QSet<QString> wanted;
+    for (const MyGroupsItem& item : items)
+        wanted.insert(item.key);
+    // The lines whose keys went, from the end so that the rows stay valid.
+    for (qsizetype i = items_.size() - 1; i >= 0; --i) {
+        if (wanted.contains(items_[i].key))
+            continue;
+        beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
+        items_.removeAt(i);
+        endRemoveRows();
+        ++lastRemoved_;
+    }
+    QSet<QString> present;
+    for (const MyGroupsItem& item : std::as_const(items_))
+        present.insert(item.key);
+    // Walk the new lines: a kept line in place stays, a new one is inserted,
+    // and a kept line out of order goes (it comes back where it now stands).
+    QList<int> changed;
+    qsizetype at = 0;
+    while (at < items.size()) {
+        const MyGroupsItem& next = items[at];
+        if (at < items_.size() && items_[at].key == next.key) {
+            if (!items_[at].sameLook(next))
+                changed << static_cast<int>(at);
+            items_[at] = next;
+            ++at;
+            continue;
+        }
+        if (present.contains(next.key)) {
+            beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
+            present.remove(items_[at].key);
+            items_.removeAt(at);
+            endRemoveRows();
+            ++lastRemoved_;
+            continue;
+        }
+        beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+        items_.insert(at, next);
+        endInsertRows();
+        ++lastInserted_;
+        ++at;
+    }
+    if (items_.size() > items.size()) {
+        beginRemoveRows({}, static_cast<int>(items.size()), static_cast<int>(items_.size() - 1));
+        lastRemoved_ += static_cast<int>(items_.size() - items.size());
+        items_.resize(items.size());
+        endRemoveRows();
+    }
+    for (int row : std::as_const(changed))
+        emit dataChanged(index(row), index(row));
+}
+
+// ---- the view -----------------------------------------------------------------
+
+class MyGroupsListView::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(MyGroupsListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const MyGroupsItem* item = view_->model_->itemAt(index.row());
+        return QSize(0, item ? heightOf(item->kind) : 0);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const MyGroupsItem* item = view_->model_->itemAt(index.row());
+        if (!item)
+            return;
+        const AppThemeColors& colors = themeColorsOf(view_->window());
+        const QRect line = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        switch (item->kind) {
+        case MyGroupsItem::Kind::Header:
+            painter->setPen(colors.secondaryText);
+            painter->setFont(appFont(13, QFont::DemiBold));
+            painter->drawText(line.adjusted(4, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, item->text);
+            break;
+        case MyGroupsItem::Kind::Gap: break;
+        case MyGroupsItem::Kind::NoResults:
+            painter->setPen(colors.secondaryText);
+            painter->setFont(appFont(15));
+            painter->drawText(option.rect, Qt::AlignCenter, item->text);
+            break;
+        case MyGroupsItem::Kind::LoadingMore: {
+            const QRectF spin(option.rect.center().x() - kLoadingMoreSpinner / 2.0,
+                              option.rect.center().y() - kLoadingMoreSpinner / 2.0, kLoadingMoreSpinner,
+                              kLoadingMoreSpinner);
+            drawSpinnerArc(*painter, spin, 2.5, colors.primary, view_->spinnerPhase_);
+            break;
+        }
+        case MyGroupsItem::Kind::Group: {
+            const MyGroupsListModel* model = view_->model_;
+            const MyGroupsItem* before = model->itemAt(index.row() - 1);
+            const MyGroupsItem* after = model->itemAt(index.row() + 1);
+            const bool first = !before || before->kind != MyGroupsItem::Kind::Group;
+            const bool last = !after || after->kind != MyGroupsItem::Kind::Group;
+            painter->fillPath(cardSlice(QRectF(line), first, last), colors.surface);
+            if (!last) {
+                painter->setPen(QPen(colors.line, 1));
+                const int y = line.bottom();
+                painter->drawLine(line.left() + 16 + ContactsGroupRow::kAvatarSize + 12, y, line.right(), y);
+            }
+            ContactsGroupEntry entry;
+            entry.group = item->row.group;
+            entry.memberCount = item->row.memberCount;
+            entry.owned = item->row.createdByMe;
+            // The window's palette: the list's own is see-through.
+            ContactsGroupRow::paint(*painter, line, entry, item->index, !item->inCreatedSection, view_->window(),
+                                    view_->pictureOf(item->row.group));
+            break;
+        }
+        }
+        painter->restore();
+    }
+
+private:
+    MyGroupsListView* view_;
+};
+
+MyGroupsListView::MyGroupsListView(QWidget* parent) : QListView(parent), model_(new MyGroupsListModel(this))
+{
+    setObjectName(QStringLiteral("myGroupsList"));
+    setModel(model_);
+    setItemDelegate(new Delegate(this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(false);
+    setMouseTracking(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateSpinner(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateSpinner(); });
+}
+
+MyGroupsListView::~MyGroupsListView() = default;
+
+QPixmap MyGroupsListView::pictureOf(const GroupConversation& group) const
+{
+    const QString url = group->avatarUrl.trimmed();
+    if (url.isEmpty())
+        return {};
+    std::shared_ptr<PaintedPicture>& picture = pictures_[url];
+    if (!picture) {
+        AttachmentImageInputs inputs;
+        inputs.url = url;
+        inputs.decodeWidth = 2 * ContactsGroupRow::kAvatarSize;
+        QPointer<QWidget> port(viewport());
+        picture = std::make_shared<PaintedPicture>(inputs, true, [port] {
+            if (port)
+                port->update();
+        });
+    }
+    if (picture->state() != PaintedPicture::State::Shown)
+        return {};
+    return picture->pixmap();
+}
+
+void MyGroupsListView::updateSpinner()
+{
+    bool turning = false;
+    for (const MyGroupsItem& item : model_->items()) {
+        if (item.kind == MyGroupsItem::Kind::LoadingMore) {
+            turning = true;
+            break;
+        }
+    }
+    if (!turning) {
+        spinTimer_.reset();
+        return;
+    }
+    if (spinTimer_)
+        return;
+    QPointer<MyGroupsListView> self(this);
+    spinTimer_ = appClock().start(kSpinStep, [self] {
+        if (!self)
+            return;
+        self->spinTimer_.reset();
+        self->spinnerPhase_ = std::fmod(self->spinnerPhase_ + 0.04, 1.0);
+        const QList<MyGroupsItem>& items = self->model_->items();
+        for (int i = 0; i < items.size(); ++i) {
+            if (items[i].kind == MyGroupsItem::Kind::LoadingMore)
+                self->viewport()->update(self->rowRect(i));
+        }
+        self->updateSpinner();
+    });
+}
+
+void MyGroupsListView::activateAt(const QPoint& point)
+{
+    const QModelIndex index = indexAt(point);
+    const MyGroupsItem* item = model_->itemAt(index.row());
+    if (!index.isValid() || !item || item->kind != MyGroupsItem::Kind::Group || !item->onTap)
+        return;
+    // A copy: the tap may change the list.
+    const std::function<void()> tap = item->onTap;
+    tap();
+}
+
+bool MyGroupsListView::atTop() const
+{
+    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+}
+
+void MyGroupsListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    pressPoint_ = event->position().toPoint();
+    pulled_ = false;
+    event->accept();
+}
+
+void MyGroupsListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressPoint_) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    const int dy = event->position().toPoint().y() - pressPoint_->y();
+    if (!pulled_ && atTop() && dy >= kPullDistance) {
+        pulled_ = true;
+        emit refreshRequested();
+    }
+    event->accept();
+}
+
+void MyGroupsListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressPoint_) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint start = *pressPoint_;
+    pressPoint_.reset();
+    const bool moved = (event->position().toPoint() - start).manhattanLength() > 8;
+    const bool pulled = pulled_;
+    pulled_ = false;
+    event->accept();
+    if (!pulled && !moved)
+        activateAt(start);
+}
+
+void MyGroupsListView::wheelEvent(QWheelEvent* event)
+{
+    if (atTop() && event->angleDelta().y() > 0) {
+        wheelUp_ += event->angleDelta().y();
+        if (wheelUp_ >= 120) {
+            wheelUp_ = 0;
+            emit refreshRequested();
+        }
+    } else {
+        wheelUp_ = 0;
+    }
+    QListView::wheelEvent(event);
+}
+
+}  // namespace quillo
