@@ -42,6 +42,39 @@ void logFailure(const char* what, std::exception_ptr failure)
     debugLog(QStringLiteral("[%1] %2 failed: %3").arg(kTag, QLatin1String(what), describeError(failure)));
 }
 
+// What a request that ends my part in the group came to.
+struct GroupEnding {
+    bool ended = false;
+    // The failure's error, when it has one.
+    std::optional<ApiError> error;
+};
+
+// Runs `call`, the request that ends my part in the group, and then forgets
+// the group here; a failure is logged.
+template <typename Call>
+QCoro::Task<GroupEnding> endGroupOnServer(const char* what, std::shared_ptr<GroupRepository> groups, QString groupId,
+                                          std::shared_ptr<GroupAccessCache> cache, Call call)
+{
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<GroupRepository> required = requireRepository(groups);
+        auto request = call(*required, groupId);
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    GroupEnding ending;
+    if (failure) {
+        logFailure(what, failure);
+        ending.error = toApiError(failure);
+        co_return ending;
+    }
+    auto forgetting = forgetGroup(cache, groupId);
+    co_await std::move(forgetting);
+    ending.ended = true;
+    co_return ending;
+}
+
 }  // namespace
 
 QCoro::Task<GroupLeaveResult> GroupDetailViewModel::leaveGroup()
@@ -78,50 +111,27 @@ QCoro::Task<bool> GroupDetailViewModel::dissolveGroup()
 {
     lastError_.reset();
     QPointer<GroupDetailViewModel> self(this);
-    const QString id = groupId_;
-    const std::shared_ptr<GroupAccessCache> cache = accessCache();
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<GroupRepository> groups = requireRepository(services_.groups);
-        auto dissolving = groups->deleteGroup(id);
-        co_await std::move(dissolving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure("dissolveGroup", failure);
-        if (self)
-            self->lastError_ = toApiError(failure);
-        co_return false;
-    }
-    auto forgetting = forgetGroup(cache, id);
-    co_await std::move(forgetting);
-    co_return true;
+    auto ending = endGroupOnServer("dissolveGroup", services_.groups, groupId_, accessCache(),
+                                   [](GroupRepository& groups, const QString& id) { return groups.deleteGroup(id); });
+    const GroupEnding ended = co_await std::move(ending);
+    const bool done = ended.ended;
+    if (!done && self)
+        self->lastError_ = ended.error;
+    co_return done;
 }
 
 QCoro::Task<bool> GroupDetailViewModel::deleteHistory()
 {
     lastError_.reset();
     QPointer<GroupDetailViewModel> self(this);
-    const QString id = groupId_;
-    const std::shared_ptr<GroupAccessCache> cache = accessCache();
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<GroupRepository> groups = requireRepository(services_.groups);
-        auto deleting = groups->deleteConversation(id);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure("deleteHistory", failure);
-        if (self)
-            self->lastError_ = toApiError(failure);
-        co_return false;
-    }
-    auto forgetting = forgetGroup(cache, id);
-    co_await std::move(forgetting);
-    co_return true;
+    auto ending =
+        endGroupOnServer("deleteHistory", services_.groups, groupId_, accessCache(),
+                         [](GroupRepository& groups, const QString& id) { return groups.deleteConversation(id); });
+    const GroupEnding ended = co_await std::move(ending);
+    const bool done = ended.ended;
+    if (!done && self)
+        self->lastError_ = ended.error;
+    co_return done;
 }
 
 }  // namespace quillo

@@ -43,16 +43,6 @@ std::optional<qint64> numberOf(const QJsonObject& payload, const char* key)
     return static_cast<qint64>(value.toDouble());
 }
 
-ApiError failureOf(std::exception_ptr error)
-{
-    const std::optional<ApiError> api = toApiError(error);
-    if (api)
-        return *api;
-    ApiError::Fields fields;
-    fields.message = describeError(error);
-    return ApiError(fields);
-}
-
 VoiceMeetingLaunch failedLaunch()
 {
     return VoiceMeetingLaunch();
@@ -210,7 +200,10 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinSteps(QString meetingI
         co_return failedLaunch();
     if (failure) {
         debugLog(QStringLiteral("[GroupDetailViewModel] meeting join failed: ") + describeError(failure));
-        self->failMeeting(failureOf(failure));
+        // A failure that is no API error has no text for the user: the
+        // caller's fallback shows instead of the exception's words.
+        self->lastError_ = toApiError(failure);
+        self->notifyIfActive();
         co_return failedLaunch();
     }
     if (answer->meeting)
@@ -346,7 +339,8 @@ QCoro::Task<void> GroupDetailViewModel::refreshActiveMeeting()
         co_return;
     if (failure) {
         debugLog(QStringLiteral("[GroupDetailViewModel] meeting refresh failed: ") + describeError(failure));
-        self->failMeeting(failureOf(failure));
+        self->lastError_ = toApiError(failure);
+        self->notifyIfActive();
         co_return;
     }
     // A meeting event since the request is newer than its answer.
@@ -405,7 +399,8 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::startMeeting(MeetingJoinMo
         co_return launch;
     }
     debugLog(QStringLiteral("[GroupDetailViewModel] meeting start failed: ") + describeError(failure));
-    self->failMeeting(failureOf(failure));
+    self->lastError_ = toApiError(failure);
+    self->notifyIfActive();
     co_return failedLaunch();
 }
 
@@ -424,7 +419,8 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinRunningMeeting(QString
     if (!self)
         co_return failedLaunch();
     if (failure) {
-        self->failMeeting(failureOf(failure));
+        self->lastError_ = toApiError(failure);
+        self->notifyIfActive();
         co_return failedLaunch();
     }
     self->applyMeetingUpdate(*meeting, false);

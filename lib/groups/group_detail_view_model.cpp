@@ -23,16 +23,6 @@ TransferOwnershipOpener& transferOpener()
     return opener;
 }
 
-ApiError failureOf(std::exception_ptr error)
-{
-    const std::optional<ApiError> api = toApiError(error);
-    if (api)
-        return *api;
-    ApiError::Fields fields;
-    fields.message = describeError(error);
-    return ApiError(fields);
-}
-
 // The server no longer lets me see the group.
 bool deniesAccess(const ApiError& error)
 {
@@ -368,12 +358,14 @@ QCoro::Task<void> GroupDetailViewModel::refreshDetail()
         if (!self)
             co_return;
     } else {
-        const ApiError error = failureOf(failure);
+        // Only a server's error is kept for the screens: an answer this
+        // client cannot read shows the fallback text, not the reader's words.
+        const std::optional<ApiError> error = toApiError(failure);
         debugLog(QStringLiteral("[GroupDetailViewModel] refresh of ") + id + QStringLiteral(" failed: ") +
                  describeError(failure));
         self->refreshFailed_ = true;
         self->lastError_ = error;
-        if (deniesAccess(error)) {
+        if (error && deniesAccess(*error)) {
             self->hasAccess_ = false;
             if (cache) {
                 try {
@@ -737,7 +729,7 @@ QCoro::Task<bool> GroupDetailViewModel::updateSettings(GroupSettings settings)
     if (failure) {
         debugLog(QStringLiteral("[GroupDetailViewModel] settings of ") + id + QStringLiteral(" not saved: ") +
                  describeError(failure));
-        self->lastError_ = failureOf(failure);
+        self->lastError_ = toApiError(failure);
         co_return false;
     }
     // The answer is the group as the server now sees it; what only this

@@ -3,6 +3,7 @@
 #include "lib/app/local_temp_files.h"
 #include "lib/base/logger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillo {
@@ -23,6 +25,26 @@ std::shared_ptr<ImageSourcePicker>& sourceSlot()
 
 constexpr int kDefaultImageQuality = 100;
 
+// When the app was loaded: a re-encoded pick written before it belongs to an
+// earlier run, which no caller of this run can still be reading.
+const QDateTime kLoadedAt = QDateTime::currentDateTimeUtc();
+// Another copy of the app may share the temporary folder and still be
+// reading its pick, so a file of an earlier run goes only once it is old.
+constexpr qint64 kStaleAfterSeconds = 24 * 60 * 60;
+
+// Removes the folder's re-encoded picks of earlier runs, so that they do not
+// pile up; this run's own stay until it ends, since their callers may keep
+// them (a preview, a retried upload).
+void removeStaleImages(const QString& folder)
+{
+    const QDateTime staleBefore = std::min(kLoadedAt, QDateTime::currentDateTimeUtc().addSecs(-kStaleAfterSeconds));
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified().toUTC() < staleBefore && !QFile::remove(entry.filePath()))
+            debugLog(QStringLiteral("[ImagePicker] cannot remove %1").arg(entry.filePath()));
+    }
+}
+
 // Writes the bytes to a new file of the app's temporary folder, named for
 // the picked file's base name with ".jpg"; throws when it cannot.
 PickedFile writeTemporaryImage(const QByteArray& bytes, const QString& pickedName)
@@ -30,6 +52,7 @@ PickedFile writeTemporaryImage(const QByteArray& bytes, const QString& pickedNam
     const QString folder = QDir(appTemporaryFolder()).filePath(QStringLiteral("image_picker"));
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create " + folder.toStdString());
+    removeStaleImages(folder);
     const QString name = QStringLiteral("image_%1.jpg").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString path = QDir(folder).filePath(name);
     QFile file(path);

@@ -29,7 +29,9 @@ std::shared_ptr<ImageSourcePicker> imageSourcePicker();
 // JPEG at the quality (100 when none is given) on the compressImage worker,
 // then written under a temporary name in the app's temporary folder; the
 // answer is that file, named for the picked one's base name with ".jpg"
-// (no name for a picked file without one). An image that does not decode
+// (no name for a picked file without one); re-encoded picks of an earlier
+// run found there, once a day old, are removed then, while this run's stay
+// for callers that keep them. An image that does not decode
 // comes back as picked. None when the user cancels or no source is
 // registered; a file that cannot be read or written throws.
 // Log tag "[ImagePicker]".

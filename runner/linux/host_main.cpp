@@ -6,10 +6,16 @@
 #include "runner/linux/main_window.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace quillo::runner {
@@ -18,21 +24,107 @@ namespace {
 // Reads fontconfig's configuration and font caches on a worker while Qt
 // starts and the application library loads: the first page needs them, and
 // reading them (some fifty configuration files) took a good part of the time
-// to the first frame. Qt's font database then finds fontconfig ready;
-// fontconfig is thread-safe. A second FcInit while the first still reads
-// does not wait for it but reads everything again, so the main thread waits
-// for the worker before anything can ask for a font.
+// to the first frame. Once the application object exists, the same worker
+// fills Qt's font database from them, which the first page's font would
+// otherwise do on the main thread; QFontDatabase is thread-safe, so a font
+// asked for meanwhile waits for it. A second FcInit while the first still
+// reads does not wait for it but reads everything again (Qt's database calls
+// FcInit when it fills), so the main thread waits for the reading before
+// anything can ask for a font, and for the worker before the application
+// object goes.
 class FontConfigWarmUp {
 public:
-    FontConfigWarmUp() : thread_([] { FcInit(); }) {}
-    ~FontConfigWarmUp() { wait(); }
-    void wait()
+    FontConfigWarmUp()
+        : thread_([this] {
+              FcInit();
+              std::unique_lock lock(mutex_);
+              read_ = true;
+              changed_.notify_all();
+              changed_.wait(lock, [this] { return next_ != Next::Undecided; });
+              const bool fill = next_ == Next::FillDatabase;
+              lock.unlock();
+              if (fill)
+                  QFontDatabase::families();
+          })
     {
+    }
+    ~FontConfigWarmUp() { finish(); }
+
+    // Once the application object exists.
+    void fillDatabase() { decide(Next::FillDatabase); }
+    // Returns once fontconfig has read its configuration.
+    void waitUntilRead()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return read_; });
+    }
+    // Before the application object goes.
+    void finish()
+    {
+        decide(Next::Stop);
         if (thread_.joinable())
             thread_.join();
     }
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+private:
+    enum class Next { Undecided, FillDatabase, Stop };
+    void decide(Next next)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (next_ != Next::Undecided)
+                return;
+            next_ = next;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool read_ = false;
+    Next next_ = Next::Undecided;
+    std::thread thread_;
+};
+
+// The host's application library, beside the executable, as
+// embedding::Project("data") finds it once the application object exists.
+std::string applicationLibraryBesideExecutable()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return (executable.parent_path() / "data" / "app.so").string();
+}
+
+// Maps the application library and runs its static initialisers on a worker
+// while the application object is made: loading it (the library and the ones
+// it needs, their relocations) was the longest step before the first page.
+// The engine loads it later as before and the loader hands it the same
+// library, already there; a library that could not be loaded here is loaded
+// again there, which reports the error. The flags are QLibrary's for the
+// engine's PreventUnloadHint, so that both loads ask for the same thing. The
+// library's static initialisers only make constants and register resources,
+// which Qt guards with its own lock.
+class ApplicationLibraryPreload {
+public:
+    explicit ApplicationLibraryPreload(std::string path)
+        : thread_([path = std::move(path)] {
+              if (!path.empty() && std::filesystem::exists(path))
+                  dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+          })
+    {
+    }
+    ~ApplicationLibraryPreload() { wait(); }
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ApplicationLibraryPreload(const ApplicationLibraryPreload&) = delete;
+    ApplicationLibraryPreload& operator=(const ApplicationLibraryPreload&) = delete;
 
 private:
     std::thread thread_;
@@ -43,7 +135,9 @@ private:
 int hostMain(int argc, char** argv)
 {
     FontConfigWarmUp fonts;
+    ApplicationLibraryPreload library(applicationLibraryBesideExecutable());
     QApplication application(argc, argv);
+    fonts.fillDatabase();
     QApplication::setApplicationName(QStringLiteral("quillo"));
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -52,9 +146,11 @@ int hostMain(int argc, char** argv)
     // without the program path.
     project.setEntrypointArguments(QApplication::arguments().mid(1));
 
+    library.wait();
     auto window = std::make_unique<MainWindow>(project);
     if (!window->create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720))) {
         std::fprintf(stderr, "quillo: cannot create the main window: %s\n", window->errorString().toUtf8().constData());
+        fonts.finish();
         return 1;
     }
     // For start-up measurements and smoke tests: once the first frame is on
@@ -80,9 +176,10 @@ int hostMain(int argc, char** argv)
     }
     // The application's first page, posted by the engine, is the first to
     // ask for fonts.
-    fonts.wait();
+    fonts.waitUntilRead();
     const int code = application.exec();
     window.reset();
+    fonts.finish();
     return code;
 }
 

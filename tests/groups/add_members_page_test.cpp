@@ -4,24 +4,18 @@
 // friends under a query, the member list that comes up short with Retry, the
 // renders in both languages and themes, and the members page's add flow
 // through to its toast.
-#include "lib/app/app_localizations.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/service_locator.h"
 #include "lib/groups/views/add_members_page.h"
 #include "lib/groups/views/group_members_screen.h"
-#include "lib/groups/views/groups_routes.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -39,32 +33,24 @@ QStringList namesOf(const QList<UserSummary>& users)
     return names;
 }
 
-class AddMembersPageTest : public GroupDetailTest {
+class AddMembersPageTest : public GroupDetailTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+        language("en");
         applyAppTheme(Brightness::Light);
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
+        recordToasts(toasts);
     }
 
     void TearDown() override
     {
+        popRouterPages();
         pages.clear();
         settle();
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
+        closeRouterWindow();
+        stopRecordingToasts();
         GroupDetailTest::TearDown();
-    }
-
-    void befriend(const QStringList& ids)
-    {
-        QJsonArray friends;
-        for (const QString& id : ids)
-            friends.append(QJsonObject{{QStringLiteral("a"), ownerId}, {QStringLiteral("b"), id}});
-        world.seed(QJsonObject{{QStringLiteral("friends"), friends}});
     }
 
     GroupConversation groupOf(const QString& id)
@@ -286,17 +272,7 @@ TEST_F(AddMembersPageTest, TheMembersPageAddsTheChosenFriendsAndSaysSo)
     const QStringList extra = world.addUsers({QStringLiteral("Joanna")});
     befriend({extra[0]});
     const QString id = addGroup();
-    QWidget window;
-    window.resize(1280, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* router = new AppRouter(&window);
-    router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-    layout->addWidget(router);
-    installGroupsRoutes(*router);
-    router->go(QStringLiteral("/chats"));
-    setRouterHooks(router);
-    window.show();
+    openRouterWindow();
     auto& locator = ServiceLocator::instance();
     // The page takes its picker and repository from the locator, as in the app.
     const std::shared_ptr<FriendsRepository> friends = sides[0].client->friends;

@@ -7,6 +7,7 @@
 // refusal of unknown members.
 #include "lib/groups/create_group_view_model.h"
 #include "lib/media/upload_service.h"
+#include "tests/groups/create_group_fixture.h"
 #include "tests/groups/group_detail_fixture.h"
 
 #include <QBuffer>
@@ -21,29 +22,6 @@ using namespace quillo::testing;
 namespace {
 
 constexpr auto kLong = std::chrono::seconds(15);
-
-// The platform side of the picker: hands over the file a test wrote, or
-// nothing (the user cancelled).
-class WrittenFileSource : public ImageSourcePicker {
-public:
-    QCoro::Task<std::optional<PickedFile>> pickFromSource(ImageSource source) override
-    {
-        asked << source;
-        const std::optional<PickedFile> answer = next;
-        co_return answer;
-    }
-
-    std::optional<PickedFile> next;
-    QList<ImageSource> asked;
-};
-
-QStringList idsOf(const QList<UserSummary>& users)
-{
-    QStringList ids;
-    for (const UserSummary& user : users)
-        ids << user->id;
-    return ids;
-}
 
 class CreateGroupTest : public GroupDetailTest {
 protected:
@@ -60,14 +38,6 @@ protected:
             vm->dispose();
         models.clear();
         GroupDetailTest::TearDown();
-    }
-
-    UserSummary person(const QString& id, const QString& name)
-    {
-        UserSummary::Fields f;
-        f.id = id;
-        f.displayName = name;
-        return UserSummary(std::move(f));
     }
 
     // Adam then Mia, as the contacts page would hand them over.

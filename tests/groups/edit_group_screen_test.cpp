@@ -112,7 +112,7 @@ TEST_F(EditGroupScreenTest, SaveSendsOnlyWhatChangedTrimmedThenToastsAndCloses)
         {"surrounding blanks", std::nullopt, QStringLiteral(" Team "), QStringLiteral("  "), QStringLiteral("{}"),
          QStringLiteral("Team"), QString()},
         {"a new name and description", std::nullopt, QStringLiteral("  Crew "), QStringLiteral(" Weekly runs "),
-         QStringLiteral(R"({"description":"Weekly runs","name":"Crew"})"), QStringLiteral("Crew"),
+         QStringLiteral(R"({"name":"Crew","description":"Weekly runs"})"), QStringLiteral("Crew"),
          QStringLiteral("Weekly runs")},
         {"a cleared description", QStringLiteral("About us"), QStringLiteral("Crew"), QString(),
          QStringLiteral(R"({"description":""})"), QStringLiteral("Crew"), QString()},
@@ -135,7 +135,7 @@ TEST_F(EditGroupScreenTest, SaveSendsOnlyWhatChangedTrimmedThenToastsAndCloses)
         answer.reset();
         const QStringList bodies = patchBodies();
         ASSERT_EQ(bodies.size(), sentBefore + 1);
-        EXPECT_EQ(QJsonDocument::fromJson(bodies.last().toUtf8()), QJsonDocument::fromJson(c.body.toUtf8()));
+        EXPECT_EQ(bodies.last(), c.body) << "the keys go in their order: name, description, avatarFileId";
         EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Group info updated")});
         EXPECT_EQ(detail->group()->name, c.nameAfter) << "the record is the server's answer";
         EXPECT_EQ(detail->group()->description, c.descriptionAfter);
@@ -219,6 +219,29 @@ TEST_F(EditGroupScreenTest, APickedPhotoUploadsAtOnceAndTheNextSaveSendsItsFile)
     const QJsonDocument sent = QJsonDocument::fromJson(patchBodies().last().toUtf8());
     EXPECT_EQ(sent.object(), (QJsonObject{{QStringLiteral("avatarFileId"), fileId}}));
     EXPECT_TRUE(detail->group()->avatarUrl.contains(fileId)) << detail->group()->avatarUrl.toStdString();
+}
+
+TEST_F(EditGroupScreenTest, ASaveDuringAnUploadSendsNoFileAndClosesThePage)
+{
+    EditGroupScreen* page = open(*alice);
+    ASSERT_NE(page, nullptr);
+    hold(QStringLiteral("POST"), QStringLiteral("/api/files"), 600);
+    source->next = photoFile();
+    QCoro::Task<void> picking = pickFromLibrary(page);
+    ASSERT_TRUE(waitUntil([&] { return page->isUploading(); }, kLong));
+    EXPECT_TRUE(page->canSave()) << "an upload does not hold Save back";
+    page->nameInput()->setText(QStringLiteral("Crew"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closed(); }, kLong));
+    runTask(std::move(*answer));
+    answer.reset();
+    EXPECT_EQ(patchBodies(), QStringList{QStringLiteral(R"({"name":"Crew"})")});
+    EXPECT_EQ(detail->group()->name, QStringLiteral("Crew"));
+    // The upload still ends, unseen: no toast of its own, nothing else sent.
+    runTask(std::move(picking), kLong);
+    settle();
+    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Group info updated")});
+    EXPECT_EQ(patchBodies().size(), 1);
 }
 
 TEST_F(EditGroupScreenTest, AFailedUploadToastsTheFallbackAndKeepsThePage)

@@ -89,6 +89,24 @@ TEST_F(GroupDetailEditingTest, ARefusedChangeRollsBackToTheCommittedSettingsAndK
     EXPECT_TRUE(requestsOf("GET", invitePath(id)).isEmpty());
 }
 
+TEST_F(GroupDetailEditingTest, AnAnswerTheAppCannotReadRollsBackWithNoErrorForTheScreens)
+{
+    // Only a server's error is kept for the screens: the reader's own words
+    // would otherwise reach the toast instead of the fallback text.
+    const QString id = addGroup();
+    auto detail = loadedDetail(0, id);
+    const GroupSettings committed = detail->group()->settings;
+    admin.respond(scope, QStringLiteral("PATCH"), settingsPath(id), 200,
+                  QJsonObject{{QStringLiteral("id"), QJsonArray{1}}, {QStringLiteral("settings"), 7}});
+    GroupSettings::Changes change;
+    change.joinByLink = !committed.joinByLink;
+    EXPECT_FALSE(runTask(detail->changeSetting(change), kLong));
+    EXPECT_EQ(detail->group()->settings, committed);
+    EXPECT_FALSE(detail->lastError().has_value());
+    EXPECT_EQ(requestsOf("PATCH", settingsPath(id)).size(), 1);
+    settle();
+}
+
 TEST_F(GroupDetailEditingTest, TurningJoinByLinkOnLoadsTheLinkOnceUnlessItWasTurnedOffAgain)
 {
     struct Case {

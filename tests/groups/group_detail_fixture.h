@@ -31,19 +31,7 @@ protected:
     {
         ASSERT_FALSE(admin.url().isEmpty()) << "the reference server is not running";
         setTransportUiHooks(&hooks);
-        const QStringList ids =
-            world.addUsers({QStringLiteral("Olive"), QStringLiteral("Adam"), QStringLiteral("Mia")});
-        for (const QString& id : ids) {
-            clients.push_back(std::make_unique<ChatClient>(admin, scope, id, &clock));
-            ChatClient* client = clients.back().get();
-            const std::shared_ptr<SecureStore> store = client->store;
-            GroupSide side;
-            side.client = client;
-            side.groups = std::make_shared<GroupRepository>(client->api, client->http, client->store);
-            side.cache =
-                std::make_shared<GroupAccessCache>(client->preferences, [store] { return readCurrentUserId(*store); });
-            sides.push_back(side);
-        }
+        const QStringList ids = addSides({QStringLiteral("Olive"), QStringLiteral("Adam"), QStringLiteral("Mia")});
         ownerId = ids.value(0);
         adminId = ids.value(1);
         memberId = ids.value(2);
@@ -66,6 +54,25 @@ protected:
         setTransportUiHooks(nullptr);
     }
 
+    // Users of these names, each signed in on a client of their own with
+    // its group services appended to `sides`; their ids in order.
+    QStringList addSides(const QStringList& names)
+    {
+        const QStringList ids = world.addUsers(names);
+        for (const QString& id : ids) {
+            clients.push_back(std::make_unique<ChatClient>(admin, scope, id, &clock));
+            ChatClient* client = clients.back().get();
+            const std::shared_ptr<SecureStore> store = client->store;
+            GroupSide side;
+            side.client = client;
+            side.groups = std::make_shared<GroupRepository>(client->api, client->http, client->store);
+            side.cache =
+                std::make_shared<GroupAccessCache>(client->preferences, [store] { return readCurrentUserId(*store); });
+            sides.push_back(side);
+        }
+        return ids;
+    }
+
     void settle()
     {
         EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, kGroupWait));
@@ -77,14 +84,30 @@ protected:
         QJsonArray members{ownerId, adminId};
         if (withMember)
             members.append(memberId);
+        return world.addConversation(crewSeed(members, QJsonArray{adminId}, settings)).id;
+    }
+
+    // "Crew" of `members`, the owner's, with these admins and, when given,
+    // these settings.
+    QJsonObject crewSeed(const QJsonArray& members, const QJsonArray& admins, const QJsonObject& settings = {}) const
+    {
         QJsonObject seed{{QStringLiteral("type"), QStringLiteral("GROUP")},
                          {QStringLiteral("name"), QStringLiteral("Crew")},
                          {QStringLiteral("members"), members},
                          {QStringLiteral("owner"), ownerId},
-                         {QStringLiteral("admins"), QJsonArray{adminId}}};
+                         {QStringLiteral("admins"), admins}};
         if (!settings.isEmpty())
             seed.insert(QStringLiteral("settings"), settings);
-        return world.addConversation(seed).id;
+        return seed;
+    }
+
+    // The owner's friends, as the pickers list them.
+    void befriend(const QStringList& ids)
+    {
+        QJsonArray friends;
+        for (const QString& id : ids)
+            friends.append(QJsonObject{{QStringLiteral("a"), ownerId}, {QStringLiteral("b"), id}});
+        world.seed(QJsonObject{{QStringLiteral("friends"), friends}});
     }
 
     // The row a list would hand over: the id and name only.
@@ -117,6 +140,19 @@ protected:
         services.clock = &clock;
         auto detail = std::make_shared<GroupDetailViewModel>(group.value_or(row(id)), services);
         details.push_back(detail);
+        return detail;
+    }
+
+    // Repository, cache and the manual clock, refreshed from the server.
+    std::shared_ptr<GroupDetailViewModel> detailFor(int side, const QString& id)
+    {
+        GroupDetailServices services;
+        services.groups = sides[side].groups;
+        services.accessCache = sides[side].cache;
+        services.clock = &clock;
+        auto detail = std::make_shared<GroupDetailViewModel>(row(id), services);
+        details.push_back(detail);
+        runTask(detail->refresh(), kGroupWait);
         return detail;
     }
 

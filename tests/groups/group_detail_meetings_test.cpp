@@ -1,11 +1,11 @@
 // A group detail's voice meetings against the reference server, with two and
 // three signed-in clients (owner Alice, member Bob, and admin Carol where the
-// roles matter): the single-flight join and its refusals, the start and its
-// already-running answers, the approval path from a member's request to the
-// owner's approval and removal, the eight meeting actions, mute-all by role,
-// the queue counts and the generation that makes older answers stale, the
-// ends, the dispose that leaves the meeting on the server, and the chat
-// list's way in over GroupMeetingActions.
+// roles matter): the single-flight join and its refusals, answers the app
+// cannot read, the start and its already-running answers, the approval path
+// from a member's request to the owner's approval and removal, the eight
+// meeting actions, mute-all by role, the queue counts and the generation
+// that makes older answers stale, the ends, the dispose that leaves the
+// meeting on the server, and the chat list's way in over GroupMeetingActions.
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/base/detached_task.h"
@@ -225,6 +225,60 @@ TEST_F(GroupMeetingsTest, AFailedJoinKeepsTheServersError)
     EXPECT_EQ(detail->lastError()->statusCode(), 404);
     EXPECT_EQ(detail->liveMeeting(), nullptr);
     EXPECT_FALSE(inCallNotifier().value());
+}
+
+TEST_F(GroupMeetingsTest, AnAnswerTheAppCannotReadLeavesTheFallbackText)
+{
+    // The server answers with a meeting whose participants are no records:
+    // the reader refuses it, an error without words for the user.
+    enum class Step { join, refresh, startOfARunningMeeting };
+    struct Case {
+        const char* name;
+        Step step;
+    };
+    const Case cases[] = {
+        {"the join", Step::join},
+        {"the meeting's refresh", Step::refresh},
+        {"the start that finds a running meeting", Step::startOfARunningMeeting},
+    };
+    const QString fallback = "Something went wrong. Please try again.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString groupId = addGroup();
+        auto detail = detailOf(*alice, groupId);
+        const QString meetingId = addMeeting(groupId, "FREE", {{"participants", QJsonArray{1}}});
+        // An earlier failure's error, which the unreadable answer replaces.
+        ASSERT_EQ(runTask(detail->joinMeeting("no-such-meeting"), kLong).status, VoiceMeetingLaunchStatus::failed);
+        ASSERT_TRUE(detail->lastError().has_value());
+        QSignalSpy changes(detail.get(), &ViewModelBase::changed);
+        switch (c.step) {
+        case Step::join:
+            EXPECT_EQ(runTask(detail->joinMeeting(meetingId), kLong).status, VoiceMeetingLaunchStatus::failed);
+            EXPECT_EQ(requestCount("POST", joinPath(meetingId)), 1);
+            break;
+        case Step::refresh: {
+            GroupConversation::Changes held;
+            held.activeMeeting = parseMeeting({{"id", meetingId}, {"conversationId", groupId}, {"status", "ONGOING"}});
+            detail->setGroup(detail->group().copyWith(held));
+            runTask(detail->refreshActiveMeeting(), kLong);
+            EXPECT_EQ(requestCount("GET", "/api/meetings/" + meetingId), 1);
+            ASSERT_TRUE(detail->group()->activeMeeting.has_value()) << "a failed read keeps the record";
+            EXPECT_EQ(detail->group()->activeMeeting->id, meetingId);
+            break;
+        }
+        case Step::startOfARunningMeeting:
+            EXPECT_EQ(runTask(detail->startMeeting(MeetingJoinMode::free, MeetingSpeakMode::free), kLong).status,
+                      VoiceMeetingLaunchStatus::failed);
+            EXPECT_EQ(requestCount("GET", "/api/meetings/" + meetingId), 1);
+            EXPECT_EQ(requestCount("POST", joinPath(meetingId)), 0);
+            break;
+        }
+        EXPECT_FALSE(detail->lastError().has_value());
+        EXPECT_EQ(errorMessageOf(detail->lastError(), fallback), fallback);
+        EXPECT_GE(changes.count(), 1);
+        EXPECT_EQ(detail->liveMeeting(), nullptr);
+        EXPECT_FALSE(inCallNotifier().value());
+    }
 }
 
 // ---------------------------------------------------------------- the start

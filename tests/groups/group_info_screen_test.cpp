@@ -3,11 +3,17 @@
 // notifications switch, the pinned sheet, the answers it closes with, the
 // management page's "dissolve", and its renders.
 #include "lib/app/widgets/bottom_sheet.h"
+#include "lib/app/widgets/components/authenticated_image.h"
+#include "lib/app/widgets/components/user_avatar.h"
 #include "lib/base/completer.h"
 #include "lib/contacts/views/info_views.h"
 #include "lib/groups/group_member_route_args.h"
 #include "lib/groups/group_settings_args.h"
 #include "lib/groups/views/group_info_screen.h"
+#include "lib/meetings/voice_meeting.h"
+#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
+#include "lib/settings/wallpapers/views/chat_background_list.h"
+#include "lib/transport/repositories/chat_wallpaper_repository.h"
 #include "tests/groups/group_info_fixture.h"
 
 #include <QAbstractButton>
@@ -119,6 +125,10 @@ TEST_F(GroupInfoScreenTest, WhoSeesWhatFollowsTheRolesTheLockTheCallAndTheAbilit
         EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("Team"));
         EXPECT_EQ(page->subtitleLabel()->text(), QStringLiteral("Group · 2 members"));
         EXPECT_EQ(page->memberStack()->shownCount(), 2);
+        QStringList initials;
+        for (const UserAvatar* avatar : page->memberStack()->findChildren<UserAvatar*>())
+            initials << avatar->initials();
+        EXPECT_EQ(initials, (QStringList{QStringLiteral("A"), QStringLiteral("B")})) << "the members' shown names";
         closeWithBack(page);
     }
 }
@@ -553,6 +563,74 @@ TEST_F(GroupInfoScreenTest, TheCheckInTileChecksInOnceAndThenSaysSo)
     QTest::mouseClick(page->checkInTile(), Qt::LeftButton);
     settle();
     EXPECT_EQ(logged(QStringLiteral("POST"), checkInPath).size(), 1) << "a disabled tile checks in no more";
+    closeWithBack(page);
+}
+
+TEST_F(GroupInfoScreenTest, TheBackgroundRowLoadsTheLibraryAndAFailedLoadIsAskedAgainAtTheNextOpening)
+{
+    const QString libraryPath = QStringLiteral("/api/chat-wallpapers");
+    admin.call("POST", QStringLiteral("/__admin/chat/wallpapers"),
+               QJsonObject{{QStringLiteral("scope"), scope},
+                           {QStringLiteral("items"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("w-blue")},
+                                                   {QStringLiteral("url"), QStringLiteral("/api/files/w-blue")},
+                                                   {QStringLiteral("width"), 1080},
+                                                   {QStringLiteral("height"), 1920}}}}});
+    const auto wallpaper = std::make_shared<ConversationWallpaperController>(
+        nullptr, std::make_shared<ChatWallpaperRepository>(alice->conversations), alice->socket, nullptr);
+    std::shared_ptr<GroupDetailViewModel> detail = loadedDetail(*alice);
+    admin.respond(scope, QStringLiteral("GET"), libraryPath, 500);
+    GroupChatInfoArgs args = argsFor(detail);
+    args.wallpaper = wallpaper;
+    GroupInfoScreen* page = open(args);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wallpaper->libraryStatus() == ChatWallpaperLibraryStatus::failed; }, kLong));
+    // Later changes of the detail do not ask again, so a failing load cannot loop.
+    runTask(detail->refreshPinnedCount(), kLong);
+    settle();
+    EXPECT_EQ(requestCount(QStringLiteral("GET"), libraryPath), 1);
+    closeWithBack(page);
+
+    page = open(args);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return wallpaper->libraryStatus() == ChatWallpaperLibraryStatus::ready; }, kLong));
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requestCount(QStringLiteral("GET"), libraryPath), 2);
+    ASSERT_NE(page->chatBackgroundRow(), nullptr);
+    EXPECT_EQ(page->chatBackgroundRow()->valueLabel()->text(), QStringLiteral("Default"));
+    closeWithBack(page);
+    wallpaper->dispose();
+}
+
+TEST_F(GroupInfoScreenTest, APublishedMeetingOpensItsRoomOnlyWhileThePageIsTheCurrentRoute)
+{
+    QList<std::shared_ptr<VoiceMeeting>> opened;
+    setVoiceMeetingRoomOpener([&opened](std::shared_ptr<VoiceMeeting> meeting) { opened << meeting; });
+    struct OpenerReset {
+        ~OpenerReset() { setVoiceMeetingRoomOpener(nullptr); }
+    } reset;
+    std::shared_ptr<GroupDetailViewModel> detail = loadedDetail(*alice);
+    GroupInfoScreen* page = open(argsFor(detail));
+    ASSERT_NE(page, nullptr);
+    const auto meeting = std::make_shared<VoiceMeeting>(
+        detail->group(), nullptr, VoiceMeeting::MeetingChanged(), VoiceMeeting::MeetingClosed(),
+        std::make_shared<MeetingRepository>(alice->api), MeetingJoinResponse());
+    emit detail->meetingControllerStream(meeting);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), meeting);
+
+    // Under the members page the info page is not the current route.
+    QTest::mouseClick(page->membersRow(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("group-members"); }, kLong));
+    emit detail->meetingControllerStream(meeting);
+    EXPECT_EQ(opened.size(), 1);
+    router->pop();
+    ASSERT_TRUE(waitUntil([&] { return router->topPage() == page; }, kLong));
+    settle();
+    emit detail->meetingControllerStream(meeting);
+    EXPECT_EQ(opened.size(), 2) << "current again";
+    opened.clear();
     closeWithBack(page);
 }
 

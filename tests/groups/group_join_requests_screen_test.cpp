@@ -3,58 +3,37 @@
 // notice and its live change, the rows' names and deleted avatars, Approve
 // and Reject through to their toasts and refusals, Load more, closing, and
 // renders in both languages and themes.
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/authenticated_image.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/groups/views/group_invite_join_sheet.h"
 #include "lib/groups/views/group_join_requests_screen.h"
-#include "lib/groups/views/groups_routes.h"
 #include "tests/groups/join_requests_fixture.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QSet>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace quillo::testing {
 namespace {
 
-class JoinRequestsScreenTest : public JoinRequestsTest {
+class JoinRequestsScreenTest : public JoinRequestsTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         JoinRequestsTest::SetUp();
         applyAppTheme(Brightness::Light);
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(window.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
-        window->show();
-        QCoreApplication::processEvents();
+        openRouterWindow();
         useSide(kOwner);
     }
 
     void TearDown() override
     {
-        while (router && router->canPop()) {
-            router->pop();
-            QCoreApplication::processEvents();
-        }
+        popRouterPages();
         settle();
-        pending.clear();
-        setRouterHooks(nullptr);
-        window.reset();
+        closeRouterWindow();
         applyAppTheme(Brightness::Light);
         JoinRequestsTest::TearDown();
     }
@@ -62,14 +41,7 @@ protected:
     // Olive's view of the group, refreshed from the server.
     std::shared_ptr<GroupDetailViewModel> detailFor(const QString& groupId)
     {
-        GroupDetailServices services;
-        services.groups = sides[kOwner].groups;
-        services.accessCache = sides[kOwner].cache;
-        services.clock = &clock;
-        auto detail = std::make_shared<GroupDetailViewModel>(row(groupId), services);
-        details.push_back(detail);
-        runTask(detail->refresh(), kGroupWait);
-        return detail;
+        return JoinRequestsTest::detailFor(kOwner, groupId);
     }
 
     // Pushes the page and waits for its first load to end.
@@ -79,10 +51,7 @@ protected:
         args.group = detail->group();
         args.detail = detail;
         pending.emplace_back(router->push(QStringLiteral("/group-join-requests"), QVariant::fromValue(args)));
-        GroupJoinRequestsScreen* screen = nullptr;
-        EXPECT_TRUE(
-            waitUntil([&] { return (screen = qobject_cast<GroupJoinRequestsScreen*>(router->topPage())) != nullptr; },
-                      kGroupWait));
+        GroupJoinRequestsScreen* screen = top<GroupJoinRequestsScreen>();
         if (screen) {
             EXPECT_TRUE(waitUntil([&] { return !screen->viewModel()->loading(); }, kGroupWait));
         }
@@ -99,10 +68,6 @@ protected:
     }
 
     QString lastToast() const { return toasts.shown.value(toasts.shown.size() - 1); }
-
-    std::unique_ptr<QWidget> window;
-    QPointer<AppRouter> router;
-    std::vector<QCoro::Task<QVariant>> pending;
 };
 
 TEST_F(JoinRequestsScreenTest, RendersInBothLanguagesAndThemes)

@@ -3,17 +3,12 @@
 // search that matches nobody, the add button under the lock and the rights,
 // a tap that opens the member profile, the actions sheet through to its
 // toast, and the list's updates without a reset.
-#include "lib/app/app_localizations.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/app_back_button.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/groups/views/group_member_profile_page.h"
 #include "lib/groups/views/group_members_screen.h"
-#include "lib/groups/views/groups_routes.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -21,7 +16,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 using namespace quillo;
@@ -43,48 +37,26 @@ public:
     QCoro::Task<void> inform(InfoDialogRequest) override { co_return; }
 };
 
-class GroupMembersScreenTest : public GroupDetailTest {
+class GroupMembersScreenTest : public GroupDetailTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
         language("en");
         applyAppTheme(Brightness::Light);
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(window.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
         setDialogHooks(&dialogs);
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
-        window->show();
-        QCoreApplication::processEvents();
+        recordToasts(toasts);
+        openRouterWindow();
     }
 
     void TearDown() override
     {
-        while (router && router->canPop()) {
-            router->pop();
-            QCoreApplication::processEvents();
-        }
+        popRouterPages();
         settle();
         setDialogHooks(nullptr);
-        setRouterHooks(nullptr);
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
-        window.reset();
+        stopRecordingToasts();
+        closeRouterWindow();
         GroupDetailTest::TearDown();
-    }
-
-    static void language(const char* code)
-    {
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
     }
 
     // The owner, two more admins (Adam, Ada) and 17 plain members (Mia and
@@ -100,26 +72,7 @@ protected:
         QJsonArray members{ownerId, adminId, memberId};
         for (const QString& id : extra)
             members.append(id);
-        QJsonObject seed{{QStringLiteral("type"), QStringLiteral("GROUP")},
-                         {QStringLiteral("name"), QStringLiteral("Crew")},
-                         {QStringLiteral("members"), members},
-                         {QStringLiteral("owner"), ownerId},
-                         {QStringLiteral("admins"), QJsonArray{adminId, extraAdminId}}};
-        if (!settings.isEmpty())
-            seed.insert(QStringLiteral("settings"), settings);
-        return world.addConversation(seed).id;
-    }
-
-    std::shared_ptr<GroupDetailViewModel> detailFor(int side, const QString& id)
-    {
-        GroupDetailServices services;
-        services.groups = sides[side].groups;
-        services.accessCache = sides[side].cache;
-        services.clock = &clock;
-        auto detail = std::make_shared<GroupDetailViewModel>(row(id), services);
-        details.push_back(detail);
-        runTask(detail->refresh(), kLong);
-        return detail;
+        return world.addConversation(crewSeed(members, QJsonArray{adminId, extraAdminId}, settings)).id;
     }
 
     GroupMembersScreen* open(std::shared_ptr<GroupDetailViewModel> detail)
@@ -127,8 +80,7 @@ protected:
         GroupMembersArgs args;
         args.detail = std::move(detail);
         pending.emplace_back(router->push(QStringLiteral("/group-members"), QVariant::fromValue(args)));
-        GroupMembersScreen* screen = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (screen = qobject_cast<GroupMembersScreen*>(router->topPage())); }, kLong));
+        GroupMembersScreen* screen = top<GroupMembersScreen>();
         if (screen) {
             EXPECT_TRUE(waitUntil([&] { return !screen->detail()->isLoadingMembers(); }, kLong));
         }
@@ -167,11 +119,8 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<QWidget> window;
-    AppRouter* router = nullptr;
     ConfirmingDialogs dialogs;
     RecordingToasts toasts;
-    std::vector<QCoro::Task<QVariant>> pending;
     QString extraAdminId;
 };
 

@@ -3,20 +3,15 @@
 // member's composer over "conversation:updated" and the chat's refresh, and
 // turning it off lets the member write again.
 #include "lib/app/app_lifecycle.h"
-#include "lib/app/app_localizations.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/groups/group_settings_args.h"
 #include "lib/groups/views/group_settings_rows.h"
 #include "lib/groups/views/group_settings_screen.h"
-#include "lib/groups/views/groups_routes.h"
 #include "lib/screens/chats/chat/chat_composer.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat/mention_text_controller.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,30 +23,20 @@ namespace {
 
 constexpr auto kLong = std::chrono::seconds(15);
 
-class GroupSettingsLiveTest : public GroupDetailTest {
+// The router window is the owner's; the member's chat has a window of its own.
+class GroupSettingsLiveTest : public GroupDetailTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+        language("en");
         applyAppTheme(Brightness::Light);
-        ownerWindow = std::make_unique<QWidget>();
-        ownerWindow->resize(1280, 720);
-        auto* layout = new QVBoxLayout(ownerWindow.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(ownerWindow.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
+        recordToasts(toasts);
+        openRouterWindow();
         memberWindow = std::make_unique<QWidget>();
         memberWindow->resize(1280, 720);
         memberLayout = new QVBoxLayout(memberWindow.get());
         memberLayout->setContentsMargins(0, 0, 0, 0);
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
-        ownerWindow->show();
         memberWindow->show();
         QCoreApplication::processEvents();
     }
@@ -59,17 +44,11 @@ protected:
     void TearDown() override
     {
         delete chat.data();
-        while (router && router->canPop()) {
-            router->pop();
-            QCoreApplication::processEvents();
-        }
+        popRouterPages();
         settle();
-        pending.clear();
-        setRouterHooks(nullptr);
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
+        stopRecordingToasts();
         memberWindow.reset();
-        ownerWindow.reset();
+        closeRouterWindow();
         GroupDetailTest::TearDown();
     }
 
@@ -118,14 +97,11 @@ protected:
         return input->editor()->isReadOnly() && input->hint() == QStringLiteral("Only admins can send messages");
     }
 
-    std::unique_ptr<QWidget> ownerWindow;
     std::unique_ptr<QWidget> memberWindow;
     QVBoxLayout* memberLayout = nullptr;
-    AppRouter* router = nullptr;
     QPointer<GroupChatScreen> chat;
     ScriptedLifecycleSource lifecycle;
     RecordingToasts toasts;
-    std::vector<QCoro::Task<QVariant>> pending;
 };
 
 TEST_F(GroupSettingsLiveTest, MuteAllMembersTurnsAMembersOpenChatReadOnlyAndBack)

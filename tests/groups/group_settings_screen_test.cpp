@@ -5,12 +5,8 @@
 // over the socket), the two roles, the invite link card with its copy, QR
 // code and reset, the pending requests line, and the reset of the view model
 // and the repository.
-#include "lib/app/app_localizations.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/authenticated_image.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/contacts/qr_code_reader.h"
 #include "lib/contacts/views/qr_card_view.h"
@@ -19,11 +15,10 @@
 #include "lib/groups/views/group_members_screen.h"
 #include "lib/groups/views/group_settings_rows.h"
 #include "lib/groups/views/group_settings_screen.h"
-#include "lib/groups/views/groups_routes.h"
 #include "lib/groups/views/invite_link_card.h"
 #include "lib/transport/http/http_error.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -33,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -62,77 +56,37 @@ QJsonObject linkOn()
     return QJsonObject{{"inviteLinksAllowed", true}, {"joinByLink", true}, {"joinApproval", true}};
 }
 
-class GroupSettingsScreenTest : public GroupDetailTest {
+class GroupSettingsScreenTest : public GroupDetailTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
         language("en");
         applyAppTheme(Brightness::Light);
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(window.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
-        window->show();
-        QCoreApplication::processEvents();
+        recordToasts(toasts);
+        openRouterWindow();
     }
 
     void TearDown() override
     {
         for (const QMetaObject::Connection& forward : forwards)
             QObject::disconnect(forward);
-        while (router && router->canPop()) {
-            router->pop();
-            QCoreApplication::processEvents();
-        }
+        popRouterPages();
         settle();
-        pending.clear();
-        setRouterHooks(nullptr);
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
-        window.reset();
+        stopRecordingToasts();
+        closeRouterWindow();
         GroupDetailTest::TearDown();
-    }
-
-    static void language(const char* code)
-    {
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
     }
 
     QString groupWith(const QJsonObject& settings, const QJsonObject& features = {}, bool locked = false)
     {
-        QJsonObject seed{{"type", "GROUP"},
-                         {"name", "Crew"},
-                         {"members", QJsonArray{ownerId, adminId, memberId}},
-                         {"owner", ownerId},
-                         {"admins", QJsonArray{adminId}},
-                         {"settings", settings}};
+        QJsonObject seed = crewSeed(QJsonArray{ownerId, adminId, memberId}, QJsonArray{adminId});
+        seed.insert(QStringLiteral("settings"), settings);
         if (!features.isEmpty())
             seed.insert(QStringLiteral("features"), features);
         if (locked)
             seed.insert(QStringLiteral("lockedAt"), QStringLiteral("2026-12-01T08:00:00.000Z"));
         return world.addConversation(seed).id;
-    }
-
-    // The side's view model with its detail loaded; the features not asked yet.
-    std::shared_ptr<GroupDetailViewModel> loadedDetail(int side, const QString& id)
-    {
-        GroupDetailServices services;
-        services.groups = sides[side].groups;
-        services.accessCache = sides[side].cache;
-        services.clock = &clock;
-        auto detail = std::make_shared<GroupDetailViewModel>(row(id), services);
-        details.push_back(detail);
-        runTask(detail->refresh(), kLong);
-        return detail;
     }
 
     // The page pushed on the router; `settled` waits for its opening loads.
@@ -141,8 +95,7 @@ protected:
         GroupSettingsArgs args;
         args.detail = std::move(detail);
         pending.emplace_back(router->push(QStringLiteral("/group-settings"), QVariant::fromValue(args)));
-        GroupSettingsScreen* screen = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (screen = qobject_cast<GroupSettingsScreen*>(router->topPage())); }, kLong));
+        GroupSettingsScreen* screen = top<GroupSettingsScreen>();
         if (settled)
             settle();
         QCoreApplication::processEvents();
@@ -187,10 +140,7 @@ protected:
 
     InviteLinkQrDialog* qrDialog() const { return window->findChild<InviteLinkQrDialog*>(); }
 
-    std::unique_ptr<QWidget> window;
-    AppRouter* router = nullptr;
     RecordingToasts toasts;
-    std::vector<QCoro::Task<QVariant>> pending;
     QList<QMetaObject::Connection> forwards;
 };
 
@@ -274,7 +224,7 @@ TEST_F(GroupSettingsScreenTest, RendersForTheOwnerAndAnAdminInBothLanguagesAndTh
         SCOPED_TRACE(shot.file);
         language(shot.language);
         applyAppTheme(shot.brightness);
-        GroupSettingsScreen* screen = open(loadedDetail(shot.side, id));
+        GroupSettingsScreen* screen = open(detailFor(shot.side, id));
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->page()->title(), QString::fromUtf8(shot.title));
         EXPECT_EQ((QStringList{screen->inviteSection()->shownTitle(), screen->permissionsSection()->shownTitle(),
@@ -305,7 +255,7 @@ TEST_F(GroupSettingsScreenTest, RendersForTheOwnerAndAnAdminInBothLanguagesAndTh
 TEST_F(GroupSettingsScreenTest, EachSwitchSendsItsValueTurningOnAndOff)
 {
     const QString id = groupWith(allOff());
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     struct Case {
         const char* key;
@@ -385,7 +335,7 @@ TEST_F(GroupSettingsScreenTest, TheKnobSlidesIn150MillisecondsOnTheAnimationCloc
 TEST_F(GroupSettingsScreenTest, TwoQuickTogglesSaveBothAndARefusalPutsBothBack)
 {
     const QString id = groupWith(allOff());
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     GroupSettingsSwitchRow* invite = screen->switchRow(QStringLiteral("addMembers"));
     GroupSettingsSwitchRow* history = screen->switchRow(QStringLiteral("history"));
@@ -481,7 +431,7 @@ TEST_F(GroupSettingsScreenTest, TheFeatureRowsFollowTheAnswerThenTheRecord)
         else
             rule.insert("respond", QJsonObject{{"status", 500}, {"body", QJsonObject{{"code", "BROKEN"}}}});
         admin.addRule(scope, rule);
-        auto detail = loadedDetail(0, id);
+        auto detail = detailFor(0, id);
         ASSERT_FALSE(detail->featuresResolved());
         GroupSettingsScreen* screen = open(detail, false);
         ASSERT_NE(screen, nullptr);
@@ -511,7 +461,7 @@ TEST_F(GroupSettingsScreenTest, TheFeatureRowsFollowTheAnswerThenTheRecord)
 TEST_F(GroupSettingsScreenTest, ALockedGroupIsReadOnlyAndItsUnlockFetchesTheMissingLink)
 {
     const QString id = groupWith(linkOn(), {}, true);
-    auto detail = loadedDetail(0, id);
+    auto detail = detailFor(0, id);
     forwardConversationUpdates(0, detail);
     GroupSettingsScreen* screen = open(detail);
     ASSERT_NE(screen, nullptr);
@@ -569,7 +519,7 @@ TEST_F(GroupSettingsScreenTest, ALockedGroupIsReadOnlyAndItsUnlockFetchesTheMiss
 TEST_F(GroupSettingsScreenTest, AnUnlockThatIsTheFirstChangeAfterOpeningFetchesNothing)
 {
     const QString id = groupWith(linkOn(), {}, true);
-    auto detail = loadedDetail(0, id);
+    auto detail = detailFor(0, id);
     runTask(detail->loadFeatures(), kLong);
     forwardConversationUpdates(0, detail);
     GroupSettingsScreen* screen = open(detail);
@@ -591,7 +541,7 @@ TEST_F(GroupSettingsScreenTest, AnUnlockThatIsTheFirstChangeAfterOpeningFetchesN
 TEST_F(GroupSettingsScreenTest, AFailedFetchIsSilentAndHidesTheCard)
 {
     const QString id = groupWith(linkOn());
-    auto detail = loadedDetail(0, id);
+    auto detail = detailFor(0, id);
     admin.respond(scope, QStringLiteral("GET"), invitePath(id), 500, QJsonObject{{"code", "BROKEN"}});
     GroupSettingsScreen* screen = open(detail);
     ASSERT_NE(screen, nullptr);
@@ -618,7 +568,7 @@ TEST_F(GroupSettingsScreenTest, TheOwnerAndAnAdminSeeTheirOwnSections)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hint);
-        GroupSettingsScreen* screen = open(loadedDetail(c.side, id));
+        GroupSettingsScreen* screen = open(detailFor(c.side, id));
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->roleHint()->text(), QString::fromUtf8(c.hint));
         EXPECT_EQ(screen->roleHint()->isOwnerHint(), c.owner);
@@ -658,7 +608,7 @@ TEST_F(GroupSettingsScreenTest, TheFirstTwoAdminsShowAndTheSecondIsDimmed)
                                          {"owner", ownerId},
                                          {"admins", QJsonArray{adminId, extra[0], extra[1]}}})
             .id;
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->adminCountLabel()->text(), QStringLiteral("3"));
     ASSERT_EQ(screen->adminAvatars().size(), 2);
@@ -672,7 +622,7 @@ TEST_F(GroupSettingsScreenTest, TheFirstTwoAdminsShowAndTheSecondIsDimmed)
 TEST_F(GroupSettingsScreenTest, DissolveClosesWithItsAnswerAndTransferOpensItsPage)
 {
     const QString id = groupWith(linkOn());
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     screen->transferRow()->tap();
     ASSERT_TRUE(waitUntil([&] { return router->topRouteName() == QStringLiteral("group-transfer-ownership"); }, kLong));
@@ -688,7 +638,7 @@ TEST_F(GroupSettingsScreenTest, DissolveClosesWithItsAnswerAndTransferOpensItsPa
     EXPECT_EQ(router->depth(), 1);
 
     // Left by the back button: no answer.
-    screen = open(loadedDetail(0, id));
+    screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     screen->page()->goBack();
     const QVariant none = runTask(std::move(pending.back()), kLong);
@@ -706,7 +656,7 @@ TEST_F(GroupSettingsScreenTest, TheCardShowsTheLinkWithoutItsSchemeAndCopiesAndE
         scope, QStringLiteral("GET"), invitePath(id), 200,
         QJsonObject{
             {"code", "ABCD2345"}, {"url", url}, {"expiresAt", "2027-01-08T00:00:00.000Z"}, {"joinApproval", true}});
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     InviteLinkCard* card = screen->inviteLinkCard();
     ASSERT_TRUE(card->isVisible());
@@ -740,7 +690,7 @@ TEST_F(GroupSettingsScreenTest, ALongLinkTakesTwoLinesAndAnAnswerWithoutUrlStill
 {
     const QString id = groupWith(linkOn());
     admin.respond(scope, QStringLiteral("GET"), invitePath(id), 200, QJsonObject{{"code", "ABCD2345"}});
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->detail()->inviteLink().has_value());
     EXPECT_EQ(screen->detail()->inviteLink()->url, QString());
@@ -759,7 +709,7 @@ TEST_F(GroupSettingsScreenTest, ALongLinkTakesTwoLinesAndAnAnswerWithoutUrlStill
 TEST_F(GroupSettingsScreenTest, TurningJoinByLinkOffHidesTheCardAtOnce)
 {
     const QString id = groupWith(linkOn());
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->inviteLinkCard()->isVisible());
     hold("PATCH", settingsPath(id), 300);
@@ -780,7 +730,7 @@ TEST_F(GroupSettingsScreenTest, TurningJoinByLinkOffHidesTheCardAtOnce)
     const QString closed = groupWith(QJsonObject{{"inviteLinksAllowed", false}, {"joinByLink", true}});
     router->pop();
     QCoreApplication::processEvents();
-    screen = open(loadedDetail(0, closed));
+    screen = open(detailFor(0, closed));
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->inviteSection()->isVisible());
     EXPECT_TRUE(requestsOf("GET", invitePath(closed)).isEmpty());
@@ -811,7 +761,7 @@ TEST_F(GroupSettingsScreenTest, PendingRequestsShowTheirCountOnlyWithApproval)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         language(c.language);
-        auto detail = loadedDetail(0, id);
+        auto detail = detailFor(0, id);
         ASSERT_EQ(detail->pendingJoinRequestCount(), 3);
         if (!c.approval) {
             GroupSettings settings = detail->group()->settings;
@@ -832,7 +782,7 @@ TEST_F(GroupSettingsScreenTest, PendingRequestsShowTheirCountOnlyWithApproval)
 
     // Nothing pending: no line.
     language("en");
-    GroupSettingsScreen* screen = open(loadedDetail(0, groupWith(linkOn())));
+    GroupSettingsScreen* screen = open(detailFor(0, groupWith(linkOn())));
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->pendingRequestsLine()->isVisible());
 }
@@ -840,7 +790,7 @@ TEST_F(GroupSettingsScreenTest, PendingRequestsShowTheirCountOnlyWithApproval)
 TEST_F(GroupSettingsScreenTest, ResetRunsOnceReplacesTheLinkAndTheOldCodeDies)
 {
     const QString id = groupWith(linkOn());
-    GroupSettingsScreen* screen = open(loadedDetail(0, id));
+    GroupSettingsScreen* screen = open(detailFor(0, id));
     ASSERT_NE(screen, nullptr);
     const QString oldUrl = screen->detail()->inviteLink()->url;
     const QString oldCode = oldUrl.section(u'/', -1);
@@ -887,7 +837,7 @@ TEST_F(GroupSettingsScreenTest, TheResetIsAPostWithoutBodyAndOnlyManagersMayRese
 {
     const QString id = groupWith(
         QJsonObject{{"inviteLinksAllowed", true}, {"joinByLink", true}, {"inviteLinkPermission", "EVERYONE"}});
-    auto detail = loadedDetail(1, id);
+    auto detail = detailFor(1, id);
     settle();
     QSignalSpy changes(detail.get(), &ViewModelBase::changed);
     EXPECT_TRUE(runTask(detail->resetInviteLink(), kLong));
@@ -900,7 +850,7 @@ TEST_F(GroupSettingsScreenTest, TheResetIsAPostWithoutBodyAndOnlyManagersMayRese
     EXPECT_TRUE(posts[0].value("bodyText").isNull() || posts[0].value("bodyText").toString().isEmpty());
 
     // A member who may share the link may still not reset it.
-    auto member = loadedDetail(2, id);
+    auto member = detailFor(2, id);
     runTask(member->loadInviteLink(), kLong);
     ASSERT_TRUE(member->inviteLink().has_value());
     const InviteLink kept = *member->inviteLink();

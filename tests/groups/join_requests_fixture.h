@@ -4,13 +4,11 @@
 // admin Adam and member Mia, plus two outsiders (Cara and Dan) on clients of
 // their own, a group that asks for approval, requests filed for a test, and
 // the join requests view models a test makes, disposed at its end.
-#include "lib/app/app_localizations.h"
-#include "lib/app/toast_controller.h"
 #include "lib/base/service_locator.h"
 #include "lib/groups/group_join_requests_view_model.h"
 #include "lib/transport/repositories/chat_repository.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QJsonArray>
 
@@ -27,22 +25,10 @@ protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
-        const QStringList ids = world.addUsers({QStringLiteral("Cara"), QStringLiteral("Dan")});
-        for (const QString& id : ids) {
-            clients.push_back(std::make_unique<ChatClient>(admin, scope, id, &clock));
-            ChatClient* client = clients.back().get();
-            const std::shared_ptr<SecureStore> store = client->store;
-            GroupSide side;
-            side.client = client;
-            side.groups = std::make_shared<GroupRepository>(client->api, client->http, client->store);
-            side.cache =
-                std::make_shared<GroupAccessCache>(client->preferences, [store] { return readCurrentUserId(*store); });
-            sides.push_back(side);
-        }
+        const QStringList ids = addSides({QStringLiteral("Cara"), QStringLiteral("Dan")});
         caraId = ids.value(0);
         danId = ids.value(1);
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
+        recordToasts(toasts);
         language("en");
     }
 
@@ -56,15 +42,9 @@ protected:
         models.clear();
         ServiceLocator::instance().unregister<GroupRepository>();
         ServiceLocator::instance().unregister<ChatRepository>();
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
+        stopRecordingToasts();
         language("en");
         GroupDetailTest::TearDown();
-    }
-
-    static void language(const char* code)
-    {
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
     }
 
     // "Crew" of the owner, the admin and the member, open by link with approval.

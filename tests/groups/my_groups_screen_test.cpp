@@ -5,23 +5,16 @@
 // body's states, the language of the requests, the reloads after a chat and
 // after the create-group flow, a group a second client makes, and the
 // renders in both languages and themes.
-#include "lib/app/app_localizations.h"
 #include "lib/app/notifications/chat_route_args.h"
-#include "lib/app/theme/app_theme.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/groups/my_groups_view_model.h"
-#include "lib/groups/views/groups_routes.h"
 #include "lib/groups/views/my_groups_list.h"
 #include "lib/groups/views/my_groups_screen.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
-#include "tests/support/run_task.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,7 +26,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace quillo::testing {
@@ -83,7 +75,7 @@ TEST(MyGroupsRulesTest, TheScrollRuleAndTheOwnerRule)
     }
 }
 
-class MyGroupsScreenTest : public TwoClientChatTest {
+class MyGroupsScreenTest : public TwoClientChatTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
@@ -91,39 +83,19 @@ protected:
         language("en");
         applyAppTheme(Brightness::Light);
         groups = std::make_shared<GroupRepository>(alice->api, alice->http, alice->store);
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(window.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
-        window->show();
-        QCoreApplication::processEvents();
+        openRouterWindow();
     }
 
     void TearDown() override
     {
-        while (router && router->canPop()) {
-            router->pop();
-            QCoreApplication::processEvents();
-        }
+        popRouterPages();
         settle();
         ServiceLocator::instance().unregister<ConversationRepository>();
         ServiceLocator::instance().unregister<GroupRepository>();
-        setRouterHooks(nullptr);
-        window.reset();
+        closeRouterWindow();
         language("en");
         applyAppTheme(Brightness::Light);
         TwoClientChatTest::TearDown();
-    }
-
-    static void language(const char* code)
-    {
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
     }
 
     // `count` groups of Alice's, named by `nameOf` (1-based); Alice owns
@@ -248,8 +220,6 @@ protected:
     void rule(const QJsonObject& r) { admin.addRule(scope, r); }
 
     std::shared_ptr<GroupRepository> groups;
-    std::unique_ptr<QWidget> window;
-    AppRouter* router = nullptr;
     MyGroupsScreen* screen = nullptr;
 };
 

@@ -5,28 +5,24 @@
 // toasts and busy rules, Done and its refusal, leaving while the request
 // runs), the whole flow with a second client seeing the group live, the
 // shared "Change photo" sheet, and the renders in both languages and themes.
-#include "lib/app/app_localizations.h"
 #include "lib/app/notifications/chat_route_args.h"
-#include "lib/app/ui_hooks.h"
-#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/avatar_source_sheet.h"
 #include "lib/app/widgets/bottom_sheet.h"
 #include "lib/app/widgets/components/app_back_button.h"
-#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/app_state.h"
 #include "lib/base/service_locator.h"
 #include "lib/contacts/views/pull_to_refresh_area.h"
 #include "lib/groups/create_group_view_model.h"
 #include "lib/groups/group_member_route_args.h"
-#include "lib/groups/views/groups_routes.h"
 #include "lib/groups/views/new_group_info_screen.h"
 #include "lib/groups/views/new_group_parts.h"
 #include "lib/groups/views/new_group_screen.h"
 #include "lib/media/upload_service.h"
 #include "lib/transport/stores/secure_store.h"
+#include "tests/groups/create_group_fixture.h"
 #include "tests/groups/group_detail_fixture.h"
-#include "tests/support/screen_support.h"
+#include "tests/groups/groups_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -35,7 +31,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -45,38 +40,16 @@ namespace {
 constexpr auto kLong = std::chrono::seconds(15);
 using Area = NewGroupScreen::Area;
 
-class WrittenFileSource : public ImageSourcePicker {
-public:
-    QCoro::Task<std::optional<PickedFile>> pickFromSource(ImageSource source) override
-    {
-        asked << source;
-        const std::optional<PickedFile> answer = next;
-        co_return answer;
-    }
-
-    std::optional<PickedFile> next;
-    QList<ImageSource> asked;
-};
-
-QStringList idsOf(const QList<UserSummary>& users)
-{
-    QStringList ids;
-    for (const UserSummary& user : users)
-        ids << user->id;
-    return ids;
-}
-
-class NewGroupScreensTest : public GroupDetailTest {
+class NewGroupScreensTest : public GroupDetailTest, protected RouterWindow {
 protected:
     void SetUp() override
     {
         GroupDetailTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+        language("en");
         applyAppTheme(Brightness::Light);
         themeModeBefore = themeModeNotifier().value();
-        ToastController::instance().resetForTesting();
-        ToastController::instance().setPresenter(&toasts);
+        recordToasts(toasts);
         auto& locator = ServiceLocator::instance();
         const std::shared_ptr<FriendsRepository> friends = sides[0].client->friends;
         locator.unregister<FriendsPickerViewModel>();
@@ -93,51 +66,22 @@ protected:
             });
         locator.unregister<SecureStore>();
         locator.registerSingleton<SecureStore>(sides[0].client->store);
-
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        router = new AppRouter(window.get());
-        router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
-        layout->addWidget(router);
-        installGroupsRoutes(*router);
-        router->go(QStringLiteral("/chats"));
-        setRouterHooks(router);
-        window->show();
+        openRouterWindow();
     }
 
     void TearDown() override
     {
-        while (router && router->depth() > 1)
-            router->pop();
+        popRouterPages();
         settle();
-        setRouterHooks(nullptr);
-        window.reset();
+        closeRouterWindow();
         settle();
         auto& locator = ServiceLocator::instance();
         locator.unregister<FriendsPickerViewModel>();
         locator.unregister<CreateGroupViewModel>();
         locator.unregister<SecureStore>();
-        ToastController::instance().setPresenter(nullptr);
-        ToastController::instance().resetForTesting();
+        stopRecordingToasts();
         themeModeNotifier().setValue(themeModeBefore);
         GroupDetailTest::TearDown();
-    }
-
-    void befriend(const QStringList& ids)
-    {
-        QJsonArray friends;
-        for (const QString& id : ids)
-            friends.append(QJsonObject{{QStringLiteral("a"), ownerId}, {QStringLiteral("b"), id}});
-        world.seed(QJsonObject{{QStringLiteral("friends"), friends}});
-    }
-
-    template <typename Page> Page* top()
-    {
-        Page* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (page = qobject_cast<Page*>(router->topPage())) != nullptr; }, kLong));
-        return page;
     }
 
     // "/new-group" pushed as the chat list does; the page once its first
@@ -174,14 +118,6 @@ protected:
         page->searchField()->setText(text);
         settle();
         QCoreApplication::processEvents();
-    }
-
-    UserSummary person(const QString& id, const QString& name)
-    {
-        UserSummary::Fields f;
-        f.id = id;
-        f.displayName = name;
-        return UserSummary(std::move(f));
     }
 
     // A button of the open "Change photo" sheet, once it shows.
@@ -234,8 +170,6 @@ protected:
     QTemporaryDir folder;
     RecordingToasts toasts;
     std::shared_ptr<WrittenFileSource> source = std::make_shared<WrittenFileSource>();
-    std::unique_ptr<QWidget> window;
-    QPointer<AppRouter> router;
     std::optional<QCoro::Task<QVariant>> closed;
     ThemeMode themeModeBefore = ThemeMode::System;
 };

@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,46 @@ TEST_F(ImagePickerTest, WithoutLimitsTheFileIsUnchangedACancelIsNoneAndAMissingF
 
     setImageSourcePicker(nullptr);
     EXPECT_FALSE(runTask(picker.pickImage(ImageSource::gallery)).has_value()) << "no source, no image";
+}
+
+TEST_F(ImagePickerTest, AReEncodedPickRemovesOnlyTheDayOldFilesOfEarlierRuns)
+{
+    const QString temporary = QDir(appTemporaryFolder()).filePath(QStringLiteral("image_picker"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ImagePicker picker(source);
+    source->next = writeFile(QStringLiteral("first.png"), encoded(64, 48, "PNG"));
+    const std::optional<PickedFile> earlier = runTask(picker.pickImage(ImageSource::gallery, 32, 32, 85));
+    ASSERT_TRUE(earlier.has_value());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* name;
+        QDateTime written;
+        bool removed;
+    } cases[] = {
+        {"stale_earlier_run.jpg", now.addDays(-2), true},
+        // Perhaps another copy of the app's, still reading it.
+        {"stale_recent_run.jpg", now.addSecs(-3600), false},
+        {"stale_written_now.jpg", now, false},
+    };
+    for (const auto& c : cases) {
+        QFile file(QDir(temporary).filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        ASSERT_TRUE(file.flush()) << "written before its time is set";
+        ASSERT_TRUE(file.setFileTime(c.written, QFileDevice::FileModificationTime));
+    }
+    source->next = writeFile(QStringLiteral("second.png"), encoded(64, 48, "PNG"));
+    const std::optional<PickedFile> later = runTask(picker.pickImage(ImageSource::gallery, 32, 32, 85));
+    ASSERT_TRUE(later.has_value());
+    EXPECT_TRUE(QFileInfo::exists(later->path));
+    EXPECT_TRUE(QFileInfo::exists(earlier->path)) << "an earlier pick of this run may still be read";
+    for (const auto& c : cases) {
+        const QString path = QDir(temporary).filePath(QString::fromLatin1(c.name));
+        EXPECT_EQ(QFileInfo::exists(path), !c.removed) << c.name;
+        QFile::remove(path);
+    }
+    QFile::remove(earlier->path);
+    QFile::remove(later->path);
 }
 
 }  // namespace

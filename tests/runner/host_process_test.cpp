@@ -35,6 +35,35 @@ TEST(HostProcessTest, MissingApplicationLibraryExitsWithOneAndSaysWhy)
     EXPECT_TRUE(errors.contains(QStringLiteral("app.so"))) << errors.toStdString();
 }
 
+// The host starts loading data/app.so before Qt is up; a file there that is
+// no library still ends the run with the engine's own error.
+TEST(HostProcessTest, UnloadableApplicationLibraryExitsWithOneAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QFileInfo host(QStringLiteral(QUILLO_HOST_PATH));
+    const QDir bin = host.absoluteDir();
+    for (const QString& name : bin.entryList({QStringLiteral("*.so")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(bin.filePath(name), dir.filePath(name))) << name;
+    const QString copy = dir.filePath(QStringLiteral("quillo"));
+    ASSERT_TRUE(QFile::copy(host.absoluteFilePath(), copy));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    QFile library(dir.filePath(QStringLiteral("data/app.so")));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write("not a shared library\n");
+    library.close();
+
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(copy, {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("cannot load the application library"))) << errors.toStdString();
+}
+
 TEST(HostProcessTest, NormalRunShowsTheWindowAndExitsWithZero)
 {
     QTemporaryDir home;

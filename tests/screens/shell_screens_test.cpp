@@ -156,6 +156,43 @@ TEST_F(ShellScreensTest, ConsentTextsFollowTheLanguage)
     EXPECT_EQ(find<SvgImageView>("consentLogo")->accessibleName(), "维斯聊");
 }
 
+// The consent sentence keeps its measurements between questions; each one
+// must still be what a plain label with the same text, font and margins
+// answers, before and after each of them changes.
+TEST_F(ShellScreensTest, ConsentTextMeasuresLikeAPlainLabel)
+{
+    useEnglish();
+    openShell();
+    auto* text = find<QLabel>("consentText");
+    ASSERT_TRUE(text);
+    QLabel reference(text->parentWidget());
+    reference.setObjectName(text->objectName());
+    reference.setTextFormat(Qt::RichText);
+    reference.setWordWrap(true);
+    reference.setTextInteractionFlags(text->textInteractionFlags());
+    reference.setAlignment(text->alignment());
+    const auto expectSameMeasures = [&](const char* step) {
+        SCOPED_TRACE(step);
+        reference.setText(text->text());
+        reference.setFont(text->font());
+        reference.setContentsMargins(text->contentsMargins());
+        EXPECT_EQ(text->sizeHint(), reference.sizeHint());
+        EXPECT_EQ(text->minimumSizeHint(), reference.minimumSizeHint());
+        for (const int width : {60, 260, 400, 1000})
+            EXPECT_EQ(text->heightForWidth(width), reference.heightForWidth(width)) << width;
+    };
+    expectSameMeasures("English");
+    useChinese();
+    expectSameMeasures("Chinese");
+    QFont larger = text->font();
+    larger.setPixelSize(21);
+    text->setFont(larger);
+    expectSameMeasures("a larger font");
+    text->setContentsMargins(5, 6, 7, 8);
+    expectSameMeasures("margins");
+    EXPECT_NE(text->heightForWidth(260), 0);
+}
+
 TEST_F(ShellScreensTest, AgreeStoresConsentOnceAndOpensTheSplash)
 {
     auto storage = std::make_shared<CountingStorage>(preferencesPath);

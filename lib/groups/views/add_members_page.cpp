@@ -13,6 +13,7 @@
 #include "lib/base/service_locator.h"
 #include "lib/contacts/views/selected_friend_chip.h"
 #include "lib/groups/group_member_route_args.h"
+#include "lib/groups/views/friend_pick_list.h"
 #include "lib/transport/repositories/group_repository.h"
 
 #include <QAbstractButton>
@@ -29,92 +30,12 @@ namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("AddMembersPage");
-constexpr int kRowHeight = 64;
-constexpr int kAvatarSize = 44;
 constexpr int kSide = 16;
 
 TextLanguage languageOf(const AppLocalizations& texts)
 {
     return texts.isChinese() ? TextLanguage::Chinese : TextLanguage::English;
 }
-
-// One friend to tick: the avatar with the presence mark, the name, the
-// online line and the round check mark; a line under every row but the last.
-class CandidateRow : public QAbstractButton {
-public:
-    CandidateRow(UserSummary user, bool selected, bool divider, QWidget* parent)
-        : QAbstractButton(parent), user_(std::move(user)), selected_(selected), divider_(divider)
-    {
-        setObjectName(QStringLiteral("addMembersRow"));
-        setCheckable(false);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(kRowHeight);
-        const AppLocalizations texts = appTextsOf(this);
-        setText(userDisplayName(user_, languageOf(texts)));
-        setAccessibleName(text());
-        UserAvatarConfig config;
-        config.name = userProfileName(user_, languageOf(texts));
-        if (!user_->avatarUrl.isEmpty())
-            config.avatarUrl = user_->avatarUrl;
-        config.size = kAvatarSize;
-        config.showPresence = true;
-        config.online = user_->online;
-        config.deleted = user_->deleted;
-        auto* avatar = new UserAvatar(config, this);
-        avatar->move(kSide, (kRowHeight - kAvatarSize) / 2);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    const UserSummary& user() const { return user_; }
-    bool isSelected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppThemeColors& colors = themeColorsOf(this);
-        const AppLocalizations texts = appTextsOf(this);
-        const int left = kSide + kAvatarSize + 12;
-        const int right = width() - kSide - 24 - 12;
-        painter.setPen(colors.appBarText);
-        painter.setFont(appFont(15, QFont::DemiBold));
-        const QFontMetrics metrics(painter.font());
-        painter.drawText(QRect(left, 12, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(text(), Qt::ElideRight, right - left));
-        painter.setPen(colors.secondaryText);
-        painter.setFont(appFont(13));
-        painter.drawText(QRect(left, 34, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         user_->online ? texts.pick("在线", "Online") : texts.pick("离线", "Offline"));
-        const QRectF mark(width() - kSide - 24, (height() - 24) / 2.0, 24, 24);
-        if (selected_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.primary);
-            painter.drawEllipse(mark);
-            QPen tick(colors.onPrimary, 2);
-            tick.setCapStyle(Qt::RoundCap);
-            tick.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(tick);
-            QPolygonF check;
-            check << QPointF(mark.left() + 7, mark.center().y()) << QPointF(mark.left() + 10.5, mark.bottom() - 8)
-                  << QPointF(mark.right() - 6.5, mark.top() + 8);
-            painter.drawPolyline(check);
-        } else {
-            painter.setPen(QPen(colors.line, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(mark.adjusted(1, 1, -1, -1));
-        }
-        if (divider_) {
-            painter.setPen(QPen(colors.line, 1));
-            painter.drawLine(QPointF(left, height() - 0.5), QPointF(width() - kSide, height() - 0.5));
-        }
-    }
-
-private:
-    UserSummary user_;
-    bool selected_;
-    bool divider_;
-};
 
 // The chosen friends' chips, wrapped onto as many lines as they need.
 class ChipsRow : public QWidget {
@@ -207,65 +128,12 @@ AddMembersPage::AddMembersPage(GroupConversation group, std::shared_ptr<FriendsP
     chips_ = new ChipsRow(body);
     column->addWidget(chips_);
 
-    stack_ = new QStackedWidget(body);
-    stack_->setObjectName(QStringLiteral("addMembersListArea"));
-    auto* loading = new QWidget(stack_);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    spinner_ = new ActivitySpinner(28, 3, loading);
-    spinner_->setObjectName(QStringLiteral("addMembersSpinner"));
-    loadingLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(loading);
-
-    scroll_ = new QScrollArea(stack_);
-    scroll_->setObjectName(QStringLiteral("addMembersScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* listBody = new QWidget();
-    auto* listColumn = new QVBoxLayout(listBody);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(6);
-    sectionTitle_ = new QLabel(texts.pick("好友", "Friends"), listBody);
-    sectionTitle_->setObjectName(QStringLiteral("addMembersSectionTitle"));
-    sectionTitle_->setFont(appFont(13, QFont::DemiBold));
-    listColumn->addWidget(sectionTitle_);
-    rowsHolder_ = new QWidget(listBody);
-    rowsHolder_->setObjectName(QStringLiteral("addMembersCard"));
-    rowsHolder_->setAttribute(Qt::WA_StyledBackground);
-    rowsHolder_->setStyleSheet(QStringLiteral("#addMembersCard { background: %1; border-radius: 14px; }")
-                                   .arg(themeColorsOf(this).surface.name()));
-    rowsLayout_ = new QVBoxLayout(rowsHolder_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    listColumn->addWidget(rowsHolder_);
-    listColumn->addStretch(1);
-    scroll_->setWidget(listBody);
-    stack_->addWidget(scroll_);
-
-    message_ = new QLabel(stack_);
-    message_->setObjectName(QStringLiteral("addMembersMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setFont(appFont(15));
-    stack_->addWidget(message_);
-
-    auto* error = new QWidget(stack_);
-    auto* errorLayout = new QVBoxLayout(error);
-    errorLayout->addStretch(1);
-    errorText_ = new QLabel(error);
-    errorText_->setObjectName(QStringLiteral("addMembersError"));
-    errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setWordWrap(true);
-    errorText_->setFont(appFont(15));
-    errorLayout->addWidget(errorText_);
-    auto* retry = new QPushButton(texts.pick("重试", "Retry"), error);
-    retry->setObjectName(QStringLiteral("addMembersRetry"));
-    retry->setMinimumHeight(40);
-    retry_ = retry;
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
-    stack_->addWidget(error);
-    column->addWidget(stack_, 1);
+    FriendPickArea::Options listOptions;
+    listOptions.namePrefix = QStringLiteral("addMembers");
+    listOptions.listTitle = texts.pick("好友", "Friends");
+    listOptions.cardColour = themeColorsOf(this).surface;
+    list_ = std::make_unique<FriendPickArea>(std::move(listOptions), texts, body);
+    column->addWidget(list_->stack(), 1);
 
     add_ = new QPushButton(body);
     add_->setObjectName(QStringLiteral("addMembersButton"));
@@ -279,9 +147,9 @@ AddMembersPage::AddMembersPage(GroupConversation group, std::shared_ptr<FriendsP
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
 
-    connect(retry, &QPushButton::clicked, this, &AddMembersPage::retry);
+    connect(list_->retry(), &QPushButton::clicked, this, &AddMembersPage::retry);
     connect(add_, &QPushButton::clicked, this, &AddMembersPage::confirm);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+    connect(list_->scroll()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
     if (state_->picker)
         connect(state_->picker.get(), &ViewModelBase::changed, this, [this] { rebuild(); });
 
@@ -339,14 +207,44 @@ QList<UserSummary> AddMembersPage::chosen() const
     return picked;
 }
 
+QStackedWidget* AddMembersPage::listArea() const
+{
+    return list_->stack();
+}
+
+ActivitySpinner* AddMembersPage::spinner() const
+{
+    return list_->spinner();
+}
+
+QLabel* AddMembersPage::message() const
+{
+    return list_->message();
+}
+
+QLabel* AddMembersPage::errorText() const
+{
+    return list_->errorText();
+}
+
+QAbstractButton* AddMembersPage::retryButton() const
+{
+    return list_->retry();
+}
+
+QScrollArea* AddMembersPage::scrollArea() const
+{
+    return list_->scroll();
+}
+
 QList<QAbstractButton*> AddMembersPage::rows() const
 {
-    return rows_;
+    return list_->rows();
 }
 
 AddMembersPage::Area AddMembersPage::area() const
 {
-    return static_cast<Area>(stack_->currentIndex());
+    return static_cast<Area>(list_->stack()->currentIndex());
 }
 
 void AddMembersPage::rebuild()
@@ -377,48 +275,34 @@ void AddMembersPage::rebuild()
     if (!picked.isEmpty())
         chips_->resize(chips_->width(), chips_->heightForWidth(chips_->width()));
 
-    for (QAbstractButton* row : std::as_const(rows_)) {
-        row->hide();
-        rowsLayout_->removeWidget(row);
-        row->deleteLater();
-    }
-    rows_.clear();
+    list_->clearRows();
 
     const bool loading = !picker || picker->loading() || state_->membersLoading;
     const bool failed = !picker || picker->loadError() || state_->membersError;
     if (picker && loading) {
-        stack_->setCurrentIndex(static_cast<int>(Area::Loading));
+        list_->show(FriendPickArea::Part::Loading);
     } else if (!failed) {
         if (!shown.isEmpty()) {
-            stack_->setCurrentIndex(static_cast<int>(Area::List));
-            for (qsizetype i = 0; i < shown.size(); ++i) {
-                const QString id = shown[i]->id;
-                auto* row = new CandidateRow(shown[i], picker->isSelected(id), i != shown.size() - 1, rowsHolder_);
-                connect(row, &QAbstractButton::clicked, this, [weak, id] {
-                    if (const auto state = weak.lock(); state && state->picker)
-                        state->picker->toggleSelected(id);
-                });
-                rowsLayout_->addWidget(row);
-                rows_ << row;
-            }
+            list_->showRows(shown, picker);
         } else {
-            stack_->setCurrentIndex(static_cast<int>(Area::Message));
+            list_->show(FriendPickArea::Part::Message);
+            QLabel* message = list_->message();
             if (picker->friends().isEmpty())
-                message_->setText(texts.pick("你还没有好友", "You don't have any friends yet"));
+                message->setText(texts.pick("你还没有好友", "You don't have any friends yet"));
             else if (!picker->query().trimmed().isEmpty())
-                message_->setText(texts.pick("未找到结果", "No results found"));
+                message->setText(texts.pick("未找到结果", "No results found"));
             else
-                message_->setText(texts.pick("所有联系人都已在群组中", "Everyone is already in this group"));
+                message->setText(texts.pick("所有联系人都已在群组中", "Everyone is already in this group"));
         }
     } else {
-        stack_->setCurrentIndex(static_cast<int>(Area::Error));
+        list_->show(FriendPickArea::Part::Error);
         const QString fallback = texts.pick("出错了，请重试。", "Something went wrong. Please try again.");
         std::optional<ApiError> error;
         if (picker)
             error = picker->apiError();
         if (!error)
             error = state_->membersApiError;
-        errorText_->setText(errorMessageOf(error, fallback).value_or(fallback));
+        list_->errorText()->setText(errorMessageOf(error, fallback).value_or(fallback));
     }
 
     const int count = static_cast<int>(picked.size());
@@ -428,7 +312,7 @@ void AddMembersPage::rebuild()
 
 void AddMembersPage::maybeLoadMore()
 {
-    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const QScrollBar* bar = list_->scroll()->verticalScrollBar();
     if (!state_->picker || bar->maximum() - bar->value() >= kPagingDistance)
         return;
     startDetached(state_->picker->loadNextPage(), kTag, QStringLiteral("next page"));

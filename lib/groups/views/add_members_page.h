@@ -12,12 +12,12 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace quillo {
 
 class ActivitySpinner;
 class AppBackButton;
+class FriendPickArea;
 class GroupRepository;
 class SearchField;
 
@@ -48,14 +48,14 @@ public:
 
     SearchField* searchField() const { return search_; }
     QLabel* subtitle() const { return subtitle_; }
-    QStackedWidget* listArea() const { return stack_; }
-    ActivitySpinner* spinner() const { return spinner_; }
-    QLabel* message() const { return message_; }
-    QLabel* errorText() const { return errorText_; }
-    QAbstractButton* retryButton() const { return retry_; }
+    QStackedWidget* listArea() const;
+    ActivitySpinner* spinner() const;
+    QLabel* message() const;
+    QLabel* errorText() const;
+    QAbstractButton* retryButton() const;
     QPushButton* addButton() const { return add_; }
     QWidget* chipsRow() const { return chips_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    QScrollArea* scrollArea() const;
     // The candidate rows now shown, in order.
     QList<QAbstractButton*> rows() const;
 
@@ -82,17 +82,8 @@ private:
     QLabel* subtitle_ = nullptr;
     SearchField* search_ = nullptr;
     QWidget* chips_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    ActivitySpinner* spinner_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* rowsHolder_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    QLabel* sectionTitle_ = nullptr;
-    QLabel* message_ = nullptr;
-    QLabel* errorText_ = nullptr;
-    QAbstractButton* retry_ = nullptr;
+    std::unique_ptr<FriendPickArea> list_;
     QPushButton* add_ = nullptr;
-    QList<QAbstractButton*> rows_;
 };
 
 }  // namespace quillo

@@ -149,10 +149,12 @@ MemberAvatarStack::MemberAvatarStack(const QList<UserSummary>& members, QWidget*
         return;
     }
     setFixedSize((shown_ - 1) * kStep + kAvatarSize, kAvatarSize);
+    const TextLanguage language = appTextsOf(this).isChinese() ? TextLanguage::Chinese : TextLanguage::English;
     for (int i = 0; i < shown_; ++i) {
         const UserSummary& user = members.at(i);
         UserAvatarConfig config;
-        config.name = user.preferredName();
+        // The name the member rows show, so that the initials match them.
+        config.name = userDisplayName(user, language);
         if (!user->avatarUrl.isEmpty())
             config.avatarUrl = user->avatarUrl;
         config.size = kAvatarSize;
@@ -213,7 +215,7 @@ GroupInfoScreen::GroupInfoScreen(GroupChatInfoArgs args, QWidget* parent) : QWid
     rebuild();
     if (args_.detail && !firstLoadDone())
         run(args_.detail->ensureLoaded(), "ensureLoaded");
-    backgroundCheck();
+    backgroundCheck(true);
 }
 
 GroupInfoScreen::~GroupInfoScreen()
@@ -239,7 +241,7 @@ void GroupInfoScreen::onDetailChanged()
     rebuild();
 }
 
-void GroupInfoScreen::backgroundCheck()
+void GroupInfoScreen::backgroundCheck(bool opening)
 {
     const std::shared_ptr<ConversationWallpaperController>& wallpaper = args_.wallpaper;
     if (!args_.detail || !wallpaper || !args_.detail->canSetChatBackground() || wallpaper->hasOrganizationBackground())
@@ -247,7 +249,9 @@ void GroupInfoScreen::backgroundCheck()
     // Loading is single flight; a library that failed is asked again only
     // when the user opens the page anew, so a failing load cannot loop.
     const ChatWallpaperLibraryStatus status = wallpaper->libraryStatus();
-    if (status != ChatWallpaperLibraryStatus::idle)
+    const bool wanted =
+        status == ChatWallpaperLibraryStatus::idle || (opening && status == ChatWallpaperLibraryStatus::failed);
+    if (!wanted)
         return;
     run(wallpaper->loadLibrary(false), "loadLibrary");
 }

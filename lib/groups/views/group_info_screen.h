@@ -113,7 +113,8 @@ protected:
 
 private:
     void onDetailChanged();
-    void backgroundCheck();
+    // At opening a library that failed to load is asked for again.
+    void backgroundCheck(bool opening = false);
     void rebuild();
     void buildContent(QVBoxLayout* column, QWidget* content);
     void close(const QVariant& answer);

@@ -46,6 +46,25 @@ constexpr int kCardRadius = 16;
 constexpr int kSide = 16;
 constexpr int kContentWidth = 720;
 
+// Asks with `request` and, once the user agrees, runs `change` with the page
+// made busy first. Answers what the change came to; nothing when the user
+// declined or the page went in between, and then nothing may touch the page.
+QCoro::Task<std::optional<bool>> confirmMemberChange(ConfirmDialogRequest request, std::shared_ptr<bool> alive,
+                                                     std::function<void()> becomeBusy,
+                                                     std::function<QCoro::Task<bool>()> change)
+{
+    auto asking = showConfirmDialog(std::move(request));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !*alive)
+        co_return std::nullopt;
+    becomeBusy();
+    auto changing = change();
+    const bool done = co_await std::move(changing);
+    if (!*alive)
+        co_return std::nullopt;
+    co_return done;
+}
+
 template <typename T> std::shared_ptr<T> located()
 {
     ServiceLocator& locator = ServiceLocator::instance();
@@ -516,6 +535,15 @@ void GroupMemberProfilePage::setBusy(bool busy)
     rebuild();
 }
 
+std::function<void()> GroupMemberProfilePage::busyStarter()
+{
+    QPointer<GroupMemberProfilePage> self(this);
+    return [self] {
+        if (self)
+            self->setBusy(true);
+    };
+}
+
 void GroupMemberProfilePage::rebuild()
 {
     const AppLocalizations texts = appTextsOf(this);
@@ -696,16 +724,13 @@ QCoro::Task<void> GroupMemberProfilePage::confirmSetAdmin()
         texts.pick("设为管理员", "Set as admin"),
         texts.pick("确定将 " + name + " 设为群管理员吗？", "Set " + name + " as a group admin?"),
         texts.pick("设为管理员", "Set as admin"));
-    auto asking = showConfirmDialog(std::move(request));
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !*alive)
+    const QString userId = member.user->id;
+    auto setting = confirmMemberChange(std::move(request), alive, busyStarter(),
+                                       [detail, userId] { return detail->setMemberRole(userId, GroupRole::Admin); });
+    const std::optional<bool> done = co_await std::move(setting);
+    if (!done)
         co_return;
-    setBusy(true);
-    auto setting = detail->setMemberRole(member.user->id, GroupRole::Admin);
-    const bool done = co_await std::move(setting);
-    if (!*alive)
-        co_return;
-    if (done) {
+    if (*done) {
         GroupMember::Changes changes;
         changes.role = GroupRole::Admin;
         override_ = member.copyWith(changes);
@@ -738,16 +763,13 @@ QCoro::Task<void> GroupMemberProfilePage::toggleMute()
                                                   "Mute " + name + " in this group until unmuted?"),
                                        texts.pick("禁言", "Mute"));
     }
-    auto asking = showConfirmDialog(std::move(request));
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !*alive)
+    const QString userId = member.user->id;
+    auto banning = confirmMemberChange(std::move(request), alive, busyStarter(),
+                                       [detail, userId, muted] { return detail->setMemberChatBan(userId, !muted); });
+    const std::optional<bool> done = co_await std::move(banning);
+    if (!done)
         co_return;
-    setBusy(true);
-    auto banning = detail->setMemberChatBan(member.user->id, !muted);
-    const bool done = co_await std::move(banning);
-    if (!*alive)
-        co_return;
-    if (done) {
+    if (*done) {
         GroupMember::Changes changes;
         changes.chatBanned = !muted;
         changes.clearChatBannedUntil = muted;
@@ -775,16 +797,13 @@ QCoro::Task<void> GroupMemberProfilePage::confirmRemove()
                                  texts.pick("将 " + name + " 移出群组。", name + " will be removed from this group."),
                                  texts.pick("移出群组", "Remove from group"));
     request.destructive = true;
-    auto asking = showConfirmDialog(std::move(request));
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !*alive)
+    const QString userId = member.user->id;
+    auto removing = confirmMemberChange(std::move(request), alive, busyStarter(),
+                                        [detail, userId] { return detail->removeMember(userId); });
+    const std::optional<bool> done = co_await std::move(removing);
+    if (!done)
         co_return;
-    setBusy(true);
-    auto removing = detail->removeMember(member.user->id);
-    const bool done = co_await std::move(removing);
-    if (!*alive)
-        co_return;
-    if (!done) {
+    if (!*done) {
         setBusy(false);
         showMemberFailureToast(*detail, texts);
         co_return;

@@ -121,6 +121,8 @@ private:
     void build();
     void rebuild();
     void setBusy(bool busy);
+    // Makes the page busy, for a change run away from it.
+    std::function<void()> busyStarter();
     QCoro::Task<void> loadCommonGroupCount();
     QString memberName() const;
 

@@ -2,18 +2,25 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/theme/app_theme.h"
+#include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/search_field.h"
 #include "lib/base/clock.h"
 #include "lib/messages/views/painted_avatar.h"
 
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace quillo {
 namespace {
@@ -23,7 +30,6 @@ constexpr int kEmptyHeight = 120;
 constexpr int kLoadingMoreHeight = 48;
 constexpr int kLoadingMoreSpinner = 24;
 constexpr int kCardRadius = 14;
-constexpr std::chrono::milliseconds kSpinStep{33};
 
 int heightOf(GroupMembersItem::Kind kind)
 {
@@ -34,6 +40,11 @@ int heightOf(GroupMembersItem::Kind kind)
     case GroupMembersItem::Kind::LoadingMore: return kLoadingMoreHeight;
     }
     return GroupMemberRow::kHeight;
+}
+
+int roleRank(GroupRole role)
+{
+    return role == GroupRole::Owner ? 0 : 1;
 }
 
 bool turnsSpinner(const GroupMembersItem& item)
@@ -51,6 +62,78 @@ bool GroupMembersItem::sameLook(const GroupMembersItem& other) const
            row.showDivider == other.row.showDivider && row.hasActions == other.row.hasActions &&
            row.busy == other.row.busy && static_cast<bool>(row.onSelect) == static_cast<bool>(other.row.onSelect) &&
            row.selected == other.row.selected;
+}
+
+QList<GroupMembersItem> memberCardItems(const QList<GroupMember>& members, const std::optional<QString>& myUserId,
+                                        const AppLocalizations& texts,
+                                        const std::function<void(GroupMemberRow& row)>& fill)
+{
+    QList<const GroupMember*> admins;
+    QList<const GroupMember*> plain;
+    for (const GroupMember& member : members) {
+        if (member.role == GroupRole::Member)
+            plain << &member;
+        else
+            admins << &member;
+    }
+    std::stable_sort(admins.begin(), admins.end(),
+                     [](const GroupMember* a, const GroupMember* b) { return roleRank(a->role) < roleRank(b->role); });
+    QList<GroupMembersItem> items;
+    auto card = [&](const QString& key, const QString& title, const QList<const GroupMember*>& people) {
+        if (people.isEmpty())
+            return;
+        GroupMembersItem header;
+        header.kind = GroupMembersItem::Kind::Header;
+        header.key = key;
+        header.text = title;
+        items << header;
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            const GroupMember& member = *people[i];
+            GroupMembersItem item;
+            item.kind = GroupMembersItem::Kind::Member;
+            item.key = member.user->id;
+            item.firstInCard = i == 0;
+            item.lastInCard = i == people.size() - 1;
+            GroupMemberRow& row = item.row;
+            row.member = member;
+            row.isMe = myUserId && *myUserId == member.user->id;
+            row.showDivider = i != people.size() - 1;
+            if (fill)
+                fill(row);
+            items << item;
+        }
+    };
+    card(QStringLiteral("admins"), texts.pick("管理员", "Admin"), admins);
+    card(QStringLiteral("members"), QString::number(plain.size()) + texts.pick(" 位成员", " members"), plain);
+    return items;
+}
+
+MembersListArea addMembersListArea(QVBoxLayout* column, QWidget* body, const QString& prefix,
+                                   const AppLocalizations& texts, std::function<void(const QString&)> onSearch)
+{
+    MembersListArea area;
+    SearchFieldOptions options;
+    options.hint = texts.pick("搜索成员", "Search members");
+    options.onChanged = std::move(onSearch);
+    area.search = new SearchField(std::move(options), body);
+    area.search->setObjectName(prefix + QStringLiteral("Search"));
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
+    searchRow->addWidget(area.search);
+    column->addLayout(searchRow);
+
+    area.stack = new QStackedWidget(body);
+    area.stack->setObjectName(prefix + QStringLiteral("Stack"));
+    area.list = new GroupMembersListView(area.stack);
+    auto* spinnerHolder = new QWidget(area.stack);
+    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
+    area.spinner = new ActivitySpinner(28, 3, spinnerHolder);
+    area.spinner->setObjectName(prefix + QStringLiteral("Spinner"));
+    spinnerLayout->addWidget(area.spinner, 0, Qt::AlignCenter);
+    area.stack->addWidget(area.list);
+    area.stack->addWidget(spinnerHolder);
+    column->addWidget(area.stack, 1);
+    return area;
 }
 
 // ---- the model ----------------------------------------------------------------
@@ -167,25 +250,13 @@ public:
             const QRectF spin(option.rect.center().x() - kLoadingMoreSpinner / 2.0,
                               option.rect.center().y() - kLoadingMoreSpinner / 2.0, kLoadingMoreSpinner,
                               kLoadingMoreSpinner);
-            drawSpinnerArc(*painter, spin, 2.5, colors.primary, view_->spinnerPhase_);
+            drawSpinnerArc(*painter, spin, 2.5, colors.primary, view_->spinners_.phase());
             break;
         }
         case GroupMembersItem::Kind::Member: {
-            QPainterPath card;
-            const qreal top = item->firstInCard ? kCardRadius : 0;
-            const qreal bottom = item->lastInCard ? kCardRadius : 0;
-            const QRectF r(line);
-            card.moveTo(r.left(), r.top() + top);
-            card.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
-            card.lineTo(r.right() - top, r.top());
-            card.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
-            card.lineTo(r.right(), r.bottom() - bottom);
-            card.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
-            card.lineTo(r.left() + bottom, r.bottom());
-            card.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
-            card.closeSubpath();
-            painter->fillPath(card, colors.surface);
-            item->row.paint(*painter, line, colors, texts, view_->avatarOf(item->row.member), view_->spinnerPhase_);
+            painter->fillPath(cardSlicePath(QRectF(line), item->firstInCard, item->lastInCard, kCardRadius),
+                              colors.surface);
+            item->row.paint(*painter, line, colors, texts, view_->avatarOf(item->row.member), view_->spinners_.phase());
             break;
         }
         }
@@ -196,22 +267,19 @@ private:
     GroupMembersListView* view_;
 };
 
-GroupMembersListView::GroupMembersListView(QWidget* parent) : QListView(parent), model_(new GroupMembersListModel(this))
+GroupMembersListView::GroupMembersListView(QWidget* parent)
+    : QListView(parent), model_(new GroupMembersListModel(this)), spinners_(this, [this](int row) {
+          const GroupMembersItem* item = model_->itemAt(row);
+          return item && turnsSpinner(*item);
+      })
 {
     setObjectName(QStringLiteral("groupMembersList"));
     setModel(model_);
     setItemDelegate(new Delegate(this));
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
-    setMouseTracking(false);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { updateSpinners(); });
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateSpinners(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateSpinners(); });
+    setUpCardListView(this);
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { spinners_.update(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { spinners_.update(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { spinners_.update(); });
 }
 
 GroupMembersListView::~GroupMembersListView() = default;
@@ -232,36 +300,6 @@ const PaintedAvatar* GroupMembersListView::avatarOf(const GroupMember& member) c
         });
     }
     return avatar.get();
-}
-
-void GroupMembersListView::updateSpinners()
-{
-    bool turning = false;
-    for (const GroupMembersItem& item : model_->items()) {
-        if (turnsSpinner(item)) {
-            turning = true;
-            break;
-        }
-    }
-    if (!turning) {
-        spinTimer_.reset();
-        return;
-    }
-    if (spinTimer_)
-        return;
-    QPointer<GroupMembersListView> self(this);
-    spinTimer_ = appClock().start(kSpinStep, [self] {
-        if (!self)
-            return;
-        self->spinTimer_.reset();
-        self->spinnerPhase_ = std::fmod(self->spinnerPhase_ + 0.04, 1.0);
-        const QList<GroupMembersItem>& items = self->model_->items();
-        for (int i = 0; i < items.size(); ++i) {
-            if (turnsSpinner(items[i]))
-                self->viewport()->update(self->rowRect(i));
-        }
-        self->updateSpinners();
-    });
 }
 
 void GroupMembersListView::activateAt(const QPoint& point)
@@ -288,11 +326,6 @@ void GroupMembersListView::holdAt(const QPoint& point)
         return;
     const GroupMemberRow row = item->row;
     row.secondGesture();
-}
-
-bool GroupMembersListView::atTop() const
-{
-    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
 }
 
 void GroupMembersListView::mousePressEvent(QMouseEvent* event)
@@ -324,7 +357,7 @@ void GroupMembersListView::mouseMoveEvent(QMouseEvent* event)
     const int dy = event->position().toPoint().y() - pressPoint_->y();
     if (std::abs(dy) > 8)
         holdTimer_.reset();
-    if (!pulled_ && atTop() && dy >= kPullDistance) {
+    if (!pulled_ && isScrolledToTop(this) && dy >= kPullDistance) {
         pulled_ = true;
         emit refreshRequested();
     }
@@ -356,15 +389,8 @@ void GroupMembersListView::contextMenuEvent(QContextMenuEvent* event)
 
 void GroupMembersListView::wheelEvent(QWheelEvent* event)
 {
-    if (atTop() && event->angleDelta().y() > 0) {
-        wheelUp_ += event->angleDelta().y();
-        if (wheelUp_ >= 120) {
-            wheelUp_ = 0;
-            emit refreshRequested();
-        }
-    } else {
-        wheelUp_ = 0;
-    }
+    if (wheelPulledAtTop(wheelUp_, event, isScrolledToTop(this)))
+        emit refreshRequested();
     QListView::wheelEvent(event);
 }
 

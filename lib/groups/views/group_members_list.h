@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/groups/views/card_list_view.h"
 #include "lib/groups/views/group_member_row.h"
 
 #include <QAbstractListModel>
@@ -11,10 +12,15 @@
 #include <memory>
 #include <optional>
 
+class QStackedWidget;
+class QVBoxLayout;
+
 namespace quillo {
 
+class ActivitySpinner;
 class ClockTimer;
 class PaintedAvatar;
+class SearchField;
 
 // One line of the members list: a section header, a member row, the centred
 // "No results found", or the small spinner while a further page loads.
@@ -33,6 +39,15 @@ struct GroupMembersItem {
     // What it shows, callbacks aside.
     bool sameLook(const GroupMembersItem& other) const;
 };
+
+// The member lines of a group in two cards: the owner and the admins (the
+// owner first) under "Admin", then the plain members under their count; a
+// card with nobody in it has no header. `fill` sets each member row's own
+// part (its taps, marks and state) once its member, me mark and divider are
+// set.
+QList<GroupMembersItem> memberCardItems(const QList<GroupMember>& members, const std::optional<QString>& myUserId,
+                                        const AppLocalizations& texts,
+                                        const std::function<void(GroupMemberRow& row)>& fill);
 
 // The lines of the members list. An update keeps every line whose key stays
 // in place and tells the view only of the lines that changed, were added or
@@ -90,18 +105,31 @@ protected:
 
 private:
     class Delegate;
-    void updateSpinners();
-    bool atTop() const;
 
     GroupMembersListModel* model_;
     mutable QHash<QString, std::shared_ptr<PaintedAvatar>> avatars_;
     std::unique_ptr<ClockTimer> holdTimer_;
-    std::unique_ptr<ClockTimer> spinTimer_;
+    ListLineSpinners spinners_;
     std::optional<QPoint> pressPoint_;
     bool held_ = false;
     bool pulled_ = false;
     int wheelUp_ = 0;
-    double spinnerPhase_ = 0;
 };
+
+// The member search over the members list, and the spinner that stands in
+// the list's place while its first page loads (the stack shows the list at
+// 0, the spinner at 1). Named `<prefix>Search`, `<prefix>Stack` and
+// `<prefix>Spinner`.
+struct MembersListArea {
+    SearchField* search = nullptr;
+    QStackedWidget* stack = nullptr;
+    GroupMembersListView* list = nullptr;
+    ActivitySpinner* spinner = nullptr;
+};
+
+// Adds the area to `column`, a layout of `body`, the list taking the spare
+// height; `onSearch` hears the search text.
+MembersListArea addMembersListArea(QVBoxLayout* column, QWidget* body, const QString& prefix,
+                                   const AppLocalizations& texts, std::function<void(const QString&)> onSearch);
 
 }  // namespace quillo

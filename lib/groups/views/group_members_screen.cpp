@@ -17,8 +17,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quillo {
 namespace {
 
@@ -61,19 +59,9 @@ protected:
     }
 };
 
-QString membersHeader(int count, const AppLocalizations& texts)
-{
-    return QString::number(count) + texts.pick(" 位成员", " members");
-}
-
 QCoro::Task<void> awaitClosing(QCoro::Task<QVariant> closing)
 {
     co_await std::move(closing);
-}
-
-int roleRank(GroupRole role)
-{
-    return role == GroupRole::Owner ? 0 : 1;
 }
 
 }  // namespace
@@ -87,31 +75,15 @@ GroupMembersScreen::GroupMembersScreen(std::shared_ptr<GroupDetailViewModel> det
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
-    SearchFieldOptions options;
-    options.hint = texts.pick("搜索成员", "Search members");
-    options.onChanged = [this](const QString& text) {
-        if (detail_)
-            detail_->setMemberSearch(text);
-        rebuild();
-    };
-    search_ = new SearchField(std::move(options), body);
-    search_->setObjectName(QStringLiteral("groupMembersSearch"));
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
-    searchRow->addWidget(search_);
-    column->addLayout(searchRow);
-
-    auto* stack = new QStackedWidget(body);
-    stack->setObjectName(QStringLiteral("groupMembersStack"));
-    auto* spinnerHolder = new QWidget(stack);
-    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
-    spinner_ = new ActivitySpinner(28, 3, spinnerHolder);
-    spinner_->setObjectName(QStringLiteral("groupMembersSpinner"));
-    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-    list_ = new GroupMembersListView(stack);
-    stack->addWidget(list_);
-    stack->addWidget(spinnerHolder);
-    column->addWidget(stack, 1);
+    const MembersListArea area =
+        addMembersListArea(column, body, QStringLiteral("groupMembers"), texts, [this](const QString& text) {
+            if (detail_)
+                detail_->setMemberSearch(text);
+            rebuild();
+        });
+    search_ = area.search;
+    list_ = area.list;
+    spinner_ = area.spinner;
 
     page_ = new AppBackButton(texts.pick("成员", "Members"), body, QStringLiteral("/chats"), this);
     body->setParent(page_);
@@ -155,46 +127,18 @@ QList<MemberAction> GroupMembersScreen::actionsFor(const GroupMember& member) co
 
 QList<GroupMembersItem> GroupMembersScreen::itemsNow() const
 {
-    QList<GroupMembersItem> items;
     if (!detail_)
-        return items;
+        return {};
     const AppLocalizations texts = appTextsOf(this);
     const GroupConversation& group = detail_->group();
-    const std::optional<QString>& me = group->myUserId;
     const std::optional<QString>& busy = detail_->busyMemberId();
-    QList<const GroupMember*> admins;
-    QList<const GroupMember*> plain;
-    for (const GroupMember& member : group->members) {
-        if (member.role == GroupRole::Member)
-            plain << &member;
-        else
-            admins << &member;
-    }
-    std::stable_sort(admins.begin(), admins.end(),
-                     [](const GroupMember* a, const GroupMember* b) { return roleRank(a->role) < roleRank(b->role); });
+    const GroupDetailViewModel& detail = *detail_;
     QPointer<GroupMembersScreen> self(const_cast<GroupMembersScreen*>(this));
-    auto section = [&](const QString& key, const QString& title, const QList<const GroupMember*>& members) {
-        if (members.isEmpty())
-            return;
-        GroupMembersItem header;
-        header.kind = GroupMembersItem::Kind::Header;
-        header.key = key;
-        header.text = title;
-        items << header;
-        for (qsizetype i = 0; i < members.size(); ++i) {
-            const GroupMember& member = *members[i];
-            GroupMembersItem item;
-            item.kind = GroupMembersItem::Kind::Member;
-            item.key = member.user->id;
-            item.firstInCard = i == 0;
-            item.lastInCard = i == members.size() - 1;
-            GroupMemberRow& row = item.row;
-            row.member = member;
-            row.isMe = me && *me == member.user->id;
-            row.showDivider = i != members.size() - 1;
-            row.busy = busy && *busy == member.user->id;
-            row.hasActions = !memberActionKinds(*detail_, member).isEmpty();
-            const GroupMember target = member;
+    QList<GroupMembersItem> items =
+        memberCardItems(group->members, group->myUserId, texts, [&busy, &detail, self](GroupMemberRow& row) {
+            const GroupMember target = row.member;
+            row.busy = busy && *busy == target.user->id;
+            row.hasActions = !memberActionKinds(detail, target).isEmpty();
             row.onMore = [self, target] {
                 if (self)
                     startDetached(showMemberActionsSheet(self.data(), self->actionsFor(target)), kTag,
@@ -204,12 +148,8 @@ QList<GroupMembersItem> GroupMembersScreen::itemsNow() const
                 if (self)
                     self->openProfile(target);
             };
-            items << item;
-        }
-    };
-    section(QStringLiteral("admins"), texts.pick("管理员", "Admin"), admins);
-    section(QStringLiteral("members"), membersHeader(static_cast<int>(plain.size()), texts), plain);
-    if (admins.isEmpty() && plain.isEmpty()) {
+        });
+    if (group->members.isEmpty()) {
         GroupMembersItem empty;
         empty.kind = GroupMembersItem::Kind::Empty;
         empty.key = QStringLiteral("empty");

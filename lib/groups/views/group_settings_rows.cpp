@@ -32,6 +32,23 @@ QLabel* makeLabel(QWidget* parent, int pixelSize, int weight, bool wrap)
     return label;
 }
 
+// The title over the wrapping subtitle at a row's left, taking the row's
+// spare width; `row` lays out `owner` with the given left inset and gaps.
+QHBoxLayout* titledRow(QWidget* owner, int leftInset, int spacing, QLabel*& title, QLabel*& subtitle)
+{
+    auto* row = new QHBoxLayout(owner);
+    row->setContentsMargins(leftInset, 10, 16, 10);
+    row->setSpacing(spacing);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    title = makeLabel(owner, 15, QFont::DemiBold, false);
+    subtitle = makeLabel(owner, 12, QFont::Normal, true);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    row->addLayout(column, 1);
+    return row;
+}
+
 // The opacity effect of a dimmed widget; none while it is drawn in full.
 void setShownOpacity(QWidget* widget, qreal opacity)
 {
@@ -154,16 +171,7 @@ GroupSettingsSwitchRow::GroupSettingsSwitchRow(std::function<void(bool)> onChang
 {
     setObjectName(QStringLiteral("groupSettingsSwitchRow"));
     setMinimumHeight(kMinimumHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(leftInset_, 10, 16, 10);
-    row->setSpacing(12);
-    auto* column = new QVBoxLayout();
-    column->setSpacing(2);
-    title_ = makeLabel(this, 15, QFont::DemiBold, false);
-    subtitle_ = makeLabel(this, 12, QFont::Normal, true);
-    column->addWidget(title_);
-    column->addWidget(subtitle_);
-    row->addLayout(column, 1);
+    QHBoxLayout* row = titledRow(this, leftInset_, 12, title_, subtitle_);
     switch_ = new GroupSettingsSwitch(false, this);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     restyle();
@@ -425,16 +433,7 @@ OwnerOnlyRow::OwnerOnlyRow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ownerOnlyRow"));
     setMinimumHeight(GroupSettingsSwitchRow::kMinimumHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
-    auto* column = new QVBoxLayout();
-    column->setSpacing(2);
-    title_ = makeLabel(this, 15, QFont::DemiBold, false);
-    subtitle_ = makeLabel(this, 12, QFont::Normal, true);
-    column->addWidget(title_);
-    column->addWidget(subtitle_);
-    row->addLayout(column, 1);
+    QHBoxLayout* row = titledRow(this, 16, 10, title_, subtitle_);
     row->addWidget(new LockMark(this), 0, Qt::AlignVCenter);
     mark_ = makeLabel(this, 12, QFont::DemiBold, false);
     mark_->setObjectName(QStringLiteral("ownerOnlyMark"));

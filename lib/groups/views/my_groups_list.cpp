@@ -4,7 +4,6 @@
 #include "lib/app/theme/app_theme.h"
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
-#include "lib/base/clock.h"
 #include "lib/contacts/views/contacts_group_row.h"
 #include "lib/messages/views/painted_picture.h"
 
@@ -12,11 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
-
-#include <cmath>
 
 namespace quillo {
 namespace {
@@ -27,7 +23,6 @@ constexpr int kLoadingMoreHeight = 48;
 constexpr int kLoadingMoreSpinner = 22;
 constexpr int kNoResultsHeight = 120;
 constexpr int kCardRadius = 14;
-constexpr std::chrono::milliseconds kSpinStep{33};
 
 int heightOf(MyGroupsItem::Kind kind)
 {
@@ -39,24 +34,6 @@ int heightOf(MyGroupsItem::Kind kind)
     case MyGroupsItem::Kind::NoResults: return kNoResultsHeight;
     }
     return ContactsGroupRow::kHeight;
-}
-
-// A card's slice: rounded at its first row's top and its last row's bottom.
-QPainterPath cardSlice(const QRectF& r, bool first, bool last)
-{
-    const qreal top = first ? kCardRadius : 0;
-    const qreal bottom = last ? kCardRadius : 0;
-    QPainterPath card;
-    card.moveTo(r.left(), r.top() + top);
-    card.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
-    card.lineTo(r.right() - top, r.top());
-    card.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
-    card.lineTo(r.right(), r.bottom() - bottom);
-    card.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
-    card.lineTo(r.left() + bottom, r.bottom());
-    card.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
-    card.closeSubpath();
-    return card;
 }
 
 }  // namespace
@@ -187,7 +164,7 @@ public:
             const QRectF spin(option.rect.center().x() - kLoadingMoreSpinner / 2.0,
                               option.rect.center().y() - kLoadingMoreSpinner / 2.0, kLoadingMoreSpinner,
                               kLoadingMoreSpinner);
-            drawSpinnerArc(*painter, spin, 2.5, colors.primary, view_->spinnerPhase_);
+            drawSpinnerArc(*painter, spin, 2.5, colors.primary, view_->spinners_.phase());
             break;
         }
         case MyGroupsItem::Kind::Group: {
@@ -196,7 +173,7 @@ public:
             const MyGroupsItem* after = model->itemAt(index.row() + 1);
             const bool first = !before || before->kind != MyGroupsItem::Kind::Group;
             const bool last = !after || after->kind != MyGroupsItem::Kind::Group;
-            painter->fillPath(cardSlice(QRectF(line), first, last), colors.surface);
+            painter->fillPath(cardSlicePath(QRectF(line), first, last, kCardRadius), colors.surface);
             if (!last) {
                 painter->setPen(QPen(colors.line, 1));
                 const int y = line.bottom();
@@ -219,22 +196,19 @@ private:
     MyGroupsListView* view_;
 };
 
-MyGroupsListView::MyGroupsListView(QWidget* parent) : QListView(parent), model_(new MyGroupsListModel(this))
+MyGroupsListView::MyGroupsListView(QWidget* parent)
+    : QListView(parent), model_(new MyGroupsListModel(this)), spinners_(this, [this](int row) {
+          const MyGroupsItem* item = model_->itemAt(row);
+          return item && item->kind == MyGroupsItem::Kind::LoadingMore;
+      })
 {
     setObjectName(QStringLiteral("myGroupsList"));
     setModel(model_);
     setItemDelegate(new Delegate(this));
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
-    setMouseTracking(false);
-    viewport()->setAutoFillBackground(false);
+    setUpCardListView(this);
     viewport()->setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateSpinner(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateSpinner(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { spinners_.update(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { spinners_.update(); });
 }
 
 MyGroupsListView::~MyGroupsListView() = default;
@@ -260,36 +234,6 @@ QPixmap MyGroupsListView::pictureOf(const GroupConversation& group) const
     return picture->pixmap();
 }
 
-void MyGroupsListView::updateSpinner()
-{
-    bool turning = false;
-    for (const MyGroupsItem& item : model_->items()) {
-        if (item.kind == MyGroupsItem::Kind::LoadingMore) {
-            turning = true;
-            break;
-        }
-    }
-    if (!turning) {
-        spinTimer_.reset();
-        return;
-    }
-    if (spinTimer_)
-        return;
-    QPointer<MyGroupsListView> self(this);
-    spinTimer_ = appClock().start(kSpinStep, [self] {
-        if (!self)
-            return;
-        self->spinTimer_.reset();
-        self->spinnerPhase_ = std::fmod(self->spinnerPhase_ + 0.04, 1.0);
-        const QList<MyGroupsItem>& items = self->model_->items();
-        for (int i = 0; i < items.size(); ++i) {
-            if (items[i].kind == MyGroupsItem::Kind::LoadingMore)
-                self->viewport()->update(self->rowRect(i));
-        }
-        self->updateSpinner();
-    });
-}
-
 void MyGroupsListView::activateAt(const QPoint& point)
 {
     const QModelIndex index = indexAt(point);
@@ -299,11 +243,6 @@ void MyGroupsListView::activateAt(const QPoint& point)
     // A copy: the tap may change the list.
     const std::function<void()> tap = item->onTap;
     tap();
-}
-
-bool MyGroupsListView::atTop() const
-{
-    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
 }
 
 void MyGroupsListView::mousePressEvent(QMouseEvent* event)
@@ -324,7 +263,7 @@ void MyGroupsListView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const int dy = event->position().toPoint().y() - pressPoint_->y();
-    if (!pulled_ && atTop() && dy >= kPullDistance) {
+    if (!pulled_ && isScrolledToTop(this) && dy >= kPullDistance) {
         pulled_ = true;
         emit refreshRequested();
     }
@@ -349,15 +288,8 @@ void MyGroupsListView::mouseReleaseEvent(QMouseEvent* event)
 
 void MyGroupsListView::wheelEvent(QWheelEvent* event)
 {
-    if (atTop() && event->angleDelta().y() > 0) {
-        wheelUp_ += event->angleDelta().y();
-        if (wheelUp_ >= 120) {
-            wheelUp_ = 0;
-            emit refreshRequested();
-        }
-    } else {
-        wheelUp_ = 0;
-    }
+    if (wheelPulledAtTop(wheelUp_, event, isScrolledToTop(this)))
+        emit refreshRequested();
     QListView::wheelEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/groups/my_groups_view_model.h"
+#include "lib/groups/views/card_list_view.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -13,7 +14,6 @@
 
 namespace quillo {
 
-class ClockTimer;
 class PaintedPicture;
 
 // One line of the "My groups" list: a section title, a group row, the gap
@@ -89,18 +89,15 @@ protected:
 
 private:
     class Delegate;
-    void updateSpinner();
-    bool atTop() const;
     QPixmap pictureOf(const GroupConversation& group) const;
 
     MyGroupsListModel* model_;
     // The groups' pictures by URL, loaded on first paint.
     mutable QHash<QString, std::shared_ptr<PaintedPicture>> pictures_;
-    std::unique_ptr<ClockTimer> spinTimer_;
+    ListLineSpinners spinners_;
     std::optional<QPoint> pressPoint_;
     bool pulled_ = false;
     int wheelUp_ = 0;
-    double spinnerPhase_ = 0;
 };
 
 }  // namespace quillo

@@ -15,6 +15,7 @@
 #include "lib/base/service_locator.h"
 #include "lib/contacts/views/pull_to_refresh_area.h"
 #include "lib/groups/group_member_route_args.h"
+#include "lib/groups/views/friend_pick_list.h"
 #include "lib/groups/views/new_group_parts.h"
 
 #include <QHBoxLayout>
@@ -30,8 +31,6 @@ namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("NewGroupScreen");
-constexpr int kRowHeight = 64;
-constexpr int kAvatarSize = 44;
 constexpr int kSide = 16;
 constexpr int kStripTileWidth = 64;
 
@@ -39,87 +38,6 @@ TextLanguage languageOf(const AppLocalizations& texts)
 {
     return texts.isChinese() ? TextLanguage::Chinese : TextLanguage::English;
 }
-
-UserAvatarConfig avatarOf(const UserSummary& user, qreal size, bool presence, const AppLocalizations& texts)
-{
-    UserAvatarConfig config;
-    config.name = userProfileName(user, languageOf(texts));
-    if (!user->avatarUrl.isEmpty())
-        config.avatarUrl = user->avatarUrl;
-    config.size = size;
-    config.showPresence = presence;
-    config.online = user->online;
-    config.deleted = user->deleted;
-    return config;
-}
-
-// One contact to tick: the avatar with the presence mark, the name, the
-// online line and the round check mark; a line under every row but the last.
-class ContactRow : public QAbstractButton {
-public:
-    ContactRow(UserSummary user, bool selected, bool divider, QWidget* parent)
-        : QAbstractButton(parent), user_(std::move(user)), selected_(selected), divider_(divider)
-    {
-        setObjectName(QStringLiteral("newGroupRow"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(kRowHeight);
-        const AppLocalizations texts = appTextsOf(this);
-        setText(userDisplayName(user_, languageOf(texts)));
-        setAccessibleName(text());
-        auto* avatar = new UserAvatar(avatarOf(user_, kAvatarSize, true, texts), this);
-        avatar->move(kSide, (kRowHeight - kAvatarSize) / 2);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    bool isSelected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppThemeColors& colors = themeColorsOf(this);
-        const AppLocalizations texts = appTextsOf(this);
-        const int left = kSide + kAvatarSize + 12;
-        const int right = width() - kSide - 24 - 12;
-        painter.setPen(colors.appBarText);
-        painter.setFont(appFont(15, QFont::DemiBold));
-        const QFontMetrics metrics(painter.font());
-        painter.drawText(QRect(left, 12, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(text(), Qt::ElideRight, right - left));
-        painter.setPen(colors.secondaryText);
-        painter.setFont(appFont(13));
-        painter.drawText(QRect(left, 34, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         user_->online ? texts.pick("在线", "Online") : texts.pick("离线", "Offline"));
-        const QRectF mark(width() - kSide - 24, (height() - 24) / 2.0, 24, 24);
-        if (selected_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.primary);
-            painter.drawEllipse(mark);
-            QPen tick(colors.onPrimary, 2);
-            tick.setCapStyle(Qt::RoundCap);
-            tick.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(tick);
-            QPolygonF check;
-            check << QPointF(mark.left() + 7, mark.center().y()) << QPointF(mark.left() + 10.5, mark.bottom() - 8)
-                  << QPointF(mark.right() - 6.5, mark.top() + 8);
-            painter.drawPolyline(check);
-        } else {
-            painter.setPen(QPen(colors.line, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(mark.adjusted(1, 1, -1, -1));
-        }
-        if (divider_) {
-            painter.setPen(QPen(colors.line, 1));
-            painter.drawLine(QPointF(left, height() - 0.5), QPointF(width() - kSide, height() - 0.5));
-        }
-    }
-
-private:
-    UserSummary user_;
-    bool selected_;
-    bool divider_;
-};
 
 // The loads hold the view model: the page may close while one runs.
 QCoro::Task<void> loadFirstPage(std::shared_ptr<FriendsPickerViewModel> picker)
@@ -210,61 +128,13 @@ NewGroupScreen::NewGroupScreen(NewGroupArgs args, std::shared_ptr<FriendsPickerV
     sectionTitle_->setFont(appFont(13, QFont::DemiBold));
     column->addWidget(sectionTitle_);
 
-    stack_ = new QStackedWidget(body);
-    stack_->setObjectName(QStringLiteral("newGroupListArea"));
-    auto* loading = new QWidget(stack_);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    spinner_ = new ActivitySpinner(28, 3, loading);
-    spinner_->setObjectName(QStringLiteral("newGroupSpinner"));
-    loadingLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(loading);
-
-    auto* pull = new PullToRefreshArea(stack_);
-    scroll_ = pull;
-    scroll_->setObjectName(QStringLiteral("newGroupScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* listBody = new QWidget();
-    auto* listColumn = new QVBoxLayout(listBody);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    card_ = new QWidget(listBody);
-    card_->setObjectName(QStringLiteral("newGroupCard"));
-    card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#newGroupCard { background: %1; border-radius: 14px; }")
-                             .arg(themeColorsOf(this).surface.name()));
-    rowsLayout_ = new QVBoxLayout(card_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    listColumn->addWidget(card_);
-    listColumn->addStretch(1);
-    scroll_->setWidget(listBody);
-    stack_->addWidget(scroll_);
-
-    message_ = new QLabel(stack_);
-    message_->setObjectName(QStringLiteral("newGroupMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setFont(appFont(15));
-    stack_->addWidget(message_);
-
-    auto* error = new QWidget(stack_);
-    auto* errorLayout = new QVBoxLayout(error);
-    errorLayout->addStretch(1);
-    errorText_ = new QLabel(error);
-    errorText_->setObjectName(QStringLiteral("newGroupError"));
-    errorText_->setAlignment(Qt::AlignCenter);
-    errorText_->setWordWrap(true);
-    errorText_->setFont(appFont(15));
-    errorLayout->addWidget(errorText_);
-    auto* retry = new QPushButton(texts.pick("重试", "Retry"), error);
-    retry->setObjectName(QStringLiteral("newGroupRetry"));
-    retry->setMinimumHeight(40);
-    retry_ = retry;
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(1);
-    stack_->addWidget(error);
-    column->addWidget(stack_, 1);
+    FriendPickArea::Options listOptions;
+    listOptions.namePrefix = QStringLiteral("newGroup");
+    auto* pull = new PullToRefreshArea();
+    listOptions.scroll = pull;
+    listOptions.cardColour = themeColorsOf(this).surface;
+    list_ = std::make_unique<FriendPickArea>(std::move(listOptions), texts, body);
+    column->addWidget(list_->stack(), 1);
 
     auto* bottom = new NewGroupBottomButton(NewGroupBottomButton::Symbol::Arrow, body);
     bottom->setObjectName(QStringLiteral("newGroupButton"));
@@ -278,11 +148,11 @@ NewGroupScreen::NewGroupScreen(NewGroupArgs args, std::shared_ptr<FriendsPickerV
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
 
-    connect(retry, &QPushButton::clicked, this, &NewGroupScreen::refresh);
+    connect(list_->retry(), &QPushButton::clicked, this, &NewGroupScreen::refresh);
     connect(pull, &PullToRefreshArea::refreshRequested, this, &NewGroupScreen::refresh);
     connect(bottom_, &QAbstractButton::clicked, this, &NewGroupScreen::confirm);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
+    connect(pull->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+    connect(pull->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
     if (picker_) {
         connect(picker_.get(), &ViewModelBase::changed, this, [this] { rebuild(); });
         startDetached(loadFirstPage(picker_), kTag, QStringLiteral("first page"));
@@ -300,7 +170,27 @@ NewGroupScreen::~NewGroupScreen()
 
 QScrollArea* NewGroupScreen::scrollArea() const
 {
-    return scroll_;
+    return list_->scroll();
+}
+
+QLabel* NewGroupScreen::message() const
+{
+    return list_->message();
+}
+
+QLabel* NewGroupScreen::errorText() const
+{
+    return list_->errorText();
+}
+
+QAbstractButton* NewGroupScreen::retryButton() const
+{
+    return list_->retry();
+}
+
+QList<QAbstractButton*> NewGroupScreen::rows() const
+{
+    return list_->rows();
 }
 
 QList<UserSummary> NewGroupScreen::shownContacts() const
@@ -331,7 +221,7 @@ QList<UserSummary> NewGroupScreen::selectedContacts() const
 
 NewGroupScreen::Area NewGroupScreen::area() const
 {
-    return static_cast<Area>(stack_->currentIndex());
+    return static_cast<Area>(list_->stack()->currentIndex());
 }
 
 void NewGroupScreen::rebuildStrip(const QList<UserSummary>& chosen)
@@ -352,7 +242,7 @@ void NewGroupScreen::rebuildStrip(const QList<UserSummary>& chosen)
         auto* tile = new QWidget(strip_);
         tile->setObjectName(QStringLiteral("newGroupStripTile"));
         tile->setFixedSize(kStripTileWidth, kStripAvatarSize + 24);
-        auto* avatar = new UserAvatar(avatarOf(user, kStripAvatarSize, false, texts), tile);
+        auto* avatar = new UserAvatar(friendAvatarConfig(user, kStripAvatarSize, false, texts), tile);
         avatar->move((kStripTileWidth - kStripAvatarSize) / 2, 0);
         auto* label = new QLabel(tile);
         label->setObjectName(QStringLiteral("newGroupStripName"));
@@ -386,38 +276,22 @@ void NewGroupScreen::rebuild()
                                       : QStringLiteral("%1 selected").arg(count));
     rebuildStrip(chosen);
 
-    for (QAbstractButton* row : std::as_const(rows_)) {
-        row->hide();
-        rowsLayout_->removeWidget(row);
-        row->deleteLater();
-    }
-    rows_.clear();
+    list_->clearRows();
 
     const QString fallback = texts.pick("出错了，请重试。", "Something went wrong. Please try again.");
     if (!picker_) {
-        stack_->setCurrentIndex(static_cast<int>(Area::Error));
-        errorText_->setText(fallback);
+        list_->show(FriendPickArea::Part::Error);
+        list_->errorText()->setText(fallback);
     } else if (picker_->loading()) {
-        stack_->setCurrentIndex(static_cast<int>(Area::Loading));
+        list_->show(FriendPickArea::Part::Loading);
     } else if (picker_->loadError()) {
-        stack_->setCurrentIndex(static_cast<int>(Area::Error));
-        errorText_->setText(errorMessageOf(picker_->apiError(), fallback).value_or(fallback));
+        list_->show(FriendPickArea::Part::Error);
+        list_->errorText()->setText(errorMessageOf(picker_->apiError(), fallback).value_or(fallback));
     } else if (!shown.isEmpty()) {
-        stack_->setCurrentIndex(static_cast<int>(Area::List));
-        std::weak_ptr<FriendsPickerViewModel> weak = picker_;
-        for (qsizetype i = 0; i < shown.size(); ++i) {
-            const QString id = shown[i]->id;
-            auto* row = new ContactRow(shown[i], picker_->isSelected(id), i != shown.size() - 1, card_);
-            connect(row, &QAbstractButton::clicked, this, [weak, id] {
-                if (const auto picker = weak.lock())
-                    picker->toggleSelected(id);
-            });
-            rowsLayout_->addWidget(row);
-            rows_ << row;
-        }
+        list_->showRows(shown, picker_);
     } else {
-        stack_->setCurrentIndex(static_cast<int>(Area::Message));
-        message_->setText(texts.pick("未找到结果", "No results found"));
+        list_->show(FriendPickArea::Part::Message);
+        list_->message()->setText(texts.pick("未找到结果", "No results found"));
     }
 
     auto* bottom = static_cast<NewGroupBottomButton*>(bottom_);
@@ -427,7 +301,7 @@ void NewGroupScreen::rebuild()
 
 void NewGroupScreen::maybeLoadMore()
 {
-    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const QScrollBar* bar = list_->scroll()->verticalScrollBar();
     if (!picker_ || area() != Area::List || bar->maximum() - bar->value() >= kPagingDistance)
         return;
     if (!picker_->nextCursor() || picker_->loading() || picker_->loadingMore())

@@ -20,6 +20,7 @@ namespace quillo {
 
 class ActivitySpinner;
 class AppBackButton;
+class FriendPickArea;
 class SearchField;
 
 // "New group" / "新建群组": the signed-in user's friends, searchable and
@@ -55,12 +56,12 @@ public:
     QWidget* strip() const { return strip_; }
     // The strip's remove badges, in the strip's order.
     QList<QAbstractButton*> stripBadges() const { return stripBadges_; }
-    QLabel* message() const { return message_; }
-    QLabel* errorText() const { return errorText_; }
-    QAbstractButton* retryButton() const { return retry_; }
+    QLabel* message() const;
+    QLabel* errorText() const;
+    QAbstractButton* retryButton() const;
     QAbstractButton* bottomButton() const { return bottom_; }
     QScrollArea* scrollArea() const;
-    QList<QAbstractButton*> rows() const { return rows_; }
+    QList<QAbstractButton*> rows() const;
     AppBackButton* frame() const { return frame_; }
 
     // The bottom button.
@@ -83,15 +84,7 @@ private:
     QHBoxLayout* stripLayout_ = nullptr;
     QList<QAbstractButton*> stripBadges_;
     QLabel* sectionTitle_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    ActivitySpinner* spinner_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* card_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    QList<QAbstractButton*> rows_;
-    QLabel* message_ = nullptr;
-    QLabel* errorText_ = nullptr;
-    QAbstractButton* retry_ = nullptr;
+    std::unique_ptr<FriendPickArea> list_;
     QAbstractButton* bottom_ = nullptr;
     bool continuing_ = false;
 };

@@ -17,17 +17,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("TransferOwnershipPage");
-
-int roleRank(GroupRole role)
-{
-    return role == GroupRole::Owner ? 0 : 1;
-}
 
 QString nameOf(const UserSummary& user, const AppLocalizations& texts)
 {
@@ -55,32 +48,16 @@ TransferOwnershipPage::TransferOwnershipPage(std::shared_ptr<GroupDetailViewMode
     hint->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
     column->addWidget(hint);
 
-    SearchFieldOptions options;
-    options.hint = texts.pick("搜索成员", "Search members");
-    options.onChanged = [this](const QString& text) {
-        if (detail_)
-            detail_->setMemberSearch(text);
-        rebuild();
-    };
-    search_ = new SearchField(std::move(options), body);
-    search_->setObjectName(QStringLiteral("transferOwnershipSearch"));
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
-    searchRow->addWidget(search_);
-    column->addLayout(searchRow);
-
-    auto* stack = new QStackedWidget(body);
-    stack->setObjectName(QStringLiteral("transferOwnershipStack"));
-    list_ = new GroupMembersListView(stack);
+    const MembersListArea area =
+        addMembersListArea(column, body, QStringLiteral("transferOwnership"), texts, [this](const QString& text) {
+            if (detail_)
+                detail_->setMemberSearch(text);
+            rebuild();
+        });
+    search_ = area.search;
+    list_ = area.list;
     list_->setObjectName(QStringLiteral("transferOwnershipList"));
-    auto* spinnerHolder = new QWidget(stack);
-    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
-    spinner_ = new ActivitySpinner(28, 3, spinnerHolder);
-    spinner_->setObjectName(QStringLiteral("transferOwnershipSpinner"));
-    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack->addWidget(list_);
-    stack->addWidget(spinnerHolder);
-    column->addWidget(stack, 1);
+    spinner_ = area.spinner;
 
     // The bottom bar: one full-width button whose label gives way to a small
     // spinner while the transfer runs.
@@ -155,57 +132,22 @@ void TransferOwnershipPage::setBusy(bool busy)
 
 QList<GroupMembersItem> TransferOwnershipPage::itemsNow() const
 {
-    QList<GroupMembersItem> items;
     if (!detail_)
-        return items;
-    const AppLocalizations texts = appTextsOf(this);
+        return {};
     const GroupConversation& group = detail_->group();
-    const std::optional<QString>& me = group->myUserId;
-    QList<const GroupMember*> admins;
-    QList<const GroupMember*> plain;
-    for (const GroupMember& member : group->members) {
-        if (member.role == GroupRole::Member)
-            plain << &member;
-        else
-            admins << &member;
-    }
-    std::stable_sort(admins.begin(), admins.end(),
-                     [](const GroupMember* a, const GroupMember* b) { return roleRank(a->role) < roleRank(b->role); });
     QPointer<TransferOwnershipPage> self(const_cast<TransferOwnershipPage*>(this));
-    auto section = [&](const QString& key, const QString& title, const QList<const GroupMember*>& members) {
-        if (members.isEmpty())
-            return;
-        GroupMembersItem header;
-        header.kind = GroupMembersItem::Kind::Header;
-        header.key = key;
-        header.text = title;
-        items << header;
-        for (qsizetype i = 0; i < members.size(); ++i) {
-            const GroupMember& member = *members[i];
-            GroupMembersItem item;
-            item.kind = GroupMembersItem::Kind::Member;
-            item.key = member.user->id;
-            item.firstInCard = i == 0;
-            item.lastInCard = i == members.size() - 1;
-            GroupMemberRow& row = item.row;
-            row.member = member;
-            row.isMe = me && *me == member.user->id;
-            row.showDivider = i != members.size() - 1;
-            row.selected = selectedId_ && *selectedId_ == member.user->id;
-            // Neither the owner nor I can take the group over: no mark, no tap.
-            if (member.role != GroupRole::Owner && !row.isMe) {
-                const QString userId = member.user->id;
-                row.onSelect = [self, userId] {
-                    if (self)
-                        self->select(userId);
-                };
-            }
-            items << item;
+    const std::optional<QString> selectedId = selectedId_;
+    return memberCardItems(group->members, group->myUserId, appTextsOf(this), [self, selectedId](GroupMemberRow& row) {
+        const QString userId = row.member.user->id;
+        row.selected = selectedId && *selectedId == userId;
+        // Neither the owner nor I can take the group over: no mark, no tap.
+        if (row.member.role != GroupRole::Owner && !row.isMe) {
+            row.onSelect = [self, userId] {
+                if (self)
+                    self->select(userId);
+            };
         }
-    };
-    section(QStringLiteral("admins"), texts.pick("管理员", "Admin"), admins);
-    section(QStringLiteral("members"), QString::number(plain.size()) + texts.pick(" 位成员", " members"), plain);
-    return items;
+    });
 }
 
 void TransferOwnershipPage::rebuild()

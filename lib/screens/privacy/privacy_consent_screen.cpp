@@ -13,7 +13,9 @@
 #include "lib/base/detached_task.h"
 #include "lib/screens/auth/legal_links.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillo {
 namespace {
@@ -93,6 +96,93 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
     return lines.join(u'\n');
 }
 
+// The consent sentence's label. A word-wrapped rich-text QLabel lays its
+// whole document out again for every size question: its hints and its height
+// for each width, asked over and over while the page is polished, placed and
+// moved into the scroll area (some seventy layouts before the first frame).
+// The answers depend only on the text, the font, the margins and the size
+// policy, so they are kept for as long as none of those changes and the label
+// has not been told of a change that makes QLabel measure again.
+class ConsentTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        refreshHints();
+        if (!minimum_)
+            minimum_ = QLabel::minimumSizeHint();
+        return *minimum_;
+    }
+    QSize sizeHint() const override
+    {
+        refreshHints();
+        if (!preferred_)
+            preferred_ = QLabel::sizeHint();
+        return *preferred_;
+    }
+    int heightForWidth(int width) const override
+    {
+        refreshHints();
+        const auto known = heights_.constFind(width);
+        if (known != heights_.constEnd())
+            return *known;
+        const int height = QLabel::heightForWidth(width);
+        heights_.insert(width, height);
+        return height;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QLabel::event(event);
+        // QLabel forgets its own hints on these, sometimes after the change
+        // they follow was already asked about (a margin change resizes the
+        // label before it says so); a new screen may measure the same font
+        // differently.
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::ScreenChangeInternal: hints_.reset(); break;
+        default: break;
+        }
+        return handled;
+    }
+
+private:
+    struct HintInputs {
+        QString text;
+        QFont font;
+        QMargins margins;
+        QSizePolicy policy;
+        Qt::LayoutDirection direction;
+        int frame;
+        bool operator==(const HintInputs&) const = default;
+    };
+    HintInputs inputs() const
+    {
+        return HintInputs{text(), font(), contentsMargins(), sizePolicy(), layoutDirection(), frameWidth()};
+    }
+    void refreshHints() const
+    {
+        HintInputs now = inputs();
+        if (hints_ && *hints_ == now)
+            return;
+        hints_ = std::move(now);
+        minimum_.reset();
+        preferred_.reset();
+        heights_.clear();
+    }
+
+    mutable std::optional<HintInputs> hints_;
+    mutable std::optional<QSize> minimum_;
+    mutable std::optional<QSize> preferred_;
+    mutable QHash<int, int> heights_;
+};
+
 QPushButton* cardButton(const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -108,7 +198,7 @@ QPushButton* cardButton(const QString& name, QWidget* parent)
 PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
     : QWidget(parent), logo_(new SvgImageView(QStringLiteral(":/assets/images/app_logo.svg"), this)),
       name_(new QLabel(this)), dim_(new QWidget(this)), card_(new QFrame(this)), iconTile_(new QWidget(card_)),
-      title_(new QLabel(card_)), textScroll_(new QScrollArea(card_)), text_(new QLabel()),
+      title_(new QLabel(card_)), textScroll_(new QScrollArea(card_)), text_(new ConsentTextLabel()),
       disagree_(cardButton(QStringLiteral("consentDisagreeButton"), card_)),
       agree_(cardButton(QStringLiteral("consentAgreeButton"), card_))
 {

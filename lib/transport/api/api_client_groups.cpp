@@ -19,7 +19,8 @@ QCoro::Task<ConversationDetailDto> HttpApiClient::createGroup(CreateGroupBody bo
 QCoro::Task<ConversationDetailDto> HttpApiClient::updateGroup(QString groupId, GroupInfoUpdateBody body,
                                                               std::optional<QString> lang)
 {
-    ApiCall built = make("PATCH", path("/api/groups/", groupId), lang, body.toJson());
+    ApiCall built = make("PATCH", path("/api/groups/", groupId), lang);
+    built.orderedBody = body.toOrderedJson();
     co_return co_await sendForObject(built, &conversationDetailDtoFromJson);
 }
 

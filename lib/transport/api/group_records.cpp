@@ -37,6 +37,18 @@ QJsonObject GroupInfoUpdateBody::toJson() const
     return json;
 }
 
+OrderedJsonObject GroupInfoUpdateBody::toOrderedJson() const
+{
+    OrderedJsonObject json;
+    if (name)
+        json.insert(QStringLiteral("name"), *name);
+    if (description)
+        json.insert(QStringLiteral("description"), *description);
+    if (avatarFileId)
+        json.insert(QStringLiteral("avatarFileId"), *avatarFileId);
+    return json;
+}
+
 GroupSettingsUpdate GroupSettingsUpdate::fromSettings(const GroupSettings& settings)
 {
     GroupSettingsUpdate update;

@@ -36,6 +36,8 @@ struct GroupInfoUpdateBody {
     std::optional<QString> description;
     std::optional<QString> avatarFileId;
     QJsonObject toJson() const;
+    // The same keys in the order above, as the request sends them.
+    OrderedJsonObject toOrderedJson() const;
 };
 
 // The group's settings, all sent every time, as exactly ten keys in the order
