@@ -5,6 +5,7 @@
 #include "lib/base/logger.h"
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/meetings/meeting_repository.h"
+#include "lib/models/json_reader.h"
 
 #include <QPointer>
 
@@ -40,7 +41,7 @@ std::optional<qint64> numberOf(const QJsonObject& payload, const char* key)
     const QJsonValue value = payload.value(QLatin1String(key));
     if (!value.isDouble())
         return std::nullopt;
-    return static_cast<qint64>(value.toDouble());
+    return readIntFlexible(value);
 }
 
 VoiceMeetingLaunch failedLaunch()

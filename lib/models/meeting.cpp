@@ -43,8 +43,10 @@ QString meetingSpeakModeWire(MeetingSpeakMode mode)
 
 qint64 meetingLenientCount(const QJsonValue& value)
 {
+    // Through the reader: a number beyond the 64-bit range clamps instead of
+    // an undefined cast.
     if (value.isDouble())
-        return static_cast<qint64>(value.toDouble());
+        return readIntFlexible(value).value_or(0);
     if (!value.isString())
         return 0;
     bool ok = false;

@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <limits>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -625,6 +626,11 @@ TEST_F(GroupMeetingsTest, AnEndClosesTheMeetingWhateverItsNumbers)
          std::nullopt,
          std::nullopt},
         {"a count that is no number", {{"participantCount", QJsonArray{1}}}, nullptr, std::nullopt, std::nullopt},
+        {"numbers beyond any count",
+         {{"durationSec", 1e300}, {"participantCount", -1e300}},
+         nullptr,
+         std::numeric_limits<qint64>::max(),
+         std::numeric_limits<qint64>::min()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

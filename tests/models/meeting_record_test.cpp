@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -78,6 +79,8 @@ TEST(MeetingRecordTest, TheLenientCountAndTheModesWireTexts)
     };
     const Case cases[] = {{7, 7},
                           {7.9, 7},
+                          {1e300, std::numeric_limits<qint64>::max()},
+                          {-1e300, std::numeric_limits<qint64>::min()},
                           {"12", 12},
                           {" 5 ", 5},
                           {"x", 0},

@@ -970,10 +970,10 @@ void ChatListViewModel::onMeetingEnded(const QJsonObject& payload)
             metadata.insert(QStringLiteral("status"), QStringLiteral("ENDED"));
             const QJsonValue duration = payload.value(QStringLiteral("durationSec"));
             if (duration.isDouble())
-                metadata.insert(QStringLiteral("durationSec"), static_cast<qint64>(duration.toDouble()));
+                metadata.insert(QStringLiteral("durationSec"), readIntFlexible(duration).value_or(0));
             const QJsonValue participants = payload.value(QStringLiteral("participantCount"));
             if (participants.isDouble())
-                metadata.insert(QStringLiteral("participantCount"), static_cast<qint64>(participants.toDouble()));
+                metadata.insert(QStringLiteral("participantCount"), readIntFlexible(participants).value_or(0));
             ChatMessage::Changes changes;
             changes.metadata = metadata;
             message = message.copyWith(changes);
