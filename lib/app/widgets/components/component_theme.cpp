@@ -8,6 +8,10 @@ namespace quillo {
 
 bool isDarkTheme(const QWidget* widget)
 {
+    // A widget made see-through by a transparent window colour shows what is
+    // behind it, so its own (black) colour says nothing about the theme.
+    while (widget && widget->palette().color(QPalette::Window).alpha() == 0)
+        widget = widget->parentWidget();
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
     return brightnessOf(palette) == Brightness::Dark;
 }

@@ -322,6 +322,22 @@ TEST_F(GalleryTest, EveryComponentInBothThemesAndLanguages)
     }
 }
 
+TEST_F(GalleryTest, ASeeThroughWidgetTakesItsThemeFromWhatIsBehindIt)
+{
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        applyAppTheme(brightness);
+        QWidget page;
+        auto* list = new QWidget(&page);
+        QPalette clear = list->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        list->setPalette(clear);
+        auto* row = new QWidget(list);
+        EXPECT_EQ(isDarkTheme(list), brightness == Brightness::Dark);
+        EXPECT_EQ(isDarkTheme(row), brightness == Brightness::Dark) << "a child inherits the clear colour";
+        EXPECT_EQ(&themeColorsOf(row), &appThemeColors(brightness));
+    }
+}
+
 TEST_F(GalleryTest, SkeletonsInBothThemesAndLanguages)
 {
     struct Case {
