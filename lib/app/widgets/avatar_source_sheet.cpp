@@ -30,37 +30,6 @@ QPen symbolPen(const QColor& color)
     return pen;
 }
 
-void drawCamera(QPainter& painter, const QRectF& b)
-{
-    QPainterPath body;
-    body.moveTo(b.left() + b.width() * 0.12, b.top() + b.height() * 0.34);
-    body.lineTo(b.left() + b.width() * 0.32, b.top() + b.height() * 0.34);
-    body.lineTo(b.left() + b.width() * 0.4, b.top() + b.height() * 0.22);
-    body.lineTo(b.left() + b.width() * 0.6, b.top() + b.height() * 0.22);
-    body.lineTo(b.left() + b.width() * 0.68, b.top() + b.height() * 0.34);
-    body.lineTo(b.right() - b.width() * 0.12, b.top() + b.height() * 0.34);
-    body.lineTo(b.right() - b.width() * 0.12, b.bottom() - b.height() * 0.2);
-    body.lineTo(b.left() + b.width() * 0.12, b.bottom() - b.height() * 0.2);
-    body.closeSubpath();
-    painter.drawPath(body);
-    painter.drawEllipse(QPointF(b.center().x(), b.top() + b.height() * 0.56), b.width() * 0.14, b.width() * 0.14);
-}
-
-void drawPhotoLibrary(QPainter& painter, const QRectF& b)
-{
-    const QRectF frame = b.adjusted(b.width() * 0.14, b.height() * 0.18, -b.width() * 0.14, -b.height() * 0.18);
-    painter.drawRoundedRect(frame, 2, 2);
-    QPainterPath hills;
-    hills.moveTo(frame.left(), frame.bottom() - frame.height() * 0.2);
-    hills.lineTo(frame.left() + frame.width() * 0.36, frame.top() + frame.height() * 0.5);
-    hills.lineTo(frame.left() + frame.width() * 0.6, frame.bottom() - frame.height() * 0.28);
-    hills.lineTo(frame.left() + frame.width() * 0.74, frame.top() + frame.height() * 0.6);
-    hills.lineTo(frame.right(), frame.bottom() - frame.height() * 0.16);
-    painter.drawPath(hills);
-    painter.drawEllipse(QPointF(frame.right() - frame.width() * 0.26, frame.top() + frame.height() * 0.28),
-                        frame.width() * 0.08, frame.width() * 0.08);
-}
-
 void drawChevronRight(QPainter& painter, const QRectF& b)
 {
     QPainterPath chevron;
@@ -106,8 +75,10 @@ protected:
         painter.setPen(symbolPen(symbolColor));
         painter.setBrush(Qt::NoBrush);
         switch (option_) {
-        case AvatarPickOption::camera: drawCamera(painter, symbolBox); break;
-        case AvatarPickOption::gallery: drawPhotoLibrary(painter, symbolBox); break;
+        case AvatarPickOption::camera: drawSheetSymbol(painter, symbolBox, SheetSymbol::Camera, symbolColor); break;
+        case AvatarPickOption::gallery:
+            drawSheetSymbol(painter, symbolBox, SheetSymbol::PhotoLibrary, symbolColor);
+            break;
         case AvatarPickOption::remove: drawSheetSymbol(painter, symbolBox, SheetSymbol::Bin, symbolColor); break;
         }
 

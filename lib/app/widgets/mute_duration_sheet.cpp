@@ -42,6 +42,37 @@ void drawPin(QPainter& painter, const QRectF& b, bool filled, const QColor& colo
                      QPointF(b.center().x(), b.bottom() - b.height() * 0.08));
 }
 
+void drawCamera(QPainter& painter, const QRectF& b)
+{
+    QPainterPath body;
+    body.moveTo(b.left() + b.width() * 0.12, b.top() + b.height() * 0.34);
+    body.lineTo(b.left() + b.width() * 0.32, b.top() + b.height() * 0.34);
+    body.lineTo(b.left() + b.width() * 0.4, b.top() + b.height() * 0.22);
+    body.lineTo(b.left() + b.width() * 0.6, b.top() + b.height() * 0.22);
+    body.lineTo(b.left() + b.width() * 0.68, b.top() + b.height() * 0.34);
+    body.lineTo(b.right() - b.width() * 0.12, b.top() + b.height() * 0.34);
+    body.lineTo(b.right() - b.width() * 0.12, b.bottom() - b.height() * 0.2);
+    body.lineTo(b.left() + b.width() * 0.12, b.bottom() - b.height() * 0.2);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.drawEllipse(QPointF(b.center().x(), b.top() + b.height() * 0.56), b.width() * 0.14, b.width() * 0.14);
+}
+
+void drawPhotoLibrary(QPainter& painter, const QRectF& b)
+{
+    const QRectF frame = b.adjusted(b.width() * 0.14, b.height() * 0.18, -b.width() * 0.14, -b.height() * 0.18);
+    painter.drawRoundedRect(frame, 2, 2);
+    QPainterPath hills;
+    hills.moveTo(frame.left(), frame.bottom() - frame.height() * 0.2);
+    hills.lineTo(frame.left() + frame.width() * 0.36, frame.top() + frame.height() * 0.5);
+    hills.lineTo(frame.left() + frame.width() * 0.6, frame.bottom() - frame.height() * 0.28);
+    hills.lineTo(frame.left() + frame.width() * 0.74, frame.top() + frame.height() * 0.6);
+    hills.lineTo(frame.right(), frame.bottom() - frame.height() * 0.16);
+    painter.drawPath(hills);
+    painter.drawEllipse(QPointF(frame.right() - frame.width() * 0.26, frame.top() + frame.height() * 0.28),
+                        frame.width() * 0.08, frame.width() * 0.08);
+}
+
 }  // namespace
 
 void drawSheetSymbol(QPainter& painter, const QRectF& box, SheetSymbol symbol, const QColor& color)
@@ -127,6 +158,8 @@ void drawSheetSymbol(QPainter& painter, const QRectF& box, SheetSymbol symbol, c
             180 * 16);
         break;
     }
+    case SheetSymbol::Camera: drawCamera(painter, b); break;
+    case SheetSymbol::PhotoLibrary: drawPhotoLibrary(painter, b); break;
     }
     painter.restore();
 }

@@ -26,6 +26,8 @@ enum class SheetSymbol {
     Exit,
     Bin,
     People,
+    Camera,
+    PhotoLibrary,
 };
 void drawSheetSymbol(QPainter& painter, const QRectF& box, SheetSymbol symbol, const QColor& color);
 

@@ -10,6 +10,7 @@
 #include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/group_avatar.h"
+#include "lib/app/widgets/mute_duration_sheet.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,45 +35,6 @@ constexpr int kPanelWidth = 560;
 QString genericError(const AppLocalizations& texts)
 {
     return texts.pick("出错了，请重试。", "Something went wrong. Please try again.");
-}
-
-QPen linePen(const QColor& color, qreal width = 1.8)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-void drawCameraSymbol(QPainter& painter, const QRectF& b)
-{
-    QPainterPath body;
-    body.moveTo(b.left() + b.width() * 0.1, b.top() + b.height() * 0.32);
-    body.lineTo(b.left() + b.width() * 0.32, b.top() + b.height() * 0.32);
-    body.lineTo(b.left() + b.width() * 0.4, b.top() + b.height() * 0.18);
-    body.lineTo(b.left() + b.width() * 0.6, b.top() + b.height() * 0.18);
-    body.lineTo(b.left() + b.width() * 0.68, b.top() + b.height() * 0.32);
-    body.lineTo(b.right() - b.width() * 0.1, b.top() + b.height() * 0.32);
-    body.lineTo(b.right() - b.width() * 0.1, b.bottom() - b.height() * 0.18);
-    body.lineTo(b.left() + b.width() * 0.1, b.bottom() - b.height() * 0.18);
-    body.closeSubpath();
-    painter.drawPath(body);
-    painter.drawEllipse(QPointF(b.center().x(), b.top() + b.height() * 0.56), b.width() * 0.15, b.width() * 0.15);
-}
-
-void drawLibrarySymbol(QPainter& painter, const QRectF& b)
-{
-    const QRectF frame = b.adjusted(b.width() * 0.12, b.height() * 0.18, -b.width() * 0.12, -b.height() * 0.18);
-    painter.drawRoundedRect(frame, 2, 2);
-    QPainterPath hills;
-    hills.moveTo(frame.left(), frame.bottom() - frame.height() * 0.2);
-    hills.lineTo(frame.left() + frame.width() * 0.36, frame.top() + frame.height() * 0.5);
-    hills.lineTo(frame.left() + frame.width() * 0.6, frame.bottom() - frame.height() * 0.28);
-    hills.lineTo(frame.left() + frame.width() * 0.74, frame.top() + frame.height() * 0.6);
-    hills.lineTo(frame.right(), frame.bottom() - frame.height() * 0.16);
-    painter.drawPath(hills);
-    painter.drawEllipse(QPointF(frame.right() - frame.width() * 0.26, frame.top() + frame.height() * 0.28),
-                        frame.width() * 0.08, frame.width() * 0.08);
 }
 
 // One row of the photo source sheet: the symbol and the label.
@@ -97,13 +58,9 @@ protected:
         const AppThemeColors& colors = themeColorsOf(this);
         if (isDown() || underMouse())
             painter.fillRect(rect(), colors.searchFill);
-        painter.setPen(linePen(colors.primary));
-        painter.setBrush(Qt::NoBrush);
         const QRectF symbol(24, (height() - 24) / 2.0, 24, 24);
-        if (source_ == ImageSource::camera)
-            drawCameraSymbol(painter, symbol);
-        else
-            drawLibrarySymbol(painter, symbol);
+        const SheetSymbol kind = source_ == ImageSource::camera ? SheetSymbol::Camera : SheetSymbol::PhotoLibrary;
+        drawSheetSymbol(painter, symbol, kind, colors.primary);
         painter.setFont(appFont(15, QFont::DemiBold));
         painter.setPen(colors.appBarText);
         painter.drawText(QRect(64, 0, width() - 88, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -135,9 +92,7 @@ protected:
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         if (owner_->spinner()->isVisible())
             return;
-        painter.setPen(linePen(colors.onPrimary, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        drawCameraSymbol(painter, QRectF(rect()).adjusted(7, 7, -7, -7));
+        drawSheetSymbol(painter, QRectF(rect()).adjusted(7, 7, -7, -7), SheetSymbol::Camera, colors.onPrimary);
     }
 
 private:
