@@ -31,14 +31,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("DirectChatInfoPage");
-constexpr int kPanelWidth = 560;
 constexpr int kBlockSpacing = 14;
 
 template <typename T> std::shared_ptr<T> located()
@@ -82,26 +80,10 @@ DirectChatInfoPage::DirectChatInfoPage(DirectChatInfoArgs args, QWidget* parent)
     viewModel_ = DirectChatInfoViewModel::create(args_.conversation, services);
 
     const AppLocalizations texts = appTextsOf(this);
-    auto* scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("directChatInfoScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    body_ = new QWidget();
-    auto* centred = new QHBoxLayout(body_);
-    centred->setContentsMargins(24, 16, 24, 24);
-    auto* panel = new QWidget(body_);
-    panel->setMaximumWidth(kPanelWidth);
-    centred->addWidget(panel);
-    bodyLayout_ = new QVBoxLayout(panel);
-    bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(body_);
-
-    auto* page = new AppBackButton(texts.pick("用户资料", "User profile"), scroll, QStringLiteral("/chats"), this);
-    scroll->setParent(page);
-    back_ = page->backButton();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    const InfoPageFrame frame =
+        buildInfoPageFrame(this, texts.pick("用户资料", "User profile"), QStringLiteral("directChatInfoScroll"));
+    bodyLayout_ = frame.panel;
+    back_ = frame.back;
 
     rebuild();
     connect(viewModel_.get(), &ViewModelBase::changed, this, [this] { rebuild(); });

@@ -82,7 +82,6 @@ private:
     std::shared_ptr<PermissionService> permissions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool deletingFriend_ = false;
-    QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     QPointer<QWidget> content_;
     QAbstractButton* back_ = nullptr;

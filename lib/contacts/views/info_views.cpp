@@ -4,6 +4,7 @@
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/components/activity_spinner.h"
+#include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/contacts/views/info_icons.h"
 
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillo {
@@ -288,6 +290,32 @@ ChatSettingsCard::ChatSettingsCard(ChatSettingsCardConfig config, QWidget* paren
         connect(notifications_, &InfoSwitchRow::toggled, this, config.onNotificationsChanged);
     if (config.onPinnedChanged)
         connect(pin_, &InfoSwitchRow::toggled, this, config.onPinnedChanged);
+}
+
+InfoPageFrame buildInfoPageFrame(QWidget* owner, const QString& title, const QString& scrollName)
+{
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(scrollName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget();
+    auto* centred = new QHBoxLayout(body);
+    centred->setContentsMargins(24, 16, 24, 24);
+    auto* panel = new QWidget(body);
+    panel->setMaximumWidth(560);
+    centred->addWidget(panel);
+    InfoPageFrame frame;
+    frame.panel = new QVBoxLayout(panel);
+    frame.panel->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(body);
+
+    auto* page = new AppBackButton(title, scroll, QStringLiteral("/chats"), owner);
+    scroll->setParent(page);
+    frame.back = page->backButton();
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return frame;
 }
 
 QCoro::Task<bool> showConfirmOnInfoPage(QString confirmLabel, QString message, QString title)

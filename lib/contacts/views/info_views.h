@@ -160,6 +160,15 @@ private:
 };
 
 // The info pages' destructive confirmation (true when confirmed) and toast.
+// The frame of an info page: a titled back bar over a scroll area whose
+// content is a panel of at most 560 px, centred, with the page's margins.
+// The bar fills `owner`; the page fills the panel's layout.
+struct InfoPageFrame {
+    QAbstractButton* back = nullptr;
+    QVBoxLayout* panel = nullptr;
+};
+InfoPageFrame buildInfoPageFrame(QWidget* owner, const QString& title, const QString& scrollName);
+
 QCoro::Task<bool> showConfirmOnInfoPage(QString confirmLabel, QString message, QString title);
 void showToastOnInfoPage(const QString& text);
 

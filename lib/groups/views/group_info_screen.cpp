@@ -32,14 +32,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillo {
 namespace {
 
 const QString kTag = QStringLiteral("GroupInfoScreen");
-constexpr int kPanelWidth = 560;
 constexpr int kBlockSpacing = 14;
 constexpr int kEditButtonSize = 40;
 
@@ -172,26 +170,10 @@ GroupInfoScreen::GroupInfoScreen(GroupChatInfoArgs args, QWidget* parent) : QWid
     if (args_.detail)
         pinned_ = args_.detail->group()->pinned;
 
-    auto* scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("groupInfoScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget();
-    auto* centred = new QHBoxLayout(body);
-    centred->setContentsMargins(24, 16, 24, 24);
-    auto* panel = new QWidget(body);
-    panel->setMaximumWidth(kPanelWidth);
-    centred->addWidget(panel);
-    bodyLayout_ = new QVBoxLayout(panel);
-    bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(body);
-
-    auto* page = new AppBackButton(texts.pick("群组信息", "Group info"), scroll, QStringLiteral("/chats"), this);
-    scroll->setParent(page);
-    back_ = page->backButton();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    const InfoPageFrame frame =
+        buildInfoPageFrame(this, texts.pick("群组信息", "Group info"), QStringLiteral("groupInfoScroll"));
+    bodyLayout_ = frame.panel;
+    back_ = frame.back;
     edit_ = new EditGroupButton(this);
     edit_->setToolTip(texts.pick("编辑群组", "Edit group"));
     edit_->setAccessibleName(edit_->toolTip());
