@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontDatabase>
 
 namespace embedding {
 
@@ -89,8 +88,10 @@ void Engine::notifyFrameRendered()
 
 void Engine::reloadSystemFonts()
 {
-    // Qt re-reads the platform's fonts when the application font is set again.
-    QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // Qt has read the platform's fonts again by now; setting the application's
+    // font again (its own choice, not the system's default) makes every widget
+    // resolve and measure its font against them.
+    QApplication::setFont(QApplication::font());
     emit systemFontsReloaded();
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Called once, after the first frame of the root view has been rendered.
     void setNextFrameCallback(std::function<void()> callback);
+    // After the system's fonts changed: the pages measure their fonts again;
+    // the application's own font stays.
     void reloadSystemFonts();
 
     // For the view controller.

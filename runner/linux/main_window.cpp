@@ -2,7 +2,7 @@
 
 #include "runner/linux/plugin_registrant.h"
 
-#include <QEvent>
+#include <QGuiApplication>
 
 namespace quillo::runner {
 
@@ -34,6 +34,13 @@ bool MainWindow::create(const QString& title, const QPoint& origin, const QSize&
         return false;
     }
     registerPlugins(controller_->engine());
+    // When the fonts the system offers change (fonts added or removed), the
+    // engine reloads them. Not on a font change of this window: that is the
+    // application choosing its own font, which a reload would undo.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, controller_->engine(), [this] {
+        if (controller_ && controller_->engine())
+            controller_->engine()->reloadSystemFonts();
+    });
     setCentralWidget(controller_->view());
     controller_->view()->setFocus();
     controller_->engine()->setNextFrameCallback([this]() {
@@ -42,13 +49,6 @@ bool MainWindow::create(const QString& title, const QPoint& origin, const QSize&
     });
     controller_->forceRedraw();
     return true;
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::FontChange && controller_ && controller_->engine())
-        controller_->engine()->reloadSystemFonts();
-    QMainWindow::changeEvent(event);
 }
 
 }  // namespace quillo::runner

@@ -27,9 +27,6 @@ public:
 signals:
     void firstFrameShown();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     embedding::Project project_;
     embedding::AppEntryFunction entry_;

@@ -106,8 +106,8 @@ TEST(FirstFrameReportTest, LineRoundTripAndWhichLibrariesCountAsMedia)
 // The first page needs no media library: libmpv and the multimedia stack
 // are opened when a feature first uses them. Nor libcrypto, opened for the
 // first handshake, nor the keyring's library: the secure store is first read
-// after the first frame. The host prints what it has mapped at its first
-// frame.
+// after the first frame, nor the QR libraries, opened with the first QR page.
+// The host prints what it has mapped at its first frame.
 TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
 {
     QTemporaryDir home;
@@ -131,8 +131,9 @@ TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
     EXPECT_TRUE(report->libraries.contains(QStringLiteral("app.so"))) << report->libraries.join(u' ').toStdString();
     EXPECT_EQ(quillo::runner::mediaLibraries(report->libraries), QStringList());
     for (const QString& library : report->libraries) {
-        EXPECT_FALSE(library.startsWith(QStringLiteral("libcrypto.")) ||
-                     library.startsWith(QStringLiteral("libsecret-")))
+        EXPECT_FALSE(
+            library.startsWith(QStringLiteral("libcrypto.")) || library.startsWith(QStringLiteral("libsecret-")) ||
+            library.startsWith(QStringLiteral("libZXing")) || library.startsWith(QStringLiteral("libqrencode")))
             << library.toStdString();
     }
     EXPECT_GT(report->residentKib, 0);

@@ -3,6 +3,7 @@
 #include "tests/support/run_task.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,15 +89,34 @@ TEST_F(MainWindowTest, RealApplicationLibraryShowsItsRootView)
     EXPECT_TRUE(waitUntil([&] { return window.viewController()->engine()->hasStarted(); }, std::chrono::seconds(15)));
 }
 
-TEST_F(MainWindowTest, FontChangeReloadsTheSystemFonts)
+// The system's fonts changing (here a font added to the database) makes the
+// engine reload them; the application setting its own font does not, and the
+// reload keeps that font.
+TEST_F(MainWindowTest, SystemFontChangesReloadTheFontsAndKeepTheApplicationsFont)
 {
+    const QFont before = QApplication::font();
     MainWindow window(embedding::Project(dir.path()), &lateRootEntry);
     ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
     int reloads = 0;
     QObject::connect(window.viewController()->engine(), &embedding::Engine::systemFontsReloaded, [&] { ++reloads; });
-    QEvent change(QEvent::FontChange);
-    QApplication::sendEvent(&window, &change);
-    EXPECT_GE(reloads, 1);
+
+    QFont chosen = QApplication::font();
+    chosen.setFamily(QStringLiteral("DejaVu Serif"));
+    QApplication::setFont(chosen);
+    quillo::testing::drainEvents(5);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(QApplication::font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(window.font().family(), QStringLiteral("DejaVu Serif"));
+
+    const int added = QFontDatabase::addApplicationFont(QStringLiteral(QUILLO_TEST_FONT));
+    ASSERT_GE(added, 0);
+    quillo::testing::drainEvents(5);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(QApplication::font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(QFontDatabase::removeApplicationFont(added));
+    quillo::testing::drainEvents(5);
+    EXPECT_EQ(reloads, 2);
+    QApplication::setFont(before);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "embedding/binary_messenger.h"
 #include "embedding/method_channel.h"
+#include "lib/app/app_appearance.h"
 #include "lib/app/startup/root_app.h"
 #include "lib/app/theme/system_color_scheme.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/svg_image_view.h"
 #include "lib/app/widgets/toast_overlay.h"
+#include "lib/base/app_state.h"
 #include "lib/base/service_locator.h"
 #include "lib/screens/not_found/page_not_found_view.h"
 #include "lib/screens/privacy/privacy_consent_screen.h"
@@ -19,7 +21,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
@@ -154,6 +158,46 @@ TEST_F(ShellScreensTest, ConsentTextsFollowTheLanguage)
     EXPECT_TRUE(text.contains(QStringLiteral("won&#x27;t share it")) ||
                 text.contains(QStringLiteral("won't share it")));
     EXPECT_EQ(find<SvgImageView>("consentLogo")->accessibleName(), "维斯聊");
+}
+
+// The page under the dim layer is painted in the dimmed colour away from the
+// logo and the name, where only the layer blends: every pixel is the one a
+// layer over the whole page would give, without a seam where the layer ends.
+TEST_F(ShellScreensTest, ConsentPageDimsLikeALayerOverTheWholePage)
+{
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(themeModeName(mode).toStdString());
+        themeModeNotifier().setValue(mode);
+        privacyConsentNotifier().setValue(false);
+        openShell(1280, 720);
+        const ShellColors& colors = shellColors(mode == ThemeMode::Dark);
+        // The page colour with the barrier blended over a whole row of it.
+        QImage row(1280, 1, QImage::Format_ARGB32_Premultiplied);
+        row.fill(colors.pageBackground);
+        {
+            QPainter painter(&row);
+            painter.fillRect(row.rect(), colors.barrier);
+        }
+        const QColor dimmed = row.pixelColor(640, 0);
+        ASSERT_NE(dimmed, colors.pageBackground);
+
+        auto* layer = find<QWidget>("consentDimLayer");
+        ASSERT_TRUE(layer);
+        EXPECT_TRUE(layer->geometry().contains(find<QWidget>("consentLogo")->geometry()));
+        EXPECT_TRUE(layer->geometry().contains(find<QWidget>("consentAppName")->geometry()));
+        const QImage image = root->grab().toImage();
+        const QRect covered = layer->geometry();
+        const QPoint points[] = {{5, 5},
+                                 {1274, 714},
+                                 {5, covered.top()},
+                                 {5, covered.top() - 1},
+                                 {5, covered.bottom()},
+                                 {5, covered.bottom() + 1},
+                                 {covered.right(), covered.center().y()}};
+        for (const QPoint& point : points)
+            EXPECT_EQ(image.pixelColor(point), dimmed) << point.x() << "," << point.y();
+        root.reset();
+    }
 }
 
 // The consent sentence keeps its measurements between questions; each one

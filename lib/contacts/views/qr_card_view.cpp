@@ -1,12 +1,10 @@
 #include "lib/contacts/views/qr_card_view.h"
 
+#include "lib/contacts/qr_module_loader.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
-#include <qrencode.h>
-
-#include <memory>
 
 namespace quillo {
 namespace {
@@ -29,23 +27,7 @@ const QImage& appLogo()
 
 QImage qrModuleImage(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty())
-        return {};
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                          QR_ECLEVEL_H),
-        &QRcode_free);
-    if (!code)
-        return {};
-    const int width = code->width;
-    QImage image(width, width, QImage::Format_Grayscale8);
-    for (int y = 0; y < width; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            line[x] = (code->data[y * width + x] & 1) ? 0 : 255;
-    }
-    return image;
+    return qrModuleLoader().moduleImage(text);
 }
 
 QrCardView::QrCardView(QString payload, int size, QWidget* parent)

@@ -8,7 +8,8 @@ namespace quillo {
 
 // The modules of a QR code of the text (error correction H, the version
 // chosen by the encoder, 8-bit data), one pixel each, black on white; a null
-// image when the text cannot be encoded.
+// image when the text cannot be encoded or the QR module cannot be opened
+// (the view then shows its card without a code).
 QImage qrModuleImage(const QString& text);
 
 // Every QR code of the app: a square of `size` logical pixels with the code

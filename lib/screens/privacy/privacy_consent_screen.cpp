@@ -16,7 +16,10 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextLayout>
@@ -203,7 +206,8 @@ PrivacyConsentScreen::PrivacyConsentScreen(QWidget* parent)
       agree_(cardButton(QStringLiteral("consentAgreeButton"), card_))
 {
     setObjectName(QStringLiteral("privacyConsentScreen"));
-    setAutoFillBackground(true);
+    // It paints every pixel itself (see paintEvent).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     logo_->setObjectName(QStringLiteral("consentLogo"));
     logo_->setAccessibleName(kAppName);
     name_->setObjectName(QStringLiteral("consentAppName"));
@@ -304,6 +308,18 @@ void PrivacyConsentScreen::resizeEvent(QResizeEvent* event)
     placeParts();
 }
 
+void PrivacyConsentScreen::paintEvent(QPaintEvent* event)
+{
+    // A dim layer over the whole page blended every pixel of the window on
+    // every paint; away from the logo and the name it only ever darkens the
+    // plain page colour, so those pixels are painted in the darkened colour.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), dimmedBackground_);
+    const QRect under = dim_->geometry() & event->rect();
+    if (!under.isEmpty())
+        painter.fillRect(under, background_);
+}
+
 void PrivacyConsentScreen::placeParts()
 {
     const Geometry geometry = geometryFor(QSizeF(size()));
@@ -313,7 +329,7 @@ void PrivacyConsentScreen::placeParts()
     nameFont.setPixelSize(std::max(1, qRound(28 * geometry.scale)));
     nameFont.setBold(true);
     name_->setFont(nameFont);
-    dim_->setGeometry(rect());
+    dim_->setGeometry(logo_->geometry().united(name_->geometry()));
     card_->setGeometry(geometry.card.toRect());
     dim_->raise();
     card_->raise();
@@ -341,6 +357,17 @@ void PrivacyConsentScreen::restyle()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.pageBackground);
     setPalette(palette);
+    background_ = colors.pageBackground;
+    // Blended as the layer blends it, so that both halves of the page meet
+    // without a seam.
+    QImage through(1, 1, QImage::Format_ARGB32_Premultiplied);
+    through.fill(background_);
+    {
+        QPainter painter(&through);
+        painter.fillRect(through.rect(), colors.barrier);
+    }
+    dimmedBackground_ = through.pixelColor(0, 0);
+    update();
     dim_->setStyleSheet(QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(colors.barrier)));
     name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
     card_->setStyleSheet(

@@ -38,6 +38,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void retranslate();
@@ -60,6 +61,11 @@ private:
     QPushButton* disagree_;
     QPushButton* agree_;
     QString fullTitle_;
+    // The page's colour, and the same colour as seen through the dim layer:
+    // the layer covers only what lies under it (the logo and the name), and
+    // the rest of the page is painted already dimmed.
+    QColor background_;
+    QColor dimmedBackground_;
     bool saving_ = false;
 };
 
