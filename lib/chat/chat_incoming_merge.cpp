@@ -132,10 +132,15 @@ QList<ChatMessage> ordered(QList<ChatMessage> messages)
     return messages;
 }
 
-// System, transfer and red packet messages: no client id, once per id.
+// System, transfer and red packet messages: once per id. The server may give
+// them a client id of its own and announce them early ("message:incoming"):
+// the early copy under the sender's client id then becomes this message
+// instead of staying beside it (a second card that no status update reaches).
 QList<ChatMessage> appendServerMessage(QList<ChatMessage> messages, const MessageDto& dto, const QJsonObject& raw,
-                                       const QString& type, const QString& myUserId, const QDateTime& now)
+                                       const QString& type, const QString& clientId, const QString& myUserId,
+                                       const QDateTime& now, bool& changed)
 {
+    changed = false;
     const QString id = dto.id.value_or(QString());
     if (id.isEmpty() || indexOfId(messages, id) >= 0)
         return messages;
@@ -161,7 +166,14 @@ QList<ChatMessage> appendServerMessage(QList<ChatMessage> messages, const Messag
     f.senderName = senderNameFromHistory(messages, senderId, raw, dto);
     f.senderAvatarUrl = senderAvatarFromHistory(messages, senderId);
     f.senderDeleted = senderDeletedFromHistory(messages, senderId, dto);
-    messages.append(ChatMessage(std::move(f)));
+    const int early = clientId.isEmpty() ? -1 : indexOfClientKey(messages, dto.senderId.value_or(QString()), clientId);
+    if (!clientId.isEmpty())
+        f.clientId = clientId;
+    if (early >= 0)
+        messages[early] = ChatMessage(std::move(f));
+    else
+        messages.append(ChatMessage(std::move(f)));
+    changed = true;
     return ordered(std::move(messages));
 }
 
@@ -365,17 +377,18 @@ IncomingMerge mergeIncomingMessageInto(const QString& conversationId, QList<Chat
     }
     const MessageDto& dto = *read;
     const QString type = dto.type.value_or(QStringLiteral("TEXT"));
-    if (type == QLatin1String("SYSTEM") || type == QLatin1String("TRANSFER") || type == QLatin1String("RED_PACKET")) {
-        // Either nothing changes or the message is added and the list ordered.
-        const qsizetype before = messages.size();
-        result.messages = appendServerMessage(std::move(messages), dto, raw, type, myUserId, now);
-        result.change = result.messages.size() == before ? Change::None : Change::Other;
-        return result;
-    }
-
     QString clientId = textOf(payload.value(QLatin1String("clientId")));
     if (clientId.isEmpty())
         clientId = dto.clientId.value_or(QString());
+    if (type == QLatin1String("SYSTEM") || type == QLatin1String("TRANSFER") || type == QLatin1String("RED_PACKET")) {
+        // Either nothing changes or the message is added (or takes its early
+        // copy's place) and the list ordered.
+        bool changed = false;
+        result.messages = appendServerMessage(std::move(messages), dto, raw, type, clientId, myUserId, now, changed);
+        result.change = changed ? Change::Other : Change::None;
+        return result;
+    }
+
     if (clientId.isEmpty()) {
         result.messages = std::move(messages);
         return result;

@@ -176,6 +176,49 @@ TEST(IncomingMergeTest, SystemAndMoneyMessagesAreAppendedOncePerId)
     EXPECT_FALSE(list.at(0)->isMine);
 }
 
+// The server gives its own messages (a gift, a red packet, a notice) a client
+// id and may announce them early: in either order of "message:incoming" and
+// "message:new" the chat holds one card, with the server id and seq, and the
+// status updates reach it.
+TEST(IncomingMergeTest, AnnouncedSystemAndMoneyMessagesEndAsOneMessage)
+{
+    for (const char* type : {"SYSTEM", "TRANSFER", "RED_PACKET"}) {
+        SCOPED_TRACE(type);
+        QJsonObject announced{{"conversationId", kChat},
+                              {"id", "m9"},
+                              {"clientId", "transfer-t9"},
+                              {"type", type},
+                              {"senderId", kPeer},
+                              {"seq", 9},
+                              {"metadata", QJsonObject{{"status", "PENDING"}}}};
+        const QList<ChatMessage> earlier{message(QStringLiteral("m1"), [](ChatMessage::Fields& f) { f.seq = 1; })};
+        const QList<ChatMessage> early = appendIncomingPreview(kChat, earlier, announced, kMe, kNow);
+        ASSERT_EQ(early.size(), 2);
+        ASSERT_EQ(early.last()->id, QStringLiteral("transfer-t9"));
+        for (const QList<ChatMessage>& list :
+             {merged(early, announced),
+              appendIncomingPreview(kChat, merged(earlier, announced), announced, kMe, kNow)}) {
+            ASSERT_EQ(list.size(), 2);
+            EXPECT_EQ(list.last()->id, QStringLiteral("m9"));
+            EXPECT_EQ(list.last()->seq, 9);
+            EXPECT_EQ(list.last()->clientId, QStringLiteral("transfer-t9"));
+            EXPECT_EQ(list.last()->type, QString::fromLatin1(type));
+        }
+    }
+    QJsonObject gift{{"conversationId", kChat},
+                     {"id", "m9"},
+                     {"clientId", "transfer-t9"},
+                     {"type", "TRANSFER"},
+                     {"senderId", kPeer},
+                     {"seq", 9},
+                     {"metadata", QJsonObject{{"status", "PENDING"}}}};
+    const QList<ChatMessage> list = merged(appendIncomingPreview(kChat, {}, gift, kMe, kNow), gift);
+    const QJsonObject claimed{{"conversationId", kChat}, {"messageId", "m9"}, {"status", "ACCEPTED"}};
+    const QList<ChatMessage> after = applyTransferStatus(kChat, list, claimed);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.first()->metadata->value(QStringLiteral("status")).toString(), QStringLiteral("ACCEPTED"));
+}
+
 TEST(IncomingMergeTest, ARefreshClearsReactionsKeepsTheReplyAndDropsLocalPaths)
 {
     const ChatMessage old = message(QStringLiteral("k1"), [](ChatMessage::Fields& f) {
