@@ -2,6 +2,8 @@
 
 #include "lib/base/logger.h"
 
+#include <QCoreApplication>
+
 #include <dlfcn.h>
 
 namespace quillo {
@@ -58,6 +60,13 @@ void LazyLibrary::open()
     // A refused library stays open as well: closing one whose constructors
     // have run is not safe for every library.
     binder_(LibrarySymbols(handle, fileName_));
+}
+
+QString libraryBesideExecutable(const QString& fileName)
+{
+    if (!QCoreApplication::instance())
+        return fileName;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
 }
 
 }  // namespace quillo

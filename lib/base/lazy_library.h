@@ -70,4 +70,24 @@ private:
     std::string error_;
 };
 
+// A library of our own beside the executable, by absolute path: dlopen does
+// not search the caller's run path in every build. The bare name before the
+// application object exists.
+QString libraryBesideExecutable(const QString& fileName);
+
+// The binder of a module of our own: its C entry `entryName` returns the
+// module's one instance, stored in `module`; an entry that gives none refuses
+// the library.
+template <class Module> LazyLibrary::Binder moduleEntryBinder(const char* entryName, Module*& module)
+{
+    return [entryName, &module](const LibrarySymbols& symbols) {
+        Module* (*entry)() = nullptr;
+        symbols.bind(entry, entryName);
+        Module* made = entry();
+        if (!made)
+            throw LibraryUnavailableError((symbols.fileName() + QStringLiteral(" gave no module")).toStdString());
+        module = made;
+    };
+}
+
 }  // namespace quillo

@@ -4,31 +4,17 @@
 #include "lib/base/logger.h"
 #include "lib/contacts/qr_module.h"
 
-#include <QCoreApplication>
-
 namespace quillo {
 
 QString QrModuleLoader::defaultPath()
 {
-    // Beside the executable, like the multimedia module; an absolute path,
-    // because dlopen does not search the caller's run path in every build.
-    const QString name = QStringLiteral("libquillo_qr_module.so");
-    if (!QCoreApplication::instance())
-        return name;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    // Beside the executable, like the host's plugins.
+    return libraryBesideExecutable(QStringLiteral("libquillo_qr_module.so"));
 }
 
 QrModuleLoader::QrModuleLoader(QString path)
-    : library_(std::make_unique<LazyLibrary>(
-          QStringLiteral("QrModule"), std::move(path), [this](const LibrarySymbols& symbols) {
-              QrModuleEntry entry = nullptr;
-              symbols.bind(entry, kQrModuleEntry);
-              QrModule* module = entry();
-              if (!module) {
-                  throw LibraryUnavailableError((symbols.fileName() + QStringLiteral(" gave no module")).toStdString());
-              }
-              module_ = module;
-          }))
+    : library_(std::make_unique<LazyLibrary>(QStringLiteral("QrModule"), std::move(path),
+                                             moduleEntryBinder(kQrModuleEntry, module_)))
 {
 }
 
