@@ -9,6 +9,7 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/group_avatar.h"
 #include "lib/app/widgets/components/loading_skeleton.h"
+#include "lib/app/widgets/components/round_icon_button.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/app/widgets/mute_duration_sheet.h"
 #include "lib/base/detached_task.h"
@@ -50,31 +51,6 @@ QColor dangerColor(const QWidget* widget)
 {
     return isDarkTheme(widget) ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xFA, 0x51, 0x51);
 }
-
-// The top bar's edit button: a pen on a round press highlight.
-class EditGroupButton : public QAbstractButton {
-public:
-    explicit EditGroupButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("groupInfoEdit"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(kEditButtonSize, kEditButtonSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppThemeColors& colors = themeColorsOf(this);
-        if (underMouse() || isDown()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.searchFill);
-            painter.drawEllipse(QRectF(rect()));
-        }
-        groupInfoIcon(GroupInfoIcon::edit, colors.appBarText).paint(&painter, QRect(10, 10, 20, 20));
-    }
-};
 
 // The 2 px ring in the card colour around one avatar of the stack.
 class AvatarRing : public QWidget {
@@ -174,7 +150,14 @@ GroupInfoScreen::GroupInfoScreen(GroupChatInfoArgs args, QWidget* parent) : QWid
         buildInfoPageFrame(this, texts.pick("群组信息", "Group info"), QStringLiteral("groupInfoScroll"));
     bodyLayout_ = frame.panel;
     back_ = frame.back;
-    edit_ = new EditGroupButton(this);
+    // The top bar's edit button: a pen.
+    edit_ = new RoundIconButton(
+        kEditButtonSize,
+        [](QPainter& painter, const QColor& color) {
+            groupInfoIcon(GroupInfoIcon::edit, color).paint(&painter, QRect(10, 10, 20, 20));
+        },
+        this);
+    edit_->setObjectName(QStringLiteral("groupInfoEdit"));
     edit_->setToolTip(texts.pick("编辑群组", "Edit group"));
     edit_->setAccessibleName(edit_->toolTip());
     connect(edit_, &QAbstractButton::clicked, this, [this] { run(openEditGroup(), "openEditGroup"); });

@@ -6,6 +6,7 @@
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/round_icon_button.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/detached_task.h"
 #include "lib/groups/group_detail_view_model.h"
@@ -23,41 +24,22 @@ namespace {
 const QString kTag = QStringLiteral("GroupMembersScreen");
 constexpr int kAddButtonSize = 40;
 
-// The top bar's add-person button.
-class AddPersonButton : public QAbstractButton {
-public:
-    explicit AddPersonButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("groupMembersAddButton"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(kAddButtonSize, kAddButtonSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppThemeColors& colors = themeColorsOf(this);
-        if (underMouse() || isDown()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.searchFill);
-            painter.drawEllipse(QRectF(rect()));
-        }
-        QPen pen(colors.appBarText, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF b(9, 9, 22, 22);
-        painter.drawEllipse(QRectF(b.left() + 3, b.top() + 2, 8, 8));
-        QPainterPath body;
-        body.moveTo(b.left(), b.bottom() - 2);
-        body.cubicTo(b.left(), b.top() + 11, b.left() + 14, b.top() + 11, b.left() + 14, b.bottom() - 2);
-        painter.drawPath(body);
-        painter.drawLine(QPointF(b.right() - 4, b.top() + 6), QPointF(b.right() - 4, b.top() + 14));
-        painter.drawLine(QPointF(b.right() - 8, b.top() + 10), QPointF(b.right(), b.top() + 10));
-    }
-};
+// The top bar's add-person icon: a head and shoulders beside a plus.
+void paintAddPerson(QPainter& painter, const QColor& color)
+{
+    QPen pen(color, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF b(9, 9, 22, 22);
+    painter.drawEllipse(QRectF(b.left() + 3, b.top() + 2, 8, 8));
+    QPainterPath body;
+    body.moveTo(b.left(), b.bottom() - 2);
+    body.cubicTo(b.left(), b.top() + 11, b.left() + 14, b.top() + 11, b.left() + 14, b.bottom() - 2);
+    painter.drawPath(body);
+    painter.drawLine(QPointF(b.right() - 4, b.top() + 6), QPointF(b.right() - 4, b.top() + 14));
+    painter.drawLine(QPointF(b.right() - 8, b.top() + 10), QPointF(b.right(), b.top() + 10));
+}
 
 QCoro::Task<void> awaitClosing(QCoro::Task<QVariant> closing)
 {
@@ -90,7 +72,8 @@ GroupMembersScreen::GroupMembersScreen(std::shared_ptr<GroupDetailViewModel> det
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
-    add_ = new AddPersonButton(this);
+    add_ = new RoundIconButton(kAddButtonSize, &paintAddPerson, this);
+    add_->setObjectName(QStringLiteral("groupMembersAddButton"));
     add_->setToolTip(texts.pick("添加成员", "Add member"));
     add_->setAccessibleName(add_->toolTip());
     connect(add_, &QAbstractButton::clicked, this,
