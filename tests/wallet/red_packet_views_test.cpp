@@ -473,10 +473,11 @@ TEST(RedPacketPageScriptedTest, ARefusalWithoutAMessageAndAnAnswerWithoutItsPack
         repository->openAnswer = c.answer;
         // The records page of the reveal takes its own view model.
         ServiceLocator::instance().registerFactoryParam<RedPacketViewModel, QString>([repository](QString id) {
-            return std::make_shared<RedPacketViewModel>(repository, std::move(id), RedPacketAvatarResolver(), nullptr);
+            return std::make_shared<RedPacketViewModel>(repository, std::move(id), RedPacketAvatarResolver(), nullptr,
+                                                        SignedInUserReader());
         });
-        const auto viewModel = std::make_shared<RedPacketViewModel>(repository, QStringLiteral("pkt-1"),
-                                                                    RedPacketAvatarResolver(), nullptr);
+        const auto viewModel = std::make_shared<RedPacketViewModel>(
+            repository, QStringLiteral("pkt-1"), RedPacketAvatarResolver(), nullptr, SignedInUserReader());
         runTask(viewModel->load());
         RedPacketPageOptions options;
         options.clock = frames;
