@@ -308,6 +308,12 @@ TEST_F(RedPacketViewsTest, ErrorsShowOnTheCard)
     EXPECT_FALSE(page->centreMessage()->text().isEmpty());
     EXPECT_EQ(page->centreMessage()->textFormat(), Qt::PlainText);
     EXPECT_FALSE(page->senderRow()->isVisibleTo(page));
+    // The error line above "View details" shows whenever there is an error.
+    ASSERT_TRUE(page->errorLine()->isVisibleTo(page));
+    EXPECT_EQ(page->errorLine()->text(), QStringLiteral("Couldn't open the red packet. Try again."));
+    EXPECT_TRUE(page->viewDetailsButton()->isVisibleTo(page));
+    EXPECT_LE(page->errorLine()->geometry().bottom(), page->viewDetailsButton()->geometry().top());
+    EXPECT_GT(page->errorLine()->height(), 0);
     closeDialog(page);
 
     // The sender's own packet: the server refuses the open with its message,
