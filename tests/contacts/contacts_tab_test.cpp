@@ -486,6 +486,64 @@ TEST_F(ContactsTabTest, TheRequestPreviewKeepsTheTilesMarginsAndStaysClearOfTheI
     saveRender(QStringLiteral("contacts_tab_preview_index_en_dark.png"));
 }
 
+// A search's next page: asked for when the list is scrolled near its end,
+// and at once when a page's end is already in view (a tall window), since
+// such a list cannot be scrolled to ask for it.
+TEST_F(ContactsTabTest, ASearchPagesNearItsEndAndAShortPageAsksAtOnce)
+{
+    QJsonArray users;
+    for (int i = 0; i < 45; ++i)
+        users.append(QJsonObject{{"displayName", QStringLiteral("Sam %1").arg(i, 2, 10, QLatin1Char('0'))}});
+    for (const QString& id : addUsers(users))
+        befriend(aliceId, id);
+    const auto pages = [&] {
+        int count = 0;
+        for (const QJsonValue& request : requestsTo(kFriends))
+            count += request.toObject().value("search").toString().startsWith(QStringLiteral("?q=Sam")) ? 1 : 0;
+        return count;
+    };
+    const auto search = [&] {
+        tab->searchField()->lineEdit()->setText(QStringLiteral("Sam"));
+        clock.advance(ContactsViewModel::kSearchDebounce);
+        ASSERT_TRUE(waitUntil([&] { return !vm->searching() && vm->rows().size() >= 20; }, kLong));
+        settle();
+        drainEvents();
+    };
+    struct Case {
+        const char* name;
+        int windowHeight;
+        int pagesBeforeScrolling;
+    };
+    for (const Case& c : {Case{"a page taller than the list", 720, 1}, Case{"a page shorter than the list", 2000, 2}}) {
+        SCOPED_TRACE(c.name);
+        window->resize(1280, c.windowHeight);
+        openTab();
+        const int before = pages();
+        search();
+        EXPECT_EQ(pages() - before, c.pagesBeforeScrolling);
+        QScrollBar* bar = tab->list()->verticalScrollBar();
+        if (c.pagesBeforeScrolling == 1) {
+            EXPECT_EQ(vm->rows().size(), 20);
+            bar->setValue(bar->maximum() - ContactsTab::kPagingDistance - 10);
+            drainEvents();
+            EXPECT_EQ(pages() - before, 1) << "still far from the end";
+            bar->setValue(bar->maximum());
+            ASSERT_TRUE(waitUntil([&] { return !vm->searching() && vm->rows().size() == 40; }, kLong));
+            settle();
+            drainEvents();
+            EXPECT_EQ(pages() - before, 2) << "one page per approach to the end";
+        } else {
+            EXPECT_EQ(vm->rows().size(), 40) << "the second page took the end out of view";
+            EXPECT_TRUE(vm->nextCursor());
+            EXPECT_GT(bar->maximum() - bar->value(), ContactsTab::kPagingDistance);
+        }
+        tab->searchField()->lineEdit()->clear();
+        ASSERT_TRUE(waitUntil([&] { return !vm->loading() && !vm->searching(); }, kLong));
+        settle();
+    }
+    window->resize(1280, 720);
+}
+
 TEST_F(ContactsTabTest, LiveBetweenTwoClients)
 {
     connect(*alice);
