@@ -16,10 +16,10 @@ namespace quillo {
 Observable<QSet<QString>>& openedRedPackets();
 
 // Adds the id to the packets that `userId` opened (an open that claimed a
-// share); an empty id of either, or a packet already held, changes nothing. The shown set
-// follows when that account is shown, or when none is (the one opening a
-// packet is signed in); a claim answered after another account was shown
-// stays with the account that opened it.
+// share); an empty id of either changes nothing. The shown set follows when
+// that account is shown, or when none is (the one opening a packet is signed
+// in); a claim answered after another account was shown stays with the
+// account that opened it.
 void markRedPacketOpened(const QString& userId, const QString& redPacketId);
 
 // Shows the packets that `userId` opened in this run (none for an empty
