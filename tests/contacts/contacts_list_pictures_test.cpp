@@ -5,6 +5,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QListView>
@@ -65,6 +66,17 @@ TEST_F(ContactsListPicturesTest, RowsShowTheServedPicturesAndTheInitialsOfRefuse
     QCoreApplication::processEvents();
     ASSERT_TRUE(waitUntil([&] { return RowAvatarPainter::instance().pendingCount() == 0; }));
     QCoreApplication::processEvents();
+
+    // The list's own accessibility reports the rows by their texts.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface* child = list->child(i))
+            heard << child->text(QAccessible::Name);
+    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(heard.contains(c.accessible)) << heard.join(QStringLiteral(" | ")).toStdString();
 
     const QImage shot = view.viewport()->grab().toImage();
     shot.save(testing::screenshotFolder() + QStringLiteral("/contacts_list_pictures.png"));
