@@ -61,6 +61,21 @@ void sendEvent(const char* name, const QString& method, const QVariantMap& argum
     runTask(channel(name).invokeAppMethod(method, arguments));
 }
 
+// What a callback of the app records; it fails when asked to.
+QCoro::Task<void> recordEntry(QStringList* into, QString entry, bool fail)
+{
+    into->append(entry);
+    if (fail)
+        throw std::runtime_error("the presenter failed");
+    co_return;
+}
+
+QCoro::Task<void> recordFlag(QList<bool>* into, bool flag)
+{
+    into->append(flag);
+    co_return;
+}
+
 class NativeCallBridgesTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -127,11 +142,8 @@ TEST_F(NativeCallBridgesTest, NativeEventsWaitForTheirCallbacksInArrivalOrder)
 
     QStringList seen;
     auto recorder = [&seen](const char* what) {
-        return [&seen, what](QString callId) -> QCoro::Task<void> {
-            seen.append(QString::fromLatin1(what) + ":" + callId);
-            if (QString::fromLatin1(what) == "end")
-                throw std::runtime_error("the presenter failed");
-            co_return;
+        return [&seen, what](QString callId) {
+            return recordEntry(&seen, QString::fromLatin1(what) + ":" + callId, QString::fromLatin1(what) == "end");
         };
     };
     LogCapture log;
@@ -141,10 +153,7 @@ TEST_F(NativeCallBridgesTest, NativeEventsWaitForTheirCallbacksInArrivalOrder)
     EXPECT_EQ(bridge.queuedEvents(), 2);
 
     QList<bool> mutes;
-    const int mine = bridge.setOnMute([&mutes](QString, bool muted) -> QCoro::Task<void> {
-        mutes.append(muted);
-        co_return;
-    });
+    const int mine = bridge.setOnMute([&mutes](QString, bool muted) { return recordFlag(&mutes, muted); });
     ASSERT_TRUE(waitUntil([&] { return bridge.queuedEvents() == 0; }));
     EXPECT_EQ(mutes, QList<bool>{false}) << "muted absent reads as false";
     EXPECT_EQ(seen, (QStringList{"answer:k1", "end:k1"}));
@@ -153,10 +162,7 @@ TEST_F(NativeCallBridgesTest, NativeEventsWaitForTheirCallbacksInArrivalOrder)
 
     // A failed callback does not stop the drain; a later session's mute
     // registration is not taken away by the earlier one.
-    const int later = bridge.setOnMute([&mutes](QString, bool muted) -> QCoro::Task<void> {
-        mutes.append(!muted);
-        co_return;
-    });
+    const int later = bridge.setOnMute([&mutes](QString, bool muted) { return recordFlag(&mutes, !muted); });
     bridge.clearOnMute(mine);
     sendEvent(kCallKitChannel, "onMute", {{"callId", "k2"}, {"muted", true}});
     ASSERT_TRUE(waitUntil([&] { return mutes.size() == 2; }));
@@ -308,13 +314,10 @@ TEST_F(NativeCallBridgesTest, TheNativeIncomingEntriesReachTheirCallbacks)
     VoipPushListener voip;
     QStringList pushes;
     QStringList ended;
-    voip.listen(
-        [&pushes](QString callId) -> QCoro::Task<void> {
-            pushes.append(callId);
-            co_return;
-        },
-        [&ended](QString callId) { ended.append(callId); });
-    voip.listen([](QString) -> QCoro::Task<void> { co_return; }, [](QString) {});
+    voip.listen([&pushes](QString callId) { return recordEntry(&pushes, callId, false); },
+                [&ended](QString callId) { ended.append(callId); });
+    QStringList ignored;
+    voip.listen([&ignored](QString callId) { return recordEntry(&ignored, callId, false); }, [](QString) {});
     sendEvent(kVoipChannel, "onVoipPush", {{"callId", "k1"}});
     sendEvent(kVoipChannel, "onVoipPush", {});
     sendEvent(kVoipChannel, "onVoipToken", {{"token", "t"}});
@@ -328,10 +331,7 @@ TEST_F(NativeCallBridgesTest, TheNativeIncomingEntriesReachTheirCallbacks)
     QStringList actions;
     QStringList chats;
     IncomingCallReceiver receiver(
-        [&actions](QString action, QString callId) -> QCoro::Task<void> {
-            actions.append(action + ":" + callId);
-            co_return;
-        },
+        [&actions](QString action, QString callId) { return recordEntry(&actions, action + ":" + callId, false); },
         [&chats](QString conversationId, std::optional<QString> messageId) {
             chats.append(conversationId + "/" + messageId.value_or("-"));
         });
