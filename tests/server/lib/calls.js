@@ -40,6 +40,13 @@ function isClosed(call) {
     return CLOSED.has(String(call.status).toUpperCase());
 }
 
+// Over for a group's running call: the client's closed rule (a FAILED call
+// is not among them).
+const FINISHED = new Set(['ENDED', 'MISSED', 'REJECTED', 'CANCELLED']);
+function isFinished(call) {
+    return FINISHED.has(String(call.status).toUpperCase());
+}
+
 function seedCall(state, seed) {
     const call = {
         id: seed.id ?? crypto.randomUUID(),
@@ -336,6 +343,7 @@ module.exports = {
     updateCall,
     callJson,
     isClosed,
+    isFinished,
     createCall,
     rejectBusy,
     readableCall,
