@@ -132,4 +132,13 @@ for _ in $(seq 1 50); do
 done
 seen '"upgrades":[1-9]' || fail "signed in, the app opened no socket"
 grep -q "keychain_error" "$work/run.log" && fail "the secure store failed"
+
+# Ended, scripts/run takes down what it started: the window, the server,
+# the private bus and its keyring daemon.
+kill -TERM -- "-$run_pid"
+for _ in $(seq 1 100); do pgrep -g "$run_pid" >/dev/null || break; sleep 0.1; done
+if pgrep -g "$run_pid" >/dev/null; then
+  ps -o pid,cmd -g "$run_pid"
+  fail "processes of the run were left"
+fi
 echo "PASS: consent taken, company code looked up, signed in, socket open"
