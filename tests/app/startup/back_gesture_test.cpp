@@ -34,7 +34,6 @@
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 #include "lib/screens/chats/chat/direct_chat_screen.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
 #include "lib/screens/splash/splash_screen.h"
 #include "lib/settings/teen_mode/views/teen_mode_page.h"
 #include "lib/settings/teen_mode/views/teen_mode_password_dialog.h"
