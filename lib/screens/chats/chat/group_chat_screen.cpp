@@ -54,7 +54,6 @@
 #include "lib/transport/stores/account_feature_store.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -308,18 +307,6 @@ void GroupChatScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeFloating();
-}
-
-void GroupChatScreen::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the desktop's back gesture.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (handleBack())
-            leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- start-up and tear-down
@@ -1358,6 +1345,12 @@ bool GroupChatScreen::handleBack()
     if (search_ && search_->handleBack())
         return false;
     return true;
+}
+
+void GroupChatScreen::handleBackGesture()
+{
+    if (handleBack())
+        leave();
 }
 
 void GroupChatScreen::leave()

@@ -2,6 +2,7 @@
 
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/notifications/chat_route_args.h"
+#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/animation_clock.h"
 #include "lib/base/clock.h"
 #include "lib/models/chat_message.h"
@@ -127,7 +128,7 @@ struct GroupChatScreenServices {
 // panels; the hosted controllers keep the composer's modes and mentions,
 // the search, the scrolling and the message actions. Log tag
 // "[GroupChatScreen]".
-class GroupChatScreen : public QWidget {
+class GroupChatScreen : public QWidget, public PageBackHandler {
     Q_OBJECT
 
 public:
@@ -236,6 +237,7 @@ public:
     QCoro::Task<void> pinnedMessagesFuture();
     // The back gesture: false while searching (the search closes instead).
     bool handleBack();
+    void handleBackGesture() override;
 
     // Listeners; public for the hosted controllers and for tests.
     void onViewModelChanged();
@@ -264,7 +266,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void startUp();
