@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,9 @@
 #include <qcorofuture.h>
 #include <qcoronetworkreply.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillo {
 namespace {
@@ -62,16 +65,63 @@ std::optional<QByteArray> dataUrlBytes(const QString& url)
 // generation and deletes the key's file under it; a worker commits a file or
 // deletes a damaged one under the same mutex and only while both its
 // generations are current, so nothing of older work lands in the folder.
+//
+// The same mutex guards the count of the folder's files: their sizes and a
+// recency stamp per file, raised by every write and read. A clear forgets the
+// count with the folder; the eviction deletes one file per hold of the mutex
+// and stops when a clear started meanwhile, so the UI thread never waits
+// behind a whole eviction and no file of the next account is taken.
 struct NetworkImageCache::DiskState {
+    struct File {
+        qint64 bytes = 0;
+        qint64 lastUse = 0;
+    };
+
     QMutex mutex;
     quint64 generation = 0;
+    // Raised by a clear of the folder alone (a clear of the memory keeps the files).
+    quint64 folderGeneration = 0;
     // Only keys evicted at least once are here.
     QHash<QString, quint64> keyGenerations;
+    qint64 budgetBytes = 0;
+    // By path, in the current folder only.
+    QHash<QString, File> files;
+    qint64 totalBytes = 0;
+    qint64 useCounter = 0;
+    // Paths whose new bytes are being written; never evicted meanwhile.
+    QHash<QString, int> writing;
+    bool evicting = false;
+    bool counting = false;
 
     // Under the mutex.
     bool isCurrent(NetworkImageCache::Stamp stamp, const QString& cacheKey) const
     {
         return generation == stamp.generation && keyGenerations.value(cacheKey, 0) == stamp.keyGeneration;
+    }
+    void record(const QString& path, qint64 bytes)
+    {
+        forget(path);
+        files.insert(path, File{bytes, ++useCounter});
+        totalBytes += bytes;
+    }
+    void forget(const QString& path)
+    {
+        const auto found = files.constFind(path);
+        if (found == files.constEnd())
+            return;
+        totalBytes -= found->bytes;
+        files.erase(found);
+    }
+    void touch(const QString& path)
+    {
+        const auto found = files.find(path);
+        if (found != files.end())
+            found->lastUse = ++useCounter;
+    }
+    void forgetAll()
+    {
+        files.clear();
+        totalBytes = 0;
     }
 };
 
@@ -86,8 +136,79 @@ void removeIfCurrent(const std::shared_ptr<NetworkImageCache::DiskState>& disk, 
                      NetworkImageCache::Stamp stamp, const QString& cacheKey)
 {
     QMutexLocker lock(&disk->mutex);
-    if (disk->isCurrent(stamp, cacheKey))
+    if (disk->isCurrent(stamp, cacheKey)) {
         QFile::remove(path);
+        disk->forget(path);
+    }
+}
+
+struct EvictionCandidate {
+    QString path;
+    qint64 lastUse = 0;
+};
+
+// Worker: deletes the least recently used files until the folder fits its
+// budget again. The candidates are ordered outside the mutex; each deletion
+// checks again, under it, that no clear came, that the file is still the one
+// ordered (not used or rewritten since) and that no write of it is running.
+void evictOverBudget(std::shared_ptr<NetworkImageCache::DiskState> disk)
+{
+    std::vector<EvictionCandidate> candidates;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&disk->mutex);
+        generation = disk->folderGeneration;
+        candidates.reserve(disk->files.size());
+        for (auto it = disk->files.cbegin(); it != disk->files.cend(); ++it)
+            candidates.push_back({it.key(), it->lastUse});
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const EvictionCandidate& a, const EvictionCandidate& b) { return a.lastUse < b.lastUse; });
+    for (const EvictionCandidate& candidate : candidates) {
+        QMutexLocker lock(&disk->mutex);
+        if (disk->folderGeneration != generation || disk->totalBytes <= disk->budgetBytes)
+            break;
+        const auto found = disk->files.constFind(candidate.path);
+        if (found == disk->files.constEnd() || found->lastUse != candidate.lastUse ||
+            disk->writing.contains(candidate.path))
+            continue;
+        QFile::remove(candidate.path);
+        disk->forget(candidate.path);
+    }
+    QMutexLocker lock(&disk->mutex);
+    disk->evicting = false;
+}
+
+// Under the mutex.
+void evictIfOverBudget(const std::shared_ptr<NetworkImageCache::DiskState>& disk)
+{
+    if (disk->evicting || disk->totalBytes <= disk->budgetBytes)
+        return;
+    disk->evicting = true;
+    (void)QtConcurrent::run(&evictOverBudget, disk);
+}
+
+// Worker: counts the pictures a folder already holds, ordered by their
+// modification times and all older than any use since the cache started.
+void countFolder(std::shared_ptr<NetworkImageCache::DiskState> disk, QString folder, quint64 generation)
+{
+    QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.img")}, QDir::Files | QDir::Hidden);
+    std::sort(found.begin(), found.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    QMutexLocker lock(&disk->mutex);
+    disk->counting = false;
+    if (disk->folderGeneration != generation)
+        return;  // the folder was cleared meanwhile: these files are gone with it
+    qint64 stamp = -static_cast<qint64>(found.size());
+    for (const QFileInfo& file : found) {
+        const QString path = file.filePath();
+        if (!disk->files.contains(path)) {
+            disk->files.insert(path, NetworkImageCache::DiskState::File{file.size(), stamp});
+            disk->totalBytes += file.size();
+        }
+        ++stamp;
+    }
+    evictIfOverBudget(disk);
 }
 
 // Worker: the cached file of a key decoded at the width; a file too large,
@@ -106,8 +227,16 @@ DiskRead readStored(std::shared_ptr<NetworkImageCache::DiskState> disk, QString 
     file.close();
     if (!bytes.isEmpty() && bytes.size() <= NetworkImageCache::kMaxDiskFileBytes)
         result.image = NetworkImageCache::decode(bytes, decodeWidth);
-    if (result.image.isNull())
+    if (result.image.isNull()) {
         removeIfCurrent(disk, path, stamp, cacheKey);
+        return result;
+    }
+    // Read again: the last to be evicted, in this run and the next.
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    QMutexLocker lock(&disk->mutex);
+    if (disk->isCurrent(stamp, cacheKey))
+        disk->touch(path);
     return result;
 }
 
@@ -115,12 +244,21 @@ DiskRead readStored(std::shared_ptr<NetworkImageCache::DiskState> disk, QString 
 void storeBytes(std::shared_ptr<NetworkImageCache::DiskState> disk, QString path, QByteArray bytes,
                 NetworkImageCache::Stamp stamp, QString cacheKey)
 {
+    {
+        QMutexLocker lock(&disk->mutex);
+        ++disk->writing[path];
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return;  // an uncommitted file is discarded
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     QMutexLocker lock(&disk->mutex);
-    if (disk->isCurrent(stamp, cacheKey))
-        file.commit();
+    if (--disk->writing[path] == 0)
+        disk->writing.remove(path);
+    if (!written || !disk->isCurrent(stamp, cacheKey))
+        return;  // an uncommitted file is discarded
+    if (file.commit()) {
+        disk->record(path, bytes.size());
+        evictIfOverBudget(disk);
+    }
 }
 
 // Worker: folders earlier clears moved aside, named "<folder>.retired-<id>".
@@ -148,15 +286,36 @@ QString flightKey(NetworkImageCache::Stamp stamp, const QString& key)
 
 }  // namespace
 
-NetworkImageCache::NetworkImageCache(QString diskFolder, qint64 memoryBytes, QObject* parent)
+NetworkImageCache::NetworkImageCache(QString diskFolder, qint64 memoryBytes, qint64 diskBudgetBytes, QObject* parent)
     : QObject(parent), diskFolder_(std::move(diskFolder)), disk_(std::make_shared<DiskState>())
 {
     memory_.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, memoryBytes / 1024)));
+    disk_->budgetBytes = std::max<qint64>(0, diskBudgetBytes);
     if (!diskFolder_.isEmpty()) {
         diskFolder_ = QDir::cleanPath(diskFolder_);
         QDir().mkpath(diskFolder_);
         (void)QtConcurrent::run(&sweepRetiredFolders, diskFolder_);
+        disk_->counting = true;
+        (void)QtConcurrent::run(&countFolder, disk_, diskFolder_, disk_->folderGeneration);
     }
+}
+
+qint64 NetworkImageCache::diskBytes() const
+{
+    QMutexLocker lock(&disk_->mutex);
+    return disk_->totalBytes;
+}
+
+qint64 NetworkImageCache::diskBudgetBytes() const
+{
+    QMutexLocker lock(&disk_->mutex);
+    return disk_->budgetBytes;
+}
+
+bool NetworkImageCache::diskWorkRunning() const
+{
+    QMutexLocker lock(&disk_->mutex);
+    return disk_->evicting || disk_->counting;
 }
 
 NetworkImageCache::~NetworkImageCache() = default;
@@ -241,6 +400,8 @@ void NetworkImageCache::clearDisk()
     {
         QMutexLocker lock(&disk_->mutex);
         startGeneration();
+        ++disk_->folderGeneration;
+        disk_->forgetAll();
         if (!diskFolder_.isEmpty())
             retireDiskFolder();
     }
@@ -267,8 +428,11 @@ void NetworkImageCache::evict(const QString& cacheKey)
     {
         QMutexLocker lock(&disk_->mutex);
         ++disk_->keyGenerations[cacheKey];
-        if (!diskFolder_.isEmpty())
-            QFile::remove(diskPath(cacheKey));
+        if (!diskFolder_.isEmpty()) {
+            const QString path = diskPath(cacheKey);
+            QFile::remove(path);
+            disk_->forget(path);
+        }
     }
     // A memory key is the cache key, "@" and a width or "full"; the width never holds "@".
     const QList<QString> keys = memory_.keys();

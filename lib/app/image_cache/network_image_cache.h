@@ -43,17 +43,24 @@ struct NetworkImageRequest {
 // ImageLoadError), and no later load joins it, so pictures fetched with one
 // account's credentials never reach the next account. Evicting one key starts
 // a new generation of that key alone, by the same rule. Used on the UI thread.
+//
+// The disk folder keeps a total budget: when a write takes it past, the least
+// recently used files (written or read) are deleted on a worker until it fits
+// again, sparing files being written. Recency outlives the process through
+// the files' modification times.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 
 public:
     // A cached file larger than this is treated as damaged: a miss, deleted.
     static constexpr qint64 kMaxDiskFileBytes = 20ll * 1024 * 1024;
+    static constexpr qint64 kDefaultDiskBudgetBytes = 500ll * 1024 * 1024;
 
     // `diskFolder` empty keeps everything in memory. Folders a clear moved
     // aside and never finished deleting (the app quit or crashed) are deleted
-    // on a worker.
-    explicit NetworkImageCache(QString diskFolder, qint64 memoryBytes = 64ll * 1024 * 1024, QObject* parent = nullptr);
+    // on a worker, which also counts the files already in the folder.
+    explicit NetworkImageCache(QString diskFolder, qint64 memoryBytes = 64ll * 1024 * 1024,
+                               qint64 diskBudgetBytes = kDefaultDiskBudgetBytes, QObject* parent = nullptr);
     ~NetworkImageCache() override;
 
     // The app's cache, in the cache folder of the app unless replaced.
@@ -87,6 +94,11 @@ public:
     int decodeCount() const { return decodes_; }
     // Fetches and decodes still running.
     int pendingLoadCount() const { return int(fetching_.size() + decoding_.size()); }
+    // The bytes of the current folder's files as counted, and whether the
+    // count of the folder or an eviction is still running on a worker.
+    qint64 diskBytes() const;
+    qint64 diskBudgetBytes() const;
+    bool diskWorkRunning() const;
 
     static QString memoryKey(const QString& cacheKey, std::optional<int> decodeWidth);
     // Decodes at no more than `decodeWidth`, keeping the aspect ratio; never wider than the picture.
