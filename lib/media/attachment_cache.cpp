@@ -374,7 +374,8 @@ QCoro::Task<void> AttachmentCache::runClear(Completer<void> done)
         task->waiter.complete(std::nullopt);
     }
     tasks_.clear();
-    queue_.clear();
+    foregroundQueue_.clear();
+    prefetchQueue_.clear();
     entries_.clear();
     thumbnails_.clear();
     transfers_.clear();

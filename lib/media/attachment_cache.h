@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,8 @@ class AttachmentCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxRunningDownloads = 2;
+    // Prefetches waiting to start; past this the oldest waiting one is dropped.
+    static constexpr int kMaxQueuedPrefetches = 64;
     static constexpr std::chrono::milliseconds kPersistDelay{250};
     static constexpr std::chrono::milliseconds kProgressInterval{100};
     static constexpr qint64 kTouchIntervalMicros = 30'000'000;
@@ -115,6 +118,9 @@ public:
     // Prefetches a shown image or voice message; its outcome is ignored.
     void prefetchMessage(const ChatMessage& message);
     void cancelPrefetches();
+    // Cancels the prefetch of a message whose row left the list for good; a
+    // download someone raised to the foreground goes on.
+    void cancelPrefetchOf(const ChatMessage& message);
     void cancelTask(const std::shared_ptr<AttachmentDownloadTask>& task);
     // The queued or running task of the id, or null.
     std::shared_ptr<AttachmentDownloadTask> taskFor(const QString& attachmentId) const;
@@ -144,6 +150,7 @@ public:
 
     bool isReady() const { return ready_; }
     int runningDownloads() const { return runningCount_; }
+    int queuedDownloads() const { return int(foregroundQueue_.size() + prefetchQueue_.size()); }
     const std::optional<AttachmentCacheFolders>& folders() const { return folders_; }
     const CachedAttachments& entries() const { return entries_; }
     const CachedThumbnails& thumbnails() const { return thumbnails_; }
@@ -166,6 +173,8 @@ private:
                                   const QString& temporary, qint64 length);
     void dropThumbnail(const QString& key, bool deleteFile);
     void pumpQueue();
+    void enqueue(const std::shared_ptr<AttachmentDownloadTask>& task);
+    void unqueue(const std::shared_ptr<AttachmentDownloadTask>& task);
     void finishTask(const std::shared_ptr<AttachmentDownloadTask>& task);
     void removeTask(const std::shared_ptr<AttachmentDownloadTask>& task);
     bool isCurrent(const AttachmentDownloadTask& task) const;
@@ -185,7 +194,11 @@ private:
     QHash<QString, AttachmentTransferState> transfers_;
     QHash<QString, int> pins_;
     QHash<QString, std::shared_ptr<AttachmentDownloadTask>> tasks_;
-    QList<std::shared_ptr<AttachmentDownloadTask>> queue_;
+    // Waiting tasks: foreground ones start first, in request order; then
+    // prefetches, the newest first (the rows the user looks at now), at most
+    // kMaxQueuedPrefetches of them.
+    std::deque<std::shared_ptr<AttachmentDownloadTask>> foregroundQueue_;
+    std::deque<std::shared_ptr<AttachmentDownloadTask>> prefetchQueue_;
     // The running downloads, each ended by its completer.
     std::map<quint64, Completer<void>> running_;
     quint64 nextRunningKey_ = 0;

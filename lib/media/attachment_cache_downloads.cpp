@@ -1,6 +1,7 @@
 // The download side of the attachment cache: one task per attachment id, at
-// most two running, foreground before prefetch; each fetches a signed URL,
-// streams the file into a temporary, checks its length and moves it into place.
+// most two running, foreground before prefetch, the newest prefetch first and
+// at most 64 of them waiting; each fetches a signed URL, streams the file into
+// a temporary, checks its length and moves it into place.
 #include "lib/base/detached_task.h"
 #include "lib/media/attachment_cache.h"
 #include "lib/media/upload_service.h"
@@ -59,13 +60,24 @@ QCoro::Task<std::optional<CachedAttachment>> AttachmentCache::fetch(AttachmentDo
         task->priority = priority;
         task->generation = generation_;
         tasks_.insert(id, task);
-        queue_.append(task);
+        enqueue(task);
         pumpQueue();
     } else if (priority == AttachmentCachePriority::foreground) {
+        const bool waitingPrefetch =
+            task->priority == AttachmentCachePriority::prefetch &&
+            std::find(prefetchQueue_.begin(), prefetchQueue_.end(), task) != prefetchQueue_.end();
         task->priority = AttachmentCachePriority::foreground;
-        if (queue_.removeOne(task)) {
-            queue_.append(task);
+        if (waitingPrefetch) {
+            unqueue(task);
+            enqueue(task);
             pumpQueue();
+        }
+    } else if (task->priority == AttachmentCachePriority::prefetch) {
+        // Asked for again: the row is on screen now, so it goes first among the prefetches.
+        const auto found = std::find(prefetchQueue_.begin(), prefetchQueue_.end(), task);
+        if (found != prefetchQueue_.end()) {
+            prefetchQueue_.erase(found);
+            prefetchQueue_.push_back(task);
         }
     }
     const Completer<std::optional<CachedAttachment>> waiter = task->waiter;
@@ -92,14 +104,55 @@ std::shared_ptr<AttachmentDownloadTask> AttachmentCache::taskFor(const QString& 
     return tasks_.value(attachmentId.trimmed());
 }
 
+void AttachmentCache::cancelPrefetchOf(const ChatMessage& message)
+{
+    const std::optional<QString> id = messageAttachmentId(message);
+    if (!id)
+        return;
+    const std::shared_ptr<AttachmentDownloadTask> task = taskFor(*id);
+    if (task && task->priority == AttachmentCachePriority::prefetch)
+        cancelTask(task);
+}
+
+void AttachmentCache::enqueue(const std::shared_ptr<AttachmentDownloadTask>& task)
+{
+    if (task->priority == AttachmentCachePriority::foreground) {
+        foregroundQueue_.push_back(task);
+        return;
+    }
+    prefetchQueue_.push_back(task);
+    while (int(prefetchQueue_.size()) > kMaxQueuedPrefetches) {
+        // The oldest waiting prefetch is for rows the user has long scrolled past.
+        const std::shared_ptr<AttachmentDownloadTask> oldest = prefetchQueue_.front();
+        prefetchQueue_.pop_front();
+        cancelTask(oldest);
+    }
+}
+
+void AttachmentCache::unqueue(const std::shared_ptr<AttachmentDownloadTask>& task)
+{
+    for (auto* queue : {&foregroundQueue_, &prefetchQueue_}) {
+        const auto found = std::find(queue->begin(), queue->end(), task);
+        if (found != queue->end()) {
+            queue->erase(found);
+            return;
+        }
+    }
+}
+
 void AttachmentCache::pumpQueue()
 {
     if (!ready_)
         return;
-    std::stable_sort(queue_.begin(), queue_.end(),
-                     [](const auto& a, const auto& b) { return a->priority < b->priority; });
-    while (runningCount_ < kMaxRunningDownloads && !queue_.isEmpty()) {
-        const std::shared_ptr<AttachmentDownloadTask> task = queue_.takeFirst();
+    while (runningCount_ < kMaxRunningDownloads && !(foregroundQueue_.empty() && prefetchQueue_.empty())) {
+        std::shared_ptr<AttachmentDownloadTask> task;
+        if (!foregroundQueue_.empty()) {
+            task = foregroundQueue_.front();
+            foregroundQueue_.pop_front();
+        } else {
+            task = prefetchQueue_.back();
+            prefetchQueue_.pop_back();
+        }
         if (task->cancelled)
             continue;
         ++runningCount_;
@@ -287,6 +340,7 @@ void AttachmentCache::cancelTask(const std::shared_ptr<AttachmentDownloadTask>& 
     if (!task || task->cancelled)
         return;
     task->cancelled = true;
+    unqueue(task);
     if (task->cancellation)
         task->cancellation->cancel(QStringLiteral("Background prefetch cancelled"));
     removeTask(task);
@@ -300,15 +354,8 @@ void AttachmentCache::cancelTask(const std::shared_ptr<AttachmentDownloadTask>& 
 
 void AttachmentCache::cancelPrefetches()
 {
-    QList<std::shared_ptr<AttachmentDownloadTask>> queued;
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        if ((*it)->priority == AttachmentCachePriority::prefetch) {
-            queued.append(*it);
-            it = queue_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::deque<std::shared_ptr<AttachmentDownloadTask>> queued;
+    queued.swap(prefetchQueue_);
     for (const auto& task : queued)
         cancelTask(task);
     const QList<std::shared_ptr<AttachmentDownloadTask>> inFlight = tasks_.values();

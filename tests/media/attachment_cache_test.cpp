@@ -14,6 +14,7 @@
 #include "lib/session/tenant_endpoint_store.h"
 #include "lib/transport/http/api_error.h"
 #include "lib/transport/http/http_client.h"
+#include "tests/media/attachment_cache_fixture.h"
 #include "tests/media/media_files.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -33,175 +34,6 @@ using namespace quillo::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// How a fetch that the test watches while it runs ended.
-struct Fetched {
-    bool done = false;
-    std::optional<CachedAttachment> entry;
-    std::exception_ptr error;
-};
-
-QCoro::Task<void> watchFetch(QCoro::Task<std::optional<CachedAttachment>> task, std::shared_ptr<Fetched> outcome)
-{
-    try {
-        outcome->entry = co_await std::move(task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-}
-
-QString errorText(const std::exception_ptr& error)
-{
-    if (!error)
-        return QStringLiteral("(none)");
-    return describeError(error);
-}
-
-std::optional<HttpError> httpErrorOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpError& httpError) {
-        return httpError;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-QByteArray patternBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + 3) % 251);
-    return bytes;
-}
-
-QString contentName(const QString& id, const QString& extension = QStringLiteral(".bin"))
-{
-    return hexDigestOf(id) + extension;
-}
-
-class AttachmentCacheTest : public ChatWorldTest {
-protected:
-    static constexpr std::chrono::milliseconds kStallLimit = 5s;
-
-    void SetUp() override
-    {
-        ChatWorldTest::SetUp();
-        ASSERT_TRUE(support.isValid());
-        endpoints = std::make_shared<TenantEndpointStore>(store, client, sessions, referenceDirectoryUrl().toString());
-        UploadServiceOptions options;
-        options.clock = clock;
-        options.stallLimit = kStallLimit;
-        uploads = std::make_shared<UploadService>(api, client, options);
-    }
-
-    void TearDown() override
-    {
-        for (const auto& cache : caches)
-            runTask(cache->clear());
-        EXPECT_TRUE(waitUntil(
-            [this] { return std::all_of(fetches.begin(), fetches.end(), [](const auto& f) { return f->done; }); }));
-        caches.clear();
-        ChatWorldTest::TearDown();
-    }
-
-    std::shared_ptr<AttachmentCache> makeCache(qint64 budget = 5368709120, AppLifecycleSource* source = nullptr)
-    {
-        AttachmentCacheOptions options;
-        options.clock = clock;
-        options.wallMicros = [this] { return wallStartMicros + clock->now().count(); };
-        options.supportFolder = [this] { return support.path() + QStringLiteral("/"); };
-        options.budgetBytes = budget;
-        options.lifecycle = source ? source : &lifecycle;
-        auto cache = std::make_shared<AttachmentCache>(uploads, store, endpoints, options);
-        caches.push_back(cache);
-        return cache;
-    }
-    // A cache opened for the signed-in account; its folders.
-    AttachmentCacheFolders opened(const std::shared_ptr<AttachmentCache>& cache)
-    {
-        runTask(cache->ensureReady());
-        EXPECT_TRUE(cache->isReady());
-        return cache->folders().value_or(AttachmentCacheFolders());
-    }
-    // Lets the pending index write run and land on the disk.
-    void flushPersist(const AttachmentCacheFolders& folders)
-    {
-        QFile::remove(folders.indexPath());
-        clock->advance(AttachmentCache::kPersistDelay);
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folders.indexPath()); }));
-    }
-
-    QString storedFile(const QByteArray& bytes)
-    {
-        return runTask(uploads->uploadBytes(bytes, QStringLiteral("application/octet-stream"),
-                                            QStringLiteral("data.bin"), QStringLiteral("MESSAGE")))
-            .id;
-    }
-    void bendDownload(const QString& fileId, QJsonObject rule)
-    {
-        rule.insert(QStringLiteral("method"), QStringLiteral("GET"));
-        rule.insert(QStringLiteral("path"), QStringLiteral("/files/") + fileId);
-        admin.addRule(scope, rule);
-    }
-    // Headers and `afterBytes` bytes, then silence; a download that shows
-    // that many bytes is running.
-    void stallDownload(const QString& fileId, int afterBytes = 1)
-    {
-        bendDownload(fileId, QJsonObject{{QStringLiteral("fault"), QStringLiteral("stall")},
-                                         {QStringLiteral("afterBytes"), afterBytes}});
-    }
-    // Finished storage GETs of the file (a held one is logged once it ends).
-    int downloadsOf(const QString& fileId)
-    {
-        int count = 0;
-        for (const QJsonValue& entry : admin.requestsTo(scope, QStringLiteral("/files/") + fileId))
-            count += entry.toObject().value(QStringLiteral("method")).toString() == QStringLiteral("GET");
-        return count;
-    }
-    bool receiving(const std::shared_ptr<AttachmentCache>& cache, const QString& id)
-    {
-        return cache->transferStateOf(id).receivedBytes >= 1;
-    }
-
-    static AttachmentDownloadRequest requestFor(const QString& id, std::optional<qint64> size = std::nullopt)
-    {
-        AttachmentDownloadRequest request;
-        request.attachmentId = id;
-        request.originalName = QStringLiteral("data.bin");
-        request.mimeType = QStringLiteral("application/octet-stream");
-        request.sizeBytes = size;
-        return request;
-    }
-    std::shared_ptr<Fetched> startFetch(const std::shared_ptr<AttachmentCache>& cache,
-                                        const AttachmentDownloadRequest& request, AttachmentCachePriority priority)
-    {
-        auto outcome = std::make_shared<Fetched>();
-        fetches.push_back(outcome);
-        running.push_back(watchFetch(cache->fetch(request, priority), outcome));
-        return outcome;
-    }
-    void finish(const std::shared_ptr<Fetched>& outcome)
-    {
-        ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 15s));
-    }
-    bool downloading(const std::shared_ptr<AttachmentCache>& cache, const QString& id)
-    {
-        return cache->transferStateOf(id).status == AttachmentCacheTransferStatus::downloading;
-    }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    const qint64 wallStartMicros = QDateTime::currentMSecsSinceEpoch() * 1000;
-    QTemporaryDir support;
-    ScriptedLifecycleSource lifecycle;
-    std::shared_ptr<TenantEndpointStore> endpoints;
-    std::shared_ptr<UploadService> uploads;
-    std::vector<std::shared_ptr<AttachmentCache>> caches;
-    std::vector<std::shared_ptr<Fetched>> fetches;
-    std::vector<QCoro::Task<void>> running;
-};
 
 TEST(AttachmentCacheNamesTest, TheExtensionComesFromAShortNameElseTheMimeType)
 {
@@ -634,11 +466,11 @@ TEST_F(AttachmentCacheTest, AForegroundFetchOvertakesQueuedPrefetchesAndARaisedO
     EXPECT_FALSE(receiving(cache, c)) << "e overtook c and d";
     EXPECT_FALSE(receiving(cache, d));
 
-    // c is now running in e's slot, d waits; cancelling the prefetches ends
-    // both and spares the raised download.
-    ASSERT_TRUE(waitUntil([&] { return receiving(cache, c) || fromC->done; }));
+    // d, the newest prefetch, now runs in e's slot, c waits; cancelling the
+    // prefetches ends both and spares the raised download.
+    ASSERT_TRUE(waitUntil([&] { return receiving(cache, d) || fromD->done; }));
     EXPECT_FALSE(fromSecond->done) << errorText(fromSecond->error).toStdString();
-    EXPECT_FALSE(downloading(cache, d)) << "two run at most";
+    EXPECT_FALSE(downloading(cache, c)) << "two run at most";
     cache->cancelPrefetches();
     finish(fromC);
     finish(fromD);

@@ -384,11 +384,19 @@ void MessageListView::dropOutsideWindow()
     const qint64 screen = std::max(1, viewport()->height());
     const auto [first, last] =
         geometry_.rangeIn(contentBottom() - kKeptScreens * screen, (2 * kKeptScreens + 1) * screen);
+    auto& locator = ServiceLocator::instance();
+    AttachmentCache* cache = locator.isRegistered<AttachmentCache>() ? locator.get<AttachmentCache>().get() : nullptr;
     for (auto it = cells_.begin(); it != cells_.end();) {
-        if (it->first < first || it->first > last)
+        if (it->first < first || it->first > last) {
+            // A row left behind no longer needs what its build prefetched.
+            if (cache && it->first < model_->rowCount() && model_->kindAt(it->first) == RowKind::Entry) {
+                for (const ChatMessage& message : model_->rowAt(it->first).entry.members())
+                    cache->cancelPrefetchOf(message);
+            }
             it = cells_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
