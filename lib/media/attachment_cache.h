@@ -146,7 +146,7 @@ public:
     // Fill a temporary, flushed and closed also when writing fails; the
     // failure goes on to the caller. Streamed: a file is never held whole.
     static QCoro::Task<void> copyFile(QString sourcePath, QString temporary);
-    static void writeStreamToFile(const std::shared_ptr<QIODevice>& stream, const QString& temporary);
+    static QCoro::Task<void> writeStreamToFile(std::shared_ptr<QIODevice> stream, QString temporary);
 
     bool isReady() const { return ready_; }
     int runningDownloads() const { return runningCount_; }

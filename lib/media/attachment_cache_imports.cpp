@@ -54,6 +54,61 @@ std::optional<QString> copyFileBlocking(QString sourcePath, QString temporary)
     return error;
 }
 
+// Worker: a readable device (a file) streamed into a new temporary.
+std::optional<QString> pumpInto(std::shared_ptr<QIODevice> source, QString temporary)
+{
+    QFile target(temporary);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write ") + temporary + QStringLiteral(": ") + target.errorString();
+    const std::optional<QString> error = pump(*source, target);
+    target.close();
+    return error;
+}
+
+// Worker steps of a temporary filled chunk by chunk.
+std::optional<QString> openTarget(std::shared_ptr<QFile> target)
+{
+    if (!target->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write ") + target->fileName() + QStringLiteral(": ") + target->errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> appendChunk(std::shared_ptr<QFile> target, QByteArray chunk)
+{
+    if (target->write(chunk) != chunk.size())
+        return target->errorString();
+    return std::nullopt;
+}
+
+// Flushed and closed also after a failure, which goes on.
+std::optional<QString> closeTarget(std::shared_ptr<QFile> target, std::optional<QString> error)
+{
+    if (target->isOpen() && !target->flush() && !error)
+        error = target->errorString();
+    target->close();
+    return error;
+}
+
+std::optional<QByteArray> readSmallFile(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool decodesFirstFrame(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    return !reader.read().isNull();
+}
+
 std::optional<QString> writeBytes(const QByteArray& bytes, const QString& temporary)
 {
     QFile target(temporary);
@@ -99,19 +154,37 @@ QCoro::Task<void> AttachmentCache::copyFile(QString sourcePath, QString temporar
     failWith(error);
 }
 
-// The stream written into the temporary; devices keep their thread, so this
-// runs here in chunks rather than on a worker.
-void AttachmentCache::writeStreamToFile(const std::shared_ptr<QIODevice>& stream, const QString& temporary)
+// The stream written into the temporary without blocking the UI thread. A
+// file is read on a worker like any copy; another device keeps its thread,
+// so it is read here a chunk per turn of the event loop, each chunk written
+// on a worker before the next is read.
+QCoro::Task<void> AttachmentCache::writeStreamToFile(std::shared_ptr<QIODevice> stream, QString temporary)
 {
     if (!stream)
         throw AttachmentCacheError("The attachment stream could not be opened");
     if (!stream->isOpen() && !stream->open(QIODevice::ReadOnly))
         throw AttachmentCacheError(("cannot read the attachment stream: " + stream->errorString()).toStdString());
-    QFile target(temporary);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AttachmentCacheError(("cannot write " + temporary + ": " + target.errorString()).toStdString());
-    const std::optional<QString> error = pump(*stream, target);
-    target.close();
+    if (qobject_cast<QFileDevice*>(stream.get())) {
+        QFuture<std::optional<QString>> copying = QtConcurrent::run(&pumpInto, stream, temporary);
+        const std::optional<QString> error = co_await copying;
+        failWith(error);
+        co_return;
+    }
+    const auto target = std::make_shared<QFile>(temporary);
+    QFuture<std::optional<QString>> opening = QtConcurrent::run(&openTarget, target);
+    std::optional<QString> error = co_await opening;
+    while (!error) {
+        const QByteArray chunk = stream->read(kChunkBytes);
+        if (chunk.isEmpty()) {
+            if (stream->atEnd() || !stream->isOpen() || stream->bytesAvailable() <= 0)
+                break;
+            continue;
+        }
+        QFuture<std::optional<QString>> writing = QtConcurrent::run(&appendChunk, target, chunk);
+        error = co_await writing;
+    }
+    QFuture<std::optional<QString>> closing = QtConcurrent::run(&closeTarget, target, error);
+    error = co_await closing;
     failWith(error);
 }
 
@@ -171,12 +244,15 @@ QCoro::Task<void> AttachmentCache::adoptUpload(AttachmentSendRequest sendRequest
         temporary = target + QLatin1Char('.') + nextStamp() + QStringLiteral(".part");
         const QString localPath = sendRequest.localPath.value_or(QString()).trimmed();
         if (!sendRequest.data.isEmpty()) {
-            failWith(writeBytes(sendRequest.data, temporary));
+            QFuture<std::optional<QString>> writing = QtConcurrent::run(&writeBytes, sendRequest.data, temporary);
+            const std::optional<QString> error = co_await writing;
+            failWith(error);
         } else if (!localPath.isEmpty() && !isRemoteOrBlob(localPath) && QFileInfo(localPath).isFile()) {
             auto copying = copyFile(localPath, temporary);
             co_await std::move(copying);
         } else if (sendRequest.openStream) {
-            writeStreamToFile(sendRequest.openStream(), temporary);
+            auto streaming = writeStreamToFile(sendRequest.openStream(), temporary);
+            co_await std::move(streaming);
         } else {
             co_return;
         }
@@ -248,8 +324,10 @@ QCoro::Task<void> AttachmentCache::saveThumbnail(QString key, QByteArray jpegByt
     const QString temporary =
         folder + QLatin1Char('/') + name + QLatin1Char('.') + nextStamp() + QStringLiteral(".tmp");
     try {
-        failWith(writeBytes(jpegBytes, temporary));
-        if (generation != generation_) {
+        QFuture<std::optional<QString>> writing = QtConcurrent::run(&writeBytes, jpegBytes, temporary);
+        const std::optional<QString> error = co_await writing;
+        failWith(error);
+        if (generation != generation_ || !folders_) {
             deleteFileQuietly(temporary);
             co_return;
         }
@@ -313,12 +391,8 @@ QCoro::Task<std::optional<QByteArray>> AttachmentCache::thumbnailBytes(QString k
     const std::optional<CachedThumbnailInfo> info = co_await std::move(lookup);
     if (!info)
         co_return std::nullopt;
-    QFile file(info->path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        co_return std::nullopt;
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readSmallFile, info->path);
+    const std::optional<QByteArray> bytes = co_await reading;
     co_return bytes;
 }
 
@@ -376,17 +450,12 @@ QCoro::Task<void> AttachmentCache::aliasThumbnail(QString fromKey, QString toKey
     }
     QString temporary;
     try {
-        QFile file(sourcePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AttachmentCacheError(("cannot read " + sourcePath + ": " + file.errorString()).toStdString());
-        const QByteArray bytes = file.readAll();
-        file.close();
         const QString name = hexDigestOf(to) + QStringLiteral(".jpg");
-        if (generation != generation_)
-            co_return;
         temporary = folder + QLatin1Char('/') + name + QLatin1Char('.') + nextStamp() + QStringLiteral(".tmp");
-        failWith(writeBytes(bytes, temporary));
-        if (generation != generation_) {
+        auto copying = copyFile(sourcePath, temporary);
+        co_await std::move(copying);
+        // A clear, or a thumbnail of its own that `toKey` got meanwhile, wins over the copy.
+        if (generation != generation_ || thumbnails_.contains(to)) {
             deleteFileQuietly(temporary);
             co_return;
         }
@@ -413,12 +482,9 @@ QCoro::Task<void> AttachmentCache::aliasThumbnail(QString fromKey, QString toKey
 
 QCoro::Task<bool> isDecodableImage(QByteArray bytes)
 {
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        co_return false;
-    QImageReader reader(&buffer);
-    const QImage frame = reader.read();
-    co_return !frame.isNull();
+    QFuture<bool> decoding = QtConcurrent::run(&decodesFirstFrame, bytes);
+    const bool decodable = co_await decoding;
+    co_return decodable;
 }
 
 }  // namespace quillo

@@ -146,7 +146,8 @@ TEST_F(AttachmentViewsTest, TheStagedFileCard)
         image.save(&buffer, "JPEG");
     }
     AttachmentPreviewSheet picture(QStringLiteral("sunset.jpg"), QStringLiteral("image/jpeg"), jpeg.size(), {}, jpeg);
-    EXPECT_TRUE(picture.showsImage());
+    EXPECT_FALSE(picture.showsImage()) << "decoded on a worker, not while the card is built";
+    ASSERT_TRUE(waitUntil([&] { return picture.showsImage(); }));
     AttachmentPreviewSheet notPicture(QStringLiteral("sunset.jpg"), QStringLiteral("application/octet-stream"), 5, {},
                                       jpeg);
     EXPECT_FALSE(notPicture.showsImage());
@@ -159,6 +160,7 @@ TEST_F(AttachmentViewsTest, TheStagedFileCard)
     auto* imageCard = new AttachmentPreviewSheet(QStringLiteral("sunset.jpg"), QStringLiteral("image/jpeg"),
                                                  jpeg.size(), {}, jpeg, false, &frame);
     imageCard->setGeometry(10, 94, 420, 72);
+    ASSERT_TRUE(waitUntil([&] { return imageCard->showsImage(); }));
     frame.show();
     clock->advance(250);
     for (const Look& look : kLooks) {

@@ -114,7 +114,14 @@ TEST_F(MediaBubbleUploadsTest, TheOverlayFollowsItsJobAndDecodesThePictureOnce)
     EXPECT_TRUE(spinning.ring()->isSpinning());
     EXPECT_EQ(spinning.percentText(), QString());
     EXPECT_DOUBLE_EQ(spinning.dimOpacity(), 0.32);
-    EXPECT_TRUE(spinning.decodedPicture());
+    EXPECT_TRUE(spinning.decoding()) << "decoded on a worker, not in the part's build";
+    ASSERT_TRUE(waitUntil([&] { return spinning.decodedPicture(); }));
+    EXPECT_FALSE(spinning.decoding());
+    EXPECT_EQ(spinning.pictureSize(), QSize(300, 100));
+    // The part built again when its row comes back takes the job's picture at once.
+    ImageUploadOverlay rebuilt(context(), messageOf(unknown), service);
+    EXPECT_TRUE(rebuilt.decodedPicture());
+    EXPECT_EQ(rebuilt.decodeCount(), 1);
 
     // 512 of 1024 while uploading: the ring at half, "50%".
     // Reports every 10 ms of the clock, published every 100 ms: the first
@@ -189,7 +196,15 @@ TEST_F(MediaBubbleUploadsTest, TheOverlayFollowsItsJobAndDecodesThePictureOnce)
     enqueueIdle(broken);
     ImageUploadOverlay undecodable(context(), messageOf(broken), service);
     EXPECT_FALSE(undecodable.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !undecodable.decoding(); }));
     EXPECT_FALSE(undecodable.decodedPicture());
+
+    // A photo larger than the bubble is kept at no more than the bubble's size.
+    const AttachmentSendRequest photo = image(pngOf(4000, 3000), 0);
+    enqueueIdle(photo);
+    ImageUploadOverlay large(context(), messageOf(photo), service);
+    ASSERT_TRUE(waitUntil([&] { return large.decodedPicture(); }));
+    EXPECT_EQ(large.pictureSize(), QSize(468, 351));
     sendGates.openAll();
 }
 

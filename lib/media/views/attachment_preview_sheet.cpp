@@ -8,11 +8,15 @@
 #include "lib/media/attachment_picking.h"
 #include "lib/media/views/media_symbols.h"
 
+#include <QBuffer>
+#include <QFutureWatcher>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillo {
 namespace {
@@ -52,6 +56,24 @@ int drawTwoLines(QPainter& painter, const QRectF& box, const QString& text)
     return static_cast<int>(y - box.top());
 }
 
+// Worker: the picture decoded no larger than needed to cover the square.
+QImage decodeThumbnail(QByteArray bytes, QSize square)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        const QSize covering = full.scaled(square, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < full.width() && covering.height() < full.height())
+            reader.setScaledSize(covering);
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    return image.scaled(square, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 AttachmentPreviewSheet::AttachmentPreviewSheet(QString fileName, QString mimeType, qint64 size,
@@ -63,10 +85,17 @@ AttachmentPreviewSheet::AttachmentPreviewSheet(QString fileName, QString mimeTyp
 {
     setObjectName(QStringLiteral("attachment-preview-sheet"));
     if (mimeType_.startsWith(QLatin1String("image/")) && imageBytes && !imageBytes->isEmpty()) {
-        const QImage image = QImage::fromData(*imageBytes);
-        if (!image.isNull())
-            thumbnail_ = QPixmap::fromImage(
-                image.scaled(kLeading * 2, kLeading * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        // A picked photo may have many megapixels: decoded on a worker, shown when it arrives.
+        auto* decoding = new QFutureWatcher<QImage>(this);
+        connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding] {
+            const QImage image = decoding->result();
+            decoding->deleteLater();
+            if (image.isNull())
+                return;
+            thumbnail_ = QPixmap::fromImage(image);
+            update();
+        });
+        decoding->setFuture(QtConcurrent::run(&decodeThumbnail, *imageBytes, QSize(kLeading * 2, kLeading * 2)));
     }
     closeButton_->setObjectName(QStringLiteral("attachment-preview-remove"));
     closeButton_->setAutoRaise(true);

@@ -10,12 +10,79 @@
 #include "lib/messages/views/media_painting.h"
 #include "lib/messages/views/message_painting.h"
 
+#include <QBuffer>
+#include <QCache>
+#include <QFuture>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <cmath>
 
 namespace quillo {
+namespace {
+
+// The decoded picture of one upload job, kept while the job has bytes.
+struct UploadPicture {
+    // The job's bytes, shared with its request and held so that their buffer
+    // cannot be reused by another job's.
+    QByteArray bytes;
+    QImage picture;
+    bool decoding = true;
+    int decodes = 0;
+};
+
+// By upload key; a few jobs at a time are shown, so a small bound suffices.
+QCache<QString, UploadPicture>& uploadPictures()
+{
+    static QCache<QString, UploadPicture> pictures(32);
+    return pictures;
+}
+
+QSet<ImageUploadOverlay*>& liveOverlays()
+{
+    static QSet<ImageUploadOverlay*> overlays;
+    return overlays;
+}
+
+bool sameBuffer(const QByteArray& a, const QByteArray& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// Worker: at no more than the bubble's box, so that a photo of many
+// megapixels is never held, or drawn, whole.
+QImage decodeUploadPicture(QByteArray bytes, QSize bound)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+QCoro::Task<void> decodeForJob(QString key, QByteArray bytes)
+{
+    QFuture<QImage> decoding = QtConcurrent::run(&decodeUploadPicture, bytes, ImageUploadOverlay::maxPictureSize());
+    const QImage picture = co_await decoding;
+    UploadPicture* entry = uploadPictures().object(key);
+    if (!entry || !sameBuffer(entry->bytes, bytes))
+        co_return;  // the job ended or has other bytes now
+    entry->picture = picture;
+    entry->decoding = false;
+    const QList<ImageUploadOverlay*> overlays = liveOverlays().values();
+    for (ImageUploadOverlay* overlay : overlays) {
+        if (liveOverlays().contains(overlay))
+            overlay->pictureArrived();
+    }
+}
+
+}  // namespace
 
 struct ImageUploadOverlay::Job {
     AttachmentUploadStatus status;
@@ -36,12 +103,24 @@ ImageUploadOverlay::ImageUploadOverlay(PartContext context, ChatMessage message,
             invalidate();
         });
     }
+    liveOverlays().insert(this);
     readJob();
 }
 
 ImageUploadOverlay::~ImageUploadOverlay()
 {
+    liveOverlays().remove(this);
     QObject::disconnect(connection_);
+}
+
+void ImageUploadOverlay::pictureArrived()
+{
+    if (!decoding_)
+        return;
+    const bool before = decoding_;
+    readJob();
+    if (before != decoding_)
+        invalidate();
 }
 
 QString ImageUploadOverlay::uploadKey() const
@@ -54,20 +133,32 @@ void ImageUploadOverlay::readJob()
     job_.reset();
     if (!uploads_)
         return;
-    const std::optional<AttachmentUploadSnapshot> snapshot = uploads_->uploadStateOf(uploadKey());
-    if (!snapshot || snapshot->request.data.isEmpty())
+    const QString key = uploadKey();
+    const std::optional<AttachmentUploadSnapshot> snapshot = uploads_->uploadStateOf(key);
+    if (!snapshot || snapshot->request.data.isEmpty()) {
+        uploadPictures().remove(key);  // the job is over, or its bytes are gone
+        picture_ = QImage();
+        decoding_ = false;
         return;
+    }
     const AttachmentSendRequest& request = snapshot->request;
     job_ = std::make_unique<Job>(Job{snapshot->state.status, snapshot->state.sentBytes, snapshot->state.totalBytes,
                                      uploadProgressFraction(snapshot->state)});
     ratio_ = uploadPictureRatio(message_, request);
     // The request's bytes are shared by every snapshot of the job: the same
-    // buffer is decoded once, however often progress changes.
-    if (request.data.constData() != decodedBytes_.constData() || request.data.size() != decodedBytes_.size()) {
-        decodedBytes_ = request.data;
-        picture_ = QImage::fromData(request.data);
-        ++decodes_;
+    // buffer is decoded once, however often progress changes or the part is built.
+    UploadPicture* entry = uploadPictures().object(key);
+    if (!entry || !sameBuffer(entry->bytes, request.data)) {
+        auto* fresh = new UploadPicture{request.data, QImage(), true, entry ? entry->decodes + 1 : 1};
+        uploadPictures().insert(key, fresh);
+        entry = uploadPictures().object(key);
+        startDetached(decodeForJob(key, request.data), QStringLiteral("ImageUploadOverlay"), QStringLiteral("decode"));
     }
+    if (!entry)
+        return;
+    picture_ = entry->picture;
+    decoding_ = entry->decoding;
+    decodes_ = entry->decodes;
 }
 
 double ImageUploadOverlay::dimOpacity() const
@@ -154,7 +245,8 @@ void ImageUploadOverlay::paintPart(QPainter& painter)
     } else {
         painter.fillRect(box_, QColor(0, 0, 0, 31));
         const QRectF icon(box_.center().x() - 16, box_.center().y() - 16, 32, 32);
-        drawBubbleSymbol(painter, icon, BubbleSymbol::BrokenImage, QColor(255, 255, 255, 180));
+        if (!decoding_)
+            drawBubbleSymbol(painter, icon, BubbleSymbol::BrokenImage, QColor(255, 255, 255, 180));
     }
     if (dimOpacity() > 0) {
         QColor layer(0, 0, 0);

@@ -17,7 +17,9 @@ namespace quillo {
 class AttachmentUpload;
 
 // An own image on its way: the picked bytes of its upload job, decoded once
-// per job so that progress never flickers the picture, shown whole at the
+// per job on a worker at no more than the bubble's size and kept for the job,
+// so that neither progress nor a part built again decodes it anew (an empty
+// box until the picture arrives), shown whole at the
 // picture's ratio (at most 234 × 220, 6 px below), dimmed while busy (32 %)
 // or failed (45 %); while busy the UploadProgressRing (dimmed while waiting
 // for the network) whose cancel calls cancelIfStale, and while uploading with
@@ -38,8 +40,15 @@ public:
     // "50%", empty when the pill is not shown.
     QString percentText() const;
     bool decodedPicture() const { return !picture_.isNull(); }
-    // How many times the picked bytes were decoded.
+    QSize pictureSize() const { return picture_.size(); }
+    // Whether the job's picture is still being decoded.
+    bool decoding() const { return decoding_; }
+    // How many times the picked bytes of the job were decoded.
     int decodeCount() const { return decodes_; }
+    // The largest picture kept for a job: the bubble's box at pixel ratio 2.
+    static QSize maxPictureSize() { return QSize(468, 440); }
+    // A decode that finished: the parts of its job take the picture.
+    void pictureArrived();
 
 protected:
     QSize layout(int width) override;
@@ -56,9 +65,7 @@ private:
     std::unique_ptr<Job> job_;
     double ratio_ = 4.0 / 3.0;
     QImage picture_;
-    // The bytes picture_ was decoded from, shared with the job's request and
-    // held so that their buffer cannot be reused by another job's.
-    QByteArray decodedBytes_;
+    bool decoding_ = false;
     int decodes_ = 0;
     std::unique_ptr<UploadProgressRing> ring_;
     std::unique_ptr<RoundOverlayButton> retry_;

@@ -14,6 +14,7 @@
 #include "lib/screens/chats/chat/edit_message_bar.h"
 #include "lib/screens/chats/chat/mention_text_controller.h"
 #include "lib/screens/chats/chat/reply_bar.h"
+#include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 
 #include <QApplication>
@@ -333,7 +334,7 @@ TEST_F(ChatComposerTest, StagedFileCardSizeLimitAndStandIns)
     image.stagedMimeType = QStringLiteral("image/png");
     auto withImage = shown(image);
     ASSERT_NE(withImage->stagedCard(), nullptr);
-    EXPECT_TRUE(withImage->stagedCard()->showsImage());
+    EXPECT_TRUE(testing::waitUntil([&] { return withImage->stagedCard()->showsImage(); }));
 
     // Its close button reports, and the screen drops the file right inside
     // that report: the card goes while its own button is still being pressed.
