@@ -5,14 +5,26 @@
 // starting the loads, resuming them, making the pixmaps, the event loop's
 // dispatch), divided by the number of avatars. Waiting for the worker costs
 // the UI thread nothing and is not counted.
+//
+// And a full disk folder: 10,000 cached pictures at the budget, one more
+// downloaded (from a loopback server on a thread of its own) and written past
+// it. The figure is the UI thread's CPU time for that picture, from the load
+// to its pixmap, with the eviction it sets off running on a worker (target
+// under 1 ms); the eviction's own wall time is reported beside it.
 #include "lib/app/image_cache/network_image_cache.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,6 +157,124 @@ BENCHMARK(AvatarsFromDisk)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+constexpr int kCachedPictures = 10000;
+constexpr double kEvictionTargetMs = 1.0;
+
+// Answers every request with one PNG, on its own thread so that serving costs
+// the UI thread nothing.
+class PictureServer : public QObject {
+public:
+    explicit PictureServer(QByteArray png) : png_(std::move(png)) {}
+    quint16 start()
+    {
+        server_ = new QTcpServer(this);
+        server_->listen(QHostAddress::LocalHost);
+        connect(server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n"))
+                        return;
+                    request_.clear();
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return server_->serverPort();
+    }
+
+private:
+    QByteArray png_;
+    QByteArray request_;
+    QTcpServer* server_ = nullptr;
+};
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+double g_evictionUiMs = -1;
+double g_evictionWallMs = -1;
+
+void WritePastAFullFolder(benchmark::State& state)
+{
+    const QByteArray picture = pngOf(avatarPicture(7).scaled(96, 96));
+    QThread serving;
+    PictureServer server(picture);
+    server.moveToThread(&serving);
+    serving.start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        &server, [&] { return server.start(); }, Qt::BlockingQueuedConnection, &port);
+
+    double uiMs = 0;
+    double wallMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        qint64 total = 0;
+        {
+            const NetworkImageCache naming(folder.path(), 1024, 0);
+            for (int i = 0; i < kCachedPictures; ++i) {
+                QFile file(naming.diskPath(QStringLiteral("https://api.example.test/cached/%1.png").arg(i)));
+                if (file.open(QIODevice::WriteOnly))
+                    total += file.write(picture);
+            }
+        }
+        NetworkImageCache cache(folder.path(), 64ll * 1024 * 1024, total);
+        while (cache.diskWorkRunning())
+            QThread::msleep(1);
+        const QString url = QStringLiteral("http://127.0.0.1:%1/new-%2.png").arg(port).arg(rounds);
+        state.ResumeTiming();
+
+        int shown = 0;
+        int failed = 0;
+        const double before = threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::Task<void> task = showAvatar(&cache, url, &shown, &failed);
+        while (shown + failed == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double roundUiMs = threadCpuMs() - before;
+        while (cache.diskWorkRunning())
+            QThread::yieldCurrentThread();
+        const double roundWallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        if (failed > 0 || cache.diskBytes() > total || !QFile::exists(cache.diskPath(url))) {
+            state.SkipWithError("the new picture was not shown, or the folder stayed over its budget");
+            break;
+        }
+        state.SetIterationTime(roundUiMs / 1e3);
+        uiMs += roundUiMs;
+        wallMs += roundWallMs;
+        ++rounds;
+    }
+    serving.quit();
+    serving.wait();
+    if (rounds > 0) {
+        g_evictionUiMs = uiMs / rounds;
+        g_evictionWallMs = wallMs / rounds;
+        state.counters["ui_ms"] = g_evictionUiMs;
+        state.counters["wall_ms_with_eviction"] = g_evictionWallMs;
+    }
+    state.SetLabel("target: under 1 ms on the UI thread");
+}
+
+BENCHMARK(WritePastAFullFolder)
+    ->Name("WritePastAFullFolder/10000_pictures")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +287,12 @@ int main(int argc, char** argv)
     if (g_uiMsPerAvatar >= 0) {
         std::printf("UI-thread time per avatar: %.4f ms (target: under %.1f ms on the UI thread) %s\n", g_uiMsPerAvatar,
                     kTargetMs, g_uiMsPerAvatar < kTargetMs ? "met" : "MISSED");
+    }
+    if (g_evictionUiMs >= 0) {
+        std::printf("UI-thread time of a picture written past a full folder of %d: %.4f ms (target: under %.1f ms) %s; "
+                    "with the eviction on a worker %.1f ms wall\n",
+                    kCachedPictures, g_evictionUiMs, kEvictionTargetMs,
+                    g_evictionUiMs < kEvictionTargetMs ? "met" : "MISSED", g_evictionWallMs);
     }
     return 0;
 }
