@@ -14,6 +14,12 @@ CallMediaService::CallMediaService(std::shared_ptr<WebRtcBackend> backend, CallA
 {
 }
 
+CallMediaService::CallMediaService(std::shared_ptr<WebRtcBackend> backend, std::shared_ptr<CallAudio> audio)
+    : CallMediaService(std::move(backend), *audio)
+{
+    audioHolder_ = std::move(audio);
+}
+
 CallMediaService::~CallMediaService() = default;
 
 QCoro::Task<MediaStreamPtr> CallMediaService::ensureLocalStream(bool video)

@@ -12,6 +12,8 @@ namespace quillo {
 class CallMediaService {
 public:
     CallMediaService(std::shared_ptr<WebRtcBackend> backend, CallAudio& audio);
+    // Keeps the audio route alive as long as the service.
+    CallMediaService(std::shared_ptr<WebRtcBackend> backend, std::shared_ptr<CallAudio> audio);
     ~CallMediaService();
 
     QCoro::Task<MediaStreamPtr> ensureLocalStream(bool video);
@@ -50,6 +52,7 @@ public:
     PeerConnectionController& controller() { return controller_; }
 
 private:
+    std::shared_ptr<CallAudio> audioHolder_;
     std::shared_ptr<WebRtcBackend> backend_;
     CallMediaStreams streams_;
     PeerConnectionController controller_;

@@ -137,7 +137,8 @@ public:
     QCoro::Task<void> setLocalDescription(SdpMap description) override
     {
         const std::string type = utf8(description.value(QStringLiteral("type")).toString());
-        const std::string sdp = utf8(description.value(QStringLiteral("sdp")).toString());
+        localDescription_ = description.value(QStringLiteral("sdp")).toString();
+        const std::string sdp = utf8(localDescription_);
         const Start start = [type, sdp](WebRtcPipeline& pipeline, WebRtcDone done) {
             pipeline.setLocalDescription(type, sdp, std::move(done));
         };
@@ -287,17 +288,24 @@ private:
         co_return QString::fromStdString(result.text);
     }
 
+    // The a=mid of the m-line in the local description.
     QString midOf(int mline) const
     {
-        auto found = mids_.find(mline);
-        return found == mids_.end() ? QString::number(mline) : found->second;
+        int index = -1;
+        const QStringList lines = localDescription_.split(QRegularExpression(QStringLiteral("\r?\n")));
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("m=")))
+                ++index;
+            else if (index == mline && line.startsWith(QLatin1String("a=mid:")))
+                return line.mid(6).trimmed();
+        }
+        return QString::number(mline);
     }
 
     void remotePad(const WebRtcRemotePad& pad)
     {
         const QString kind = QString::fromStdString(pad.kind);
         const QString mid = QString::fromStdString(pad.mid);
-        mids_[static_cast<int>(pad.mline)] = mid;
         MediaTrack::Hooks hooks;
         if (kind == QLatin1String("audio")) {
             QPointer<GstWebRtcPeer> self(this);
@@ -335,7 +343,7 @@ private:
     MediaStreamPtr localStream_;
     std::unique_ptr<WebRtcPipeline> pipeline_;
     std::shared_ptr<bool> state_;
-    std::map<int, QString> mids_;
+    QString localDescription_;
     std::map<QString, MediaStreamPtr> remoteStreams_;
     std::vector<MediaTrackPtr> remoteTracks_;
     MediaTrackPtr remoteVideo_;
