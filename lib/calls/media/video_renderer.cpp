@@ -15,11 +15,16 @@ QCoro::Task<void> VideoRenderer::initialize()
 
 void VideoRenderer::setStream(MediaStreamPtr stream)
 {
-    if (disposed_ || stream == stream_)
+    if (disposed_)
+        return;
+    // The same stream again may carry a video track it had not before (a
+    // remote stream's tracks arrive one by one).
+    MediaTrackPtr track = stream && !stream->videoTracks().empty() ? stream->videoTracks().front() : nullptr;
+    if (stream == stream_ && track == track_)
         return;
     QObject::disconnect(frames_);
     stream_ = std::move(stream);
-    track_ = stream_ && !stream_->videoTracks().empty() ? stream_->videoTracks().front() : nullptr;
+    track_ = std::move(track);
     frame_ = track_ ? track_->frame() : QImage();
     framesShown_ = 0;
     if (track_)

@@ -336,6 +336,21 @@ TEST_F(MediaTest, RemoteRendererFollowsTheRemoteStream)
     clock->advance(500ms);
     EXPECT_FALSE(binder.retrying());
     binder.stop();
+
+    // A remote stream's tracks come one by one: the same stream shown again
+    // with its video track now shows that track's frames.
+    VideoRenderer growing;
+    auto stream = std::make_shared<MediaStream>(QStringLiteral("remote"));
+    stream->addTrack(std::make_shared<MediaTrack>(QStringLiteral("audio0"), QStringLiteral("audio")));
+    growing.setStream(stream);
+    auto video = std::make_shared<MediaTrack>(QStringLiteral("video1"), QStringLiteral("video"));
+    stream->addTrack(video);
+    growing.setStream(stream);
+    QImage picture(4, 4, QImage::Format_RGBX8888);
+    picture.fill(Qt::red);
+    video->pushFrame(picture);
+    EXPECT_EQ(growing.framesShown(), 1u);
+    EXPECT_EQ(growing.frame(), picture);
 }
 
 }  // namespace
