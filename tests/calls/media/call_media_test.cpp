@@ -79,7 +79,13 @@ TEST_P(ConnectTest, CarriesTheMediaOfItsKind)
         10s))
         << "callee frames " << pair.callee.controller().decodedFrames() << ", callee audio "
         << pair.callee.controller().audioBuffers() << ", caller audio " << pair.caller.controller().audioBuffers();
-    if (!video) {
+    if (video) {
+        // The local renderer shows the preview.
+        VideoRenderer local;
+        local.setStream(pair.caller.localStream());
+        EXPECT_TRUE(waitUntil([&] { return local.framesShown() > 3; }));
+        EXPECT_EQ(local.frame().size(), QSize(320, 240));
+    } else {
         drainEvents();
         EXPECT_EQ(pair.callee.controller().decodedFrames(), 0u);
         EXPECT_EQ(pair.caller.controller().decodedFrames(), 0u);
@@ -220,10 +226,13 @@ TEST_F(MediaTest, CloseEmptiesTheLayerForTheNextCall)
     // call keeps its stream and the old capture is released.
     runTask(ensureStream(pair.caller, true));
     const MediaStreamPtr second = pair.caller.localStream();
+    route.holding = true;
     QCoro::Task<void> closing = closeMedia(pair.caller);
     EXPECT_FALSE(pair.caller.localStream());
     runTask(ensureStream(pair.caller, true));
     const MediaStreamPtr third = pair.caller.localStream();
+    // The audio reset of the old call answers only now.
+    route.release();
     runTask(std::move(closing));
     EXPECT_TRUE(second->disposed());
     EXPECT_NE(third, second);

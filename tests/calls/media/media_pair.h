@@ -115,24 +115,45 @@ struct MediaPair {
 };
 
 // Counts the audio route's resets on its channel; answers on the next turn
-// of the event loop, as a platform side would.
+// of the event loop, as a platform side would; while holding, the resets
+// answer when released.
 class AudioRouteRecorder {
 public:
     AudioRouteRecorder()
     {
         channel_.setMethodCallHandler([this](const embedding::MethodCall& call, embedding::MethodResult result) {
-            if (call.method == QLatin1String("resetAudio"))
+            const bool reset = call.method == QLatin1String("resetAudio");
+            if (reset)
                 ++resets;
+            if (reset && holding) {
+                held_.append(result);
+                return;
+            }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [result]() mutable { result.success(); }, Qt::QueuedConnection);
         });
     }
-    ~AudioRouteRecorder() { channel_.setMethodCallHandler({}); }
+    ~AudioRouteRecorder()
+    {
+        release();
+        channel_.setMethodCallHandler({});
+    }
+
+    void release()
+    {
+        holding = false;
+        const QList<embedding::MethodResult> held = std::move(held_);
+        held_.clear();
+        for (const embedding::MethodResult& result : held)
+            result.success();
+    }
 
     int resets = 0;
+    bool holding = false;
 
 private:
     embedding::MethodChannel channel_{QStringLiteral("com.vesk.chat/audio")};
+    QList<embedding::MethodResult> held_;
 };
 
 class MediaTest : public ::testing::Test {
