@@ -718,7 +718,11 @@ void GstPeerPipeline::onDeepElement(GstElement* element)
     if (!factory)
         return;
     const std::string name = GST_OBJECT_NAME(factory);
-    if (name == "nicesrc") {
+    if (name == "rtpsession") {
+        // The liveness watch counts packets: a side that receives no media
+        // still hears the peer's reports well inside its 3 s.
+        g_object_set(element, "rtcp-min-interval", static_cast<guint64>(GST_SECOND), nullptr);
+    } else if (name == "nicesrc") {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (pad) {
             gst_pad_add_probe(pad,
