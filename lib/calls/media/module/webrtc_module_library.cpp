@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -182,6 +183,13 @@ private:
             static_cast<GstPeerPipeline*>(self)->onDecodedPad(pad);
         } catch (const std::exception&) {
         }
+    }
+    // decodebin's choice of a decoder: software ones only, the same on every
+    // machine (GstAutoplugSelectResult: 0 try, 2 skip).
+    static int softwareOnly(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
+    {
+        const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        return klass && std::strstr(klass, "Hardware") ? 2 : 0;
     }
     static void candidate(GstElement*, guint mline, gchar* text, gpointer self);
     static void iceChanged(GObject* webrtc, GParamSpec*, gpointer self);
@@ -761,6 +769,7 @@ void GstPeerPipeline::onPadAdded(GstPad* pad)
     if (!decoder)
         return;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstPeerPipeline::decodedPad), this);
+    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&GstPeerPipeline::softwareOnly), nullptr);
     gst_bin_add(GST_BIN(bin_), decoder);
     gst_element_sync_state_with_parent(decoder);
     GstPad* sink = gst_element_get_static_pad(decoder, "sink");
