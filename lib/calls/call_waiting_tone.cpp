@@ -55,8 +55,9 @@ QCoro::Task<void> CallWaitingTone::play()
             player_ = openPlayer();
             ModuleAudioPlayer::Listeners listeners;
             const std::shared_ptr<bool> alive = alive_;
+            // The player may report one failure twice (the media and the error).
             listeners.failed = [this, alive](const QString& errorText) {
-                if (!*alive)
+                if (!*alive || !playing_)
                     return;
                 playing_ = false;
                 debugLog(QStringLiteral("[CallWaitingTone] play failed: ") + errorText);
@@ -114,9 +115,11 @@ QCoro::Task<void> CallWaitingTone::playUnavailable()
             if (*alive)
                 releaseOneShot(raw);
         };
-        listeners.failed = [this, alive, raw](const QString& errorText) {
-            if (!*alive)
+        auto reported = std::make_shared<bool>(false);
+        listeners.failed = [this, alive, raw, reported](const QString& errorText) {
+            if (!*alive || *reported)
                 return;
+            *reported = true;
             debugLog(QStringLiteral("[CallWaitingTone] playUnavailable failed: ") + errorText);
             releaseOneShot(raw);
         };

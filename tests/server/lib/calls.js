@@ -40,6 +40,13 @@ function isClosed(call) {
     return CLOSED.has(String(call.status).toUpperCase());
 }
 
+// Over for a group's running call: the client's closed rule (a FAILED call
+// is not among them).
+const FINISHED = new Set(['ENDED', 'MISSED', 'REJECTED', 'CANCELLED']);
+function isFinished(call) {
+    return FINISHED.has(String(call.status).toUpperCase());
+}
+
 function seedCall(state, seed) {
     const call = {
         id: seed.id ?? crypto.randomUUID(),
@@ -157,8 +164,8 @@ function durationOf(call) {
 
 // A one-to-one call in a direct conversation: the peer INVITED, the caller
 // JOINED, status RINGING; "call:incoming" to the peer. A peer already on a
-// running call still hears of it, and the call is then rejected as BUSY
-// (`busy` in the answer, announced by the route after its answer).
+// running call still hears of it; such a call is `busy`, and the route
+// rejects it (rejectBusy) once its answer is out.
 function createCall(ctx, userId, body) {
     const state = ctx.state;
     const type = String(body.type ?? 'AUDIO').toUpperCase();
@@ -190,16 +197,16 @@ function createCall(ctx, userId, body) {
     const busy = busyCallOf(state, peerId) !== null;
     callsOf(state).set(call.id, call);
     notifyUsers(ctx, [peerId], 'call:incoming', { call: callJson(state, call) });
-    if (busy) {
-        finish(call, 'REJECTED', 'BUSY');
-        participantOf(call, peerId).status = 'REJECTED';
-    } else {
-        startRing(ctx, call.id);
-    }
+    if (!busy) startRing(ctx, call.id);
     return { call, busy };
 }
 
-function announceBusy(ctx, call) {
+// The busy peer's call: REJECTED with the reason BUSY, announced to both.
+function rejectBusy(ctx, call) {
+    if (isClosed(call)) return;
+    const peer = call.participants.find((p) => p.userId !== call.initiatorId);
+    if (peer) peer.status = 'REJECTED';
+    finish(call, 'REJECTED', 'BUSY');
     announce(ctx, call, 'call:ended', { callId: call.id, status: 'REJECTED', reason: 'BUSY' });
 }
 
@@ -336,8 +343,9 @@ module.exports = {
     updateCall,
     callJson,
     isClosed,
+    isFinished,
     createCall,
-    announceBusy,
+    rejectBusy,
     readableCall,
     participantCall,
     joinCall,

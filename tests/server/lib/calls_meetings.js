@@ -60,7 +60,7 @@ function meetingJson(meeting, viewerId) {
 function groupActivityOf(state, conversationId, viewerId) {
     const answer = {};
     for (const call of calls.callsOf(state).values()) {
-        if (call.conversationId === conversationId && !calls.isClosed(call)) {
+        if (call.conversationId === conversationId && !calls.isFinished(call)) {
             const joined = call.participants.filter((p) => p.status === 'JOINED').length;
             answer.activeCall = { id: call.id, initiatorId: call.initiatorId, type: call.type, status: call.status, participantCount: joined };
         }

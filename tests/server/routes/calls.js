@@ -32,8 +32,9 @@ module.exports = [
         }
         const { call, busy } = created;
         sendJson(res, 200, { call: calls.callJson(ctx.state, call), connection: calls.connectionOf(ctx.state, scopeOf(req)) });
-        // The caller learns of the busy peer after the create's answer.
-        if (busy) res.on('finish', () => setImmediate(() => calls.announceBusy(ctx, call)));
+        // The caller learns of the busy peer after the create's answer (also
+        // when it went unread).
+        if (busy) res.once('close', () => setImmediate(() => calls.rejectBusy(ctx, call)));
     }),
     route('GET', '/api/calls/ice-servers', (req, res, ctx) => {
         sendJson(res, 200, { iceServers: calls.iceServersOf(ctx.state, scopeOf(req)) });
