@@ -262,6 +262,24 @@ TEST_F(MediaTest, CloseEmptiesTheLayerForTheNextCall)
     EXPECT_TRUE(pair.flowing(true));
 }
 
+TEST_F(MediaTest, AStepUnderWayWhenTheCallClosesFails)
+{
+    MediaPair pair;
+    runTask(ensureStream(pair.caller, true));
+    pair.caller.createPeerConnection({}, true);
+    QCoro::Task<SdpMap> offering = offerOf(pair.caller);
+    runTask(closeMedia(pair.caller));
+    try {
+        runTask(std::move(offering));
+        ADD_FAILURE() << "the offer went on after the close";
+    } catch (const TaskTimeout&) {
+        ADD_FAILURE() << "the offer never ended";
+    } catch (const std::runtime_error&) {
+        // Failed, as it should.
+    }
+    EXPECT_FALSE(pair.caller.isReady());
+}
+
 TEST_F(MediaTest, MicrophoneAndCameraSwitchesReachThePeer)
 {
     MediaPair pair;
