@@ -41,7 +41,9 @@ async function sfuUnderTest() {
 // outward address.
 function requireNamespace() {
     if (!process.env.QUILLO_TEST_NETNS) {
-        throw new Error('media tests run inside the test network namespace: tests/support/netns/run.sh');
+        throw new Error(
+            'media tests run only inside the test network namespace: run them through tests/support/netns/run.sh (e.g. tests/support/netns/run.sh npm test), as scripts/test does',
+        );
     }
 }
 
