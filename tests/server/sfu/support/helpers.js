@@ -179,6 +179,67 @@ function analyseTone(frames) {
     return { frames: frames.length, audible: frames.length - first, meanAbs: sum / samples.length, frequency: crossings / 2 / seconds };
 }
 
+// Publishes a generated camera track of `width` x `height` at about 30 fps,
+// encoded as VP8 without simulcast.
+async function publishVideo(room, { width = 320, height = 240 } = {}) {
+    const source = new rtc.VideoSource(width, height);
+    const track = rtc.LocalVideoTrack.createVideoTrack('camera', source);
+    const options = new rtc.TrackPublishOptions();
+    options.source = rtc.TrackSource.SOURCE_CAMERA;
+    options.videoCodec = rtc.VideoCodec.VP8;
+    options.simulcast = false;
+    const data = new Uint8Array(width * height * 4);
+    let count = 0;
+    // A picture that changes every frame, so the encoder has something to send.
+    const timer = setInterval(() => {
+        count += 1;
+        for (let i = 0; i < data.length; i += 4) {
+            data[i] = (count * 5 + i) & 255;
+            data[i + 1] = (count * 3) & 255;
+            data[i + 2] = 128;
+            data[i + 3] = 255;
+        }
+        source.captureFrame(new rtc.VideoFrame(data, width, height, rtc.VideoBufferType.RGBA));
+    }, 33);
+    const started = performance.now();
+    const publication = await room.localParticipant.publishTrack(track, options);
+    return {
+        publication,
+        track,
+        publishStarted: started,
+        stop: async () => {
+            clearInterval(timer);
+            await track.close().catch(() => {});
+        },
+    };
+}
+
+// The decoded frames of a remote video track within `ms`: their count, the
+// time of the first and its size.
+async function recordVideo(track, ms) {
+    const stream = new rtc.VideoStream(track);
+    const started = performance.now();
+    const result = { frames: 0, firstAt: null, width: 0, height: 0 };
+    const reader = stream.getReader();
+    const timer = setTimeout(() => reader.cancel().catch(() => {}), ms);
+    try {
+        while (performance.now() - started < ms) {
+            const { value, done } = await reader.read();
+            if (done) break;
+            result.frames += 1;
+            if (result.firstAt === null) {
+                result.firstAt = performance.now();
+                result.width = value.frame.width;
+                result.height = value.frame.height;
+            }
+        }
+    } finally {
+        clearTimeout(timer);
+        reader.releaseLock();
+    }
+    return result;
+}
+
 const isLoud = (frame) => frame.data.some((sample) => Math.abs(sample) > 200);
 
 module.exports = {
@@ -193,6 +254,8 @@ module.exports = {
     setTrackMuted,
     publishTone,
     recordAudio,
+    publishVideo,
+    recordVideo,
     analyseTone,
     isLoud,
     CONNECT_OPTIONS,
