@@ -157,6 +157,7 @@ test('a dropped socket: the others see the participant leave and come back after
     const reconnected = h.waitFor(alice, RoomEvent.Reconnected, { ms: 15000 });
     const left = h.waitFor(bob, RoomEvent.ParticipantDisconnected, { accept: (p) => p.identity === 'alice', ms: 15000 });
     const back = h.waitFor(bob, RoomEvent.ParticipantConnected, { accept: (p) => p.identity === 'alice', ms: 15000 });
+    const { refusedResumes } = await sfu.control.rooms();
     await sfu.control.dropSocket(room, 'alice');
     await reconnecting;
     await left;
@@ -164,6 +165,7 @@ test('a dropped socket: the others see the participant leave and come back after
     await back;
     assert.ok(bob.remoteParticipants.has('alice'));
     assert.equal((await participantsOf(room)).filter((p) => p.identity === 'alice').length, 1);
+    assert.ok((await sfu.control.rooms()).refusedResumes > refusedResumes, 'the SDK tried a resume first');
 });
 
 test('active speakers follow the audio level; control can force them', async (t) => {
