@@ -168,10 +168,13 @@ test('a dropped socket: the others see the participant leave and come back after
     assert.ok((await sfu.control.rooms()).refusedResumes > refusedResumes, 'the SDK tried a resume first');
 });
 
-test('active speakers follow the audio level; control can force them', async (t) => {
+test('active speakers follow the audio level; control can force them and the connection quality', async (t) => {
     const room = h.uniqueRoom('speakers');
     const alice = await h.join(t, sfu.config, { identity: 'alice', room });
-    const bob = await h.join(t, sfu.config, { identity: 'bob', room });
+    const qualities = [];
+    const bob = await h.join(t, sfu.config, { identity: 'bob', room }, (joining) =>
+        joining.on(RoomEvent.ConnectionQualityChanged, (q, p) => qualities.push(`${p.identity} ${rtc.ConnectionQuality[q]}`)),
+    );
     const speaking = h.waitFor(bob, RoomEvent.ActiveSpeakersChanged, { accept: (list) => list.length > 0, ms: 5000 });
     const silent = await h.publishTone(bob, { frequency: 0 });
     t.after(() => silent.stop());
@@ -190,6 +193,7 @@ test('active speakers follow the audio level; control can force them', async (t)
         list.map((p) => p.identity),
         ['bob'],
     );
+    assert.ok(qualities.includes('alice QUALITY_EXCELLENT'), qualities.join(', '));
     const quality = h.waitFor(bob, RoomEvent.ConnectionQualityChanged, { accept: (q, p) => p.identity === 'alice' });
     await sfu.control.setConnectionQuality(room, 'alice', 'POOR');
     const [value] = await quality;
