@@ -51,8 +51,14 @@ test('a join into an empty room connects before any track; a later joiner hears 
     assert.ok(Math.abs(result.meanAbs - 5093) <= 509, `mean |sample| ${result.meanAbs}`);
     assert.ok(Math.abs(result.frequency - 440) <= 5, `${result.frequency} Hz`);
 
-    const bytes = (await participantsOf(room)).find((p) => p.identity === 'alice').tracks[0];
-    assert.ok(bytes.bytesIn > 0 && bytes.subscribers[0].identity === 'bob' && bytes.subscribers[0].bytesOut > 0);
+    // Forwarded to Bob only: a publisher never receives its own track.
+    const forwarded = (await participantsOf(room)).find((p) => p.identity === 'alice').tracks[0];
+    assert.ok(forwarded.bytesIn > 0);
+    assert.deepEqual(
+        forwarded.subscribers.map((s) => s.identity),
+        ['bob'],
+    );
+    assert.ok(forwarded.subscribers[0].bytesOut > 0);
 });
 
 test('the signalling query the SDK sends', async (t) => {
