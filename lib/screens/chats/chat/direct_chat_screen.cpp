@@ -12,7 +12,6 @@
 #include "lib/chat/scroll_edge_tracker.h"
 #include "lib/contacts/friend_remark_store.h"
 #include "lib/media/attachment_cache.h"
-#include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_menu_items.h"
 #include "lib/media/voice_playback_controller.h"
 #include "lib/models/user_summary.h"
@@ -766,9 +765,6 @@ void DirectChatScreen::rebuild()
     inputs.onShowReactions = [this](const ChatMessage& message, std::optional<QString> emoji) {
         if (actions_)
             startTask(actions_->showReactions(message, std::move(emoji)), QStringLiteral("showReactions"));
-    };
-    inputs.onOpenAttachment = [this](const ChatMessage& message) {
-        startTask(openFileFromBubble(message, this), QStringLiteral("openAttachment"));
     };
     if (attachments_) {
         const QPointer<DirectChatAttachmentActions> uploads = attachments_;

@@ -480,17 +480,37 @@ QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> mess
         host_.rebuild();
     const std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
-    auto joining = detail->joinMeeting(meeting->id);
-    const VoiceMeetingLaunch launch = co_await std::move(joining);
-    if (!alive.lock() || disposed_)
-        co_return;
+    // The joining flag ends with the join, however it ends: a flag left set
+    // would make every later Join of this chat do nothing.
+    std::exception_ptr failure;
+    try {
+        auto joining = detail->joinMeeting(meeting->id);
+        const VoiceMeetingLaunch launch = co_await std::move(joining);
+        if (!alive.lock() || disposed_)
+            co_return;
+        showJoinOutcome(launch, *detail);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.lock() && !disposed_) {
+        joiningMeeting_ = false;
+        joiningMessageId_.reset();
+        if (host_.rebuild)
+            host_.rebuild();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void GroupChatCalls::showJoinOutcome(const VoiceMeetingLaunch& launch, const GroupDetailViewModel& detail)
+{
     ToastOptions options;
     options.context = host_.page;
     const AppLocalizations texts = appTextsOf(host_.page);
     switch (launch.status) {
     case VoiceMeetingLaunchStatus::failed:
         if (const std::optional<QString> text = errorMessageOf(
-                detail->lastError(), texts.pick("出错了，请重试。", "Something went wrong. Please try again.")))
+                detail.lastError(), texts.pick("出错了，请重试。", "Something went wrong. Please try again.")))
             showToast(*text, options);
         break;
     case VoiceMeetingLaunchStatus::awaitingApproval:
@@ -498,10 +518,6 @@ QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> mess
         break;
     case VoiceMeetingLaunchStatus::roomReady: openMeetingRoom(launch.meeting); break;
     }
-    joiningMeeting_ = false;
-    joiningMessageId_.reset();
-    if (host_.rebuild)
-        host_.rebuild();
 }
 
 // ---------------------------------------------------------------- call buttons

@@ -125,7 +125,8 @@ public:
     QCoro::Task<void> joinMeeting(std::optional<QString> messageId);
     // Joins the group's ongoing meeting unless I asked already or was
     // removed; one join at a time. The room opens, or a toast says that an
-    // admin must approve or what failed.
+    // admin must approve or what failed. The joining flag and message id are
+    // cleared however the join ends; a join that threw passes its error on.
     QCoro::Task<void> requestJoinMeeting(std::optional<QString> messageId);
     // Only while the chat is the current route and the meeting not closed.
     void openMeetingRoom(const std::shared_ptr<VoiceMeeting>& meeting);
@@ -149,6 +150,7 @@ private:
     QCoro::Task<void> startCall(QString type);
     QCoro::Task<void> joinGroupCall();
     void setCallOpening(bool opening);
+    void showJoinOutcome(const VoiceMeetingLaunch& launch, const GroupDetailViewModel& detail);
 
     GroupChatCallsHost host_;
     std::shared_ptr<GroupDetailViewModel> detail_;

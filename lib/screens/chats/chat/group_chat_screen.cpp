@@ -17,7 +17,6 @@
 #include "lib/groups/group_chat_info_args.h"
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/media/attachment_cache.h"
-#include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_menu_items.h"
 #include "lib/media/voice_playback_controller.h"
 #include "lib/screens/chats/chat/chat_composer.h"
@@ -932,9 +931,6 @@ void GroupChatScreen::rebuild()
     inputs.onShowReactions = [this](const ChatMessage& message, std::optional<QString> emoji) {
         if (actions_)
             startTask(actions_->showReactions(message, std::move(emoji)), QStringLiteral("showReactions"));
-    };
-    inputs.onOpenAttachment = [this](const ChatMessage& message) {
-        startTask(openFileFromBubble(message, this), QStringLiteral("openAttachment"));
     };
     if (attachments_) {
         const QPointer<GroupChatAttachmentActions> uploads = attachments_;

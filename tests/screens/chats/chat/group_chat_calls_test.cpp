@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <deque>
+#include <stdexcept>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -679,6 +680,40 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
     settle();
     EXPECT_EQ(rooms.size(), 2);
     EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
+}
+
+TEST_F(GroupChatCallsTest, AJoinThatThrowsClearsTheJoiningFlagAndTheNextJoinOpensTheRoom)
+{
+    const QString id = addGroup();
+    const QString meetingId = seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}}}}})
+                                  .value("meetings")
+                                  .toArray()
+                                  .first()
+                                  .toString();
+    openPage(id);
+    ASSERT_TRUE(meetingBannerShown());
+    // The room page fails to open once: the join throws after the server took it.
+    bool failedOnce = false;
+    setVoiceMeetingRoomOpener([this, &failedOnce](std::shared_ptr<VoiceMeeting> meeting) {
+        if (!failedOnce) {
+            failedOnce = true;
+            throw std::runtime_error("the room page could not be built");
+        }
+        rooms << meeting;
+    });
+    EXPECT_THROW(runTask(calls()->requestJoinMeeting(QStringLiteral("card-3")), kLong), std::runtime_error);
+    EXPECT_TRUE(failedOnce);
+    EXPECT_FALSE(calls()->joiningMeeting());
+    EXPECT_FALSE(calls()->joiningMessageId().has_value());
+    EXPECT_FALSE(calls()->meetingEventScreen(true).joiningMeeting) << "no card stays busy";
+    EXPECT_TRUE(calls()->meetingBanner()->actionButton()->isEnabled());
+
+    // The next Join works: the banner's opens the room.
+    calls()->meetingBanner()->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return rooms.size() == 1; }, kLong));
+    settle();
+    EXPECT_EQ(rooms.first()->meetingId(), meetingId);
+    EXPECT_FALSE(calls()->joiningMeeting());
 }
 
 TEST_F(GroupChatCallsTest, AMembersJoinWaitsForApprovalAndTheApprovalIsToasted)
