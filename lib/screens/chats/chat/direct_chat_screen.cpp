@@ -21,7 +21,7 @@
 #include "lib/screens/chats/chat/direct_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/direct_chat_message_actions.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/direct_chat_search.h"
 #include "lib/screens/chats/chat/direct_message_options.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
@@ -427,7 +427,7 @@ void DirectChatScreen::startUp()
         return []() -> QCoro::Task<bool> { co_return false; }();
     };
     search_ = new DirectChatSearch(std::move(searchHost), this);
-    DirectChatScrollerConfig scroll;
+    ChatScrollerConfig scroll;
     scroll.list = list_;
     scroll.viewModel = viewModel_;
     scroll.metrics = services_.metrics;
@@ -438,7 +438,7 @@ void DirectChatScreen::startUp()
         if (!tornDown_)
             rebuild();
     };
-    scroller_ = new DirectChatScroller(std::move(scroll), this);
+    scroller_ = new ChatScroller(std::move(scroll), this);
     jumpButton_->follow(scroller_->tracker());
     pagerConnection_ = connect(scroller_->pager(), &ViewModelBase::changed, this, [this] {
         if (!tornDown_)
@@ -466,7 +466,7 @@ void DirectChatScreen::startUp()
     host.scrollToMessage = [this](const QString& messageId) {
         if (scroller_)
             startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+                [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                     if (s)
                         co_await s->scrollToMessage(id);
                 }(scroller_, messageId),
@@ -608,7 +608,7 @@ void DirectChatScreen::onComposerFocus(bool focused)
         return;
     if (scroller_->tracker()->historyMode())
         return;
-    if (list_->isVisible() && scroller_->offset() <= DirectChatScroller::kFollowDistance)
+    if (list_->isVisible() && scroller_->offset() <= ChatScroller::kFollowDistance)
         scroller_->scrollToLatest();
 }
 
@@ -705,7 +705,7 @@ void DirectChatScreen::rebuild()
     pinned.onTap = [this](const ChatMessage& message) {
         if (scroller_)
             startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+                [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                     if (s)
                         co_await s->openPinnedMessage(id);
                 }(scroller_, message->id),
@@ -737,7 +737,7 @@ void DirectChatScreen::rebuild()
         inputs.highlightedId = scroller_->highlightedMessageId();
         inputs.highlightAmber = scroller_->bannerJump();
         inputs.scrollAnimating = scroller_->programmaticScroll();
-        inputs.onOpenQuoted = [s = QPointer<DirectChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
+        inputs.onOpenQuoted = [s = QPointer<ChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
             if (s)
                 return s->openQuotedMessage(std::move(message));
             return []() -> QCoro::Task<void> { co_return; }();
@@ -745,7 +745,7 @@ void DirectChatScreen::rebuild()
         inputs.onJumpToMessage = [this](const QString& messageId) {
             if (scroller_)
                 startTask(
-                    [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+                    [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                         if (s)
                             co_await s->openPinnedMessage(id);
                     }(scroller_, messageId),

@@ -38,7 +38,7 @@ class DirectChatMessageActions;
 class DirectChatPeerActions;
 class DirectChatSearch;
 class FriendRemarkStore;
-class DirectChatScroller;
+class ChatScroller;
 class FloatingDateLabel;
 class JumpLoadingBanner;
 class JumpToLatestButton;
@@ -119,7 +119,7 @@ public:
     JumpToLatestButton* jumpButton() const { return jumpButton_; }
     ChatComposer* composer() const { return composer_; }
     ComposerTextController* textController() const { return text_; }
-    DirectChatScroller* scroller() const { return scroller_; }
+    ChatScroller* scroller() const { return scroller_; }
     DirectChatMessageActions* messageActions() const { return actions_; }
     DirectChatPeerActions* peerActions() const { return peer_; }
     DirectChatAttachmentActions* attachmentActions() const { return attachments_; }
@@ -223,7 +223,7 @@ private:
     JumpToLatestButton* jumpButton_ = nullptr;
     ChatComposer* composer_ = nullptr;
     ComposerTextController* text_ = nullptr;
-    DirectChatScroller* scroller_ = nullptr;
+    ChatScroller* scroller_ = nullptr;
     QPointer<QObject> focusWatcher_;
     DirectChatMessageActions* actions_ = nullptr;
     QMetaObject::Connection lifecycleConnection_;

@@ -22,7 +22,7 @@
 #include "lib/screens/chats/chat/chat_composer.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/group_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/group_chat_calls.h"
@@ -31,7 +31,7 @@
 #include "lib/screens/chats/chat/group_chat_message_actions.h"
 #include "lib/screens/chats/chat/group_chat_search.h"
 #include "lib/screens/chats/chat/group_locked_banner.h"
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/jump_loading_banner.h"
 #include "lib/screens/chats/chat/jump_to_latest_button.h"
 #include "lib/screens/chats/chat/mention_composer_state.h"
@@ -445,10 +445,10 @@ void GroupChatScreen::startUp()
     searchHost.clock = services_.clock;
     searchHost.page = this;
     search_ = new GroupChatSearch(std::move(searchHost), this);
-    DirectChatScrollerConfig scroll;
+    ChatScrollerConfig scroll;
     scroll.list = list_;
     scroll.viewModel = viewModel_;
-    scroll.twin = ChatScrollTwin::Group;
+    scroll.rules = ChatScrollRules::group();
     scroll.shownMessages = [this] { return visibleMessages(); };
     scroll.composerHasFocus = [this] { return composerFocused_; };
     scroll.signedInUserId = [this]() -> std::optional<QString> {
@@ -466,7 +466,7 @@ void GroupChatScreen::startUp()
         if (!tornDown_)
             rebuild();
     };
-    scroller_ = new DirectChatScroller(std::move(scroll), this);
+    scroller_ = new ChatScroller(std::move(scroll), this);
     jumpButton_->follow(scroller_->tracker());
     connections_ << connect(scroller_->pager(), &ViewModelBase::changed, this, [this] {
         if (!tornDown_)
@@ -792,7 +792,7 @@ void GroupChatScreen::onComposerFocusChanged(bool focused)
         mentions_->onComposerFocusChanged(focused);
     if (!focused || !scroller_ || scroller_->tracker()->historyMode())
         return;
-    if (list_->isVisible() && scroller_->offset() <= DirectChatScroller::kFollowDistance)
+    if (list_->isVisible() && scroller_->offset() <= ChatScroller::kFollowDistance)
         scroller_->scrollToLatest();
 }
 
@@ -868,7 +868,7 @@ void GroupChatScreen::rebuild()
     pinned.onTap = [this](const ChatMessage& message) {
         if (scroller_)
             startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+                [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                     if (s)
                         co_await s->openPinnedMessage(id);
                 }(scroller_, message->id),
@@ -906,7 +906,7 @@ void GroupChatScreen::rebuild()
         inputs.highlightedId = scroller_->highlightedMessageId();
         inputs.highlightAmber = scroller_->bannerJump();
         inputs.scrollAnimating = scroller_->programmaticScroll();
-        inputs.onOpenQuoted = [s = QPointer<DirectChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
+        inputs.onOpenQuoted = [s = QPointer<ChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
             if (s)
                 return s->openQuotedMessage(std::move(message));
             return []() -> QCoro::Task<void> { co_return; }();
@@ -915,7 +915,7 @@ void GroupChatScreen::rebuild()
         inputs.onJumpToMessage = [this](const QString& messageId) {
             if (scroller_)
                 startTask(
-                    [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+                    [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                         if (s)
                             co_await s->scrollToMessage(id);
                     }(scroller_, messageId),
@@ -1325,7 +1325,7 @@ void GroupChatScreen::onInfoAnswer(const QString& answer)
     }
     if (scroller_)
         startTask(
-            [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
+            [](QPointer<ChatScroller> s, QString id) -> QCoro::Task<void> {
                 if (s)
                     co_await s->scrollToMessage(id);
             }(scroller_, answer),

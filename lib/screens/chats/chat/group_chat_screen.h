@@ -50,7 +50,7 @@ class GroupLockedBanner;
 class GroupRepository;
 class IncomingCallHandler;
 class OngoingCallParticipants;
-class DirectChatScroller;
+class ChatScroller;
 class JumpLoadingBanner;
 class JumpToLatestButton;
 class MentionComposerState;
@@ -165,7 +165,7 @@ public:
     GroupChatAttachmentActions* attachmentActions() const { return attachments_; }
     GroupChatMessageActions* messageActions() const { return actions_; }
     GroupChatSearch* search() const { return search_; }
-    DirectChatScroller* scroller() const { return scroller_; }
+    ChatScroller* scroller() const { return scroller_; }
     VoiceRecordingController* recording() const { return recording_; }
     // The calls and meetings around the group.
     GroupChatCalls* calls() const { return calls_; }
@@ -299,7 +299,7 @@ private:
     GroupChatAttachmentActions* attachments_ = nullptr;
     GroupChatMessageActions* actions_ = nullptr;
     GroupChatSearch* search_ = nullptr;
-    DirectChatScroller* scroller_ = nullptr;
+    ChatScroller* scroller_ = nullptr;
     VoiceRecordingController* recording_ = nullptr;
     GroupChatCalls* calls_ = nullptr;
     MentionComposerState* mentionState_ = nullptr;

@@ -9,7 +9,7 @@
 #include "lib/screens/chats/chat/group_chat_mentions.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat/group_chat_search.h"
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/mention_member_list.h"
 #include "lib/screens/chats/chat/mention_picker_view.h"
 

@@ -24,7 +24,7 @@
 #include "lib/screens/chats/chat/chat_symbols.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat/group_chat_search.h"
