@@ -94,21 +94,9 @@ public:
     // while another runs or when the message is not the user's sent text;
     // the message is the user's by `myUserId`, else by its `isMine`.
     QCoro::Task<bool> editMessage(ChatMessage message, QString text);
-    // Marked deleted at once; a failure takes back only that mark.
-    QCoro::Task<void> deleteMessage(ChatMessage message);
-    // Pins or unpins by the local pinned list; the answer replaces it.
-    QCoro::Task<bool> togglePin(ChatMessage message);
-    bool isMessagePinned(const QString& messageId) const;
     bool isPinned(const QString& messageId) const { return isMessagePinned(messageId); }
-    // Applied at once; a message without an id changes only here, and a
-    // failure leaves the local change (the next reaction event corrects it).
-    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
-    QCoro::Task<void> removeReaction(ChatMessage message);
-    // True when the target conversation received the copy.
-    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
     // The options' edit rule: the user's sent text, under five minutes old.
     bool canEdit(const ChatMessage& message) const;
-    bool editing() const { return editing_; }
 
     void setStateByClientId(const QString& clientId, MessageSendState state,
                             const std::optional<QString>& serverId = std::nullopt);
@@ -163,6 +151,7 @@ protected:
     QString activeConversationId() const override { return effectiveConversationId(); }
     std::optional<QString> ownUserId() const override { return myUserId_; }
     QString logTag() const override { return QStringLiteral("ChatDetailViewModel"); }
+    MessageActionRules messageActionRules() const override;
     qint64 pageSize() const override { return kPageSize; }
     bool marksReadAfterNewerPages() const override { return false; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinned(); }
@@ -188,7 +177,6 @@ private:
     bool conversationResolveFailed_ = false;
     std::optional<ApiError> conversationResolveError_;
     std::optional<Completer<void>> ensureLoaded_;
-    bool editing_ = false;
     bool unblockingPeer_ = false;
     bool sendingFriendRequest_ = false;
 };

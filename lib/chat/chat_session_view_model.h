@@ -7,6 +7,7 @@
 #include "lib/models/attachment_upload_job.h"
 #include "lib/models/chat_message.h"
 #include "lib/transport/http/api_error.h"
+#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/socket/socket_service.h"
 
 #include <QJsonObject>
@@ -181,8 +182,44 @@ public:
     // bring; until then tests enter it here.
     void setHistoryModeForTesting(bool on) { historyMode_ = on; }
 
+    // The actions on one message, by the kind's `MessageActionRules`.
+    // Marked deleted at once; a failure takes back only that mark.
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+    // Pins or unpins by the local pinned list; the answer replaces it.
+    QCoro::Task<bool> togglePin(ChatMessage message);
+    bool isMessagePinned(const QString& messageId) const;
+    // Applied at once. Without the rules' roll-back a message without an id
+    // changes only here and a failure leaves the local change (the next
+    // reaction event corrects it); with it the reaction is always sent, a
+    // failed toggle takes the user's reaction back and a failed removal
+    // restores it.
+    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
+    QCoro::Task<void> removeReaction(ChatMessage message);
+    // True when the target conversation received the copy.
+    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
+    bool editing() const { return editing_; }
+
 protected:
     using Alive = std::shared_ptr<bool>;
+
+    // How a kind of chat runs the actions on one message.
+    struct MessageActionRules {
+        // The failure log's operation names.
+        QString editLog;
+        QString deleteLog;
+        QString pinLog;
+        QString forwardLog;
+        // An edit takes the server's mentions and reaches the pinned
+        // messages and the search results too.
+        bool editCarriesMentions = false;
+        // A failed pin is the view model's lastError.
+        bool pinFailureIsLastError = false;
+        bool reactionsRollBack = false;
+    };
+    virtual MessageActionRules messageActionRules() const = 0;
+    // The edit of the user's own (`mine`) sent text: refused (false, no
+    // request) while another runs or when the text cannot be edited.
+    QCoro::Task<bool> editAsSender(ChatMessage message, QString trimmed, bool mine, ChatEditOptions options);
 
     explicit ChatSessionViewModel(ChatSessionServices services);
 
@@ -247,6 +284,7 @@ protected:
     bool markReadPending_ = true;
     std::optional<StagedAttachment> stagedAttachment_;
     std::optional<ApiError> lastError_;
+    bool editing_ = false;
     std::exception_ptr lastUploadError_;
     int uploadFailureCount_ = 0;
     bool socketWasDown_ = false;

@@ -16,12 +16,12 @@
 #include "lib/media/voice_playback_controller.h"
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat/chat_composer.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 #include "lib/screens/chats/chat/direct_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/direct_chat_message_actions.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
-#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/direct_chat_search.h"
 #include "lib/screens/chats/chat/direct_message_options.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
@@ -452,6 +452,10 @@ void DirectChatScreen::startUp()
     setup.chatRepository = services_.chatRepository;
     setup.directRows = args_.directRows;
     setup.groupRows = args_.groupRows;
+    setup.list = list_;
+    setup.copyMessageText = [this](const ChatMessage& m) { copyMessageText(m); };
+    setup.reply = [this](const ChatMessage& m) { reply(m); };
+    setup.beginEdit = [this](const ChatMessage& m) { beginEdit(m); };
     actions_ = new DirectChatMessageActions(this, std::move(setup));
 
     DirectChatPeerHost host;
@@ -1062,42 +1066,8 @@ void DirectChatScreen::closePanels()
 
 void DirectChatScreen::openMessageOptions(const ChatMessage& message, const QString& rowKey)
 {
-    if (tornDown_ || rowKey.isEmpty())
-        return;
-    QWidget* overlay = window();
-    if (!overlay || !list_->isVisible())
-        return;
-    listModel_->flush();
-    list_->layoutViewport();
-    const auto [first, last] = list_->visibleRange();
-    int position = -1;
-    for (int p = first; p <= last && p >= 0; ++p) {
-        if (list_->keyAt(p) == rowKey) {
-            position = p;
-            break;
-        }
-    }
-    if (position < 0 || !list_->isLive(position))
-        return;
-    const QRect inViewport = list_->rowRect(position).intersected(list_->viewport()->rect());
-    if (inViewport.isEmpty())
-        return;
-    const QRect rowRect(list_->viewport()->mapTo(overlay, inViewport.topLeft()), inViewport.size());
-
-    DirectMessageScreenActions screen;
-    screen.copyMessageText = [this](const ChatMessage& m) { copyMessageText(m); };
-    screen.reply = [this](const ChatMessage& m) { reply(m); };
-    screen.forwardMessage = [this](const ChatMessage& m) {
-        if (actions_)
-            startTask(actions_->forwardMessage(m), QStringLiteral("forward"));
-    };
-    screen.beginEdit = [this](const ChatMessage& m) { beginEdit(m); };
-    screen.confirmDeleteMessage = [this](const ChatMessage& m) {
-        if (actions_)
-            startTask(actions_->confirmDeleteMessage(m), QStringLiteral("delete"));
-    };
-    MessageOptionsInputs inputs = directMessageOptionsInputs(message, viewModel_, rowRect, screen, this);
-    startTask(showMessageOptions(overlay, std::move(inputs)), QStringLiteral("options"));
+    if (!tornDown_ && actions_)
+        actions_->openMessageOptions(message, rowKey);
 }
 
 void DirectChatScreen::copyMessageText(const ChatMessage& message)
