@@ -17,12 +17,12 @@
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat/chat_composer.h"
 #include "lib/screens/chats/chat/chat_scroller.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 #include "lib/screens/chats/chat/direct_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/direct_chat_message_actions.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
-#include "lib/screens/chats/chat/direct_chat_search.h"
 #include "lib/screens/chats/chat/direct_message_options.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/jump_loading_banner.h"
@@ -409,7 +409,7 @@ void DirectChatScreen::startUp()
     step(QStringLiteral("bindWallpaper"));
 
     // 6. The in-chat search, the list's scrolling and the composer's focus.
-    DirectChatSearchHost searchHost;
+    ChatSearchHost searchHost;
     searchHost.viewModel = viewModel_;
     searchHost.rebuild = [this] {
         if (!tornDown_)
@@ -426,7 +426,8 @@ void DirectChatScreen::startUp()
             return scroller_->scrollToMessage(std::move(messageId));
         return []() -> QCoro::Task<bool> { co_return false; }();
     };
-    search_ = new DirectChatSearch(std::move(searchHost), this);
+    searchHost.logTag = QStringLiteral("DirectChatScreen");
+    search_ = new ChatSearch(std::move(searchHost), ChatSearchRules::direct(), this);
     ChatScrollerConfig scroll;
     scroll.list = list_;
     scroll.viewModel = viewModel_;

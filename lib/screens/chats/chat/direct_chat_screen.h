@@ -36,7 +36,7 @@ class DirectChatAttachmentActions;
 class ConversationWallpaperController;
 class DirectChatMessageActions;
 class DirectChatPeerActions;
-class DirectChatSearch;
+class ChatSearch;
 class FriendRemarkStore;
 class ChatScroller;
 class FloatingDateLabel;
@@ -124,7 +124,7 @@ public:
     DirectChatPeerActions* peerActions() const { return peer_; }
     DirectChatAttachmentActions* attachmentActions() const { return attachments_; }
     VoiceRecordingController* recording() const { return recording_; }
-    DirectChatSearch* search() const { return search_; }
+    ChatSearch* search() const { return search_; }
     ChatWallpaperLayer* backdrop() const { return backdrop_; }
     const std::shared_ptr<ConversationWallpaperController>& wallpaper() const { return wallpaper_; }
 
@@ -202,7 +202,7 @@ private:
     DirectChatPeerActions* peer_ = nullptr;
     DirectChatAttachmentActions* attachments_ = nullptr;
     VoiceRecordingController* recording_ = nullptr;
-    DirectChatSearch* search_ = nullptr;
+    ChatSearch* search_ = nullptr;
 
     QVBoxLayout* column_ = nullptr;
     ConversationTopBar* topBar_ = nullptr;

@@ -20,18 +20,18 @@
 #include "lib/media/attachment_menu_items.h"
 #include "lib/media/voice_playback_controller.h"
 #include "lib/screens/chats/chat/chat_composer.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
-#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/group_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/group_chat_calls.h"
 #include "lib/screens/chats/chat/group_chat_composer_controller.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
 #include "lib/screens/chats/chat/group_chat_message_actions.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
-#include "lib/screens/chats/chat/group_locked_banner.h"
 #include "lib/screens/chats/chat/group_chat_message_list.h"
+#include "lib/screens/chats/chat/group_locked_banner.h"
 #include "lib/screens/chats/chat/jump_loading_banner.h"
 #include "lib/screens/chats/chat/jump_to_latest_button.h"
 #include "lib/screens/chats/chat/mention_composer_state.h"
@@ -417,7 +417,7 @@ void GroupChatScreen::startUp()
         connections_ << connect(groupDetail_.get(), &ViewModelBase::changed, this,
                                 &GroupChatScreen::onGroupDetailChanged);
     connections_ << connect(viewModel_.get(), &ViewModelBase::changed, this, &GroupChatScreen::onViewModelChanged);
-    GroupChatSearchHost searchHost;
+    ChatSearchHost searchHost;
     searchHost.viewModel = viewModel_;
     searchHost.rebuild = [this] {
         if (!tornDown_) {
@@ -444,7 +444,8 @@ void GroupChatScreen::startUp()
     };
     searchHost.clock = services_.clock;
     searchHost.page = this;
-    search_ = new GroupChatSearch(std::move(searchHost), this);
+    searchHost.logTag = kTag;
+    search_ = new ChatSearch(std::move(searchHost), ChatSearchRules::group(), this);
     ChatScrollerConfig scroll;
     scroll.list = list_;
     scroll.viewModel = viewModel_;

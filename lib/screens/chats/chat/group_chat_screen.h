@@ -43,7 +43,7 @@ class GroupChatComposerController;
 class GroupChatMentions;
 class GroupChatMessageActions;
 class GroupChatMessageList;
-class GroupChatSearch;
+class ChatSearch;
 class GroupChatViewModel;
 class GroupDetailViewModel;
 class GroupLockedBanner;
@@ -164,7 +164,7 @@ public:
     GroupChatMentions* mentions() const { return mentions_; }
     GroupChatAttachmentActions* attachmentActions() const { return attachments_; }
     GroupChatMessageActions* messageActions() const { return actions_; }
-    GroupChatSearch* search() const { return search_; }
+    ChatSearch* search() const { return search_; }
     ChatScroller* scroller() const { return scroller_; }
     VoiceRecordingController* recording() const { return recording_; }
     // The calls and meetings around the group.
@@ -298,7 +298,7 @@ private:
     GroupChatMentions* mentions_ = nullptr;
     GroupChatAttachmentActions* attachments_ = nullptr;
     GroupChatMessageActions* actions_ = nullptr;
-    GroupChatSearch* search_ = nullptr;
+    ChatSearch* search_ = nullptr;
     ChatScroller* scroller_ = nullptr;
     VoiceRecordingController* recording_ = nullptr;
     GroupChatCalls* calls_ = nullptr;

@@ -6,10 +6,10 @@
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/chat/group_member_for_message.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
-#include "lib/screens/chats/chat/group_chat_screen.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
 #include "lib/screens/chats/chat/group_chat_message_list.h"
+#include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat/mention_member_list.h"
 #include "lib/screens/chats/chat/mention_picker_view.h"
 
