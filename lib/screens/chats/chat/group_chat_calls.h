@@ -37,9 +37,10 @@ class SocketService;
 // What the group chat's calls and meetings take from their page.
 struct GroupChatCallsHost {
     QWidget* page = nullptr;
+    // The group record (the group detail's).
     std::function<GroupConversation()> group;
-    // The page's copy of the record takes the new one and rebuilds.
-    std::function<void(GroupConversation)> setGroup;
+    // The running call the page opened with (its record's).
+    std::optional<ActiveCallSummary> initialCall;
     // The page is the navigator's top page.
     std::function<bool()> isCurrentRoute;
     std::function<void()> rebuild;
@@ -59,7 +60,7 @@ std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupCo
                                                                    bool busy, bool joinRecorded);
 
 // A group chat's calls and meetings: the call events of the socket and the
-// call record they keep on the page, the participants of the running call,
+// running call they keep for the page, the participants of the running call,
 // the header's call buttons and the running call's join, the meeting
 // notices, ends and controller of the group detail, the meeting join, the
 // check-in after opening and the day check on resume, and the two banners
@@ -97,6 +98,12 @@ public:
     // The banners to place under the header (made on first call).
     QWidget* takeMeetingBanner(QWidget* parent);
     QWidget* takeCallBanner(QWidget* parent);
+    // The group's running call as the page shows it: the opening record's,
+    // then as the call events and the detail refreshes they do not overtake
+    // leave it.
+    const std::optional<ActiveCallSummary>& shownCall() const { return shownCall_; }
+    // A record the info page handed back brings its call along.
+    void adoptRecordCall(std::optional<ActiveCallSummary> call);
     // The header's call buttons and their rules, into the page's bar values.
     void fillTopBar(ConversationTopBarConfig& bar) const;
     // New values for both banners.
@@ -145,6 +152,8 @@ public:
 
 private:
     QString groupId() const;
+    // The group record with the shown call.
+    GroupConversation shownGroup() const;
     bool isLocked() const;
     void subscribe();
     QCoro::Task<void> startCall(QString type);
@@ -165,6 +174,7 @@ private:
     bool disposed_ = false;
     bool callOpening_ = false;
     bool joiningMeeting_ = false;
+    std::optional<ActiveCallSummary> shownCall_;
     std::optional<QString> joiningMessageId_;
     std::optional<std::chrono::microseconds> lastCallEventAt_;
     // Raised by every call change from the socket; a refresh compares it

@@ -207,7 +207,7 @@ protected:
         return page;
     }
     GroupChatCalls* calls() const { return page->calls(); }
-    const std::optional<ActiveCallSummary>& shownCall() const { return page->group()->activeCall; }
+    const std::optional<ActiveCallSummary>& shownCall() const { return calls()->shownCall(); }
     bool callBannerShown() const { return calls()->callBanner() && calls()->callBanner()->isVisible(); }
     bool meetingBannerShown() const { return calls()->meetingBanner() && calls()->meetingBanner()->isVisible(); }
     // Waits for the event to land: a refresh of the participants or the call.
@@ -781,7 +781,6 @@ TEST_F(GroupChatCallsTest, TheRoomOpensOnlyWhileTheChatIsTheCurrentRoute)
     GroupChatCallsHost host;
     host.page = window.get();
     host.group = [detail] { return detail->group(); };
-    host.setGroup = [](GroupConversation) {};
     host.isCurrentRoute = [&current] { return current; };
     host.rebuild = [] {};
     GroupChatCallsServices callServices;
@@ -805,10 +804,9 @@ TEST_F(GroupChatCallsTest, TheRoomOpensOnlyWhileTheChatIsTheCurrentRoute)
     // Without the chat's callback the controller stream opens it, under the
     // same rule.
     chatCalls->dispose();
-    auto* streamOnly =
-        new GroupChatCalls(GroupChatCallsHost{window.get(), [detail] { return detail->group(); },
-                                              [](GroupConversation) {}, [&current] { return current; }, [] {}},
-                           detail, nullptr, GroupChatCallsServices{});
+    auto* streamOnly = new GroupChatCalls(GroupChatCallsHost{window.get(), [detail] { return detail->group(); },
+                                                             std::nullopt, [&current] { return current; }, [] {}},
+                                          detail, nullptr, GroupChatCallsServices{});
     detail->setMeetingCallback(nullptr);
     current = false;
     detail->showMeetingRoom();
