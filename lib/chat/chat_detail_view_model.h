@@ -59,7 +59,6 @@ public:
     // Joins the running resolution or starts one; never fails.
     QCoro::Task<void> ensureConversationLoaded();
     QCoro::Task<void> refreshPeerProfile(QString conversationId);
-    QCoro::Task<void> resolveMyUserId();
     QCoro::Task<void> loadPinned();
 
     // The text as a pending message, then over the repository: true when
@@ -74,7 +73,6 @@ public:
     QCoro::Task<bool> sendVideoAttachment(QString mimeType, QString fileName, bool deleteAfter,
                                           std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
                                           qint64 size);
-    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // The staged file with this caption: false at once unless bytes, name and
     // MIME type are there and the bytes fit the limit.
     QCoro::Task<bool> sendStagedAttachment(std::optional<QString> caption);
@@ -152,6 +150,7 @@ protected:
     std::optional<QString> ownUserId() const override { return myUserId_; }
     QString logTag() const override { return QStringLiteral("ChatDetailViewModel"); }
     MessageActionRules messageActionRules() const override;
+    void adoptOwnUserId(const QString& id) override;
     qint64 pageSize() const override { return kPageSize; }
     bool marksReadAfterNewerPages() const override { return false; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinned(); }

@@ -28,6 +28,7 @@ class AppIconBadge;
 class AttachmentUploadJobs;
 class ChatRepository;
 class MessageSearchRepository;
+class VideoThumbnailSource;
 struct MessageSearchHit;
 
 // What both chat view models are built with. The badge and the upload jobs
@@ -91,6 +92,8 @@ public:
     // The largest staged file or image, and the largest voice message, in bytes.
     static constexpr qint64 kStagedSizeLimit = 26'214'400;
     static constexpr qint64 kVoiceSizeLimit = 20'971'520;
+    // The largest video a chat sends.
+    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // The actions on a pending or failed attachment message; its upload job
     // is the one of its client id, else of its id.
     // The job restarts (not awaited) and the message is sending again.
@@ -198,6 +201,9 @@ public:
     // True when the target conversation received the copy.
     QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
     bool editing() const { return editing_; }
+    // The signed-in user's id from the server, once; a failure leaves it
+    // unknown.
+    QCoro::Task<void> resolveMyUserId();
 
 protected:
     using Alive = std::shared_ptr<bool>;
@@ -220,6 +226,20 @@ protected:
     // The edit of the user's own (`mine`) sent text: refused (false, no
     // request) while another runs or when the text cannot be edited.
     QCoro::Task<bool> editAsSender(ChatMessage message, QString trimmed, bool mine, ChatEditOptions options);
+    // The id just learned: the kind's list and state that depend on it.
+    virtual void adoptOwnUserId(const QString& id);
+    // A voice message as a pending message and its upload job (started, not
+    // awaited) when `permitted` and its size fits; else its file is deleted.
+    QCoro::Task<bool> sendVoiceAs(bool permitted, QString conversationId, QString senderId, qint64 durationMs,
+                                  QString fileName, std::function<std::shared_ptr<QIODevice>()> openStream,
+                                  QString localPath, qint64 size);
+    // A video job (started, not awaited) for a "video/" MIME type of 1 byte
+    // to 200 MiB when `permitted`; a declined video's file is deleted when
+    // `deleteAfter`.
+    QCoro::Task<bool> startVideoJobAs(bool permitted, QString conversationId, QString senderId, QString mimeType,
+                                      QString fileName, bool deleteAfter,
+                                      std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                                      qint64 size, std::shared_ptr<VideoThumbnailSource> thumbnails);
 
     explicit ChatSessionViewModel(ChatSessionServices services);
 

@@ -30,7 +30,6 @@ public:
     // Queued by the screen once it is shown; the first open tells its
     // listeners from a task queued after the current one.
     void open();
-    QCoro::Task<void> resolveMyUserId();
     // One load at a time; a caller during a load joins it.
     QCoro::Task<void> loadPinnedMessages();
 
@@ -52,7 +51,6 @@ public:
     // to 200 MiB; a declined video's local file is deleted when `deleteAfter`.
     QCoro::Task<bool> sendVideo(QString mimeType, QString fileName, bool deleteAfter,
                                 std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath, qint64 size);
-    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // As the direct chat's; a declined voice message's file is deleted.
     QCoro::Task<bool> sendVoiceMessage(qint64 durationMs, QString fileName,
                                        std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
