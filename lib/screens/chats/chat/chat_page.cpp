@@ -317,10 +317,19 @@ void ChatPage::followLifecycle()
                             &ChatPage::onLifecycleChanged);
 }
 
-void ChatPage::setActions(MessageActions* messages, ChatAttachmentActions* attachments)
+void ChatPage::fillAttachmentHost(ChatAttachmentHost& host)
 {
-    messageActions_ = messages;
-    attachmentActions_ = attachments;
+    host.page = this;
+    host.setSending = [this](bool sending) {
+        sending_ = sending;
+        rebuild();
+    };
+    host.closeMenu = [this] {
+        if (attachmentsOpen_) {
+            attachmentsOpen_ = false;
+            rebuild();
+        }
+    };
 }
 
 // ---------------------------------------------------------------- tear-down

@@ -27,6 +27,7 @@ namespace quillo {
 class AccountFeatureStore;
 class AttachmentCache;
 class ChatAttachmentActions;
+struct ChatAttachmentHost;
 class ChatComposer;
 class ChatRepository;
 class ChatSessionViewModel;
@@ -188,8 +189,10 @@ protected:
     // The composer's editor tells `onComposerFocusChanged`.
     void watchComposerFocus();
     void followLifecycle();
-    // The list's message and attachment actions, made by the kind.
-    void setActions(MessageActions* messages, ChatAttachmentActions* attachments);
+    // What every kind's attachment actions take from the page: the page
+    // itself, its sending flag and the menu's close; the kind adds what a
+    // sent staged file clears.
+    template <typename Host> Host attachmentHost();
 
     // ---- tear-down steps the kinds share.
     void beginTearDown();
@@ -279,9 +282,19 @@ protected:
     QHash<QString, QString> messageKeys_;
     QString boundWallpaperConversation_;
 
+private:
+    void fillAttachmentHost(ChatAttachmentHost& host);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
+
+template <typename Host> Host ChatPage::attachmentHost()
+{
+    Host host;
+    fillAttachmentHost(host);
+    return host;
+}
 
 }  // namespace quillo

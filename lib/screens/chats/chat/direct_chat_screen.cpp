@@ -243,23 +243,12 @@ void DirectChatScreen::openViewModel()
         });
     }
     // The staged send, the attachment menu's entries and the list's upload actions.
-    DirectChatAttachmentHost attachmentHost;
-    attachmentHost.page = this;
-    attachmentHost.setSending = [this](bool sending) {
-        sending_ = sending;
-        rebuild();
-    };
+    auto attachmentHost = this->attachmentHost<DirectChatAttachmentHost>();
     attachmentHost.onStagedSent = [this] {
         composerText_->setValue(ComposerValue::withCaret(QString(), 0));
         replyTo_.reset();
         if (scroller_)
             scroller_->scrollToLatest();
-    };
-    attachmentHost.closeMenu = [this] {
-        if (attachmentsOpen_) {
-            attachmentsOpen_ = false;
-            rebuild();
-        }
     };
     attachmentHost.conversation = [this] { return conversation(); };
     attachmentActions_ = new DirectChatAttachmentActions(viewModel_, std::move(attachmentHost), this);

@@ -130,15 +130,7 @@ MessageOptionsInputs GroupChatMessageActions::optionsInputs(const ChatMessage& m
         if (self)
             self->copyMessageText(message);
     };
-    inputs.onReact = [weak, message](std::optional<QString> emoji) {
-        const std::shared_ptr<GroupChatViewModel> vm = weak.lock();
-        if (!vm)
-            return;
-        if (emoji)
-            startDetached(vm->toggleReaction(message, *emoji), kTag, QStringLiteral("toggleReaction"));
-        else
-            startDetached(vm->removeReaction(message), kTag, QStringLiteral("removeReaction"));
-    };
+    inputs.onReact = reactThroughChat(viewModel, message, kTag);
     if (!message->attachmentId.value_or(QString()).isEmpty()) {
         inputs.onDownload = [message] {
             startDetached(saveMessageAttachment(message), kTag, QStringLiteral("saveMessageAttachment"));

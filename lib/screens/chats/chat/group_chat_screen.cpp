@@ -329,13 +329,8 @@ void GroupChatScreen::makeControllers()
     makeScroller(std::move(scroll));
     watchComposerFocus();
 
-    GroupChatAttachmentHost attachmentHost;
-    attachmentHost.page = this;
+    auto attachmentHost = this->attachmentHost<GroupChatAttachmentHost>();
     attachmentHost.group = [this] { return group(); };
-    attachmentHost.setSending = [this](bool sending) {
-        sending_ = sending;
-        rebuild();
-    };
     attachmentHost.onStagedSent = [this] {
         text_->setValue(ComposerValue::withCaret(QString(), 0));
         replyTo_.reset();
@@ -344,12 +339,6 @@ void GroupChatScreen::makeControllers()
     attachmentHost.scrollToNewest = [this] {
         if (scroller_)
             scroller_->scrollToLatest();
-    };
-    attachmentHost.closeMenu = [this] {
-        if (attachmentsOpen_) {
-            attachmentsOpen_ = false;
-            rebuild();
-        }
     };
     attachmentActions_ = new GroupChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
 

@@ -58,6 +58,20 @@ QCoro::Task<bool> forwardThenNote(std::shared_ptr<ChatSessionViewModel> viewMode
 
 }  // namespace
 
+std::function<void(std::optional<QString> emoji)> reactThroughChat(std::weak_ptr<ChatSessionViewModel> chat,
+                                                                   ChatMessage message, QString logTag)
+{
+    return [chat, message, logTag](std::optional<QString> emoji) {
+        const std::shared_ptr<ChatSessionViewModel> vm = chat.lock();
+        if (!vm)
+            return;
+        if (emoji)
+            startDetached(vm->toggleReaction(message, *emoji), logTag, QStringLiteral("toggleReaction"));
+        else
+            startDetached(vm->removeReaction(message), logTag, QStringLiteral("removeReaction"));
+    };
+}
+
 MessageActions::MessageActions(QWidget* page, MessageActionsSetup setup, QString logTag)
     : QObject(page), page_(page), setup_(std::move(setup)), logTag_(std::move(logTag))
 {

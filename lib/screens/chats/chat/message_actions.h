@@ -30,6 +30,11 @@ class MessageListView;
 using ForwardedCallback = std::function<void(const QStringList& directIds, const QStringList& groupIds,
                                              const ChatMessage& message, const std::optional<QString>& note)>;
 
+// The options' reaction choice through the chat: an emoji sets the user's
+// reaction, none removes it; nothing once the chat is gone.
+std::function<void(std::optional<QString> emoji)> reactThroughChat(std::weak_ptr<ChatSessionViewModel> chat,
+                                                                   ChatMessage message, QString logTag);
+
 // What every chat's message actions take from their page.
 struct MessageActionsSetup {
     std::shared_ptr<ChatSessionViewModel> viewModel;
