@@ -1,16 +1,29 @@
-// One live message against a list of 10,000 conversations: the view model
-// applies it and the row model follows, as the list screen would see it.
-// Prints the time per event beside its bound and fails when the row model
-// resets instead of moving the row.
+// One live message against a list of 10,000 conversations, every peer with
+// a picture: the view model applies it and the row model follows, as the
+// list screen would see it. Then the painted list at 1280 x 720, offscreen,
+// at twenty places through the list: one screen of rows painted with their
+// pictures from the picture cache (bound: 16 ms, a frame), beside the first
+// paint of each place while its pictures still load (initials; reported
+// only). The pictures come from the reference server, which the benchmark
+// starts itself. Prints each figure beside its bound and fails when the row
+// model resets instead of moving the row, when a bound is missed, or when a
+// painted screen asks for a picture again.
+//   build/bin/chat_list_benchmark
+#include "benchmarks/support/list_pictures.h"
+#include "lib/screens/chats/chat_list/conversation_list_view.h"
+#include "lib/screens/chats/chat_list/conversation_tile.h"
 #include "lib/screens/chats/chat_list/view_models/chat_list_view_model.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace quillo;
 
@@ -19,6 +32,16 @@ namespace {
 constexpr int kRows = 10'000;
 constexpr int kEvents = 200;
 constexpr double kBoundMs = 2.0;
+constexpr int kPlaces = 20;
+constexpr double kPaintBoundMs = 16.0;
+
+benchmarks::ListPictures* pictures = nullptr;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 QList<DirectConversation> seededRows()
 {
@@ -31,6 +54,7 @@ QList<DirectConversation> seededRows()
         UserSummary::Fields peer;
         peer.id = QStringLiteral("u%1").arg(i);
         peer.displayName = QStringLiteral("User %1").arg(i);
+        peer.avatarUrl = pictures->url(i);
         f.peer = UserSummary(peer);
         ChatMessage::Fields m;
         m.id = QStringLiteral("m%1").arg(i);
@@ -71,9 +95,67 @@ double viewModelAloneMs()
 
 }  // namespace
 
+// The painted list: the screens of rows at kPlaces places, each painted
+// while its pictures load and again once they are in the cache.
+struct PaintFigures {
+    double loadingMs = 0;
+    double shownMs = 0;
+    int asked = 0;
+    int askedAgain = 0;
+    bool shown = true;
+};
+
+PaintFigures paintTheList(ConversationRowModel& model)
+{
+    ConversationListModel items(&model);
+    ConversationTile tile({});
+    ConversationListView view(&items, &tile, nullptr);
+    view.resize(1280, 720);
+    view.show();
+    QCoreApplication::processEvents();
+    RowAvatarPainter& avatars = RowAvatarPainter::instance();
+    const int askedBefore = avatars.requestCount();
+    std::vector<double> loading;
+    std::vector<double> shown;
+    PaintFigures figures;
+    QElapsedTimer timer;
+    for (int place = 0; place < kPlaces; ++place) {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() * place / (kPlaces - 1));
+        timer.start();
+        view.viewport()->grab();
+        loading.push_back(timer.nsecsElapsed() / 1e6);
+        figures.shown = benchmarks::ListPictures::settle() && figures.shown;
+        QCoreApplication::processEvents();
+        const int asked = avatars.requestCount();
+        timer.restart();
+        view.viewport()->grab();
+        shown.push_back(timer.nsecsElapsed() / 1e6);
+        figures.askedAgain += avatars.requestCount() - asked;
+        // The top row of the screen shows its picture.
+        const QModelIndex top = view.indexAt(QPoint(10, 10));
+        const ConversationTileContent content = tile.contentAt(top);
+        RowAvatar avatar;
+        avatar.name = content.avatarName;
+        avatar.avatarUrl = content.avatarUrl;
+        figures.shown = figures.shown &&
+                        avatars.hasPicture(avatar, ConversationTile::kAvatarSize, view.viewport()->devicePixelRatioF());
+    }
+    figures.asked = avatars.requestCount() - askedBefore;
+    figures.loadingMs = median(loading);
+    figures.shownMs = median(shown);
+    return figures;
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmarks::ListPictures served;
+    if (!served.start()) {
+        std::printf("The reference server did not start\n");
+        return 1;
+    }
+    pictures = &served;
     const double viewModelMs = viewModelAloneMs();
     ChatListServices services;
     ChatListViewModel vm(services);
@@ -96,5 +178,16 @@ int main(int argc, char** argv)
         std::printf("The row model did not follow the event incrementally\n");
         return 1;
     }
-    return perEventMs <= kBoundMs ? 0 : 1;
+
+    const PaintFigures paint = paintTheList(model);
+    const bool paintOk = paint.shownMs <= kPaintBoundMs && paint.askedAgain == 0 && paint.shown;
+    std::printf(
+        "One screen of rows (1280 x 720) painted with their pictures: %.2f ms (bound: %.0f ms; %.2f of it) %s\n",
+        paint.shownMs, kPaintBoundMs, paint.shownMs / kPaintBoundMs, paintOk ? "OK" : "OVER");
+    std::printf("  the first paint of a place, its pictures still loading (reported only): %.2f ms\n", paint.loadingMs);
+    std::printf("  pictures downloaded over %d places (%d addresses in all): %d, asked again when painted from the "
+                "cache: %d, shown: %s\n",
+                kPlaces, benchmarks::ListPictures::kDistinct, paint.asked, paint.askedAgain,
+                paint.shown ? "yes" : "NO");
+    return perEventMs <= kBoundMs && paintOk ? 0 : 1;
 }

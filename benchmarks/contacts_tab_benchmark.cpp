@@ -1,12 +1,16 @@
-// The contacts tab's list with 5,000 friends, offscreen at 1280 x 720: the
-// view model's rows to a painted list (the sections derived, the model
+// The contacts tab's list with 5,000 friends, every one with a picture,
+// offscreen at 1280 x 720: the view model's rows to a painted list (the sections derived, the model
 // filled, the index keys set, the list laid out and one viewport painted;
 // bound 50 ms), then one presence event (the new rows as the view model
 // hands them over, checked against the shown ones, only the changed row
 // replaced and repainted, the sections kept; bound 1 ms). The full
-// re-derivation (the sort) is reported without a bound. Prints each figure
-// beside its bound and fails when one is missed.
+// re-derivation (the sort) is reported without a bound. The pictures come
+// from the reference server, which the benchmark starts itself, and are in
+// the picture cache before the measured rounds, which paint them from there.
+// Prints each figure beside its bound and fails when one is missed or when
+// a measured round asks for a picture.
 //   build/bin/contacts_tab_benchmark
+#include "benchmarks/support/list_pictures.h"
 #include "lib/contacts/contact_sections.h"
 #include "lib/contacts/views/contacts_list_model.h"
 #include "lib/contacts/views/contacts_tab.h"
@@ -30,6 +34,8 @@ constexpr int kRounds = 20;
 constexpr double kPaintBoundMs = 50.0;
 constexpr double kPresenceBoundMs = 1.0;
 
+benchmarks::ListPictures* pictures = nullptr;
+
 QList<UserSummary> friendRows()
 {
     const QStringList starts{QStringLiteral("a"),  QStringLiteral("B"),  QStringLiteral("c"), QStringLiteral("Z"),
@@ -43,6 +49,7 @@ QList<UserSummary> friendRows()
         if (i % 11 == 0)
             f.remark = QStringLiteral("Remark %1").arg(i);
         f.online = i % 3 == 0;
+        f.avatarUrl = pictures->url(i);
         f.isCustomerService = i < 3;
         rows.append(UserSummary(f));
     }
@@ -61,7 +68,36 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    benchmarks::ListPictures served;
+    if (!served.start()) {
+        std::printf("The reference server did not start\n");
+        return 1;
+    }
+    pictures = &served;
     const QList<UserSummary> rows = friendRows();
+    // Every picture into the cache, at the rows' avatar size.
+    RowAvatarPainter& avatars = RowAvatarPainter::instance();
+    {
+        QImage warm(ContactsRowDelegate::kAvatarSize, ContactsRowDelegate::kAvatarSize,
+                    QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&warm);
+        for (int i = 0; i < benchmarks::ListPictures::kDistinct; ++i) {
+            RowAvatar avatar;
+            avatar.avatarUrl = pictures->url(i);
+            avatars.paint(painter, QRectF(warm.rect()), avatar, nullptr, {});
+        }
+    }
+    if (!benchmarks::ListPictures::settle()) {
+        std::printf("The pictures did not arrive\n");
+        return 1;
+    }
+    int cached = 0;
+    for (int i = 0; i < benchmarks::ListPictures::kDistinct; ++i) {
+        RowAvatar avatar;
+        avatar.avatarUrl = pictures->url(i);
+        cached += avatars.hasPicture(avatar, ContactsRowDelegate::kAvatarSize, 1.0) ? 1 : 0;
+    }
+    const int askedBefore = avatars.requestCount();
 
     std::vector<double> paints;
     std::vector<double> presences;
@@ -136,12 +172,16 @@ int main(int argc, char** argv)
     const double paintMs = median(paints);
     const double presenceMs = median(presences);
     const bool onlyOneRow = resets == 0 && changedRows == kRounds && sectionsKept;
-    const bool paintOk = paintMs < kPaintBoundMs;
+    const int askedAgain = avatars.requestCount() - askedBefore;
+    const bool paintOk = paintMs < kPaintBoundMs && askedAgain == 0 && cached == benchmarks::ListPictures::kDistinct;
     const bool presenceOk = presenceMs < kPresenceBoundMs && onlyOneRow;
-    std::printf("Contacts tab, %d friends: rows to a painted list (sections, index): %.2f ms (bound: %.0f ms) %s\n",
+    std::printf("Contacts tab, %d friends with pictures: rows to a painted list (sections, index): %.2f ms "
+                "(bound: %.0f ms) %s\n",
                 kFriends, paintMs, kPaintBoundMs, paintOk ? "ok" : "MISSED");
-    std::printf("One presence event, new rows to the repainted row: %.3f ms (bound: %.1f ms) %s\n", presenceMs,
-                kPresenceBoundMs, presenceOk ? "ok" : "MISSED");
+    std::printf("  pictures: %d addresses, %d of them in the cache before the rounds; asked for during them: %d\n",
+                benchmarks::ListPictures::kDistinct, cached, askedAgain);
+    std::printf("One presence event, new rows to the repainted row with its picture: %.3f ms (bound: %.1f ms) %s\n",
+                presenceMs, kPresenceBoundMs, presenceOk ? "ok" : "MISSED");
     std::printf("  model resets %d, rows changed %d over %d events, sections kept: %s\n", resets, changedRows, kRounds,
                 sectionsKept ? "yes" : "no");
     std::printf("  the row repainted through the list widget with the window's flush (reported only): %.3f ms\n",

@@ -12,6 +12,12 @@ QString eventsKey(const QString& channel)
     return channel + QStringLiteral("#events");
 }
 
+// Where the application's handler of a channel listens.
+QString appKey(const QString& channel)
+{
+    return channel + QStringLiteral("#app");
+}
+
 // Suspends a coroutine until the messenger brings the reply of one message.
 // Replies are always delivered later on the event loop, never inside send().
 struct ReplyAwaiter {
@@ -74,11 +80,14 @@ MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
 {
 }
 
-QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const
+namespace {
+
+// One call over the messenger under `key`, named `channel` in the errors.
+QCoro::Task<QVariant> invokeOver(BinaryMessenger* messenger, QString key, QString channel, QString method,
+                                 QVariant arguments)
 {
-    const QString channel = name_;
     // A named awaiter: GCC 12 destroys temporaries of a co_await expression twice.
-    ReplyAwaiter awaiter{messenger_, channel, MethodCodec::encodeMethodCall({method, arguments}), {}};
+    ReplyAwaiter awaiter{messenger, key, MethodCodec::encodeMethodCall({method, arguments}), {}};
     const QByteArray reply = co_await awaiter;
     if (reply.isNull())
         throw MissingPluginException(
@@ -91,13 +100,13 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     co_return *envelope->result;
 }
 
-void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
+void installHandler(BinaryMessenger* messenger, const QString& key, MethodCallHandler handler)
 {
     if (!handler) {
-        messenger_->setMessageHandler(name_, {});
+        messenger->setMessageHandler(key, {});
         return;
     }
-    messenger_->setMessageHandler(name_, [handler](const QByteArray& message, BinaryReply reply) {
+    messenger->setMessageHandler(key, [handler](const QByteArray& message, BinaryReply reply) {
         const auto call = MethodCodec::decodeMethodCall(message);
         if (!call) {
             reply(MethodCodec::encodeError({QStringLiteral("error"), QStringLiteral("Invalid method call"), {}}));
@@ -105,6 +114,28 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         }
         handler(*call, MethodResult(std::move(reply)));
     });
+}
+
+}  // namespace
+
+QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const
+{
+    return invokeOver(messenger_, name_, name_, std::move(method), std::move(arguments));
+}
+
+QCoro::Task<QVariant> MethodChannel::invokeAppMethod(QString method, QVariant arguments) const
+{
+    return invokeOver(messenger_, appKey(name_), name_, std::move(method), std::move(arguments));
+}
+
+void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
+{
+    installHandler(messenger_, name_, std::move(handler));
+}
+
+void MethodChannel::setAppMethodCallHandler(MethodCallHandler handler) const
+{
+    installHandler(messenger_, appKey(name_), std::move(handler));
 }
 
 namespace {

@@ -73,6 +73,14 @@ public:
     void setMethodCallHandler(MethodCallHandler handler) const;
     void setAsyncMethodCallHandler(AsyncMethodCallHandler handler) const;
 
+    // The other direction of the same channel: the native side invokes a
+    // method of the application, whose handler is kept apart from the
+    // native side's own, so both sides of one channel can answer. Throws
+    // like invokeMethod; MissingPluginException while the application
+    // installed no handler.
+    QCoro::Task<QVariant> invokeAppMethod(QString method, QVariant arguments = {}) const;
+    void setAppMethodCallHandler(MethodCallHandler handler) const;
+
 private:
     QString name_;
     BinaryMessenger* messenger_;

@@ -5,8 +5,13 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/calls/call_repository.h"
+#include "lib/calls/call_waiting_tone.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/incoming_call_platform_hook.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/calls/native_call_entries.h"
+#include "lib/transport/api/api_client.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -46,11 +51,32 @@ public:
     }
 };
 
+// The native call bridges and the calls REST facade: one instance each for
+// the process, shared by one-to-one calls, group calls, voice meetings and
+// the incoming-call presentation. The call-UI bridge initialises itself
+// when it is first handed out; the waiting tone is one per call session.
+void registerCallBridges(ServiceLocator& locator)
+{
+    locator.registerLazySingleton<CallRepository>([] { return std::make_shared<CallRepository>(lookUp<ApiClient>()); });
+    locator.registerLazySingleton<CallUiBridge>([] {
+        auto bridge = std::make_shared<CallUiBridge>();
+        startDetached(bridge->initialize(), QStringLiteral("CallKit"), QStringLiteral("initialize"));
+        return bridge;
+    });
+    locator.registerLazySingleton<CallService>([] { return std::make_shared<CallService>(); });
+    locator.registerLazySingleton<CallAudio>([] { return std::make_shared<CallAudio>(); });
+    locator.registerLazySingleton<CallRingtone>([] { return std::make_shared<CallRingtone>(); });
+    locator.registerLazySingleton<PipController>([] { return std::make_shared<PipController>(); });
+    locator.registerLazySingleton<VoipPushListener>([] { return std::make_shared<VoipPushListener>(); });
+    locator.registerFactory<CallWaitingTone>([] { return std::make_shared<CallWaitingTone>(); });
+}
+
 }  // namespace
 
 void registerCallsServices()
 {
     auto& locator = ServiceLocator::instance();
+    registerCallBridges(locator);
     locator.registerLazySingleton<IncomingCallHandler>([] {
         return std::make_shared<IncomingCallHandler>(lookUp<ApiBaseUrlSource>(), lookUp<SecureStore>(),
                                                      lookUp<SocketService>());

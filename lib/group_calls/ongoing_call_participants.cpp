@@ -2,6 +2,7 @@
 
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/calls/call_record_rules.h"
 #include "lib/transport/api/api_client.h"
 
 #include <QPointer>
@@ -12,13 +13,6 @@ namespace {
 const QString kTag = QStringLiteral("OngoingCallParticipants");
 
 }  // namespace
-
-bool isFinishedCallStatus(const QString& status)
-{
-    const QString upper = status.trimmed().toUpper();
-    return upper == QLatin1String("ENDED") || upper == QLatin1String("MISSED") || upper == QLatin1String("REJECTED") ||
-           upper == QLatin1String("CANCELLED");
-}
 
 OngoingCallParticipants::OngoingCallParticipants(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
@@ -50,7 +44,7 @@ QCoro::Task<void> OngoingCallParticipants::refresh()
         const CallRecord call = co_await std::move(loading);
         if (!self || self->isDisposed() || self->generation_ != generation)
             co_return;
-        if (isFinishedCallStatus(call.status.value_or(QString()))) {
+        if (isClosedCallStatus(call)) {
             // The call no longer runs: the banner has nothing to show.
             self->participants_.clear();
             self->callId_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/view_model/view_model_base.h"
+#include "lib/calls/call_record_rules.h"
 #include "lib/models/call_records.h"
 
 #include <QList>
@@ -47,8 +48,11 @@ private:
     int loads_ = 0;
 };
 
-// A call status that no longer runs: "ENDED", "MISSED", "REJECTED" or
-// "CANCELLED", in any case.
-bool isFinishedCallStatus(const QString& status);
+// The group chat's name of isClosedCallStatus, for its callers until they
+// call that one itself.
+inline bool isFinishedCallStatus(const QString& status)
+{
+    return isClosedCallStatus(status);
+}
 
 }  // namespace quillo

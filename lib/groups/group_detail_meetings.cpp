@@ -146,14 +146,32 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinMeeting(QString meetin
 QCoro::Task<void> GroupDetailViewModel::runJoin(QString meetingId, Completer<VoiceMeetingLaunch> done)
 {
     QPointer<GroupDetailViewModel> self(this);
-    auto steps = joinSteps(meetingId);
-    const VoiceMeetingLaunch launch = co_await std::move(steps);
-    if (self && self->joiningMeetingId_ == meetingId) {
-        self->joiningMeeting_.reset();
-        self->joiningMeetingId_.reset();
-        self->notifyIfActive();
+    VoiceMeetingLaunch launch = failedLaunch();
+    std::exception_ptr failure;
+    try {
+        auto steps = joinSteps(meetingId);
+        launch = co_await std::move(steps);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    done.complete(launch);
+    if (failure) {
+        // Opening the room (or anything else) threw: a failed join like any
+        // other, with its error for the caller's toast.
+        debugLog(QStringLiteral("[GroupDetailViewModel] meeting join threw: ") + describeError(failure));
+        if (self)
+            self->lastError_ = toApiError(failure);
+    }
+    // Ended on every path: a join left running would turn every later one away.
+    if (self) {
+        const bool running = self->joiningMeetingId_ == meetingId;
+        if (running) {
+            self->joiningMeeting_.reset();
+            self->joiningMeetingId_.reset();
+        }
+        if (running || failure)
+            self->notifyIfActive();
+    }
+    done.complete(std::move(launch));
 }
 
 QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinSteps(QString meetingId)

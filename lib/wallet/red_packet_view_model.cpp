@@ -1,6 +1,7 @@
 #include "lib/wallet/red_packet_view_model.h"
 
 #include "lib/base/detached_task.h"
+#include "lib/base/logger.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/wallet/opened_red_packets.h"
 #include "lib/wallet/wallet_exception.h"
@@ -28,9 +29,10 @@ void insertUserOf(QSet<QString>& ids, const std::optional<WalletUserRef>& user)
 }  // namespace
 
 RedPacketViewModel::RedPacketViewModel(std::shared_ptr<WalletRepository> repository, QString redPacketId,
-                                       RedPacketAvatarResolver avatarResolver, std::shared_ptr<SocketService> socket)
+                                       RedPacketAvatarResolver avatarResolver, std::shared_ptr<SocketService> socket,
+                                       SignedInUserReader signedInUser)
     : repository_(std::move(repository)), redPacketId_(std::move(redPacketId)),
-      avatarResolver_(std::move(avatarResolver))
+      avatarResolver_(std::move(avatarResolver)), signedInUser_(std::move(signedInUser))
 {
     if (socket) {
         redPacketSubscription_ =
@@ -100,6 +102,18 @@ QCoro::Task<void> RedPacketViewModel::runOpen(QPointer<RedPacketViewModel> self)
     self->notifyIfActive();
     const std::shared_ptr<WalletRepository> repository = self->repository_;
     const QString id = self->redPacketId_;
+    // The account that asks; a claim answered after a sign-out stays its own.
+    // An unreadable store leaves the claim to nobody rather than the open.
+    QString opener;
+    if (const SignedInUserReader reader = self->signedInUser_) {
+        try {
+            auto reading = reader();
+            const std::optional<QString> signedIn = co_await std::move(reading);
+            opener = signedIn.value_or(QString());
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("%1 Signed-in account unreadable: %2").arg(kTag, describeError(error)));
+        }
+    }
     std::optional<RedPacketOpenResult> answer;
     std::optional<ApiError> failure;
     try {
@@ -110,7 +124,7 @@ QCoro::Task<void> RedPacketViewModel::runOpen(QPointer<RedPacketViewModel> self)
     }
     // The share is the user's whether or not the dialog is still there.
     if (answer && isRedPacketClaimed(*answer))
-        markRedPacketOpened(id);
+        markRedPacketOpened(opener, id);
     if (!self)
         co_return;
     if (answer) {

@@ -25,11 +25,15 @@ class WalletRepository;
 // mean "no picture".
 using RedPacketAvatarResolver = std::function<QCoro::Task<std::optional<QString>>(QString userId)>;
 
+// The id of the account signed in now; none when nobody is.
+using SignedInUserReader = std::function<QCoro::Task<std::optional<QString>>()>;
+
 // One red packet as its open-and-claim dialog and its records page see it,
 // kept live by "red-packet:updated". The locator's factory takes the packet
-// id and passes the wallet repository, the socket and an avatar resolver
-// over UsersRepository::getUser. The constructor subscribes; it does not
-// load.
+// id and passes the wallet repository, the socket, an avatar resolver over
+// UsersRepository::getUser and the secure store's signed-in user (the
+// account whose opened packets a claim joins). The constructor subscribes;
+// it does not load.
 //
 // `opening` is the only guard: open does not start twice, an update event
 // does not refetch while an open is in flight, and a refetch answered after
@@ -41,7 +45,8 @@ class RedPacketViewModel : public ViewModelBase {
 
 public:
     RedPacketViewModel(std::shared_ptr<WalletRepository> repository, QString redPacketId,
-                       RedPacketAvatarResolver avatarResolver, std::shared_ptr<SocketService> socket);
+                       RedPacketAvatarResolver avatarResolver, std::shared_ptr<SocketService> socket,
+                       SignedInUserReader signedInUser);
     ~RedPacketViewModel() override;
 
     const QString& redPacketId() const { return redPacketId_; }
@@ -62,7 +67,8 @@ public:
     // avatar lookups it starts are not awaited.
     QCoro::Task<void> load();
     // Claims a share; nothing while an open runs. The answer and its packet
-    // are kept, and a claim (now or before) joins openedRedPackets. A 403
+    // are kept, and a claim (now or before) joins the opened packets of the
+    // account signed in when the open began (none without a reader). A 403
     // with a non-blank message keeps it as forbiddenMessage.
     QCoro::Task<void> open();
     // One payload of "red-packet:updated": for this packet and while no open
@@ -89,6 +95,7 @@ private:
     std::shared_ptr<WalletRepository> repository_;
     QString redPacketId_;
     RedPacketAvatarResolver avatarResolver_;
+    SignedInUserReader signedInUser_;
     QHash<QString, QString> avatarUrls_;
     QSet<QString> requestedAvatarIds_;
     QMetaObject::Connection redPacketSubscription_;

@@ -1,6 +1,8 @@
 #include "lib/wallet/wallet_registration.h"
 
+#include "lib/app/session_flags.h"
 #include "lib/base/app_preferences.h"
+#include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
 #include "lib/transport/api/api_client.h"
@@ -10,6 +12,7 @@
 #include "lib/transport/stores/secure_store.h"
 #include "lib/wallet/gift_points_view_model.h"
 #include "lib/wallet/gift_recipient_picker_view_model.h"
+#include "lib/wallet/opened_red_packets.h"
 #include "lib/wallet/points_history_view_model.h"
 #include "lib/wallet/red_packet_view_model.h"
 #include "lib/wallet/send_red_packet_view_model.h"
@@ -42,10 +45,35 @@ QCoro::Task<std::optional<QString>> avatarUrlOfUser(std::shared_ptr<UsersReposit
     co_return url;
 }
 
+// The account that signed in sees the red packets it opened earlier in this
+// run; nobody's are shown when it signed out again before the store answered.
+QCoro::Task<void> showSignedInAccountsOpenedPackets()
+{
+    if (!ServiceLocator::instance().isRegistered<SecureStore>())
+        co_return;
+    const std::optional<QString> userId = co_await readStoredUserId();
+    if (isSignedIn())
+        showOpenedRedPacketsOf(userId.value_or(QString()));
+}
+
+void followSignInsForOpenedPackets()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    signedInNotifier().addListener([](const bool& signedIn) {
+        if (signedIn)
+            startDetached(showSignedInAccountsOpenedPackets(), QStringLiteral("Wallet"),
+                          QStringLiteral("opened red packets of the signed-in account"));
+    });
+}
+
 }  // namespace
 
 void registerWalletServices()
 {
+    followSignInsForOpenedPackets();
     auto& locator = ServiceLocator::instance();
     locator.registerLazySingleton<WalletRepository>(
         [] { return std::make_shared<WalletRepository>(lookUp<ApiClient>()); });
@@ -72,7 +100,7 @@ void registerWalletServices()
         const auto users = lookUp<UsersRepository>();
         RedPacketAvatarResolver resolver = [users](QString userId) { return avatarUrlOfUser(users, userId); };
         return std::make_shared<RedPacketViewModel>(lookUp<WalletRepository>(), std::move(redPacketId),
-                                                    std::move(resolver), lookUp<SocketService>());
+                                                    std::move(resolver), lookUp<SocketService>(), &readStoredUserId);
     });
     locator.registerFactoryParam<TransferDetailViewModel, PointsTransfer>([](PointsTransfer transfer) {
         return std::make_shared<TransferDetailViewModel>(lookUp<WalletRepository>(), lookUp<SocketService>(),
@@ -98,7 +126,9 @@ void resetWalletSession()
         if (locator.isRegistered<WalletStore>())
             locator.get<WalletStore>()->reset();
     });
-    // openedRedPackets stays: it lives for the process.
+    // The opened red packets stay with their account for the process; the
+    // next one to sign in sees only its own.
+    showOpenedRedPacketsOf(QString());
 }
 
 }  // namespace quillo

@@ -2,6 +2,7 @@
 
 #include "plugins/connectivity/connectivity_plugin.h"
 #include "plugins/secure_storage/secure_storage_plugin.h"
+#include "runner/linux/audio_channel.h"
 #include "runner/linux/gallery_channel.h"
 
 #include <utility>
@@ -38,8 +39,9 @@ void registerPlugins(embedding::Engine* engine)
 {
     for (const auto& [name, registerFn] : plugins())
         registerFn(engine->registrarForPlugin(QString::fromLatin1(name)));
-    // The app's own channel with a native side in the host, not a plugin.
+    // The app's own channels with a native side in the host, not plugins.
     registerGalleryChannel(engine->messenger());
+    registerAudioChannel(engine->messenger());
 }
 
 }  // namespace quillo::runner

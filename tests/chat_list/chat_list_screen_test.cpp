@@ -27,6 +27,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QJsonArray>
@@ -786,6 +787,83 @@ TEST_F(ChatListScreenTest, TheAcceptButtonAnswersOnlyARingingCall)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, ConversationTile::acceptButtonRectIn(ongoingRow).center());
     ASSERT_EQ(router.pushes.value(0), QStringLiteral("/chat-detail"));
     EXPECT_EQ(router.extras.value(0).value<DirectChatRouteArgs>().conversation->id, QStringLiteral("ongoing"));
+}
+
+// Assistive technology hears each painted row's name and second line, finds
+// the ringing row's Accept button by its name and role and presses it: the
+// answer path runs (and, with no incoming-call side here, toasts). Pressing
+// a row opens its chat.
+TEST_F(ChatListScreenTest, RowsAndTheAcceptButtonThroughAccessibility)
+{
+    open();
+    ChatMessage::Fields m;
+    m.id = QStringLiteral("m-1");
+    m.senderId = bobId;
+    m.content = QStringLiteral("Are we still on for tonight?");
+    m.createdAt = QDateTime::currentDateTime();
+    DirectConversation::Fields quiet;
+    quiet.id = QStringLiteral("quiet");
+    quiet.peer = bob->asPeer(QStringLiteral("Bob"));
+    quiet.lastMessages = {ChatMessage(m)};
+    DirectConversation::Fields ringing = quiet;
+    ringing.id = QStringLiteral("ringing");
+    ActiveCallSummary call;
+    call.id = QStringLiteral("call-1");
+    call.initiatorId = bobId;
+    call.status = QStringLiteral("RINGING");
+    ringing.activeCall = call;
+    vm()->seedRows({DirectConversation(quiet), DirectConversation(ringing)}, {});
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const auto rowNamed = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            if (row && row->role() == QAccessible::ListItem && row->text(QAccessible::Name) == name)
+                return row;
+        }
+        return nullptr;
+    };
+    const auto buttonNamed = [](QAccessibleInterface* row, const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; row && i < row->childCount(); ++i) {
+            QAccessibleInterface* child = row->child(i);
+            if (child && child->role() == QAccessible::Button && child->text(QAccessible::Name) == name)
+                return child;
+        }
+        return nullptr;
+    };
+    QAccessibleInterface* quietRow = rowNamed(QStringLiteral("Bob, Are we still on for tonight?"));
+    QAccessibleInterface* ringingRow = rowNamed(QStringLiteral("Bob, Group voice call"));
+    ASSERT_NE(quietRow, nullptr) << "the row reports its name and preview, not its id";
+    ASSERT_NE(ringingRow, nullptr) << "a row in a call reports its call line";
+    EXPECT_EQ(quietRow->childCount(), 0) << "no call, no Accept button";
+    EXPECT_EQ(list->indexOfChild(quietRow), rowOf(QStringLiteral("quiet")));
+    const QRect shown = screen->listView()->itemRect(itemOf(QStringLiteral("ringing")));
+    const QPoint topLeft = screen->listView()->viewport()->mapToGlobal(shown.topLeft());
+    EXPECT_EQ(ringingRow->rect(), QRect(topLeft, shown.size()));
+
+    QAccessibleInterface* accept = buttonNamed(ringingRow, QStringLiteral("Accept"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->parent(), ringingRow);
+    EXPECT_EQ(accept->rect(),
+              QRect(screen->listView()->viewport()->mapToGlobal(ConversationTile::acceptButtonRectIn(shown).topLeft()),
+                    QSize(ConversationTile::kAcceptSize, ConversationTile::kAcceptSize)));
+    ASSERT_NE(accept->actionInterface(), nullptr);
+    EXPECT_TRUE(accept->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    accept->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }, kLong));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_TRUE(router.pushes.isEmpty()) << "Accept does not open the chat";
+
+    setLanguage("zh");
+    EXPECT_NE(buttonNamed(ringingRow, QStringLiteral("接受")), nullptr);
+    setLanguage("en");
+
+    quietRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(router.pushes.value(0), QStringLiteral("/chat-detail"));
+    EXPECT_EQ(router.extras.value(0).value<DirectChatRouteArgs>().conversation->id, QStringLiteral("quiet"));
 }
 
 TEST_F(ChatListScreenTest, HeaderControlsPushTheirRoutes)

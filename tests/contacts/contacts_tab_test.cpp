@@ -413,6 +413,137 @@ TEST_F(ContactsTabTest, CountsOfRequestsAndGroups)
     saveRender(QStringLiteral("contacts_tab_preview_en_dark.png"));
 }
 
+// A request preview above letter sections: the card keeps the tiles' side
+// margins and stays clear of the index column, whose letters never cover
+// Accept; the two tiles are one card with the friend requests' divider.
+TEST_F(ContactsTabTest, TheRequestPreviewKeepsTheTilesMarginsAndStaysClearOfTheIndex)
+{
+    QJsonArray users;
+    for (const char* name : {"Amber", "Ben", "Cleo", "Dara", "Eli"})
+        users.append(QJsonObject{{"displayName", name}});
+    for (const QString& id : addUsers(users))
+        befriend(aliceId, id);
+    runTask(of(*bob).friends->sendFriendRequest(aliceId), kLong);
+    openTab();
+    ASSERT_TRUE(tab->preview());
+    ASSERT_TRUE(tab->indexColumn()->isVisible());
+    drainEvents();
+    const auto inWindow = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+    };
+    const QRect card = inWindow(tab->preview());
+    const QRect accept = inWindow(tab->preview()->acceptButton());
+    const QRect index = inWindow(tab->indexColumn());
+    const QRect requests = inWindow(tab->requestsTile());
+    const QRect groups = inWindow(tab->groupsTile());
+    const QRect list = inWindow(tab->list()->viewport());
+
+    EXPECT_EQ(card.left(), requests.left()) << "the tiles' left margin";
+    EXPECT_EQ(card.left() - list.left(), ContactsTab::kSideMargin);
+    EXPECT_LT(card.right(), index.left()) << "the card ends before the index column";
+    EXPECT_FALSE(accept.intersects(index));
+    EXPECT_TRUE(accept.top() < index.bottom() && accept.bottom() > index.top())
+        << "the index spans the card's height, so only the margin keeps them apart";
+    EXPECT_EQ(list.right() - card.right(), ContactsRowDelegate::kIndexRoom + 8)
+        << "the room the rows leave for the index";
+    EXPECT_TRUE(tab->requestsTile()->hasDividerBelow());
+    EXPECT_FALSE(tab->groupsTile()->hasDividerBelow());
+    EXPECT_EQ(groups.top(), requests.bottom() + 1) << "one card, no gap between the tiles";
+
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const AppThemeColors& theme = themeColorsOf(nullptr);
+    const QColor fill = theme.primary;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    ASSERT_FALSE(near(theme.surface, theme.pageBackground)) << "the card must stand out for the checks below";
+    // Accept in the window looks as it does alone: nothing is drawn over it.
+    const QImage alone = tab->preview()->acceptButton()->grab().toImage();
+    int covered = 0;
+    for (int y = 9; y < accept.height() - 9; ++y)
+        for (int x = 4; x < accept.width() - 4; ++x)
+            covered += shot.pixel(accept.left() + x, accept.top() + y) == alone.pixel(x, y) ? 0 : 1;
+    EXPECT_EQ(covered, 0) << "pixels of Accept covered";
+    EXPECT_TRUE(near(shot.pixelColor(accept.left() + 12, accept.top() + 8), fill));
+    // Beside the card, in the side margins, the page shows.
+    EXPECT_TRUE(near(shot.pixelColor(list.left() + 4, card.center().y()), theme.pageBackground));
+    EXPECT_TRUE(near(shot.pixelColor(card.left() + 4, card.center().y()), theme.surface));
+    EXPECT_TRUE(near(shot.pixelColor(card.right() + 4, card.center().y()), theme.pageBackground));
+    // The index column's strip holds no card colour.
+    int underIndex = 0;
+    for (int y = card.top() + 16; y < card.bottom() - 16; ++y)
+        for (int x = index.left(); x <= index.right(); ++x)
+            underIndex += near(shot.pixelColor(x, y), theme.surface) ? 1 : 0;
+    EXPECT_EQ(underIndex, 0) << "the card reaches under the index";
+    // The divider under the friend requests' texts.
+    const QRect divider = tab->requestsTile()->dividerRect().translated(requests.topLeft());
+    EXPECT_TRUE(near(shot.pixelColor(divider.center()), theme.line));
+    EXPECT_TRUE(near(shot.pixelColor(divider.left() + 20, divider.top() - 6), theme.surface));
+    EXPECT_TRUE(
+        shot.save(QDir(screenshotFolder()).filePath(QStringLiteral("contacts_tab_preview_index_en_light.png"))));
+    applyAppTheme(Brightness::Dark);
+    saveRender(QStringLiteral("contacts_tab_preview_index_en_dark.png"));
+}
+
+// A search's next page: asked for when the list is scrolled near its end,
+// and at once when a page's end is already in view (a tall window), since
+// such a list cannot be scrolled to ask for it.
+TEST_F(ContactsTabTest, ASearchPagesNearItsEndAndAShortPageAsksAtOnce)
+{
+    QJsonArray users;
+    for (int i = 0; i < 45; ++i)
+        users.append(QJsonObject{{"displayName", QStringLiteral("Sam %1").arg(i, 2, 10, QLatin1Char('0'))}});
+    for (const QString& id : addUsers(users))
+        befriend(aliceId, id);
+    const auto pages = [&] {
+        int count = 0;
+        for (const QJsonValue& request : requestsTo(kFriends))
+            count += request.toObject().value("search").toString().startsWith(QStringLiteral("?q=Sam")) ? 1 : 0;
+        return count;
+    };
+    const auto search = [&] {
+        tab->searchField()->lineEdit()->setText(QStringLiteral("Sam"));
+        clock.advance(ContactsViewModel::kSearchDebounce);
+        ASSERT_TRUE(waitUntil([&] { return !vm->searching() && vm->rows().size() >= 20; }, kLong));
+        settle();
+        drainEvents();
+    };
+    struct Case {
+        const char* name;
+        int windowHeight;
+        int pagesBeforeScrolling;
+    };
+    for (const Case& c : {Case{"a page taller than the list", 720, 1}, Case{"a page shorter than the list", 2000, 2}}) {
+        SCOPED_TRACE(c.name);
+        window->resize(1280, c.windowHeight);
+        openTab();
+        const int before = pages();
+        search();
+        EXPECT_EQ(pages() - before, c.pagesBeforeScrolling);
+        QScrollBar* bar = tab->list()->verticalScrollBar();
+        if (c.pagesBeforeScrolling == 1) {
+            EXPECT_EQ(vm->rows().size(), 20);
+            bar->setValue(bar->maximum() - ContactsTab::kPagingDistance - 10);
+            drainEvents();
+            EXPECT_EQ(pages() - before, 1) << "still far from the end";
+            bar->setValue(bar->maximum());
+            ASSERT_TRUE(waitUntil([&] { return !vm->searching() && vm->rows().size() == 40; }, kLong));
+            settle();
+            drainEvents();
+            EXPECT_EQ(pages() - before, 2) << "one page per approach to the end";
+        } else {
+            EXPECT_EQ(vm->rows().size(), 40) << "the second page took the end out of view";
+            EXPECT_TRUE(vm->nextCursor());
+            EXPECT_GT(bar->maximum() - bar->value(), ContactsTab::kPagingDistance);
+        }
+        tab->searchField()->lineEdit()->clear();
+        ASSERT_TRUE(waitUntil([&] { return !vm->loading() && !vm->searching(); }, kLong));
+        settle();
+    }
+    window->resize(1280, 720);
+}
+
 TEST_F(ContactsTabTest, LiveBetweenTwoClients)
 {
     connect(*alice);

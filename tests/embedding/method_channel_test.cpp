@@ -49,6 +49,24 @@ TEST_F(MethodChannelTest, ValuesCrossBothWaysIntact)
     EXPECT_EQ(reply.value(QStringLiteral("args")).toMap(), args);
 }
 
+TEST_F(MethodChannelTest, BothSidesOfOneChannelAnswerTheirOwnDirection)
+{
+    MethodChannel channel(QStringLiteral("test/two-way"), &messenger);
+    EXPECT_THROW(runTask(channel.invokeAppMethod(QStringLiteral("onEvent"))), MissingPluginException)
+        << "no application handler yet";
+    channel.setMethodCallHandler(
+        [](const MethodCall& call, MethodResult result) { result.success(QStringLiteral("native:") + call.method); });
+    EXPECT_THROW(runTask(channel.invokeAppMethod(QStringLiteral("onEvent"))), MissingPluginException)
+        << "the native side's handler never takes the application's calls";
+    channel.setAppMethodCallHandler(
+        [](const MethodCall& call, MethodResult result) { result.success(QStringLiteral("app:") + call.method); });
+    EXPECT_EQ(runTask(channel.invokeMethod(QStringLiteral("start"))).toString(), QStringLiteral("native:start"));
+    EXPECT_EQ(runTask(channel.invokeAppMethod(QStringLiteral("onEvent"))).toString(), QStringLiteral("app:onEvent"));
+    channel.setAppMethodCallHandler({});
+    EXPECT_THROW(runTask(channel.invokeAppMethod(QStringLiteral("onEvent"))), MissingPluginException);
+    EXPECT_EQ(runTask(channel.invokeMethod(QStringLiteral("start"))).toString(), QStringLiteral("native:start"));
+}
+
 TEST_F(MethodChannelTest, HandlerErrorArrivesAsPlatformExceptionWithCode)
 {
     MethodChannel channel(QStringLiteral("test/fail"), &messenger);

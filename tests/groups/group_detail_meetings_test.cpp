@@ -1,11 +1,12 @@
 // A group detail's voice meetings against the reference server, with two and
 // three signed-in clients (owner Alice, member Bob, and admin Carol where the
-// roles matter): the single-flight join and its refusals, answers the app
-// cannot read, the start and its already-running answers, the approval path
-// from a member's request to the owner's approval and removal, the eight
-// meeting actions, mute-all by role, the queue counts and the generation
-// that makes older answers stale, the ends, the dispose that leaves the
-// meeting on the server, and the chat list's way in over GroupMeetingActions.
+// roles matter): the single-flight join and its refusals, a join that
+// throws, answers the app cannot read, the start and its already-running
+// answers, the approval path from a member's request to the owner's approval
+// and removal, the eight meeting actions, mute-all by role, the queue counts
+// and the generation that makes older answers stale, the ends, the dispose
+// that leaves the meeting on the server, and the chat list's way in over
+// GroupMeetingActions.
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/base/detached_task.h"
@@ -76,7 +77,8 @@ protected:
     }
     // The client's detail of the group with its socket and meeting calls,
     // loaded from the server.
-    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
+    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId,
+                                                   std::function<std::shared_ptr<QObject>()> meetingMedia = {})
     {
         runTask(client.chat->ensureSocketConnected(), kLong);
         GroupConversation::Fields f;
@@ -86,6 +88,7 @@ protected:
         services.meetings = std::make_shared<MeetingRepository>(client.api);
         services.socket = client.socket;
         services.clock = &clock;
+        services.meetingMedia = std::move(meetingMedia);
         auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
         details.push_back(detail);
         runTask(detail->ensureLoaded(), kLong);
@@ -226,6 +229,37 @@ TEST_F(GroupMeetingsTest, AFailedJoinKeepsTheServersError)
     EXPECT_EQ(detail->lastError()->statusCode(), 404);
     EXPECT_EQ(detail->liveMeeting(), nullptr);
     EXPECT_FALSE(inCallNotifier().value());
+}
+
+TEST_F(GroupMeetingsTest, AJoinThatThrowsEndsAsAFailureAndTheNextJoinOpensTheRoom)
+{
+    const QString groupId = addGroup();
+    const QString meetingId = addMeeting(groupId);
+    // The room's media cannot be made the first time (no audio engine yet).
+    int mediaBuilds = 0;
+    auto detail = detailOf(*bob, groupId, [&mediaBuilds]() -> std::shared_ptr<QObject> {
+        if (mediaBuilds++ == 0)
+            throw std::runtime_error("no audio engine");
+        return nullptr;
+    });
+    QSignalSpy changes(detail.get(), &ViewModelBase::changed);
+    auto first = detail->joinMeeting(meetingId);
+    auto sameTap = detail->joinMeeting(meetingId);
+    EXPECT_EQ(runTask(std::move(first), kLong).status, VoiceMeetingLaunchStatus::failed);
+    EXPECT_EQ(runTask(std::move(sameTap), kLong).status, VoiceMeetingLaunchStatus::failed)
+        << "a tap waiting on the same join ends with it";
+    EXPECT_FALSE(detail->joiningMeeting());
+    EXPECT_FALSE(detail->joiningMeetingId().has_value());
+    EXPECT_FALSE(detail->lastError().has_value()) << "no words for the user: the screen's fallback shows";
+    EXPECT_GE(changes.count(), 2) << "the join's start and its end";
+    EXPECT_EQ(detail->liveMeeting(), nullptr);
+
+    const VoiceMeetingLaunch again = runTask(detail->joinMeeting(meetingId), kLong);
+    ASSERT_EQ(again.status, VoiceMeetingLaunchStatus::roomReady);
+    EXPECT_EQ(detail->liveMeeting(), again.meeting);
+    EXPECT_EQ(requestCount("POST", joinPath(meetingId)), 2);
+    EXPECT_EQ(mediaBuilds, 2);
+    EXPECT_FALSE(detail->joiningMeeting());
 }
 
 TEST_F(GroupMeetingsTest, AnAnswerTheAppCannotReadLeavesTheFallbackText)

@@ -291,7 +291,7 @@ class WalletBubblesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        openedRedPackets().setValue({});
+        forgetOpenedRedPacketsForTesting();
         setRouterHooks(&router);
         setRedPacketDialogOpener([this](QString id) {
             dialogs << id;
@@ -302,7 +302,7 @@ protected:
     {
         setRedPacketDialogOpener({});
         setRouterHooks(nullptr);
-        openedRedPackets().setValue({});
+        forgetOpenedRedPacketsForTesting();
     }
 
     testing::RecordingRouter router;
@@ -319,9 +319,10 @@ TEST_F(WalletBubblesTest, RedPacketFollowsTheOpenedSetAndOpensByOwner)
     EXPECT_EQ(others.cardRect(), QRect(0, 3, 228, others.cardRect().height()));
     EXPECT_FALSE(others.card().label);
 
-    markRedPacketOpened(QStringLiteral("p2"));
+    const QString ann = QStringLiteral("u-ann");
+    markRedPacketOpened(ann, QStringLiteral("p2"));
     EXPECT_TRUE(changes.empty()) << "another packet changes nothing";
-    markRedPacketOpened(QStringLiteral("p1"));
+    markRedPacketOpened(ann, QStringLiteral("p1"));
     EXPECT_EQ(others.card().label, QStringLiteral("Opened")) << "at once, without a new record";
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.back(), PaintedPart::Change::Relayout);
@@ -344,9 +345,13 @@ TEST_F(WalletBubblesTest, RedPacketFollowsTheOpenedSetAndOpensByOwner)
     EXPECT_TRUE(withoutId.hitAreas().empty()) << "a packet without an id ignores taps";
     EXPECT_FALSE(withoutId.tapAt(QPoint(20, 20)));
 
+    // Sign-out hides them; the packets stay with their account for the
+    // process, so the same account signing in again sees them again.
     resetWalletSession();
-    EXPECT_EQ(openedRedPackets().value(), (QSet<QString>{QStringLiteral("p1"), QStringLiteral("p2")}))
-        << "sign-out keeps the opened packets: the set lives for the process";
+    EXPECT_TRUE(openedRedPackets().value().isEmpty());
+    EXPECT_FALSE(others.card().label);
+    showOpenedRedPacketsOf(ann);
+    EXPECT_EQ(openedRedPackets().value(), (QSet<QString>{QStringLiteral("p1"), QStringLiteral("p2")}));
     EXPECT_EQ(others.card().label, QStringLiteral("Opened"));
 }
 
@@ -394,7 +399,7 @@ TEST(RedPacketDialogTest, ShowsThePacketOverADarkBarrierAndStartsItsLoad)
     const auto repository = std::make_shared<AnsweringWalletRepository>();
     ServiceLocator::instance().registerFactoryParam<RedPacketViewModel, QString>([repository](QString redPacketId) {
         return std::make_shared<RedPacketViewModel>(repository, std::move(redPacketId), RedPacketAvatarResolver(),
-                                                    nullptr);
+                                                    nullptr, SignedInUserReader());
     });
     installWalletRoutes(*router);
 

@@ -279,6 +279,43 @@ TEST(ReplyQuotePreviewPart, RowsByKindAndTwoLinesAtMost)
     EXPECT_GT(text.measure(220).height(), oneLine);
 }
 
+// A quoted sticker or GIF known only by its attachment (no URL to load) shows
+// its kind's icon in the thumbnail's square, not an empty square.
+TEST(ReplyQuotePreviewPart, AStickerOrGifWithOnlyAnAttachmentShowsItsIcon)
+{
+    const PartContext context = contextFor(false, Brightness::Light);
+    struct Case {
+        const char* type;
+        const char* shown;
+        ReplyKindIcon icon;
+    };
+    for (const Case& c :
+         {Case{"STICKER", "Sticker", ReplyKindIcon::SmileyOutline}, Case{"GIF", "GIF", ReplyKindIcon::GifBadge}}) {
+        SCOPED_TRACE(c.type);
+        ChatMessage::Fields fields = replyTo(QString::fromLatin1(c.type), QString()).fields();
+        fields.replyAttachmentId = QStringLiteral("att-7");
+        ReplyQuotePreview quote(context, ChatMessage(fields), Qt::black);
+        EXPECT_EQ(quote.content().kind, ReplyQuoteContent::Kind::Thumbnail);
+        EXPECT_EQ(quote.content().icon, c.icon);
+        EXPECT_EQ(quote.content().text, QString::fromLatin1(c.shown));
+        EXPECT_TRUE(quote.showsKindIcon());
+
+        const QSize size = quote.measure(220);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        quote.paint(painter, QPoint(0, 0), 220);
+        painter.end();
+        const int top = (size.height() - ReplyQuotePreview::kThumbnailSize) / 2;
+        int strokes = 0;
+        for (int y = top; y < top + ReplyQuotePreview::kThumbnailSize; ++y)
+            for (int x = 0; x < ReplyQuotePreview::kThumbnailSize; ++x)
+                strokes += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(strokes, 20) << "the icon's strokes inside the square";
+    }
+}
+
 TEST(MessagePartsRender, EveryKindInBothLanguagesAndThemes)
 {
     for (const bool chinese : {false, true}) {

@@ -1,3 +1,4 @@
+#include "embedding/method_channel.h"
 #include "runner/linux/main_window.h"
 #include "runner/linux/plugin_registrant.h"
 #include "tests/support/run_task.h"
@@ -65,6 +66,24 @@ TEST_F(MainWindowTest, PluginsAreRegisteredInTheFixedOrder)
         EXPECT_GT(at, last) << name.toStdString();
         last = at;
     }
+}
+
+TEST_F(MainWindowTest, TheHostAnswersTheAppsOwnChannels)
+{
+    MainWindow window(embedding::Project(dir.path()), &lateRootEntry);
+    ASSERT_TRUE(window.create(QStringLiteral("quillo"), QPoint(10, 10), QSize(1280, 720)));
+    embedding::BinaryMessenger* messenger = window.viewController()->engine()->messenger();
+    const embedding::MethodChannel audio(QStringLiteral("com.vesk.chat/audio"), messenger);
+    EXPECT_NO_THROW(quillo::testing::runTask(
+        audio.invokeMethod(QStringLiteral("setSpeakerphone"), QVariantMap{{QStringLiteral("enabled"), true}})));
+    EXPECT_NO_THROW(quillo::testing::runTask(audio.invokeMethod(QStringLiteral("resetAudio"))));
+    EXPECT_THROW(quillo::testing::runTask(audio.invokeMethod(QStringLiteral("earpiece"))),
+                 embedding::MissingPluginException);
+    const embedding::MethodChannel gallery(QStringLiteral("com.vesk.chat/gallery"), messenger);
+    EXPECT_THROW(
+        quillo::testing::runTask(gallery.invokeMethod(
+            QStringLiteral("saveImage"), QVariantMap{{QStringLiteral("fileName"), QStringLiteral("../x.png")}})),
+        embedding::PlatformException);
 }
 
 TEST_F(MainWindowTest, MissingApplicationLibraryFailsCreate)

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         WalletTest::SetUp();
-        openedRedPackets().setValue({});
+        forgetOpenedRedPacketsForTesting();
     }
 
     void TearDown() override
@@ -33,7 +33,7 @@ protected:
         settle();
         members.clear();
         EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }, std::chrono::seconds(15)));
-        openedRedPackets().setValue({});
+        forgetOpenedRedPacketsForTesting();
         WalletTest::TearDown();
     }
 
@@ -98,8 +98,10 @@ protected:
     {
         const auto users = std::make_shared<UsersRepository>(member.api);
         RedPacketAvatarResolver resolver = [users](QString id) { return avatarOf(users, id); };
+        const QString memberId = member.userId;
+        SignedInUserReader signedIn = [memberId]() { return signedInAs(memberId); };
         return std::make_shared<RedPacketViewModel>(std::make_shared<WalletRepository>(member.api), redPacketId,
-                                                    std::move(resolver), member.socket);
+                                                    std::move(resolver), member.socket, std::move(signedIn));
     }
 
     static RedPacketOpenResult claim(ChatClient& member, const QString& redPacketId)
@@ -135,6 +137,7 @@ protected:
     std::vector<std::unique_ptr<ChatClient>> members;
 
 private:
+    static QCoro::Task<std::optional<QString>> signedInAs(QString userId) { co_return userId; }
     static QCoro::Task<std::optional<QString>> avatarOf(std::shared_ptr<UsersRepository> users, QString userId)
     {
         auto lookup = users->getUser(userId);

@@ -3,10 +3,13 @@
 // opening, a late refetch dropped, another packet's event ignored), the
 // sender's own open refused with the server's message, the avatar lookups
 // once per user and one notification per batch, and the live changes of
-// another member's claim and the refund after 24 h on the server's clock.
+// another member's claim and the refund after 24 h on the server's clock,
+// and the opened packets kept per account across sign-outs and sign-ins.
 // A refusal the server never gives (403 without a message: against it that
 // answer signs the user out) runs over a scripted repository.
 #include "lib/app/error_messages.h"
+#include "lib/app/session_flags.h"
+#include "lib/session/sign_out.h"
 #include "lib/wallet/red_packet_view_state.h"
 #include "lib/wallet/wallet_exception.h"
 #include "tests/wallet/red_packet_fixture.h"
@@ -67,6 +70,78 @@ TEST_F(RedPacketTest, AClaimNowOrBeforeIsGotAndJoinsTheOpenedSet)
     EXPECT_EQ(redPacketViewState(*again->redPacket(), again->lastOpenResult()), RedPacketViewState::got);
     EXPECT_TRUE(openedRedPackets().value().contains(id));
     again->dispose();
+}
+
+// Accounts signing in one after another in one run: each sees only the
+// packets it opened itself, the first one's again when it comes back, and a
+// claim answered after its account signed out stays with that account.
+TEST_F(RedPacketTest, EachAccountSignedInSeesOnlyThePacketsItOpened)
+{
+    ChatClient& ann = addMember(QStringLiteral("Ann"));
+    const QJsonObject first = account;
+    const QString firstId = userId;
+    const auto signInAgain = [&](const QJsonObject& session) {
+        account = session;
+        userId = session.value("user").toObject().value("id").toString();
+        store(session_key::kAccessToken, session.value("accessToken").toString());
+        store(session_key::kRefreshToken, session.value("refreshToken").toString());
+        store(session_key::kDeviceId, session.value("deviceId").toString());
+        store(session_key::kUserId, userId);
+    };
+    const auto signIn = [&] {
+        setSignedIn(true);
+        settle();
+    };
+    const auto signOutNow = [&] {
+        runTask(signOut(), std::chrono::seconds(20));
+        ASSERT_FALSE(isSignedIn());
+    };
+    const auto openAs = [&](const QString& id) {
+        const auto vm = viewModel(id);
+        runTask(vm->open());
+        ASSERT_TRUE(vm->lastOpenResult());
+        EXPECT_EQ(vm->lastOpenResult()->outcome, QStringLiteral("CLAIMED"));
+        vm->dispose();
+    };
+    signIn();
+    const QString firstPacket = sendPacket(ann, addGroup({&ann}), 1, 40);
+    openAs(firstPacket);
+    EXPECT_EQ(openedRedPackets().value(), QSet<QString>{firstPacket});
+
+    signOutNow();
+    EXPECT_TRUE(openedRedPackets().value().isEmpty()) << "nobody's packets while signed out";
+    signInFreshUser();
+    signIn();
+    EXPECT_TRUE(openedRedPackets().value().isEmpty()) << "the first account's packet is not the next one's";
+    const QJsonObject second = account;
+    const QString group = addGroup({&ann});
+    const QString secondPacket = sendPacket(ann, group, 1, 40);
+    openAs(secondPacket);
+    EXPECT_EQ(openedRedPackets().value(), QSet<QString>{secondPacket});
+
+    // The second account's open is answered only after it signed out and
+    // the first signed in again.
+    const QString latePacket = sendPacket(ann, group, 1, 40);
+    const auto late = viewModel(latePacket);
+    holdWallet(openPath(latePacket));
+    auto opening = late->open();
+    ASSERT_TRUE(waitHeld(1));
+    signOutNow();
+    signInAgain(first);
+    signIn();
+    EXPECT_EQ(openedRedPackets().value(), QSet<QString>{firstPacket}) << "back with its own packet";
+    releaseWallet();
+    runTask(std::move(opening));
+    ASSERT_TRUE(late->lastOpenResult());
+    EXPECT_EQ(late->lastOpenResult()->outcome, QStringLiteral("CLAIMED"));
+    EXPECT_EQ(openedRedPackets().value(), QSet<QString>{firstPacket}) << "the late claim is not the first one's";
+    late->dispose();
+
+    signOutNow();
+    signInAgain(second);
+    signIn();
+    EXPECT_EQ(openedRedPackets().value(), (QSet<QString>{secondPacket, latePacket}));
+    EXPECT_NE(userId, firstId);
 }
 
 TEST_F(RedPacketTest, TooLateIsTooSlowAndExpiredOrUnknownOutcomesReadAsExpired)
@@ -197,7 +272,8 @@ TEST_F(RedPacketTest, ARefetchAnsweredAfterAnOpenBeganAndAnotherPacketsUpdateCha
     // dropped: the open's packet stays. This view model hears no socket, so
     // that Carl's claim starts no refetch of its own: its update is handed
     // over as the stream would.
-    const auto quiet = std::make_shared<RedPacketViewModel>(repository(), id, RedPacketAvatarResolver(), nullptr);
+    const auto quiet = std::make_shared<RedPacketViewModel>(repository(), id, RedPacketAvatarResolver(), nullptr,
+                                                            SignedInUserReader());
     runTask(quiet->load());
     const int before = requestsTo(packetPath(id));
     holdWallet(packetPath(id));
@@ -393,7 +469,8 @@ TEST(RedPacketRefusal, OnlyA403WithAMessageKeepsItAndEveryFailureLeavesTheTapToR
         fields.statusCode = c.status;
         fields.message = c.message;
         const auto repository = std::make_shared<RefusingWalletRepository>(ApiError(fields));
-        RedPacketViewModel vm(repository, QStringLiteral("p1"), RedPacketAvatarResolver(), nullptr);
+        RedPacketViewModel vm(repository, QStringLiteral("p1"), RedPacketAvatarResolver(), nullptr,
+                              SignedInUserReader());
         runTask(vm.load());
         runTask(vm.open());
         EXPECT_TRUE(vm.hasError()) << c.name;

@@ -308,6 +308,12 @@ TEST_F(RedPacketViewsTest, ErrorsShowOnTheCard)
     EXPECT_FALSE(page->centreMessage()->text().isEmpty());
     EXPECT_EQ(page->centreMessage()->textFormat(), Qt::PlainText);
     EXPECT_FALSE(page->senderRow()->isVisibleTo(page));
+    // The error line above "View details" shows whenever there is an error.
+    ASSERT_TRUE(page->errorLine()->isVisibleTo(page));
+    EXPECT_EQ(page->errorLine()->text(), QStringLiteral("Couldn't open the red packet. Try again."));
+    EXPECT_TRUE(page->viewDetailsButton()->isVisibleTo(page));
+    EXPECT_LE(page->errorLine()->geometry().bottom(), page->viewDetailsButton()->geometry().top());
+    EXPECT_GT(page->errorLine()->height(), 0);
     closeDialog(page);
 
     // The sender's own packet: the server refuses the open with its message,
@@ -473,10 +479,11 @@ TEST(RedPacketPageScriptedTest, ARefusalWithoutAMessageAndAnAnswerWithoutItsPack
         repository->openAnswer = c.answer;
         // The records page of the reveal takes its own view model.
         ServiceLocator::instance().registerFactoryParam<RedPacketViewModel, QString>([repository](QString id) {
-            return std::make_shared<RedPacketViewModel>(repository, std::move(id), RedPacketAvatarResolver(), nullptr);
+            return std::make_shared<RedPacketViewModel>(repository, std::move(id), RedPacketAvatarResolver(), nullptr,
+                                                        SignedInUserReader());
         });
-        const auto viewModel = std::make_shared<RedPacketViewModel>(repository, QStringLiteral("pkt-1"),
-                                                                    RedPacketAvatarResolver(), nullptr);
+        const auto viewModel = std::make_shared<RedPacketViewModel>(
+            repository, QStringLiteral("pkt-1"), RedPacketAvatarResolver(), nullptr, SignedInUserReader());
         runTask(viewModel->load());
         RedPacketPageOptions options;
         options.clock = frames;

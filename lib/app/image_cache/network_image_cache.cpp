@@ -192,6 +192,20 @@ std::optional<QPixmap> NetworkImageCache::cachedPixmap(const QString& cacheKey, 
     return std::nullopt;
 }
 
+std::optional<QPixmap> NetworkImageCache::cachedShaped(const QString& cacheKey, int decodeWidth,
+                                                       const QString& shape) const
+{
+    if (const QPixmap* pixmap = memory_.object(memoryKey(cacheKey, decodeWidth) + QLatin1Char('#') + shape))
+        return *pixmap;
+    return std::nullopt;
+}
+
+void NetworkImageCache::storeShaped(const QString& cacheKey, int decodeWidth, const QString& shape,
+                                    const QPixmap& pixmap)
+{
+    memory_.insert(memoryKey(cacheKey, decodeWidth) + QLatin1Char('#') + shape, new QPixmap(pixmap), costOf(pixmap));
+}
+
 NetworkImageCache::Stamp NetworkImageCache::stampOf(const QString& cacheKey) const
 {
     QMutexLocker lock(&disk_->mutex);
@@ -218,14 +232,23 @@ void NetworkImageCache::clearMemory()
     QMutexLocker lock(&disk_->mutex);
     startGeneration();
     memory_.clear();
+    lock.unlock();
+    emit cleared();
 }
 
 void NetworkImageCache::clearDisk()
 {
-    QMutexLocker lock(&disk_->mutex);
-    startGeneration();
-    if (diskFolder_.isEmpty())
-        return;
+    {
+        QMutexLocker lock(&disk_->mutex);
+        startGeneration();
+        if (!diskFolder_.isEmpty())
+            retireDiskFolder();
+    }
+    emit cleared();
+}
+
+void NetworkImageCache::retireDiskFolder()
+{
     // The folder may hold many pictures: move it aside at once (the cache is
     // empty from here on) and delete the old one off the UI thread.
     const QString retired = diskFolder_ + QStringLiteral(".retired-") + QUuid::createUuid().toString(QUuid::Id128);

@@ -64,6 +64,12 @@ public:
     // when the cache was cleared before it arrived.
     QCoro::Task<QPixmap> load(NetworkImageRequest request);
     std::optional<QPixmap> cachedPixmap(const QString& cacheKey, std::optional<int> decodeWidth) const;
+    // A copy of a decoded picture made for one way of showing it (a list
+    // row's round avatar at one size and pixel ratio), kept in memory beside
+    // the picture under its `shape` name (no "@"), and dropped with the
+    // picture by a clear or an evict.
+    std::optional<QPixmap> cachedShaped(const QString& cacheKey, int decodeWidth, const QString& shape) const;
+    void storeShaped(const QString& cacheKey, int decodeWidth, const QString& shape, const QPixmap& pixmap);
 
     void clearMemory();
     void clearDisk();
@@ -96,12 +102,16 @@ public:
 
 signals:
     void evicted(const QString& cacheKey);
+    // After a clear of either cache: every picture is fetched again.
+    void cleared();
 
 private:
     QCoro::Task<QImage> imageFor(NetworkImageRequest request, Stamp stamp);
     QCoro::Task<QByteArray> fetch(NetworkImageRequest request, Stamp stamp);
     QCoro::Task<QByteArray> download(NetworkImageRequest request);
     void startGeneration();
+    // Called with the disk state's lock held.
+    void retireDiskFolder();
     Stamp stampOf(const QString& cacheKey) const;
     // After each wait: the cache may be gone, or cleared or the key evicted since the work began.
     static void checkCurrent(const QPointer<NetworkImageCache>& self, Stamp stamp, const QString& cacheKey);

@@ -67,6 +67,9 @@ public:
     virtual void stop() = 0;
     // 0..1.
     virtual void setVolume(double volume) = 0;
+    // Plays the source again from its start at each end, until stopped;
+    // no "completed" while it loops.
+    virtual void setLooping(bool looping) = 0;
     virtual State state() const = 0;
     virtual bool isLoaded() const = 0;
 };

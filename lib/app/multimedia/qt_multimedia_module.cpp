@@ -287,6 +287,7 @@ public:
     void pause() override { player_.pause(); }
     void stop() override { player_.stop(); }
     void setVolume(double volume) override { output_.setVolume(float(volume)); }
+    void setLooping(bool looping) override { player_.setLoops(looping ? QMediaPlayer::Infinite : 1); }
     State state() const override
     {
         switch (player_.playbackState()) {

@@ -2,8 +2,8 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/widgets/components/authenticated_image.h"
-#include "lib/app/widgets/components/avatar_palette.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/row_avatar_painter.h"
 #include "lib/app/widgets/components/user_avatar.h"
 
 #include <QAbstractItemView>
@@ -133,6 +133,11 @@ QVariant ContactsListModel::data(const QModelIndex& index, int role) const
         case Kind::Empty: return {};
         }
     }
+    if (role == Qt::AccessibleTextRole && item.kind == Kind::Row) {
+        // What the painted row shows: the name and the status.
+        return userDisplayName(item.user) + QStringLiteral(", ") +
+               contactRowStatus(item.user, appTextsOf().isChinese());
+    }
     if (role == Qt::UserRole)
         return static_cast<int>(item.kind);
     return {};
@@ -209,27 +214,19 @@ void ContactsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         const QRectF avatar(area.left() + 16, area.top() + (area.height() - kAvatarSize) / 2.0, kAvatarSize,
                             kAvatarSize);
-        // The initial comes from the user's own name, never the remark.
-        const QString profileName = userProfileName(user);
-        painter->setPen(Qt::NoPen);
-        if (user->deleted) {
-            painter->setBrush(theme.searchFill);
-            painter->drawEllipse(avatar);
-            painter->setPen(theme.secondaryText);
-            painter->setFont(appFont(18, QFont::DemiBold));
-            painter->drawText(avatar, Qt::AlignCenter, QStringLiteral("?"));
-        } else {
-            painter->setBrush(avatarFromName(profileName, avatar));
-            painter->drawEllipse(avatar);
-            painter->setPen(Qt::white);
-            painter->setFont(appFont(16, QFont::DemiBold));
-            painter->drawText(avatar, Qt::AlignCenter, avatarInitials(profileName));
-            if (user->online) {
-                const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(avatar.topLeft());
-                painter->setPen(QPen(theme.pageBackground, 2));
-                painter->setBrush(QColor(0x22, 0xC5, 0x5E));
-                painter->drawEllipse(dot);
-            }
+        // The initials come from the user's own name, never the remark.
+        RowAvatar look;
+        look.name = userProfileName(user);
+        if (!user->avatarUrl.isEmpty())
+            look.avatarUrl = user->avatarUrl;
+        look.deleted = user->deleted;
+        RowAvatarPainter::instance().paint(*painter, avatar, look, qobject_cast<const QAbstractItemView*>(widget),
+                                           index);
+        if (user->online && !user->deleted) {
+            const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(avatar.topLeft());
+            painter->setPen(QPen(theme.pageBackground, 2));
+            painter->setBrush(QColor(0x22, 0xC5, 0x5E));
+            painter->drawEllipse(dot);
         }
         const int left = static_cast<int>(avatar.right()) + 12;
         const int right = area.right() - kIndexRoom - 8;

@@ -96,12 +96,18 @@ ContactsTab::ContactsTab(ContactsTabServices services, QWidget* parent)
     searchOptions.onChanged = [this](const QString& text) { viewModel_->setSearchQuery(text); };
     search_ = new SearchField(searchOptions, header);
     headerLayout->addWidget(search_);
+    // The two tiles are one card, the friend requests' divider between them.
+    auto* tiles = new QVBoxLayout();
+    tiles->setSpacing(0);
     requestsTile_ = new ContactsTile(QStringLiteral(":/assets/icons/add_friend_requests_light.svg"), header);
     requestsTile_->setObjectName(QStringLiteral("contactsRequestsTile"));
-    headerLayout->addWidget(requestsTile_);
+    requestsTile_->setCardPlace(true, false, true);
+    tiles->addWidget(requestsTile_);
     groupsTile_ = new ContactsTile(QStringLiteral(":/assets/icons/contacts_groups_people.svg"), header);
     groupsTile_->setObjectName(QStringLiteral("contactsGroupsTile"));
-    headerLayout->addWidget(groupsTile_);
+    groupsTile_->setCardPlace(false, true, false);
+    tiles->addWidget(groupsTile_);
+    headerLayout->addLayout(tiles);
     layout->addWidget(header);
 
     states_ = new QStackedWidget(this);
@@ -388,7 +394,15 @@ void ContactsTab::refreshList()
             *preview, [this, entry = *preview] { startDetached(answerRequest(entry, true), kTag, "Accept"); },
             [this, entry = *preview] { startDetached(answerRequest(entry, false), kTag, "Decline"); });
         preview_ = block;
-        list_->setIndexWidget(model_->index(0), block);
+        // The card keeps the tiles' side margins and stays clear of the
+        // index, as the rows do; the holder's height follows the card's.
+        auto* holder = new QWidget();
+        holder->setObjectName(QStringLiteral("contactsPreviewHolder"));
+        auto* holderLayout = new QVBoxLayout(holder);
+        const int right = index_->isVisibleTo(listPage_) ? ContactsRowDelegate::kIndexRoom + 8 : kSideMargin;
+        holderLayout->setContentsMargins(kSideMargin, 0, right, 8);
+        holderLayout->addWidget(block);
+        list_->setIndexWidget(model_->index(0), holder);
         // The row takes the card's height, known only now that it is placed.
         list_->doItemsLayout();
     } else {
@@ -396,6 +410,9 @@ void ContactsTab::refreshList()
     }
 }
 
+// Also run when the list's extent changes: a page whose end is already in
+// view (a short page in a tall window) cannot be scrolled to ask for the
+// next one.
 void ContactsTab::onScrolled()
 {
     QScrollBar* bar = list_->verticalScrollBar();
@@ -690,6 +707,21 @@ QSize ContactsTile::sizeHint() const
     return QSize(320, kHeight);
 }
 
+void ContactsTile::setCardPlace(bool roundTop, bool roundBottom, bool dividerBelow)
+{
+    roundTop_ = roundTop;
+    roundBottom_ = roundBottom;
+    dividerBelow_ = dividerBelow;
+    update();
+}
+
+QRect ContactsTile::dividerRect() const
+{
+    // The texts start right of the 36 px icon at 12 px.
+    const int left = 12 + 36 + 12;
+    return QRect(left, height() - 1, std::max(0, width() - left), 1);
+}
+
 void ContactsTile::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -705,6 +737,13 @@ void ContactsTile::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(underMouse() ? theme.raisedSurface : theme.surface);
     painter.drawRoundedRect(box, 14, 14);
+    // Square where the card goes on into the next tile.
+    if (!roundTop_)
+        painter.drawRect(QRectF(rect()).adjusted(0, 0, 0, -height() / 2.0));
+    if (!roundBottom_)
+        painter.drawRect(QRectF(rect()).adjusted(0, height() / 2.0, 0, 0));
+    if (dividerBelow_)
+        painter.fillRect(dividerRect(), theme.line);
     const QRectF iconBox(12, (height() - 36) / 2.0, 36, 36);
     QColor iconFill = theme.primary;
     iconFill.setAlpha(36);

@@ -65,6 +65,9 @@ public:
     ContactsTile* requestsTile() const { return requestsTile_; }
     ContactsTile* groupsTile() const { return groupsTile_; }
     FriendRequestsPreview* preview() const { return preview_; }
+    // The preview's side margins: the tiles' 16 px, and at the right the
+    // room that the rows leave for the index while it shows.
+    static constexpr int kSideMargin = 16;
     QStackedWidget* states() const { return states_; }
     QWidget* skeleton() const { return skeleton_; }
     QPushButton* retryOnly() const { return retryOnly_; }
@@ -142,7 +145,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// A header tile: icon, title, subtitle, the count badge and a chevron.
+// A header tile: icon, title, subtitle, the count badge and a chevron. Tiles
+// stacked into one card round only the card's outer corners, and the upper
+// one draws the divider between them.
 class ContactsTile : public QWidget {
     Q_OBJECT
 public:
@@ -153,6 +158,12 @@ public:
     const QString& badge() const { return badge_; }
     static constexpr int kHeight = 60;
     QSize sizeHint() const override;
+    // Where the tile sits in its card: the corners it rounds and whether a
+    // divider runs under its texts.
+    void setCardPlace(bool roundTop, bool roundBottom, bool dividerBelow);
+    bool hasDividerBelow() const { return dividerBelow_; }
+    // The divider's row, from the texts' left edge to the tile's right.
+    QRect dividerRect() const;
 
 signals:
     void clicked();
@@ -166,6 +177,9 @@ private:
     QString title_;
     QString subtitle_;
     QString badge_;
+    bool roundTop_ = true;
+    bool roundBottom_ = true;
+    bool dividerBelow_ = false;
 };
 
 // The 27 entries "A" to "Z" and "#" at the list's right edge; an entry is

@@ -2,11 +2,12 @@
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/theme/app_theme.h"
+#include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/avatar_palette.h"
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/row_avatar_painter.h"
 #include "lib/app/widgets/components/user_avatar.h"
-#include "lib/messages/views/painted_avatar.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -142,26 +143,20 @@ QRect GroupMemberRow::trailingRect(const QRect& row)
 }
 
 void GroupMemberRow::paint(QPainter& painter, const QRect& row, const AppThemeColors& colors,
-                           const AppLocalizations& texts, const PaintedAvatar* avatar, double spinnerPhase) const
+                           const AppLocalizations& texts, const QAbstractItemView* view, const QModelIndex& index,
+                           double spinnerPhase) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const TextLanguage language = texts.isChinese() ? TextLanguage::Chinese : TextLanguage::English;
     const QRectF box(row.left() + kSidePadding, row.top() + (row.height() - kAvatarSize) / 2.0, kAvatarSize,
                      kAvatarSize);
-    if (avatar) {
-        avatar->paint(painter, box);
-    } else if (member.user->deleted) {
-        drawCrossedPersonSymbol(painter, box, colors.secondaryText, colors.searchFill);
-    } else {
-        const QString name = userProfileName(member.user, language);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(avatarFromName(name, box));
-        painter.drawEllipse(box);
-        painter.setPen(Qt::white);
-        painter.setFont(appFont(17, QFont::DemiBold));
-        painter.drawText(box, Qt::AlignCenter, avatarInitials(name));
-    }
+    RowAvatar avatar;
+    avatar.name = userProfileName(member.user, language);
+    if (!member.user->avatarUrl.isEmpty())
+        avatar.avatarUrl = member.user->avatarUrl;
+    avatar.deleted = member.user->deleted;
+    RowAvatarPainter::instance().paint(painter, box, avatar, view, index);
     if (member.user->online && !member.user->deleted) {
         const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(box.topLeft());
         painter.setPen(QPen(colors.surface, 2));

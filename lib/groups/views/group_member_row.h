@@ -9,12 +9,13 @@
 
 #include <functional>
 
+class QAbstractItemView;
+class QModelIndex;
 class QPainter;
 
 namespace quillo {
 
 class AppLocalizations;
-class PaintedAvatar;
 struct AppThemeColors;
 
 // The pill of an owner or admin: "Owner" / "群主" for the owner, "Admin" /
@@ -84,10 +85,11 @@ struct GroupMemberRow {
 
     // Where the trailing control sits in a row drawn into `row`.
     static QRect trailingRect(const QRect& row);
-    // Draws the row; `avatar` may be null (initials on the name's gradient).
-    // `spinnerPhase` turns the spinner, in [0, 1).
+    // Draws the row; the avatar's picture, when it arrives, repaints the
+    // item of `view` at `index` (either may be null). `spinnerPhase` turns
+    // the spinner, in [0, 1).
     void paint(QPainter& painter, const QRect& row, const AppThemeColors& colors, const AppLocalizations& texts,
-               const PaintedAvatar* avatar, double spinnerPhase) const;
+               const QAbstractItemView* view, const QModelIndex& index, double spinnerPhase) const;
 };
 
 }  // namespace quillo

@@ -7,7 +7,6 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/clock.h"
-#include "lib/messages/views/painted_avatar.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -256,7 +255,7 @@ public:
         case GroupMembersItem::Kind::Member: {
             painter->fillPath(cardSlicePath(QRectF(line), item->firstInCard, item->lastInCard, kCardRadius),
                               colors.surface);
-            item->row.paint(*painter, line, colors, texts, view_->avatarOf(item->row.member), view_->spinners_.phase());
+            item->row.paint(*painter, line, colors, texts, view_, index, view_->spinners_.phase());
             break;
         }
         }
@@ -283,24 +282,6 @@ GroupMembersListView::GroupMembersListView(QWidget* parent)
 }
 
 GroupMembersListView::~GroupMembersListView() = default;
-
-const PaintedAvatar* GroupMembersListView::avatarOf(const GroupMember& member) const
-{
-    const UserSummary& user = member.user;
-    const QString name = userProfileName(user);
-    std::shared_ptr<PaintedAvatar>& avatar = avatars_[user->id];
-    if (!avatar || avatar->name() != name || avatar->isDeleted() != user->deleted) {
-        std::optional<QString> url;
-        if (!user->avatarUrl.isEmpty())
-            url = user->avatarUrl;
-        QPointer<QWidget> port(viewport());
-        avatar = std::make_shared<PaintedAvatar>(name, url, user->deleted, [port] {
-            if (port)
-                port->update();
-        });
-    }
-    return avatar.get();
-}
 
 void GroupMembersListView::activateAt(const QPoint& point)
 {

@@ -19,7 +19,6 @@ namespace quillo {
 
 class ActivitySpinner;
 class ClockTimer;
-class PaintedAvatar;
 class SearchField;
 
 // One line of the members list: a section header, a member row, the centred
@@ -90,8 +89,6 @@ public:
     // What a click at `point` (viewport coordinates) does; tests call it too.
     void activateAt(const QPoint& point);
     void holdAt(const QPoint& point);
-    // The painted avatar of a member (made on first paint).
-    const PaintedAvatar* avatarOf(const GroupMember& member) const;
 
 signals:
     void refreshRequested();
@@ -107,7 +104,6 @@ private:
     class Delegate;
 
     GroupMembersListModel* model_;
-    mutable QHash<QString, std::shared_ptr<PaintedAvatar>> avatars_;
     std::unique_ptr<ClockTimer> holdTimer_;
     ListLineSpinners spinners_;
     std::optional<QPoint> pressPoint_;

@@ -128,6 +128,13 @@ void ReplyQuotePreview::setThumbnail(QImage image)
     requestRepaint();
 }
 
+bool ReplyQuotePreview::showsKindIcon() const
+{
+    if (content_.kind != ReplyQuoteContent::Kind::Thumbnail || !thumbnail_.isNull())
+        return false;
+    return thumbnailFailed_ || (!content_.attachmentId && !content_.mediaUrl);
+}
+
 void ReplyQuotePreview::setThumbnailFailed()
 {
     thumbnail_ = QImage();
@@ -236,7 +243,7 @@ void ReplyQuotePreview::paintPart(QPainter& painter)
             painter.setPen(Qt::NoPen);
             painter.setBrush(box);
             painter.drawRoundedRect(leadingRect_, 6, 6);
-            if (thumbnailFailed_) {
+            if (showsKindIcon()) {
                 drawMessageSymbol(painter, QRectF(leadingRect_).adjusted(8, 8, -8, -8), symbolOf(content_.icon), color);
             }
         }

@@ -32,6 +32,9 @@ public:
     void setThumbnail(QImage image);
     bool thumbnailFailed() const { return thumbnailFailed_; }
     void setThumbnailFailed();
+    // The thumbnail's square shows the kind's icon: its picture failed, or
+    // there is none to load (a sticker or GIF known only by its attachment).
+    bool showsKindIcon() const;
 
     QString accessibleName() const override { return content_.text; }
 

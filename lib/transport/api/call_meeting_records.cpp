@@ -18,7 +18,15 @@ QJsonObject CreateCallRequest::toJson() const
 CallJoinResponse CallJoinResponse::fromJson(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("CallJoinResponse"));
-    return {r.nested(QStringLiteral("call"), callRecordFromJson), r.nestedObject(QStringLiteral("connection"))};
+    const QJsonObject call = r.nestedObject(QStringLiteral("call")).value_or(QJsonObject());
+    CallJoinResponse response;
+    try {
+        response.call = callRecordFromJson(call);
+    } catch (const JsonFormatError& error) {
+        throw error.within(QStringLiteral("CallJoinResponse.call"));
+    }
+    response.connection = r.value(QStringLiteral("connection"));
+    return response;
 }
 
 QJsonObject LeaveCallRequest::toJson() const
@@ -37,11 +45,17 @@ CallConnectedEvent CallConnectedEvent::fromJson(const QJsonObject& json)
 
 namespace {
 
+std::optional<QString> textOrNone(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
 IceServer iceServerFromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("IceServer"));
     IceServer server;
-    const QJsonValue urls = r.value(QStringLiteral("urls"));
+    const QJsonValue urls = json.value(QStringLiteral("urls"));
     if (urls.isArray()) {
         for (const QJsonValue& url : urls.toArray()) {
             if (url.isString())
@@ -50,17 +64,34 @@ IceServer iceServerFromJson(const QJsonObject& json)
     } else if (urls.isString()) {
         server.urls.append(urls.toString());
     }
-    server.username = r.text(QStringLiteral("username"));
-    server.credential = r.text(QStringLiteral("credential"));
+    server.username = textOrNone(json.value(QStringLiteral("username")));
+    server.credential = textOrNone(json.value(QStringLiteral("credential")));
     return server;
 }
 
 }  // namespace
 
+QJsonObject IceServer::toJson() const
+{
+    QJsonObject json{{QStringLiteral("urls"), QJsonArray::fromStringList(urls)}};
+    if (username)
+        json.insert(QStringLiteral("username"), *username);
+    if (credential)
+        json.insert(QStringLiteral("credential"), *credential);
+    return json;
+}
+
 IceServers iceServersFromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("IceServers"));
-    return {r.objectList(QStringLiteral("iceServers"), iceServerFromJson)};
+    IceServers servers;
+    const QJsonValue list = json.value(QStringLiteral("iceServers"));
+    if (!list.isArray())
+        return servers;
+    for (const QJsonValue& entry : list.toArray()) {
+        if (entry.isObject())
+            servers.iceServers.append(iceServerFromJson(entry.toObject()));
+    }
+    return servers;
 }
 
 QJsonObject StartMeetingRequest::toJson() const

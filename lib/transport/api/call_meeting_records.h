@@ -26,9 +26,12 @@ struct CreateCallRequest {
     QJsonObject toJson() const;
 };
 
+// The answer of a call's create and join: `call` read from an empty object
+// when it is absent or no object; `connection` as the server sent it
+// (undefined when absent).
 struct CallJoinResponse {
-    std::optional<CallRecord> call;
-    std::optional<QJsonObject> connection;
+    CallRecord call;
+    QJsonValue connection;
     static CallJoinResponse fromJson(const QJsonObject& json);
 };
 
@@ -45,11 +48,18 @@ struct CallConnectedEvent {
     static CallConnectedEvent fromJson(const QJsonObject& json);
 };
 
+// One ICE server of the answers. Malformed parts read as empty: "urls" as a
+// list of texts or one text (anything else gives none), a `username` or
+// `credential` that is no text gives none.
 struct IceServer {
-    QStringList urls;  // "urls" as a list or one text
+    QStringList urls;
     std::optional<QString> username;
     std::optional<QString> credential;
+    // {urls, username, credential} for a peer connection, the last two only when present.
+    QJsonObject toJson() const;
 };
+using IceServerConfig = IceServer;
+// Entries that are no object are skipped; no list gives none.
 struct IceServers {
     QList<IceServer> iceServers;
 };

@@ -602,7 +602,8 @@ void RedPacketPage::rebuild()
         openButton_->setVisible(state == RedPacketViewState::ready);
         openButton_->setOpening(viewModel_->opening());
     }
-    errorLine_->setVisible(viewModel_->hasError() && packet.has_value());
+    // Whenever there is an error, also over a packet that did not load.
+    errorLine_->setVisible(viewModel_->hasError());
     errorLine_->setText(viewModel_->forbiddenMessage().value_or(
         texts.pick("无法打开红包，请重试。", "Couldn't open the red packet. Try again.")));
     viewDetails_->setText(texts.pick("查看详情", "View details"));

@@ -5,7 +5,11 @@
 #include "lib/app/notifications/notification_chat_opener.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/startup/dependencies.h"
+#include "lib/calls/call_repository.h"
+#include "lib/calls/call_waiting_tone.h"
 #include "lib/calls/incoming_call_handler.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/calls/native_call_entries.h"
 #include "lib/session/device_identity_service.h"
 #include "lib/session/login_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
@@ -64,6 +68,13 @@ const std::vector<ServiceRow>& sharedServices()
         row<DeviceIdentityService>("DeviceIdentityService"),
         row<IncomingCallHandler>("IncomingCallHandler"),
         row<IncomingCallStarter>("IncomingCallStarter"),
+        row<CallRepository>("CallRepository"),
+        row<CallUiBridge>("CallUiBridge"),
+        row<CallService>("CallService"),
+        row<CallAudio>("CallAudio"),
+        row<CallRingtone>("CallRingtone"),
+        row<PipController>("PipController"),
+        row<VoipPushListener>("VoipPushListener"),
         row<AppearanceSync>("AppearanceSync"),
         row<AppearancePuller>("AppearancePuller"),
         row<LegalDocumentResolver>("LegalDocumentResolver"),
@@ -108,6 +119,7 @@ const std::vector<FactoryRow>& viewModels()
 {
     static const std::vector<FactoryRow> rows = {
         factoryRow<LoginViewModel>("LoginViewModel"),
+        factoryRow<CallWaitingTone>("CallWaitingTone"),
     };
     return rows;
 }
@@ -125,6 +137,8 @@ TEST_F(WiringTest, ServicesAreSharedAndViewModelsNewPerLookup)
         const auto second = model.make();
         EXPECT_NE(first.get(), second.get()) << model.name;
     }
+    EXPECT_TRUE(ServiceLocator::instance().get<CallUiBridge>()->isInitialized())
+        << "the call-UI bridge initialises itself when first handed out";
 }
 
 TEST_F(WiringTest, TheHttpClientStartsAtTheDirectoryWithItsPipeline)

@@ -1,49 +1,23 @@
 'use strict';
 
-// Calls, voice meetings and the daily check-in of groups, as far as the
-// chats need them: calls and meetings are seeded by tests (no media runs);
-// the REST answers read them; a group's detail carries its running call and
+// Voice meetings and the daily check-in of groups, as far as the chats need
+// them: meetings are seeded by tests (no media runs); the REST answers read
+// them; a group's detail carries its running call (lib/calls.js) and
 // meeting. Everything lives beside the state's data, so a reset clears it.
 
 const crypto = require('node:crypto');
 const { nowMs } = require('./test_clock');
+const calls = require('./calls');
 
 const perData = new WeakMap();
 
 function worldOf(state) {
     let world = perData.get(state.data);
     if (!world) {
-        world = { calls: new Map(), meetings: new Map(), checkins: new Map(), checkinDays: new Map(), zones: new Map(), checkinAnswers: new Map() };
+        world = { meetings: new Map(), checkins: new Map(), checkinDays: new Map(), zones: new Map(), checkinAnswers: new Map() };
         perData.set(state.data, world);
     }
     return world;
-}
-
-const FINISHED = new Set(['ENDED', 'MISSED', 'REJECTED', 'CANCELLED']);
-
-function seedCall(state, seed) {
-    const call = {
-        id: seed.id ?? crypto.randomUUID(),
-        conversationId: seed.conversationId ?? null,
-        initiatorId: seed.initiatorId ?? null,
-        type: seed.type ?? 'AUDIO',
-        mode: seed.mode ?? 'SFU',
-        status: seed.status ?? 'ACTIVE',
-        createdAt: new Date().toISOString(),
-        participants: (seed.participants ?? []).map((p) => ({ userId: p.userId, status: p.status ?? 'JOINED' })),
-    };
-    worldOf(state).calls.set(call.id, call);
-    return call;
-}
-
-// Changes a seeded call: status and participants as given.
-function updateCall(state, id, changes) {
-    const call = worldOf(state).calls.get(id);
-    if (!call) return null;
-    if (changes.status !== undefined) call.status = changes.status;
-    if (changes.participants !== undefined)
-        call.participants = changes.participants.map((p) => ({ userId: p.userId, status: p.status ?? 'JOINED' }));
-    return call;
 }
 
 function seedMeeting(state, seed) {
@@ -82,22 +56,17 @@ function meetingJson(meeting, viewerId) {
     };
 }
 
-function callJson(call) {
-    return { ...call, participants: call.participants.map((p) => ({ ...p })) };
-}
-
 // The running call and meeting a group's detail carries.
 function groupActivityOf(state, conversationId, viewerId) {
-    const world = perData.get(state.data);
-    if (!world) return {};
     const answer = {};
-    for (const call of world.calls.values()) {
-        if (call.conversationId === conversationId && !FINISHED.has(String(call.status).toUpperCase())) {
+    for (const call of calls.callsOf(state).values()) {
+        if (call.conversationId === conversationId && !calls.isFinished(call)) {
             const joined = call.participants.filter((p) => p.status === 'JOINED').length;
             answer.activeCall = { id: call.id, initiatorId: call.initiatorId, type: call.type, status: call.status, participantCount: joined };
         }
     }
-    for (const meeting of world.meetings.values()) {
+    const world = perData.get(state.data);
+    for (const meeting of world?.meetings.values() ?? []) {
         if (meeting.conversationId === conversationId && meeting.status === 'ONGOING') answer.activeMeeting = meetingJson(meeting, viewerId);
     }
     return answer;
@@ -225,4 +194,4 @@ function seedCheckin(state, { groupId, userId, checkinDate, streak = 1 }) {
     daysOf(state, groupId, userId).add(checkinDate);
 }
 
-module.exports = { worldOf, seedCall, updateCall, seedMeeting, meetingJson, callJson, groupActivityOf, joinMeeting, connectionOf, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };
+module.exports = { worldOf, seedMeeting, meetingJson, groupActivityOf, joinMeeting, connectionOf, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };

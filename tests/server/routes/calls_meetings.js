@@ -1,7 +1,8 @@
 'use strict';
 
-// The call, voice meeting and check-in endpoints the chats use, over the
-// seeded calls and meetings of lib/calls_meetings.js, and their test routes:
+// The voice meeting and check-in endpoints the chats use, over the seeded
+// meetings of lib/calls_meetings.js, and the test routes of both (the calls
+// themselves are lib/calls.js and routes/calls.js):
 //
 // POST /__admin/calls-meetings/seed with any of
 //   calls: [{ id?, conversationId, initiatorId?, type?, mode? ("SFU"), status? ("ACTIVE"),
@@ -17,13 +18,14 @@
 
 const store = require('../lib/chat_store');
 const world = require('../lib/calls_meetings');
+const calls = require('../lib/calls');
 const { route, queryText, sendJson, sendError } = require('../lib/chat_http');
 const { jsonBody } = require('../lib/http');
 const { scopeOf } = require('../lib/scopes');
 
 function seed(state, body) {
     const answer = { calls: [], meetings: [] };
-    for (const given of body.calls ?? []) answer.calls.push(world.seedCall(state, given).id);
+    for (const given of body.calls ?? []) answer.calls.push(calls.seedCall(state, given).id);
     for (const given of body.meetings ?? []) answer.meetings.push(world.seedMeeting(state, given).id);
     for (const given of body.checkins ?? []) world.seedCheckin(state, given);
     for (const [groupId, zone] of Object.entries(body.checkinZones ?? {})) world.worldOf(state).zones.set(groupId, zone);
@@ -42,14 +44,6 @@ function answerSet(res, ctx, groupId, endpoint) {
 }
 
 module.exports = [
-    route('GET', '/api/calls/:callId', (req, res, ctx, userId) => {
-        const call = world.worldOf(ctx.state).calls.get(req.params.callId);
-        if (!call || (call.conversationId && !store.storeOf(ctx.state).conversations.get(call.conversationId)?.members.has(userId))) {
-            sendError(res, 404, 'CALL_NOT_FOUND', 'no such call');
-            return;
-        }
-        sendJson(res, 200, world.callJson(call));
-    }),
     route('GET', '/api/meetings/:meetingId', (req, res, ctx, userId) => {
         const meeting = world.worldOf(ctx.state).meetings.get(req.params.meetingId);
         if (!meeting) {
@@ -103,12 +97,12 @@ module.exports = [
         method: 'POST',
         path: '/__admin/calls/:callId',
         handle: (req, res, ctx) => {
-            const call = world.updateCall(ctx.state, req.params.callId, jsonBody(req) ?? {});
+            const call = calls.updateCall(ctx.state, req.params.callId, jsonBody(req) ?? {});
             if (!call) {
                 sendError(res, 404, 'CALL_NOT_FOUND', 'no such call');
                 return;
             }
-            sendJson(res, 200, world.callJson(call));
+            sendJson(res, 200, calls.callJson(ctx.state, call));
         },
     },
 ];

@@ -32,14 +32,19 @@ void circle(QPainter& painter, qreal x, qreal y, qreal diameter)
     painter.drawEllipse(QRectF(x, y, diameter, diameter));
 }
 
+// Shaped like a points row: a 40 px circle, two stacked bars of 160 x 14 and
+// 110 x 11, and a 64 x 14 bar at the end. In a narrow row the stacked bars
+// stop short of the end bar.
 void paintWalletRows(QPainter& painter, int count, int width)
 {
+    const int endLeft = width - 16 - 64;
+    const int room = std::max(0, endLeft - 12 - 68);
     for (int i = 0; i < count; ++i) {
         const qreal top = i * WalletRowsSkeleton::kRowHeight;
         circle(painter, 16, top + 12, 40);
-        bar(painter, 68, top + 16, std::min(140, width / 3), 14);
-        bar(painter, 68, top + 38, std::min(90, width / 4), 11);
-        bar(painter, width - 16 - 56, top + 25, 56, 14);
+        bar(painter, 68, top + 16, std::min(160, room), 14);
+        bar(painter, 68, top + 38, std::min(110, room), 11);
+        bar(painter, endLeft, top + 25, 64, 14);
     }
 }
 

@@ -6,9 +6,9 @@
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/group_avatar.h"
+#include "lib/app/widgets/components/row_avatar_painter.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/app/widgets/components/user_avatar.h"
-#include "lib/messages/views/painted_avatar.h"
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat/chat_symbols.h"
 
@@ -263,7 +263,6 @@ public:
     TargetDelegate(TargetModel* model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
 
     // The painted avatars of the chats shown, kept while the lists last.
-    void forgetAvatars() { avatars_.clear(); }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -295,14 +294,14 @@ public:
             painter->setPen(colors.secondaryText);
             painter->drawText(box, Qt::AlignCenter, item->title);
         } else {
-            paintChat(*painter, *item, box, colors, option.state & QStyle::State_MouseOver);
+            paintChat(*painter, *item, index, box, colors, option.state & QStyle::State_MouseOver);
         }
         painter->restore();
     }
 
 private:
-    void paintChat(QPainter& painter, const Item& item, const QRect& box, const AppThemeColors& colors,
-                   bool hovered) const
+    void paintChat(QPainter& painter, const Item& item, const QModelIndex& index, const QRect& box,
+                   const AppThemeColors& colors, bool hovered) const
     {
         // The card: this row's slice of it, rounded at the card's two ends.
         QPainterPath card;
@@ -320,10 +319,13 @@ private:
             painter.fillRect(row, colors.searchFill.lighter(isDarkTheme(view_) ? 120 : 102));
         const QRectF avatarBox(row.left() + kSidePad, row.top() + (kRowHeight - kAvatarSize) / 2.0, kAvatarSize,
                                kAvatarSize);
-        if (item.kind == Item::Kind::Group) {
-            GroupAvatarTile::paintTile(painter, avatarBox, item.title);
-        } else {
-            avatarFor(item).paint(painter, avatarBox);
+        RowAvatar avatar;
+        avatar.name = item.kind == Item::Kind::Group ? item.title : item.avatarName;
+        avatar.avatarUrl = item.avatarUrl;
+        avatar.deleted = item.deleted;
+        avatar.shape = item.kind == Item::Kind::Group ? RowAvatarShape::GroupTile : RowAvatarShape::Round;
+        RowAvatarPainter::instance().paint(painter, avatarBox, avatar, view_, index);
+        if (item.kind != Item::Kind::Group) {
             if (item.online && !item.deleted) {
                 const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(avatarBox.topLeft());
                 painter.setPen(QPen(colors.surface, 2));
@@ -371,23 +373,8 @@ private:
         }
     }
 
-    PaintedAvatar& avatarFor(const Item& item) const
-    {
-        auto found = avatars_.find(item.id);
-        if (found == avatars_.end()) {
-            const QPointer<QListView> view = view_;
-            auto avatar = std::make_shared<PaintedAvatar>(item.avatarName, item.avatarUrl, item.deleted, [view] {
-                if (view)
-                    view->viewport()->update();
-            });
-            found = avatars_.insert(item.id, std::move(avatar));
-        }
-        return **found;
-    }
-
     TargetModel* model_;
     QListView* view_;
-    mutable QHash<QString, std::shared_ptr<PaintedAvatar>> avatars_;
 };
 
 // The round send button with the selection count on its corner.
@@ -751,6 +738,8 @@ void ForwardPicker::rebuildLists()
         item.kind = Item::Kind::Group;
         item.id = group->id;
         item.title = group->name;
+        if (!group->avatarUrl.isEmpty())
+            item.avatarUrl = group->avatarUrl;
         item.subtitle = QString::number(group->members.size()) + texts.pick(" 位成员", " members");
         items.append(item);
     }
@@ -782,7 +771,6 @@ void ForwardPicker::rebuildLists()
 
     if (items.isEmpty())
         items.append(labelItem(Item::Kind::NoResults, texts.pick("未找到结果", "No results found")));
-    delegate_->forgetAvatars();
     model_->setItems(std::move(items));
 }
 

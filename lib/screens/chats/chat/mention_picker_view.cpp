@@ -4,8 +4,8 @@
 #include "lib/app/error_messages.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/row_avatar_painter.h"
 #include "lib/base/detached_task.h"
-#include "lib/messages/views/painted_avatar.h"
 #include "lib/screens/chats/chat/mention_member_list.h"
 
 #include <QAbstractListModel>
@@ -161,7 +161,7 @@ public:
                 painter->fillRect(box, colors.searchFill);
             const QRectF avatar(box.left() + kSidePad, box.top() + (box.height() - kAvatarSize) / 2.0, kAvatarSize,
                                 kAvatarSize);
-            paintLead(*painter, *row, avatar);
+            paintLead(*painter, *row, avatar, index);
             const QFont titleFont = appFont(15, QFont::Medium);
             const QFont trailingFont = appFont(14);
             int right = box.right() - kSidePad;
@@ -210,7 +210,7 @@ private:
         }
     }
 
-    void paintLead(QPainter& painter, const Row& row, const QRectF& box) const
+    void paintLead(QPainter& painter, const Row& row, const QRectF& box, const QModelIndex& index) const
     {
         painter.setPen(Qt::NoPen);
         if (row.kind == RowKind::Everyone) {
@@ -221,11 +221,13 @@ private:
             painter.drawText(box, Qt::AlignCenter, QStringLiteral("@"));
             return;
         }
-        const QString avatarUrl = row.member->avatarUrl.trimmed();
-        if (!avatarUrl.isEmpty()) {
-            avatarFor(row).paint(painter, box);
+        // The picture when it is ready; the accent initial while it loads or when there is none.
+        RowAvatar avatar;
+        avatar.name = row.title;
+        avatar.avatarUrl = row.member->avatarUrl;
+        avatar.deleted = row.member->deleted;
+        if (RowAvatarPainter::instance().paintPicture(painter, box, avatar, view_, index))
             return;
-        }
         QColor tint = kAccent;
         tint.setAlphaF(0.15);
         painter.setBrush(tint);
@@ -235,24 +237,8 @@ private:
         painter.drawText(box, Qt::AlignCenter, firstInitial(row.title));
     }
 
-    const PaintedAvatar& avatarFor(const Row& row) const
-    {
-        auto found = avatars_.find(row.key);
-        if (found == avatars_.end()) {
-            QPointer<QListView> view = view_;
-            auto avatar =
-                std::make_unique<PaintedAvatar>(row.title, row.member->avatarUrl, row.member->deleted, [view] {
-                    if (view)
-                        view->viewport()->update();
-                });
-            found = avatars_.emplace(row.key, std::move(avatar)).first;
-        }
-        return *found->second;
-    }
-
     MentionPickerModel* model_;
     QListView* view_;
-    mutable std::map<QString, std::unique_ptr<PaintedAvatar>> avatars_;
 };
 
 }  // namespace

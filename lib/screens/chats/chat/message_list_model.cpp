@@ -2,6 +2,8 @@
 
 #include "lib/app/error_messages.h"
 #include "lib/messages/message_bubble_rules.h"
+#include "lib/messages/system_event_text.h"
+#include "lib/models/message_kinds.h"
 
 #include <QSet>
 
@@ -404,9 +406,31 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     const MessageRow& row = rowAt(index.row());
     if (role == kKeyRole)
         return row.entry.key();
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::AccessibleTextRole)
+        return messageRowAccessibleText(row.entry.message, appTextsOf());
+    if (role == Qt::DisplayRole)
         return row.entry.message->content;
     return {};
+}
+
+QString messageRowAccessibleText(const ChatMessage& message, const AppLocalizations& texts)
+{
+    QStringList parts;
+    if (message->isMine)
+        parts.append(texts.pick("你", "You"));
+    else if (message->senderName && !message->senderName->trimmed().isEmpty())
+        parts.append(message->senderName->trimmed());
+    if (message->isDeleted)
+        parts.append(texts.pick("消息已删除", "Message deleted"));
+    else if (const QString text =
+                 previewLineOf(message, texts.isChinese() ? TextLanguage::Chinese : TextLanguage::English,
+                               systemEventTextFn())
+                     .text.trimmed();
+             !text.isEmpty())
+        parts.append(text);
+    if (message->createdAt.isValid())
+        parts.append(message->createdAt.toString(QStringLiteral("HH:mm")));
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace quillo

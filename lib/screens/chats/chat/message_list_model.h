@@ -85,6 +85,10 @@ MessageListState messageListStateOf(const MessageListInputs& inputs);
 // The centred text of the failed search: the error's text, else the fallback.
 QString searchFailedText(const std::optional<ApiError>& error, const AppLocalizations& texts);
 
+// What assistive technology hears of a message's row: the sender ("You"
+// for my own), the text or the kind's summary, and the time.
+QString messageRowAccessibleText(const ChatMessage& message, const AppLocalizations& texts);
+
 // One entry row as the list shows it.
 struct MessageRow {
     MessageListEntry entry;
@@ -134,6 +138,8 @@ public:
     // Entry rows only.
     const MessageRow& rowAt(int position) const;
     int entryCount() const { return static_cast<int>(rows_.size()); }
+    // The position of the entry at `index`, oldest first.
+    int positionOfEntry(int index) const { return entryPosition(index); }
     // The position of the entry holding the message id (an album member's
     // too), -1 when none.
     int positionOfMessage(const QString& messageId) const;

@@ -71,6 +71,7 @@ MessageListView::MessageListView(MessageListModel* model, MessageRowFactory fact
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
     context_.texts = appTextsOf(this);
     context_.clock = clock_;
+    enablePaintedRowsAccessibility();
 
     stateView_ = new QWidget(viewport());
     stateView_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -424,6 +425,28 @@ void MessageListView::setOffset(qint64 offset)
 qint64 MessageListView::yOf(int position) const
 {
     return viewport()->height() - geometry_.topOf(position) + contentBottom();
+}
+
+int MessageListView::accessibleRowCount() const
+{
+    return model_ ? model_->entryCount() : 0;
+}
+
+QString MessageListView::accessibleRowText(int row) const
+{
+    if (!model_ || row < 0 || row >= model_->entryCount())
+        return {};
+    return model_->index(model_->positionOfEntry(row)).data(Qt::AccessibleTextRole).toString();
+}
+
+QRect MessageListView::accessibleRowRect(int row) const
+{
+    if (!model_ || row < 0 || row >= model_->entryCount())
+        return {};
+    const int position = model_->positionOfEntry(row);
+    if (position >= geometry_.count())
+        return {};
+    return QRect(0, static_cast<int>(yOf(position)), viewport()->width(), geometry_.height(position));
 }
 
 QRect MessageListView::rowRect(int position)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/widgets/components/animation_clock.h"
+#include "lib/app/widgets/components/painted_rows_accessible.h"
 #include "lib/messages/views/painted_part.h"
 #include "lib/screens/chats/chat/message_list_geometry.h"
 #include "lib/screens/chats/chat/message_list_model.h"
@@ -46,8 +47,9 @@ struct MessageListSpacing {
 // are found by binary search over the row bottoms, and only rows within
 // about four screens of the viewport keep their laid-out parts (and their
 // decoded pictures); the rest keep only their heights. Offsets count from
-// the newest end: 0 shows the bottom row at the bottom.
-class MessageListView : public QAbstractScrollArea {
+// the newest end: 0 shows the bottom row at the bottom. Assistive
+// technology hears each message's row, oldest first.
+class MessageListView : public QAbstractScrollArea, public PaintedRowsSource {
     Q_OBJECT
 
 public:
@@ -93,6 +95,11 @@ public:
     QString stateText() const;
     OlderMessagesFooter* footer() const { return footer_; }
     TypingIndicator* typingRow() const { return typing_; }
+
+    int accessibleRowCount() const override;
+    QString accessibleRowText(int row) const override;
+    QWidget* accessibleRowsPort() const override { return viewport(); }
+    QRect accessibleRowRect(int row) const override;
 
     // How many screens each side keep their laid-out parts.
     static constexpr int kKeptScreens = 4;

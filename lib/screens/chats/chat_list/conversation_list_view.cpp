@@ -3,6 +3,8 @@
 #include "lib/screens/chats/chat_list/conversation_tile.h"
 #include "lib/screens/chats/chat_list/view_models/conversation_row_model.h"
 
+#include "lib/app/app_localizations.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -119,6 +121,47 @@ ConversationListView::ConversationListView(ConversationListModel* items, Convers
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    enablePaintedRowsAccessibility();
+}
+
+int ConversationListView::itemOfRow(int row) const
+{
+    return row + (items_->hasRequest() ? 1 : 0);
+}
+
+int ConversationListView::accessibleRowCount() const
+{
+    return items_->rowCount() - (items_->hasRequest() ? 1 : 0) - (items_->hasLoadingMore() ? 1 : 0);
+}
+
+QString ConversationListView::accessibleRowText(int row) const
+{
+    const ConversationTileContent c = tile_->contentAt(items_->index(itemOfRow(row)));
+    const QString second = c.inCall ? c.callLine : c.preview.plainText(appTextsOf(this));
+    return second.isEmpty() ? c.name : c.name + QStringLiteral(", ") + second;
+}
+
+QRect ConversationListView::accessibleRowRect(int row) const
+{
+    return visualRect(items_->index(itemOfRow(row)));
+}
+
+std::vector<PaintedRowButton> ConversationListView::accessibleRowButtons(int row) const
+{
+    const QModelIndex index = items_->index(itemOfRow(row));
+    if (!tile_->contentAt(index).acceptCall)
+        return {};
+    QPointer<ConversationListView> self(const_cast<ConversationListView*>(this));
+    return {PaintedRowButton{appTextsOf(this).pick("接受", "Accept"),
+                             ConversationTile::acceptButtonRectIn(visualRect(index)), [self, row] {
+                                 if (self)
+                                     emit self->acceptCallTapped(row);
+                             }}};
+}
+
+void ConversationListView::pressAccessibleRow(int row)
+{
+    emit rowActivated(row);
 }
 
 QRect ConversationListView::itemRect(int item) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/app/widgets/components/painted_rows_accessible.h"
 #include "lib/base/clock.h"
 
 #include <QAbstractListModel>
@@ -48,7 +49,9 @@ private:
 // The list view of the conversation list: one view over the items with the
 // painted row delegate, no widget per row. A tap opens a row (or answers
 // its call on the Accept button); a right-click or a long press opens its menu.
-class ConversationListView : public QListView {
+// Assistive technology hears each row's name and preview and can press the
+// row and its Accept button.
+class ConversationListView : public QListView, public PaintedRowsSource {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kLongPress{500};
@@ -60,6 +63,13 @@ public:
     // The visual rect of an item in the viewport.
     QRect itemRect(int item) const;
 
+    int accessibleRowCount() const override;
+    QString accessibleRowText(int row) const override;
+    QWidget* accessibleRowsPort() const override { return viewport(); }
+    QRect accessibleRowRect(int row) const override;
+    std::vector<PaintedRowButton> accessibleRowButtons(int row) const override;
+    void pressAccessibleRow(int row) override;
+
 signals:
     void rowActivated(int row);
     void acceptCallTapped(int row);
@@ -69,6 +79,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    int itemOfRow(int row) const;
+
     ConversationListModel* items_;
     ConversationTile* tile_;
     Clock* clock_;

@@ -5,6 +5,7 @@
 #include "lib/app/widgets/components/component_symbols.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/group_avatar.h"
+#include "lib/app/widgets/components/row_avatar_painter.h"
 #include "lib/app/widgets/components/user_avatar.h"
 #include "lib/chat/group_member_for_message.h"
 #include "lib/messages/system_event_text.h"
@@ -175,6 +176,7 @@ ConversationTileContent conversationTileContentOf(const ConversationRow& row, bo
         const GroupConversation& g = row.group;
         c.name = g->name;
         c.avatarName = g->name;
+        c.avatarUrl = g->avatarUrl;
         c.locked = g->lockedAt.has_value();
         c.pinned = g->pinnedAt.has_value() || g->pinned;
         c.muted = g->muted;
@@ -203,6 +205,7 @@ ConversationTileContent conversationTileContentOf(const ConversationRow& row, bo
         const DirectConversation& d = row.direct;
         c.name = userDisplayName(d->peer, language);
         c.avatarName = userProfileName(d->peer, language);
+        c.avatarUrl = d->peer->avatarUrl;
         c.deleted = d->peer->deleted;
         c.online = d->peer->online;
         c.verified = d->peer->isCustomerService;
@@ -371,23 +374,19 @@ void ConversationTile::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // The avatar.
     const QRectF avatar(area.left() + kHorizontalPadding, area.top() + (kRowHeight - kAvatarSize) / 2.0, kAvatarSize,
                         kAvatarSize);
-    if (c.group) {
-        GroupAvatarTile::paintTile(*painter, avatar, c.avatarName);
-    } else if (c.deleted) {
-        drawCrossedPersonSymbol(*painter, avatar, theme.secondaryText, theme.searchFill);
-    } else {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(avatarFromName(c.avatarName, avatar));
-        painter->drawEllipse(avatar);
-        painter->setPen(Qt::white);
-        painter->setFont(fontOf(18, QFont::DemiBold));
-        painter->drawText(avatar, Qt::AlignCenter, avatarInitials(c.avatarName));
-        if (c.online && !c.inCall) {
-            const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(avatar.topLeft());
-            painter->setPen(QPen(theme.pageBackground, 2));
-            painter->setBrush(QColor(0x22, 0xC5, 0x5E));
-            painter->drawEllipse(dot);
-        }
+    RowAvatar look;
+    look.name = c.avatarName;
+    if (!c.avatarUrl.isEmpty())
+        look.avatarUrl = c.avatarUrl;
+    look.deleted = c.deleted;
+    look.shape = c.group ? RowAvatarShape::GroupTile : RowAvatarShape::Round;
+    RowAvatarPainter::instance().paint(*painter, avatar, look, qobject_cast<const QAbstractItemView*>(option.widget),
+                                       index);
+    if (!c.group && !c.deleted && c.online && !c.inCall) {
+        const QRectF dot = UserAvatar::presenceDotRect(kAvatarSize).translated(avatar.topLeft());
+        painter->setPen(QPen(theme.pageBackground, 2));
+        painter->setBrush(QColor(0x22, 0xC5, 0x5E));
+        painter->drawEllipse(dot);
     }
     if (c.inCall) {
         const QRectF badge(avatar.right() - 18, avatar.bottom() - 18, 20, 20);

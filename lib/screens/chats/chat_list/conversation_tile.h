@@ -71,6 +71,7 @@ struct ConversationTileContent {
     bool group = false;
     QString name;
     QString avatarName;  // the initials' source (no remark)
+    QString avatarUrl;   // the peer's or the group's picture, empty when none
     bool deleted = false;
     bool online = false;
     bool verified = false;

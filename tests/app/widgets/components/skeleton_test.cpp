@@ -169,6 +169,50 @@ TEST_F(SkeletonTest, MembersAndTheirPalettes)
     EXPECT_EQ(sweep.second, dark.raisedSurface);
 }
 
+// A wallet row's bones: the circle, the 160 x 14 and 110 x 11 bars stacked
+// beside it and the 64 x 14 bar at the end, in every row.
+TEST_F(SkeletonTest, WalletRowsHaveTheHistoryRowsBars)
+{
+    WalletRowsSkeleton rows(2);
+    rows.resize(400, rows.height());
+    rows.show();
+    const QImage frame = rows.grab().toImage();
+    const QColor none = rows.palette().color(QPalette::Window);
+    const auto bone = [&](int x, int y) { return frame.pixelColor(x, y) != none; };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const int top = row * WalletRowsSkeleton::kRowHeight;
+        EXPECT_TRUE(bone(36, top + 32)) << "the circle";
+        EXPECT_FALSE(bone(36, top + 4));
+        // The upper bar: x 68 to 228, y 16 to 30.
+        EXPECT_TRUE(bone(70, top + 23));
+        EXPECT_TRUE(bone(225, top + 23));
+        EXPECT_FALSE(bone(231, top + 23));
+        EXPECT_TRUE(bone(150, top + 17));
+        EXPECT_FALSE(bone(150, top + 14));
+        // The lower bar: x 68 to 178, y 38 to 49.
+        EXPECT_TRUE(bone(175, top + 43));
+        EXPECT_FALSE(bone(181, top + 43));
+        EXPECT_TRUE(bone(120, top + 48));
+        EXPECT_FALSE(bone(120, top + 51));
+        // The end bar: x 320 to 384, y 25 to 39.
+        EXPECT_FALSE(bone(317, top + 32));
+        EXPECT_TRUE(bone(323, top + 32));
+        EXPECT_TRUE(bone(381, top + 32));
+        EXPECT_FALSE(bone(387, top + 32));
+        EXPECT_TRUE(bone(350, top + 26));
+        EXPECT_FALSE(bone(350, top + 23));
+    }
+    // Narrow: the stacked bars end 12 px before the end bar.
+    rows.resize(220, rows.height());
+    const QImage narrow = rows.grab().toImage();
+    EXPECT_TRUE(narrow.pixelColor(125, 23) != none);
+    EXPECT_TRUE(narrow.pixelColor(134, 23) == none);
+    EXPECT_TRUE(narrow.pixelColor(134, 32) == none);
+    EXPECT_TRUE(narrow.pixelColor(143, 32) != none);
+    rows.hide();
+}
+
 TEST_F(SkeletonTest, PulseBreathesBetween45And90Percent)
 {
     EXPECT_DOUBLE_EQ(SkeletonPulse::opacityAt(0.0), 0.45);

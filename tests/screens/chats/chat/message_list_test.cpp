@@ -14,6 +14,7 @@
 #include "lib/screens/chats/chat/typing_indicator.h"
 #include "tests/support/run_task.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -566,6 +567,65 @@ TEST_F(MessageListTest, GesturesAndTheScrollLock)
     pager.cancelJump();
     view->setOffset(800);
     EXPECT_EQ(view->offset(), 800);
+}
+
+}  // namespace
+}  // namespace quillo
+
+namespace quillo {
+namespace {
+
+// Assistive technology hears each message's row, oldest first: the sender
+// ("You" for my own), the text or the kind's summary, and the time.
+TEST_F(MessageListTest, RowsTellAssistiveTechnologyTheirSenderTextAndTime)
+{
+    struct Case {
+        const char* sender;  // none: my own
+        const char* type;
+        const char* content;
+        bool deleted;
+        QString heard;
+    };
+    const Case cases[] = {
+        {"Ann", "TEXT", "See you soon", false, QStringLiteral("Ann, See you soon, 14:05")},
+        {nullptr, "TEXT", "On my way", false, QStringLiteral("You, On my way, 14:06")},
+        {"Ann", "IMAGE", "", false, QStringLiteral("Ann, [Photo], 14:07")},
+        {"Ann", "TEXT", "gone", true, QStringLiteral("Ann, Message deleted, 14:08")},
+    };
+    MessageListInputs inputs;
+    int minute = 5;
+    for (const Case& c : cases) {
+        ChatMessage::Fields f;
+        f.id = QStringLiteral("a%1").arg(minute);
+        f.senderId = c.sender ? QStringLiteral("ann") : QStringLiteral("me");
+        if (c.sender)
+            f.senderName = QString::fromUtf8(c.sender);
+        f.isMine = c.sender == nullptr;
+        f.type = QString::fromLatin1(c.type);
+        f.content = QString::fromUtf8(c.content);
+        f.isDeleted = c.deleted;
+        f.createdAt = QDateTime(QDate(2026, 5, 4), QTime(14, minute++));
+        inputs.messages << ChatMessage(f);
+    }
+    apply(inputs);
+    view->layoutViewport();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const QRect viewport(view->viewport()->mapToGlobal(QPoint()), view->viewport()->size());
+    int index = 0;
+    for (const Case& c : cases) {
+        QAccessibleInterface* row = list->child(index);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), c.heard);
+        EXPECT_EQ(list->indexOfChild(row), index);
+        EXPECT_TRUE(viewport.contains(row->rect())) << "row " << index << " lies where it is painted";
+        EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+        ++index;
+    }
+    EXPECT_GE(list->childCount(), index);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The caller's tones on the multimedia module's real player, into the test
+// audio server's null sink: the ring-back loops until stopped, the
+// unavailable tone plays once and its player is released.
+
+#include "lib/app/multimedia/multimedia_module.h"
+#include "lib/calls/call_waiting_tone.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+#include "embedding/asset_bundle.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace quillo {
+namespace {
+
+using testing::LogCapture;
+using testing::runTask;
+using testing::waitUntil;
+
+class CallWaitingToneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("PULSE_SERVER").isEmpty()) << "run through ctest: it starts the audio server";
+        embedding::AssetBundle::setRoot(QStringLiteral(QUILLO_SOURCE_DIR));
+    }
+};
+
+TEST_F(CallWaitingToneTest, TheRingBackLoopsUntilStopped)
+{
+    LogCapture log;
+    CallWaitingTone tone;
+    runTask(tone.play());
+    ASSERT_TRUE(tone.isPlaying());
+    ASSERT_NE(tone.player(), nullptr);
+    const ModuleAudioPlayer* player = tone.player();
+    runTask(tone.play());
+    EXPECT_EQ(tone.player(), player) << "a second play while playing does nothing";
+    ASSERT_TRUE(
+        waitUntil([&] { return player->state() == ModuleAudioPlayer::State::playing; }, std::chrono::seconds(10)));
+    // The tone file lasts 3 s; past its end it plays on.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool stoppedEarly = false;
+    waitUntil(
+        [&] {
+            stoppedEarly = stoppedEarly || player->state() != ModuleAudioPlayer::State::playing;
+            return elapsed.elapsed() > 4000;
+        },
+        std::chrono::seconds(6));
+    EXPECT_FALSE(stoppedEarly) << "it stopped at the end of the file instead of looping";
+    EXPECT_TRUE(tone.isPlaying());
+
+    runTask(tone.stop());
+    EXPECT_FALSE(tone.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return player->state() == ModuleAudioPlayer::State::stopped; }));
+    runTask(tone.dispose());
+    EXPECT_EQ(tone.player(), nullptr);
+    EXPECT_TRUE(log.startingWith("[CallWaitingTone]").isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST_F(CallWaitingToneTest, TheUnavailableTonePlaysOnceAndReleasesItsPlayer)
+{
+    LogCapture log;
+    CallWaitingTone tone;
+    runTask(tone.playUnavailable());
+    EXPECT_EQ(tone.unavailablePlayers(), 1);
+    EXPECT_FALSE(tone.isPlaying()) << "the ring-back stays off";
+    // 1.4 s of tone, then the player goes.
+    EXPECT_TRUE(waitUntil([&] { return tone.unavailablePlayers() == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(log.startingWith("[CallWaitingTone]").isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST_F(CallWaitingToneTest, AMissingToneIsLoggedAndItsPlayerReleased)
+{
+    embedding::AssetBundle::setRoot(QStringLiteral(QUILLO_SOURCE_DIR "/no-such-bundle"));
+    LogCapture log;
+    CallWaitingTone tone;
+    runTask(tone.playUnavailable());
+    EXPECT_TRUE(waitUntil([&] { return tone.unavailablePlayers() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(log.startingWith("[CallWaitingTone] playUnavailable failed: ").size(), 1);
+    runTask(tone.play());
+    EXPECT_TRUE(waitUntil([&] { return !tone.isPlaying(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(log.startingWith("[CallWaitingTone] play failed: ").size(), 1);
+}
+
+}  // namespace
+}  // namespace quillo
