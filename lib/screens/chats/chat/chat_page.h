@@ -158,6 +158,9 @@ protected:
     ChatPage(ChatPageServices services, QString objectPrefix, QString logTag, ComposerTextController* text,
              QWidget* parent);
 
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
     // A named step of a start-up or tear-down, told to the tests.
     void step(const QString& name);
     void startTask(QCoro::Task<void> task, const QString& what);
@@ -284,10 +287,6 @@ protected:
 
 private:
     void fillAttachmentHost(ChatAttachmentHost& host);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 template <typename Host> Host ChatPage::attachmentHost()

@@ -88,6 +88,7 @@ DirectChatScreen::DirectChatScreen(DirectChatRouteArgs args, DirectChatScreenSer
                parent),
       args_(std::move(args)), services_(std::move(services))
 {
+    services_.withDefaults();
     buildPage();
     startUp();
     rebuild();

@@ -121,6 +121,7 @@ GroupChatScreen::GroupChatScreen(GroupChatRouteArgs args, GroupChatScreenService
     : ChatPage(services, QStringLiteral("groupChat"), kTag, new MentionTextController(), parent),
       args_(std::move(args)), services_(std::move(services))
 {
+    services_.withDefaults();
     text_ = static_cast<MentionTextController*>(composerText_);
     messageList_ = std::make_unique<GroupChatMessageList>();
     buildPage();
