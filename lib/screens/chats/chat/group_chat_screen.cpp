@@ -36,7 +36,6 @@
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
 
-#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -195,18 +194,6 @@ void GroupChatScreen::buildPage()
     bodyColumn->addWidget(composerSection_);
 
     makeJumpButton();
-}
-
-void GroupChatScreen::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the desktop's back gesture.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (handleBack())
-            leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- start-up and tear-down
@@ -925,6 +912,12 @@ bool GroupChatScreen::handleBack()
     if (search_ && search_->handleBack())
         return false;
     return true;
+}
+
+void GroupChatScreen::handleBackGesture()
+{
+    if (handleBack())
+        leave();
 }
 
 void GroupChatScreen::leave()

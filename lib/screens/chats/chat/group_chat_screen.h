@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/notifications/chat_route_args.h"
+#include "lib/app/widgets/app_router.h"
 #include "lib/models/chat_message.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/user_summary.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QKeyEvent;
 class QVBoxLayout;
 
 namespace quillo {
@@ -76,7 +76,7 @@ struct GroupChatScreenServices : ChatPageServices {
 // rights and lock, the group's system events in the list, and the calls,
 // meetings and check-in around the chat (`GroupChatCalls`). The group record
 // is the group detail's. Log tag "[GroupChatScreen]".
-class GroupChatScreen : public ChatPage {
+class GroupChatScreen : public ChatPage, public PageBackHandler {
     Q_OBJECT
 
 public:
@@ -154,6 +154,7 @@ public:
     QCoro::Task<void> pinnedMessagesFuture();
     // The back gesture: false while searching (the search closes instead).
     bool handleBack();
+    void handleBackGesture() override;
 
     // Listeners; public for the hosted controllers and for tests.
     void onViewModelChanged();
@@ -175,7 +176,6 @@ signals:
     void closeRequested();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void fillTopBar(ConversationTopBarConfig& bar) override;
     void rebuildBanners(bool searching) override;
     QList<ChatMessage> listMessages(bool searching) const override;
