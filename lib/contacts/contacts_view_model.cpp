@@ -132,8 +132,10 @@ void ContactsViewModel::startLoad()
 
 QCoro::Task<void> ContactsViewModel::load()
 {
-    if (loading_)
+    if (loading_) {
+        reloadAsked_ = true;
         co_return;
+    }
     const Alive alive = alive_;
     if (services_.remarks) {
         auto loaded = services_.remarks->ensureLoaded();
@@ -174,6 +176,10 @@ QCoro::Task<void> ContactsViewModel::load()
     }
     loading_ = false;
     notifyIfActive();
+    if (reloadAsked_) {
+        reloadAsked_ = false;
+        startLoad();
+    }
     auto stats = fetchGroupCount();
     co_await std::move(stats);
 }

@@ -117,6 +117,9 @@ private:
     std::optional<QString> errorKey_;
     std::optional<ApiError> lastError_;
     bool loading_ = false;
+    // A load asked for while one runs: the running one may have read the
+    // lists before the change that asked, so one more follows it.
+    bool reloadAsked_ = false;
     bool openingConversation_ = false;
     bool searching_ = false;
     QString searchText_;

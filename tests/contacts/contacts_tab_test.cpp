@@ -520,6 +520,13 @@ TEST_F(ContactsTabTest, ASearchPagesNearItsEndAndAShortPageAsksAtOnce)
         openTab();
         const int before = pages();
         search();
+        if (c.pagesBeforeScrolling == 2) {
+            // The second page is asked for once the first is laid out, so it
+            // may still be on its way when the first has arrived.
+            ASSERT_TRUE(waitUntil([&] { return !vm->searching() && vm->rows().size() == 40; }, kLong));
+            settle();
+            drainEvents();
+        }
         EXPECT_EQ(pages() - before, c.pagesBeforeScrolling);
         QScrollBar* bar = tab->list()->verticalScrollBar();
         if (c.pagesBeforeScrolling == 1) {

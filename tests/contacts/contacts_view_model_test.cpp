@@ -288,6 +288,34 @@ TEST_F(ContactsViewModelTest, RowActionsRollBackOrClearTheRemark)
 
 // Both users live: requests both ways, the answers, the remark of another
 // session, the removal and presence, each seen by the other side.
+TEST_F(ContactsViewModelTest, AFriendEventDuringARunningLoadIsNotLost)
+{
+    befriend(aliceId, bobId);
+    connect(*alice);
+    connect(*bob);
+    auto contacts = newContacts(*alice);
+    runTask(contacts->load(), kLong);
+    ASSERT_TRUE(rowOf(contacts->rows(), bobId));
+
+    // The next load reads the friends at once and waits on the held
+    // customer-service answer; B removes A meanwhile, and the event's own
+    // load finds one running.
+    admin.addRule(
+        scope,
+        QJsonObject{{"method", "GET"}, {"path", QStringLiteral("/api/users/customer-service")}, {"delayMs", 1500}});
+    const int friendReads = requestsTo(kFriends).size();
+    auto running = contacts->load();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(kFriends).size() > friendReads; }, kLong));
+    ASSERT_TRUE(contacts->loading());
+    runTask(of(*bob).friends->removeFriend(aliceId), kLong);
+    runTask(std::move(running), kLong);
+    EXPECT_TRUE(rowOf(contacts->rows(), bobId)) << "the running load read the friends before the removal";
+
+    ASSERT_TRUE(waitUntil([&] { return !rowOf(contacts->rows(), bobId) && !contacts->loading(); }, kLong));
+    settle();
+    EXPECT_FALSE(rowOf(contacts->rows(), bobId));
+}
+
 TEST_F(ContactsViewModelTest, FriendEventsBetweenTwoUsers)
 {
     connect(*alice);
