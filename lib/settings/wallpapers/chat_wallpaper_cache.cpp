@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -528,7 +530,9 @@ QCoro::Task<std::optional<QString>> ChatWallpaperCache::storeFile(QString key, Q
         co_return std::nullopt;
     const QString hex = hexDigest256(key);
     const QString temporary = pathOf(hex + QLatin1Char('.') + QString::number(nowMicros()) + QStringLiteral(".tmp"));
-    const std::optional<QString> writeFailure = writeFlushed(temporary, bytes);
+    // Up to 10 MB flushed to the disk: on a worker.
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(&writeFlushed, temporary, bytes);
+    const std::optional<QString> writeFailure = co_await writing;
     if (writeFailure) {
         deleteFileQuietly(temporary);
         throw WallpaperError(writeFailure->toStdString());
