@@ -309,6 +309,43 @@ TEST_F(AttachmentFilesTest, AdoptingAnUploadTakesTheFirstSourceThatAppliesAndChe
     EXPECT_EQ(cache->entries().size(), before);
 }
 
+// A large upload adopted from its stream: a file is copied on a worker, any
+// other device is read a chunk at a time between turns of the event loop;
+// neither is read whole inside the caller's turn.
+TEST_F(AttachmentFilesTest, AnAdoptedStreamIsWrittenOffTheUiThreadAndNeverDrainedInOneTurn)
+{
+    const QByteArray bytes = patternBytes(4 * 1024 * 1024);
+    const QString localFile = home.path() + QStringLiteral("/recording.bin");
+    writeFile(localFile, bytes);
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a file stream" : "a buffer");
+        const QString id = fromFile ? QStringLiteral("stream-file") : QStringLiteral("stream-buffer");
+        std::shared_ptr<QIODevice> device;
+        if (fromFile) {
+            device = std::make_shared<QFile>(localFile);
+        } else {
+            auto buffer = std::make_shared<QBuffer>();
+            buffer->setData(bytes);
+            device = buffer;
+        }
+        AttachmentSendRequest request;
+        request.fileName = QStringLiteral("voice.m4a");
+        request.mimeType = QStringLiteral("audio/mp4");
+        request.size = bytes.size();
+        request.openStream = [device] { return device; };
+        auto adopting = cache->adoptUpload(request, UploadedAttachment{id, {}, {}, {}});
+        EXPECT_FALSE(adopting.isReady()) << "the caller's turn goes on while the stream is written";
+        if (!fromFile) {
+            EXPECT_LE(device->pos(), 64 * 1024) << "at most one chunk read in the caller's turn";
+        }
+        runTask(std::move(adopting));
+        const std::optional<CachedAttachment> entry = cache->cachedEntry(id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->sizeBytes, bytes.size());
+        EXPECT_EQ(readFile(entry->path), bytes);
+    }
+}
+
 TEST_F(AttachmentFilesTest, ImportingALocalFileCopiesItUnlessItIsEmptyMissingOrCachedAlready)
 {
     const QString file = home.path() + QStringLiteral("/saved/notes.txt");
