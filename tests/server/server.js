@@ -2,10 +2,12 @@
 
 // Usage: node server.js --port 0 --host 127.0.0.1 [--directory-port 0]
 //                       [--directory-host 127.0.0.2] [--state-file PATH] [--demo]
+//                       [--sfu-file PATH]
 // Port 0 takes a free port; the chosen addresses are printed as
 // "LISTENING <url>" and "DIRECTORY <url>" and, with --state-file, written
 // there as {"url","directoryUrl","pid"}. The directory host serves the
-// organization directory's documents (lib/directory.js).
+// organization directory's documents (lib/directory.js). --sfu-file names the
+// sfu.json of the SFU that group calls and meetings use (sfu/start.sh).
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -22,6 +24,7 @@ function parseCommandLine(argv) {
             'directory-host': { type: 'string', default: '127.0.0.2' },
             'state-file': { type: 'string' },
             demo: { type: 'boolean', default: false },
+            'sfu-file': { type: 'string' },
         },
     });
     const portOf = (name) => {
@@ -37,7 +40,17 @@ function parseCommandLine(argv) {
         directoryHost: values['directory-host'],
         stateFile: values['state-file'],
         demo: values.demo,
+        sfuFile: values['sfu-file'],
     };
+}
+
+// { url, apiKey, apiSecret } of the SFU, as its start script wrote them.
+function readSfuFile(file) {
+    const { url, apiKey, apiSecret } = JSON.parse(fs.readFileSync(file, 'utf8'));
+    if (![url, apiKey, apiSecret].every((value) => typeof value === 'string' && value.length > 0)) {
+        throw new Error(`${file} must hold url, apiKey and apiSecret`);
+    }
+    return { url, apiKey, apiSecret };
 }
 
 // Readers poll for this file, so it must never be seen half written.
@@ -56,7 +69,14 @@ async function main() {
         process.exit(2);
     }
 
-    const app = createApp({ demo: options.demo });
+    let sfu = null;
+    try {
+        if (options.sfuFile) sfu = readSfuFile(options.sfuFile);
+    } catch (err) {
+        console.error(`server.js: ${err.message}`);
+        process.exit(2);
+    }
+    const app = createApp({ demo: options.demo, sfu });
     let addresses;
     try {
         addresses = await app.start(options);

@@ -17,7 +17,13 @@ if [ ! -d "$here/node_modules" ]; then
     (cd "$here" && npm ci --no-audit --no-fund)
 fi
 
-nohup "$node" "$here/server.js" --port 0 --host 127.0.0.1 --state-file "$state_file" \
+# The SFU's start script, run first, leaves its address and keys here.
+sfu_args=()
+if [ -f "$state_dir/sfu.json" ]; then
+    sfu_args=(--sfu-file "$state_dir/sfu.json")
+fi
+
+nohup "$node" "$here/server.js" --port 0 --host 127.0.0.1 --state-file "$state_file" "${sfu_args[@]}" \
     </dev/null >"$log" 2>&1 &
 pid=$!
 

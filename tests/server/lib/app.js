@@ -31,11 +31,12 @@ function listen(server, port, host) {
 }
 
 // The API server (REST and socket.io) and, on a host of its own, the
-// organization directory whose documents point at the API server.
-function createApp({ demo = false } = {}) {
+// organization directory whose documents point at the API server. `sfu`
+// ({ url, apiKey, apiSecret }) is the SFU whose tokens the server hands out.
+function createApp({ demo = false, sfu = null } = {}) {
     const state = createState({ demo });
     if (demo) signIn.createAccount(state, DEMO_ACCOUNT);
-    const ctx = { state };
+    const ctx = { state, sfu };
     const dispatch = createRouter(routes, { guards: [teenModeGate] });
     const httpServer = http.createServer((req, res) => dispatch(req, res, ctx));
     // socket.io takes the requests under /socket.io/ and hands the rest to dispatch.
