@@ -9,6 +9,8 @@
 #include "lib/calls/call_waiting_tone.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/incoming_call_platform_hook.h"
+#include "lib/calls/media/call_media_service.h"
+#include "lib/calls/media/gst_web_rtc_backend.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/native_call_entries.h"
 #include "lib/transport/api/api_client.h"
@@ -65,6 +67,10 @@ void registerCallBridges(ServiceLocator& locator)
     });
     locator.registerLazySingleton<CallService>([] { return std::make_shared<CallService>(); });
     locator.registerLazySingleton<CallAudio>([] { return std::make_shared<CallAudio>(); });
+    // The media layer of one-to-one calls; GStreamer is loaded with the
+    // first call's capture.
+    locator.registerLazySingleton<CallMediaService>(
+        [] { return std::make_shared<CallMediaService>(std::make_shared<GstWebRtcBackend>(), lookUp<CallAudio>()); });
     locator.registerLazySingleton<CallRingtone>([] { return std::make_shared<CallRingtone>(); });
     locator.registerLazySingleton<PipController>([] { return std::make_shared<PipController>(); });
     locator.registerLazySingleton<VoipPushListener>([] { return std::make_shared<VoipPushListener>(); });
