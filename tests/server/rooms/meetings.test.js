@@ -277,8 +277,8 @@ test('an APPROVAL meeting admits the owner and admins directly and a member once
     assert.equal((await g.api('member', 'POST', `${path}/join`)).body.code, 'MEETING_REMOVED');
 });
 
-test('who may do what: a member gets 403 for every manager action, an admin for acting on the owner', async () => {
-    const g = await group({ after: () => {} });
+test('who may do what: a member gets 403 for every manager action, an admin for acting on the owner', async (t) => {
+    const g = await group(t);
     const { meeting } = await start(g);
     const path = `/api/meetings/${meeting.id}`;
     for (const who of ['member', 'admin']) await g.api(who, 'POST', `${path}/join`);
@@ -315,8 +315,8 @@ test('who may do what: a member gets 403 for every manager action, an admin for 
     assert.equal((await g.api('other', 'POST', `${path}/join`)).body.code, 'MEETING_ENDED');
 });
 
-test('an invite skips who is in or invited; the joined pages follow their cursors', async () => {
-    const g = await group({ after: () => {} });
+test('an invite skips who is in or invited; the joined pages follow their cursors', async (t) => {
+    const g = await group(t);
     const { meeting } = await start(g);
     const path = `/api/meetings/${meeting.id}`;
     await g.api('admin', 'POST', `${path}/join`);
@@ -348,8 +348,8 @@ test('an invite skips who is in or invited; the joined pages follow their cursor
     assert.deepEqual(pages, [['Olive', 'Ada', 'Mo'], ['Nia']]);
 });
 
-test('the start posts the meeting card and the end marks it with the real duration and count', async () => {
-    const g = await group({ after: () => {} });
+test('the start posts the meeting card and the end marks it with the real duration and count', async (t) => {
+    const g = await group(t);
     await post('/__admin/clock', { scope: g.scope, at: '2026-03-01T09:00:00.000Z' });
     const { meeting, connection } = await start(g, { speakMode: 'REQUEST', joinMode: 'APPROVAL' });
     assert.deepEqual(Object.keys(meeting).sort(), [
