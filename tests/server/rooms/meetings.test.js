@@ -303,6 +303,20 @@ test('who may do what: a member gets 403 for every manager action, an admin for 
         const answer = await g.api(who, method, route, body);
         assert.equal(answer.status, status, `${who} ${method} ${route}`);
     }
+    // Someone outside the group reads or joins nothing: to an outsider the
+    // group does not exist.
+    const { users } = await post('/__admin/chat/seed', { users: [{ displayName: 'Out' }] });
+    const outsider = (await post('/__admin/sessions', { userId: users[0] })).accessToken;
+    for (const [method, route] of [
+        ['GET', path],
+        ['POST', `${path}/join`],
+        ['GET', `${path}/participants?list=JOINED`],
+        ['POST', `${path}/invite`],
+    ]) {
+        const res = await fetch(base + route, { method, headers: { authorization: `Bearer ${outsider}` } });
+        assert.equal(res.status, 404, `an outsider's ${method} ${route}`);
+        assert.equal((await res.json()).code, 'CONVERSATION_NOT_FOUND');
+    }
     const onServer = await (await fetch(`${base}/__admin/meetings/${meeting.id}`)).json();
     assert.equal(onServer.status, 'ONGOING');
     assert.equal(onServer.members[owner], 'JOINED');
