@@ -16,8 +16,8 @@
 #include "lib/base/clock.h"
 #include "lib/chat/chat_incoming_merge.h"
 #include "lib/chat/group_chat_view_model.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
 
@@ -186,10 +186,10 @@ int main(int argc, char** argv)
     GroupChatMessageList list;
     const QList<UserSummary> directory;
 
-    DirectChatScrollerConfig scrolling;
+    ChatScrollerConfig scrolling;
     scrolling.list = &view;
     scrolling.viewModel = viewModel;
-    scrolling.twin = ChatScrollTwin::Group;
+    scrolling.rules = ChatScrollRules::group();
     scrolling.shownMessages = [&] { return list.visibleMessages(*viewModel, false); };
     scrolling.composerHasFocus = [] { return false; };
     scrolling.signedInUserId = [] { return std::optional<QString>(kMe); };
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     scrolling.clock = &clock;
     scrolling.isSearching = [] { return false; };
     scrolling.rebuild = [] {};
-    DirectChatScroller scroller(scrolling);
+    ChatScroller scroller(scrolling);
 
     // The page's listener: the list's inputs, the rows, the follow rule.
     double fillMs = 0;

@@ -183,6 +183,98 @@ QCoro::Task<void> ChatSessionViewModel::cancelUploadAndDelete(ChatMessage messag
 
 // ---------------------------------------------------------------- direct
 
+QCoro::Task<void> ChatSessionViewModel::resolveMyUserId()
+{
+    const Alive alive = alive_;
+    if (myUserId_ && !myUserId_->isEmpty())
+        co_return;
+    try {
+        auto reading = services_.chatRepository->currentUserId();
+        const QString id = co_await std::move(reading);
+        if (!*alive || isDisposed() || id.isEmpty() || myUserId_ == id)
+            co_return;
+        myUserId_ = id;
+        adoptOwnUserId(id);
+        notifyIfActive();
+    } catch (...) {
+        // The user stays unknown: the direct chat's sends then carry an
+        // empty sender, the group record's own id stands in for the group.
+    }
+}
+
+void ChatSessionViewModel::adoptOwnUserId(const QString&)
+{
+    rebuildMessages();
+}
+
+QCoro::Task<bool> ChatSessionViewModel::sendVoiceAs(bool permitted, QString conversationId, QString senderId,
+                                                    qint64 durationMs, QString fileName,
+                                                    std::function<std::shared_ptr<QIODevice>()> openStream,
+                                                    QString localPath, qint64 size)
+{
+    const auto uploads = services_.attachmentUpload;
+    if (!permitted || size < 1 || size > kVoiceSizeLimit || !uploads) {
+        const std::optional<QString> path = localPath;
+        auto deleting = deleteLocalTempFile(path);
+        co_await std::move(deleting);
+        co_return false;
+    }
+    const QString clientId = newClientId();
+    QList<ChatMessage> withPending = messages_;
+    withPending.append(voiceMessage(pendingAttachmentMessage(clientId, QStringLiteral("VOICE"), QString(), fileName,
+                                                             kVoiceMimeType, size, std::nullopt, std::nullopt),
+                                    durationMs, localPath));
+    messages_ = withPending;
+    notifyIfActive();
+
+    AttachmentSendRequest request;
+    request.createdAt = localNow().toUTC();
+    request.mimeType = kVoiceMimeType;
+    request.conversationId = conversationId;
+    request.fileName = fileName;
+    request.clientId = clientId;
+    request.senderId = senderId;
+    request.type = QStringLiteral("VOICE");
+    request.size = size;
+    request.localPath = localPath;
+    request.openStream = std::move(openStream);
+    request.durationMs = std::max<qint64>(0, durationMs);
+    startAttachmentJob(uploads, std::move(request));
+    co_return true;
+}
+
+QCoro::Task<bool> ChatSessionViewModel::startVideoJobAs(bool permitted, QString conversationId, QString senderId,
+                                                        QString mimeType, QString fileName, bool deleteAfter,
+                                                        std::function<std::shared_ptr<QIODevice>()> openStream,
+                                                        QString localPath, qint64 size,
+                                                        std::shared_ptr<VideoThumbnailSource> thumbnails)
+{
+    const auto uploads = services_.attachmentUpload;
+    const bool accepted = permitted && mimeType.toLower().startsWith(QLatin1String("video/")) && size > 0 &&
+                          size <= kVideoSizeLimit && uploads;
+    if (!accepted) {
+        if (deleteAfter) {
+            const std::optional<QString> path = localPath;
+            auto deleting = deleteLocalTempFile(path);
+            co_await std::move(deleting);
+        }
+        co_return false;
+    }
+    VideoJobRequest request;
+    request.clientId = newClientId();
+    request.conversationId = conversationId;
+    request.senderId = senderId;
+    request.fileName = fileName;
+    request.mimeType = mimeType;
+    request.size = size;
+    request.openStream = std::move(openStream);
+    request.localPath = localPath;
+    request.deleteAfter = deleteAfter;
+    startDetached(uploads->startVideoJob(std::move(request), std::move(thumbnails)), logTag(),
+                  QStringLiteral("video job"));
+    co_return true;
+}
+
 QCoro::Task<bool> ChatDetailViewModel::sendStagedAttachment(std::optional<QString> caption)
 {
     if (!stagedAttachment_)
@@ -241,36 +333,8 @@ QCoro::Task<bool> ChatDetailViewModel::sendVoiceMessage(qint64 durationMs, QStri
                                                         QString localPath, qint64 size)
 {
     const QString conversationId = effectiveConversationId();
-    const auto uploads = services_.attachmentUpload;
-    if (conversationId.isEmpty() || size < 1 || size > kVoiceSizeLimit || !uploads) {
-        const std::optional<QString> path = localPath;
-        auto deleting = deleteLocalTempFile(path);
-        co_await std::move(deleting);
-        co_return false;
-    }
-    const QString clientId = newClientId();
-    const QString senderId = myUserId_.value_or(QString());
-    QList<ChatMessage> withPending = messages_;
-    withPending.append(voiceMessage(pendingAttachmentMessage(clientId, QStringLiteral("VOICE"), QString(), fileName,
-                                                             kVoiceMimeType, size, std::nullopt, std::nullopt),
-                                    durationMs, localPath));
-    messages_ = withPending;
-    notifyIfActive();
-
-    AttachmentSendRequest request;
-    request.createdAt = localNow().toUTC();
-    request.mimeType = kVoiceMimeType;
-    request.conversationId = conversationId;
-    request.fileName = fileName;
-    request.clientId = clientId;
-    request.senderId = senderId;
-    request.type = QStringLiteral("VOICE");
-    request.size = size;
-    request.localPath = localPath;
-    request.openStream = std::move(openStream);
-    request.durationMs = std::max<qint64>(0, durationMs);
-    startAttachmentJob(uploads, std::move(request));
-    co_return true;
+    return sendVoiceAs(!conversationId.isEmpty(), conversationId, myUserId_.value_or(QString()), durationMs,
+                       std::move(fileName), std::move(openStream), std::move(localPath), size);
 }
 
 // ---------------------------------------------------------------- group
@@ -355,29 +419,9 @@ QCoro::Task<bool> GroupChatViewModel::sendVideo(QString mimeType, QString fileNa
                                                 QString localPath, qint64 size)
 {
     const std::optional<QString> senderId = ownUserId();
-    const auto uploads = services_.attachmentUpload;
-    const bool accepted = canSendMessages() && mimeType.toLower().startsWith(QLatin1String("video/")) && size > 0 &&
-                          size <= kVideoSizeLimit && senderId && uploads;
-    if (!accepted) {
-        if (deleteAfter) {
-            const std::optional<QString> path = localPath;
-            auto deleting = deleteLocalTempFile(path);
-            co_await std::move(deleting);
-        }
-        co_return false;
-    }
-    VideoJobRequest request;
-    request.clientId = newClientId();
-    request.conversationId = conversationId_;
-    request.senderId = *senderId;
-    request.fileName = fileName;
-    request.mimeType = mimeType;
-    request.size = size;
-    request.openStream = std::move(openStream);
-    request.localPath = localPath;
-    request.deleteAfter = deleteAfter;
-    startDetached(uploads->startVideoJob(std::move(request), videoThumbnails_), logTag(), QStringLiteral("video job"));
-    co_return true;
+    return startVideoJobAs(canSendMessages() && senderId, conversationId_, senderId.value_or(QString()),
+                           std::move(mimeType), std::move(fileName), deleteAfter, std::move(openStream),
+                           std::move(localPath), size, videoThumbnails_);
 }
 
 QCoro::Task<bool> GroupChatViewModel::sendVoiceMessage(qint64 durationMs, QString fileName,
@@ -385,35 +429,8 @@ QCoro::Task<bool> GroupChatViewModel::sendVoiceMessage(qint64 durationMs, QStrin
                                                        QString localPath, qint64 size)
 {
     const std::optional<QString> senderId = ownUserId();
-    const auto uploads = services_.attachmentUpload;
-    if (!canSendMessages() || !senderId || size < 1 || size > kVoiceSizeLimit || !uploads) {
-        const std::optional<QString> path = localPath;
-        auto deleting = deleteLocalTempFile(path);
-        co_await std::move(deleting);
-        co_return false;
-    }
-    const QString clientId = newClientId();
-    QList<ChatMessage> withPending = messages_;
-    withPending.append(voiceMessage(pendingAttachmentMessage(clientId, QStringLiteral("VOICE"), QString(), fileName,
-                                                             kVoiceMimeType, size, std::nullopt, std::nullopt),
-                                    durationMs, localPath));
-    messages_ = withPending;
-    notifyIfActive();
-
-    AttachmentSendRequest request;
-    request.createdAt = localNow().toUTC();
-    request.mimeType = kVoiceMimeType;
-    request.conversationId = conversationId_;
-    request.fileName = fileName;
-    request.clientId = clientId;
-    request.senderId = *senderId;
-    request.type = QStringLiteral("VOICE");
-    request.size = size;
-    request.localPath = localPath;
-    request.openStream = std::move(openStream);
-    request.durationMs = std::max<qint64>(0, durationMs);
-    startAttachmentJob(uploads, std::move(request));
-    co_return true;
+    return sendVoiceAs(canSendMessages() && senderId, conversationId_, senderId.value_or(QString()), durationMs,
+                       std::move(fileName), std::move(openStream), std::move(localPath), size);
 }
 
 void GroupChatViewModel::removeFailedUpload(const ChatMessage& message)

@@ -64,31 +64,12 @@ QCoro::Task<bool> ChatDetailViewModel::sendVideoAttachment(QString mimeType, QSt
                                                            std::function<std::shared_ptr<QIODevice>()> openStream,
                                                            QString localPath, qint64 size)
 {
-    const QString conversationId = effectiveConversationId();
-    const auto uploads = services_.attachmentUpload;
-    const bool accepted = !conversationId.isEmpty() && mimeType.toLower().startsWith(QLatin1String("video/")) &&
-                          size > 0 && size <= kVideoSizeLimit && myUserId_ && !myUserId_->isEmpty() && uploads;
-    if (!accepted) {
-        if (deleteAfter) {
-            const std::optional<QString> path = localPath;
-            co_await deleteLocalTempFile(path);
-        }
-        co_return false;
-    }
-    VideoJobRequest request;
-    request.clientId = newClientId();
-    request.conversationId = conversationId;
-    request.senderId = *myUserId_;
-    request.fileName = fileName;
-    request.mimeType = mimeType;
-    request.size = size;
-    request.openStream = std::move(openStream);
-    request.localPath = localPath;
-    request.deleteAfter = deleteAfter;
     // The job outlives the chat screen: it is the upload service's.
-    startDetached(uploads->startVideoJob(std::move(request), detailServices_.videoThumbnails), logTag(),
-                  QStringLiteral("video job"));
-    co_return true;
+    const QString conversationId = effectiveConversationId();
+    const QString senderId = myUserId_.value_or(QString());
+    return startVideoJobAs(!conversationId.isEmpty() && !senderId.isEmpty(), conversationId, senderId,
+                           std::move(mimeType), std::move(fileName), deleteAfter, std::move(openStream),
+                           std::move(localPath), size, detailServices_.videoThumbnails);
 }
 
 void ChatDetailViewModel::open(DirectConversation target, QString conversationId, std::optional<ConversationDto> detail)
@@ -467,25 +448,12 @@ QCoro::Task<void> ChatDetailViewModel::refreshPeerProfile(QString conversationId
     notifyIfActive();
 }
 
-QCoro::Task<void> ChatDetailViewModel::resolveMyUserId()
+void ChatDetailViewModel::adoptOwnUserId(const QString& id)
 {
-    const Alive alive = alive_;
-    if (myUserId_ && !myUserId_->isEmpty())
-        co_return;
-    try {
-        auto reading = services_.chatRepository->currentUserId();
-        const QString id = co_await std::move(reading);
-        if (!*alive || isDisposed() || id.isEmpty() || myUserId_ == id)
-            co_return;
-        myUserId_ = id;
-        derivePeerFromDetail();
-        rebuildMessages();
-        if (detailServices_.voicePlayedMarks)
-            startInBackground(detailServices_.voicePlayedMarks->load(id), QStringLiteral("VoicePlayedMarks.load"));
-        notifyIfActive();
-    } catch (...) {
-        // The user stays unknown; the sends then carry an empty sender.
-    }
+    derivePeerFromDetail();
+    rebuildMessages();
+    if (detailServices_.voicePlayedMarks)
+        startInBackground(detailServices_.voicePlayedMarks->load(id), QStringLiteral("VoicePlayedMarks.load"));
 }
 
 QCoro::Task<void> ChatDetailViewModel::loadPinned()

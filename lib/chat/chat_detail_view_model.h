@@ -59,7 +59,6 @@ public:
     // Joins the running resolution or starts one; never fails.
     QCoro::Task<void> ensureConversationLoaded();
     QCoro::Task<void> refreshPeerProfile(QString conversationId);
-    QCoro::Task<void> resolveMyUserId();
     QCoro::Task<void> loadPinned();
 
     // The text as a pending message, then over the repository: true when
@@ -74,7 +73,6 @@ public:
     QCoro::Task<bool> sendVideoAttachment(QString mimeType, QString fileName, bool deleteAfter,
                                           std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
                                           qint64 size);
-    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // The staged file with this caption: false at once unless bytes, name and
     // MIME type are there and the bytes fit the limit.
     QCoro::Task<bool> sendStagedAttachment(std::optional<QString> caption);
@@ -94,21 +92,9 @@ public:
     // while another runs or when the message is not the user's sent text;
     // the message is the user's by `myUserId`, else by its `isMine`.
     QCoro::Task<bool> editMessage(ChatMessage message, QString text);
-    // Marked deleted at once; a failure takes back only that mark.
-    QCoro::Task<void> deleteMessage(ChatMessage message);
-    // Pins or unpins by the local pinned list; the answer replaces it.
-    QCoro::Task<bool> togglePin(ChatMessage message);
-    bool isMessagePinned(const QString& messageId) const;
     bool isPinned(const QString& messageId) const { return isMessagePinned(messageId); }
-    // Applied at once; a message without an id changes only here, and a
-    // failure leaves the local change (the next reaction event corrects it).
-    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
-    QCoro::Task<void> removeReaction(ChatMessage message);
-    // True when the target conversation received the copy.
-    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
     // The options' edit rule: the user's sent text, under five minutes old.
     bool canEdit(const ChatMessage& message) const;
-    bool editing() const { return editing_; }
 
     void setStateByClientId(const QString& clientId, MessageSendState state,
                             const std::optional<QString>& serverId = std::nullopt);
@@ -163,6 +149,8 @@ protected:
     QString activeConversationId() const override { return effectiveConversationId(); }
     std::optional<QString> ownUserId() const override { return myUserId_; }
     QString logTag() const override { return QStringLiteral("ChatDetailViewModel"); }
+    MessageActionRules messageActionRules() const override;
+    void adoptOwnUserId(const QString& id) override;
     qint64 pageSize() const override { return kPageSize; }
     bool marksReadAfterNewerPages() const override { return false; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinned(); }
@@ -188,7 +176,6 @@ private:
     bool conversationResolveFailed_ = false;
     std::optional<ApiError> conversationResolveError_;
     std::optional<Completer<void>> ensureLoaded_;
-    bool editing_ = false;
     bool unblockingPeer_ = false;
     bool sendingFriendRequest_ = false;
 };

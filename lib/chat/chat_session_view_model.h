@@ -7,6 +7,7 @@
 #include "lib/models/attachment_upload_job.h"
 #include "lib/models/chat_message.h"
 #include "lib/transport/http/api_error.h"
+#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/socket/socket_service.h"
 
 #include <QJsonObject>
@@ -27,6 +28,7 @@ class AppIconBadge;
 class AttachmentUploadJobs;
 class ChatRepository;
 class MessageSearchRepository;
+class VideoThumbnailSource;
 struct MessageSearchHit;
 
 // What both chat view models are built with. The badge and the upload jobs
@@ -90,6 +92,8 @@ public:
     // The largest staged file or image, and the largest voice message, in bytes.
     static constexpr qint64 kStagedSizeLimit = 26'214'400;
     static constexpr qint64 kVoiceSizeLimit = 20'971'520;
+    // The largest video a chat sends.
+    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // The actions on a pending or failed attachment message; its upload job
     // is the one of its client id, else of its id.
     // The job restarts (not awaited) and the message is sending again.
@@ -181,8 +185,61 @@ public:
     // bring; until then tests enter it here.
     void setHistoryModeForTesting(bool on) { historyMode_ = on; }
 
+    // The actions on one message, by the kind's `MessageActionRules`.
+    // Marked deleted at once; a failure takes back only that mark.
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+    // Pins or unpins by the local pinned list; the answer replaces it.
+    QCoro::Task<bool> togglePin(ChatMessage message);
+    bool isMessagePinned(const QString& messageId) const;
+    // Applied at once. Without the rules' roll-back a message without an id
+    // changes only here and a failure leaves the local change (the next
+    // reaction event corrects it); with it the reaction is always sent, a
+    // failed toggle takes the user's reaction back and a failed removal
+    // restores it.
+    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
+    QCoro::Task<void> removeReaction(ChatMessage message);
+    // True when the target conversation received the copy.
+    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
+    bool editing() const { return editing_; }
+    // The signed-in user's id from the server, once; a failure leaves it
+    // unknown.
+    QCoro::Task<void> resolveMyUserId();
+
 protected:
     using Alive = std::shared_ptr<bool>;
+
+    // How a kind of chat runs the actions on one message.
+    struct MessageActionRules {
+        // The failure log's operation names.
+        QString editLog;
+        QString deleteLog;
+        QString pinLog;
+        QString forwardLog;
+        // An edit takes the server's mentions and reaches the pinned
+        // messages and the search results too.
+        bool editCarriesMentions = false;
+        // A failed pin is the view model's lastError.
+        bool pinFailureIsLastError = false;
+        bool reactionsRollBack = false;
+    };
+    virtual MessageActionRules messageActionRules() const = 0;
+    // The edit of the user's own (`mine`) sent text: refused (false, no
+    // request) while another runs or when the text cannot be edited.
+    QCoro::Task<bool> editAsSender(ChatMessage message, QString trimmed, bool mine, ChatEditOptions options);
+    // The id just learned: the kind's list and state that depend on it.
+    virtual void adoptOwnUserId(const QString& id);
+    // A voice message as a pending message and its upload job (started, not
+    // awaited) when `permitted` and its size fits; else its file is deleted.
+    QCoro::Task<bool> sendVoiceAs(bool permitted, QString conversationId, QString senderId, qint64 durationMs,
+                                  QString fileName, std::function<std::shared_ptr<QIODevice>()> openStream,
+                                  QString localPath, qint64 size);
+    // A video job (started, not awaited) for a "video/" MIME type of 1 byte
+    // to 200 MiB when `permitted`; a declined video's file is deleted when
+    // `deleteAfter`.
+    QCoro::Task<bool> startVideoJobAs(bool permitted, QString conversationId, QString senderId, QString mimeType,
+                                      QString fileName, bool deleteAfter,
+                                      std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
+                                      qint64 size, std::shared_ptr<VideoThumbnailSource> thumbnails);
 
     explicit ChatSessionViewModel(ChatSessionServices services);
 
@@ -247,6 +304,7 @@ protected:
     bool markReadPending_ = true;
     std::optional<StagedAttachment> stagedAttachment_;
     std::optional<ApiError> lastError_;
+    bool editing_ = false;
     std::exception_ptr lastUploadError_;
     int uploadFailureCount_ = 0;
     bool socketWasDown_ = false;

@@ -52,24 +52,6 @@ void GroupChatViewModel::open()
     startInBackground(loadPinnedMessages(), QStringLiteral("loadPinnedMessages"));
 }
 
-QCoro::Task<void> GroupChatViewModel::resolveMyUserId()
-{
-    const Alive alive = alive_;
-    if (myUserId_ && !myUserId_->isEmpty())
-        co_return;
-    try {
-        auto reading = services_.chatRepository->currentUserId();
-        const QString id = co_await std::move(reading);
-        if (!*alive || isDisposed() || id.isEmpty() || myUserId_ == id)
-            co_return;
-        myUserId_ = id;
-        rebuildMessages();
-        notifyIfActive();
-    } catch (...) {
-        // The group record's own id stands in.
-    }
-}
-
 QCoro::Task<void> GroupChatViewModel::loadPinnedMessages()
 {
     auto loading = pinnedLoad_.run([this] { return fetchPinned(); });

@@ -30,7 +30,6 @@ public:
     // Queued by the screen once it is shown; the first open tells its
     // listeners from a task queued after the current one.
     void open();
-    QCoro::Task<void> resolveMyUserId();
     // One load at a time; a caller during a load joins it.
     QCoro::Task<void> loadPinnedMessages();
 
@@ -40,17 +39,6 @@ public:
     // (the view model's or the group record's) as the sender; it reaches
     // the list, the pinned messages and the search hits.
     QCoro::Task<bool> editMessage(ChatMessage message, QString text, bool mentionAll, QStringList mentionUserIds);
-    // Marked deleted at once; a failure takes back only that mark.
-    QCoro::Task<void> deleteMessage(ChatMessage message);
-    // Pins or unpins by the local pinned list; the answer replaces it.
-    QCoro::Task<bool> togglePin(ChatMessage message);
-    bool isMessagePinned(const QString& messageId) const;
-    // Applied at once and always sent; a failed toggle takes the user's
-    // reaction back, a failed removal restores it.
-    QCoro::Task<void> toggleReaction(ChatMessage message, QString emoji);
-    QCoro::Task<void> removeReaction(ChatMessage message);
-    QCoro::Task<bool> forwardMessage(QString messageId, QString targetConversationId);
-    bool editing() const { return editing_; }
 
     // Sends. Each declines (false) while the group is locked or the user may
     // not send here, and without the user's id.
@@ -63,7 +51,6 @@ public:
     // to 200 MiB; a declined video's local file is deleted when `deleteAfter`.
     QCoro::Task<bool> sendVideo(QString mimeType, QString fileName, bool deleteAfter,
                                 std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath, qint64 size);
-    static constexpr qint64 kVideoSizeLimit = 209'715'200;
     // As the direct chat's; a declined voice message's file is deleted.
     QCoro::Task<bool> sendVoiceMessage(qint64 durationMs, QString fileName,
                                        std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
@@ -110,6 +97,7 @@ protected:
     QString activeConversationId() const override { return conversationId_; }
     std::optional<QString> ownUserId() const override;
     QString logTag() const override { return QStringLiteral("GroupChatViewModel"); }
+    MessageActionRules messageActionRules() const override;
     qint64 pageSize() const override { return kPageSize; }
     bool marksReadAfterNewerPages() const override { return true; }
     QCoro::Task<void> loadPinnedForReload() override { return loadPinnedMessages(); }
@@ -126,7 +114,6 @@ private:
     bool firstOpen_ = true;
     bool pinnedLoaded_ = false;
     SingleFlight<void> pinnedLoad_;
-    bool editing_ = false;
     std::shared_ptr<VideoThumbnailSource> videoThumbnails_;
 };
 

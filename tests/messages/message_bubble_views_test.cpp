@@ -17,8 +17,14 @@
 #include "tests/messages/part_screenshots.h"
 #include "tests/support/run_task.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillo {
 namespace {
@@ -345,6 +351,87 @@ TEST(MessageBubbleView, VoiceBubbleLengthDotAndPulse)
     mine.measure(400);
     EXPECT_FALSE(mine.areaByKey(QStringLiteral("chat-voice-message-unread-dot")));
     EXPECT_EQ(mine.size().width(), 200);
+}
+
+// The bubble painted alone on the page colour: the points of the body's
+// dark ink that fall outside the bubble's box.
+int inkOutsideTheBubble(MessageBubble& bubble, int width)
+{
+    const QSize size = bubble.measure(width);
+    const HitArea* box = bubble.areaByKey(QStringLiteral("message-bubble-container"));
+    if (!box || size.isEmpty())
+        return -1;
+    const QRect inside = box->rect;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(appThemeColors(Brightness::Light).pageBackground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    bubble.paint(painter, QPoint(0, 0), width);
+    painter.end();
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            // The body's ink is near black; the name and the time are a
+            // lighter grey and stand outside the bubble by design.
+            const bool ink = std::max({c.red(), c.green(), c.blue()}) < 0x48;
+            if (ink && !inside.contains(x, y))
+                ++outside;
+        }
+    }
+    return outside;
+}
+
+TEST(MessageBubbleView, TheTextStaysInsideItsBubble)
+{
+    const std::vector<QString> texts{
+        QStringLiteral("Morning all! The new onboarding screens are up for review."),
+        QStringLiteral("@Demo User could you have a look before lunch? Notes are on "
+                       "https://example.com/design/onboarding"),
+        QStringLiteral("Works for me. I'll bring the printouts and the sticky notes."),
+        QStringLiteral("A long line of words that wraps a few times before it ends, and then some more."),
+        QStringLiteral("first line\nsecond line that is a little longer than the first"),
+        QStringLiteral("一段很长的中文消息，用来检查换行以后文字是否还留在气泡里面。"),
+        QStringLiteral("https://example.com/a/very/long/path/without/any/spaces/to/break/at/all"),
+    };
+    QHash<QString, QStringList> members{{QStringLiteral("me"), {QStringLiteral("Demo User")}}};
+    // The app's family where it is installed (the window uses it), and the
+    // platform's default.
+    const QFont platform = QApplication::font();
+    QStringList families{platform.family()};
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC")))
+        families.append(QStringLiteral("Noto Sans CJK SC"));
+    for (const QString& family : families) {
+        QFont font = platform;
+        font.setFamily(family);
+        QApplication::setFont(font);
+        for (const int width : {1238, 600, 400, 320}) {
+            for (const QString& text : texts) {
+                // The first of a run (name above it), one inside it, the last
+                // (avatar beside it), and a run of one.
+                for (const auto& [name, avatar] :
+                     std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}, {true, true}}) {
+                    SCOPED_TRACE(QStringLiteral("%1 px, name %2, avatar %3: %4")
+                                     .arg(width)
+                                     .arg(name)
+                                     .arg(avatar)
+                                     .arg(text)
+                                     .toStdString());
+                    MessageBubbleInputs inputs = inputsOf(make("TEXT", [&](auto& f) {
+                        f.content = text;
+                        f.mentionedUserIds = QStringList{QStringLiteral("me")};
+                    }));
+                    inputs.senderName = QStringLiteral("Wei (design)");
+                    inputs.showSenderName = name;
+                    inputs.showAvatar = avatar;
+                    inputs.memberNames = members;
+                    MessageBubble bubble(inputs, contextOf());
+                    EXPECT_EQ(inkOutsideTheBubble(bubble, width), 0) << family.toStdString();
+                }
+            }
+        }
+    }
+    QApplication::setFont(platform);
 }
 
 TEST(MessageBubbleView, SenderNameColoursFollowTheSlotTable)

@@ -200,6 +200,30 @@ TEST_F(CompanyCodeViewModelTest, ALookupSentBeforeTheScreenEndsStillCompletesAnd
     EXPECT_EQ(lookupsOf("abcd"), 0);
 }
 
+TEST_F(CompanyCodeViewModelTest, AKeychainThatRefusesTheSaveShowsNoOrganizationAndLogsWhy)
+{
+    // The organization is known but cannot be kept: no card, the step's
+    // not-found text, the HTTP client still at the directory, and the
+    // keychain's own words in the log.
+    storage.failures.insert(QStringLiteral("write"), 1);
+    runTask(model->lookup(QStringLiteral("abc")));
+    EXPECT_FALSE(model->result());
+    EXPECT_FALSE(model->canContinue());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Company not found"));
+    EXPECT_FALSE(stored(session_key::kTenantCode));
+    EXPECT_EQ(ServiceLocator::instance().get<HttpClient>()->baseUrl(), directory);
+    const QStringList failed = logs.startingWith(QStringLiteral("[CompanyCodeViewModel] lookup failed: "));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("the keychain is locked"))) << failed.first().toStdString();
+
+    // Once the keychain answers, the same code goes through.
+    runTask(model->lookup(QStringLiteral("abc")));
+    ASSERT_TRUE(model->result());
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(stored(session_key::kTenantCode), QStringLiteral("abc"));
+    EXPECT_EQ(ServiceLocator::instance().get<HttpClient>()->baseUrl(), admin.urlText());
+}
+
 TEST_F(CompanyCodeViewModelTest, AnOrganizationUrlOutsideHttpsIsRefusedAndNothingIsStored)
 {
     admin.setDirectoryDocument(scope, QStringLiteral("plain"),

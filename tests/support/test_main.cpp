@@ -3,7 +3,9 @@
 #include "lib/base/logger.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -11,6 +13,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
+    // Test mode leaves the temporary folder shared by every test process, and
+    // files named from the manual clock's wall time come out alike in each of
+    // them: one suite's clean-up then deleted another's recording mid-test.
+    // Each process gets a folder of its own, removed when it ends.
+    const QString sharedTemp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    QTemporaryDir ownTemp(sharedTemp + QStringLiteral("/quillo-test-XXXXXX"));
+    if (ownTemp.isValid())
+        qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillo-tests"));
     ::testing::InitGoogleTest(&argc, argv);

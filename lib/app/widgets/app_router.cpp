@@ -2,10 +2,14 @@
 
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
+#include "lib/app/widgets/overlay_layer.h"
 #include "lib/app/widgets/route_placeholder_page.h"
 #include "lib/base/app_state.h"
 #include "lib/base/logger.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace quillo {
@@ -21,6 +25,8 @@ const QString kErrorRouteName = QStringLiteral("error");
 
 }  // namespace
 
+PageBackHandler::~PageBackHandler() = default;
+
 AppRouter::AppRouter(QWidget* parent) : QWidget(parent), pages_(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("appRouter"));
@@ -31,6 +37,10 @@ AppRouter::AppRouter(QWidget* parent) : QWidget(parent), pages_(new QStackedWidg
     // A change of the session flags re-runs the redirect for where the user is.
     flagListeners_[0] = signedInNotifier().addListener([this](const bool&) { refresh(); });
     flagListeners_[1] = authResolvedNotifier().addListener([this](const bool&) { refresh(); });
+    // The back gesture is seen before the widget under the pointer or with
+    // the focus takes it (a list takes every mouse button, a button an arrow key).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 AppRouter::~AppRouter()
@@ -244,6 +254,65 @@ QStringList AppRouter::locations() const
     return result;
 }
 
+void AppRouter::handleBackGesture()
+{
+    if (!canPop())
+        return;
+    if (auto* handler = dynamic_cast<PageBackHandler*>(topPage())) {
+        handler->handleBackGesture();
+        return;
+    }
+    pop();
+}
+
+bool AppRouter::isPageWidget(const QObject* object) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool AppRouter::backGestureAllowed() const
+{
+    // An open dialog, sheet or progress card answers the gesture itself (or
+    // refuses it); the page under it stays.
+    return canPop() && !modalOverlayShownOver(window());
+}
+
+bool AppRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool escape = key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+        const bool altLeft = key->key() == Qt::Key_Left && modifiers == Qt::AltModifier;
+        if (!escape && !altLeft)
+            return QWidget::eventFilter(watched, event);
+        // Escape belongs first to the page's widgets (an inline alert, an
+        // open editor): the router takes only one that none of them took and
+        // that reached the window. Alt+Left means nothing else to a page.
+        const bool reached = watched == window() || (altLeft && isPageWidget(watched));
+        if (!reached || !backGestureAllowed())
+            return QWidget::eventFilter(watched, event);
+        // A key that began outside the pages (an overlay, a lock) is not theirs.
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != window() && !isPageWidget(focus))
+            return QWidget::eventFilter(watched, event);
+        // A held key leaves one page, not the whole stack.
+        if (!key->isAutoRepeat())
+            handleBackGesture();
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() == Qt::BackButton && isPageWidget(watched) && backGestureAllowed()) {
+            handleBackGesture();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void goFromContext(const QWidget* context, const QString& location)
 {
     if (AppRouter* router = AppRouter::of(context))
@@ -254,6 +323,12 @@ bool canPopFromContext(const QWidget* context)
 {
     AppRouter* router = AppRouter::of(context);
     return router && router->canPop();
+}
+
+void backFromContext(const QWidget* context)
+{
+    if (AppRouter* router = AppRouter::of(context))
+        router->handleBackGesture();
 }
 
 }  // namespace quillo

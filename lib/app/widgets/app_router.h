@@ -22,10 +22,21 @@ using ErrorPageBuilder = std::function<QWidget*(const QUrl& location)>;
 // Where a location must go instead, or none to stay.
 using RouteRedirect = std::function<std::optional<QString>(const QUrl& location)>;
 
+// A page whose way back is more than being popped: it closes something of
+// its own first, asks, or stays while its work runs. The router's back
+// gesture hands the decision to the page on top instead of popping it.
+class PageBackHandler {
+public:
+    virtual ~PageBackHandler();
+    // The back gesture reached this page on top of a stack it may leave.
+    virtual void handleBackGesture() = 0;
+};
+
 // The root navigator: the app's route table over a stack of pages. Every
 // navigation runs the redirect first (at most five redirects in a row, else
 // the error page); go replaces the stack, push adds a page whose task
-// completes with the value it is popped with.
+// completes with the value it is popped with. The back gesture (Escape, the
+// mouse's back button, Alt+Left) is one rule of the router for every page.
 class AppRouter : public QWidget, public RouterHooks {
     Q_OBJECT
 public:
@@ -62,10 +73,17 @@ public:
     QString topRouteName() const;
     QStringList locations() const;
 
+    // The back gesture: nothing on the last page; else the top page's own
+    // back handling when it has one, else a pop without a result.
+    void handleBackGesture();
+
 signals:
     void locationChanged(const QString& location);
     // The page on top changed (pushed, popped or replaced).
     void topPageChanged(QWidget* top, QWidget* previous);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry {
@@ -84,6 +102,8 @@ private:
     Entry makeEntry(const Resolution& resolution, const QVariant& extra);
     void dropEntry(Entry& entry, const QVariant& result);
     void showTop(QWidget* previous);
+    bool isPageWidget(const QObject* object) const;
+    bool backGestureAllowed() const;
 
     QStackedWidget* pages_;
     std::vector<std::unique_ptr<Entry>> stack_;
@@ -97,5 +117,7 @@ private:
 void goFromContext(const QWidget* context, const QString& location);
 // Whether the router that holds the widget can pop.
 bool canPopFromContext(const QWidget* context);
+// The router that holds the widget runs its back gesture (a page's back button).
+void backFromContext(const QWidget* context);
 
 }  // namespace quillo

@@ -2,9 +2,12 @@
 
 #include "lib/app/widgets/app_router.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace quillo {
 
@@ -67,6 +70,15 @@ bool OverlayLayer::focusNextPrevChild(bool next)
 {
     if (!modal_)
         return QWidget::focusNextPrevChild(next);
+    // Being hidden, the layer gives the focus up: kept on one of its hidden
+    // widgets, every key would go on reaching the closed layer.
+    if (!isVisible()) {
+        const bool moved = QWidget::focusNextPrevChild(next);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == this || isAncestorOf(focus)))
+            focus->clearFocus();
+        return moved;
+    }
     // Cycle only among this layer's widgets; the page below stays out of reach.
     QList<QWidget*> chain;
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -95,6 +107,15 @@ QWidget* overlayHostFor(const QObject* context)
     if (const auto* widget = qobject_cast<const QWidget*>(context))
         return const_cast<QWidget*>(widget)->window();
     return nullptr;
+}
+
+bool modalOverlayShownOver(const QWidget* host)
+{
+    if (!host)
+        return false;
+    const QList<OverlayLayer*> layers = host->findChildren<OverlayLayer*>();
+    return std::any_of(layers.begin(), layers.end(),
+                       [host](const OverlayLayer* layer) { return layer->isModal() && layer->isVisibleTo(host); });
 }
 
 }  // namespace quillo

@@ -17,6 +17,7 @@ public:
     void setBarrierColor(const QColor& color);
     // The part of the layer that is not barrier (the card, the sheet).
     void setContent(QWidget* content) { content_ = content; }
+    bool isModal() const { return modal_; }
 
 signals:
     // A click on the barrier, outside the content.
@@ -43,5 +44,8 @@ private:
 // The widget overlays cover: the root navigator's window, else the window of
 // the given widget; null when neither exists.
 QWidget* overlayHostFor(const QObject* context);
+
+// Whether a modal layer (a dialog, a sheet, a progress card) is shown over the host.
+bool modalOverlayShownOver(const QWidget* host);
 
 }  // namespace quillo

@@ -222,6 +222,13 @@ public:
         *state_ = false;
         pipeline_->close();
         pipeline_.reset();
+        // A step the pipeline never answers ends with the close, on a later
+        // turn, so that no waiter runs inside it.
+        std::vector<Completer<WebRtcResult>> pending = std::move(pending_);
+        pending_.clear();
+        for (Completer<WebRtcResult>& completer : pending) {
+            onUiThread([completer]() mutable { completer.complete(WebRtcResult{false, "the pipeline is closed"}); });
+        }
     }
 
     // WebRtcPipelineListener, on GStreamer threads.
@@ -275,14 +282,15 @@ private:
     {
         if (!pipeline_)
             throw std::runtime_error("the pipeline is closed");
-        struct Outcome {
-            Completer<WebRtcResult> completer;
-        };
-        auto outcome = std::make_shared<Outcome>();
-        start(*pipeline_, [outcome](WebRtcResult result) {
-            onUiThread([outcome, result = std::move(result)]() { outcome->completer.complete(result); });
+        // A copy shares the result: the pipeline's callback completes it, or
+        // the close does when the pipeline will not.
+        Completer<WebRtcResult> completer;
+        std::erase_if(pending_, [](const Completer<WebRtcResult>& held) { return held.isCompleted(); });
+        pending_.push_back(completer);
+        start(*pipeline_, [completer](WebRtcResult result) {
+            onUiThread([completer, result = std::move(result)]() mutable { completer.complete(result); });
         });
-        const WebRtcResult result = co_await outcome->completer.future();
+        const WebRtcResult result = co_await completer.future();
         if (!result.ok)
             throw std::runtime_error(result.text);
         co_return QString::fromStdString(result.text);
@@ -344,6 +352,7 @@ private:
     std::unique_ptr<WebRtcPipeline> pipeline_;
     std::shared_ptr<bool> state_;
     QString localDescription_;
+    std::vector<Completer<WebRtcResult>> pending_;
     std::map<QString, MediaStreamPtr> remoteStreams_;
     std::vector<MediaTrackPtr> remoteTracks_;
     MediaTrackPtr remoteVideo_;

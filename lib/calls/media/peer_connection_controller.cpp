@@ -345,7 +345,9 @@ void PeerConnectionController::reportIce(IceConnectionState state)
 
 void PeerConnectionController::checkLiveness()
 {
-    if (pipelines_.empty())
+    // Only a pipeline that has connected can fall silent: a restart's new
+    // one, or a call still ringing, has had nothing to hear yet.
+    if (pipelines_.empty() || !pipelines_.back()->connected)
         return;
     WebRtcPeer* peer = pipelines_.back()->peer.get();
     const quint64 packets = peer->receivedPackets();

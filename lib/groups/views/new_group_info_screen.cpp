@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -512,18 +511,13 @@ QCoro::Task<void> NewGroupInfoScreen::loadOwnProfile(QPointer<NewGroupInfoScreen
     self->rebuildTiles();
 }
 
-void NewGroupInfoScreen::keyPressEvent(QKeyEvent* event)
+void NewGroupInfoScreen::handleBackGesture()
 {
-    // Escape is the desktop's back gesture: held back while a photo uploads
-    // or the group is being created, so the request's answer has its page.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (viewModel_->isCreating() || viewModel_->isUploadingAvatar())
-            return;
-        frame_->goBack();
+    // Held back while a photo uploads or the group is being created, so the
+    // request's answer has its page.
+    if (viewModel_->isCreating() || viewModel_->isUploadingAvatar())
         return;
-    }
-    QWidget::keyPressEvent(event);
+    frame_->goBack();
 }
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/app/widgets/app_router.h"
 #include "lib/groups/create_group_view_model.h"
 #include "lib/groups/views/new_group_args.h"
 
@@ -21,12 +22,12 @@ class SecureStore;
 // "Group info" / "群组信息", the last step of a new group: its photo, name
 // and description, and the chosen members, still editable. "Done" creates
 // the group and closes the page with it. While a photo uploads or the group
-// is being created the desktop's back gesture (Escape) is refused; the
-// header's arrow always leaves, with no group. The first member tile is the
-// signed-in user ("You", the group's admin); the others are the chosen
-// contacts. Route "/new-group-info" with NewGroupInfoArgs. Log tag
-// "[NewGroupInfoScreen]".
-class NewGroupInfoScreen : public QWidget {
+// is being created the back gesture (Escape, the mouse's back button,
+// Alt+Left) is refused; the header's arrow always leaves, with no group. The
+// first member tile is the signed-in user ("You", the group's admin); the
+// others are the chosen contacts. Route "/new-group-info" with
+// NewGroupInfoArgs. Log tag "[NewGroupInfoScreen]".
+class NewGroupInfoScreen : public QWidget, public PageBackHandler {
     Q_OBJECT
 public:
     static constexpr int kPhotoSize = 104;
@@ -65,8 +66,7 @@ public:
     void editMembers();
     void submit();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void handleBackGesture() override;
 
 private:
     void rebuild();

@@ -8,7 +8,6 @@
 #include "lib/media/views/camera_video_preview.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -316,16 +315,12 @@ void CameraCaptureScreen::showEvent(QShowEvent* event)
     setFocus();
 }
 
-void CameraCaptureScreen::keyPressEvent(QKeyEvent* event)
+void CameraCaptureScreen::handleBackGesture()
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (auto* preview = qobject_cast<CameraVideoPreview*>(review_))
-            preview->cancel();
-        else
-            controller_->closePressed();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (auto* preview = qobject_cast<CameraVideoPreview*>(review_))
+        preview->cancel();
+    else
+        controller_->closePressed();
 }
 
 void CameraCaptureScreen::paintEvent(QPaintEvent*)

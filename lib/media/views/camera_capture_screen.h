@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/app/widgets/app_router.h"
 #include "lib/media/attachment_picking.h"
 #include "lib/media/camera_capture_controller.h"
 #include "lib/media/views/media_symbols.h"
@@ -83,8 +84,9 @@ private:
 
 // The in-app camera page: live view, photo/video switch, flash, flip, the
 // shutter and the recording timer; a recorded clip is reviewed in place
-// before it is sent. It closes with the photo or clip file, or nothing.
-class CameraCaptureScreen : public QWidget {
+// before it is sent. It closes with the photo or clip file, or nothing. The
+// back gesture cancels a review, else presses close.
+class CameraCaptureScreen : public QWidget, public PageBackHandler {
     Q_OBJECT
 public:
     explicit CameraCaptureScreen(CameraCaptureEnvironment environment = {}, QWidget* parent = nullptr);
@@ -93,13 +95,14 @@ public:
     CameraCaptureController& controller() { return *controller_; }
     QWidget* review() const { return review_; }
 
+    void handleBackGesture() override;
+
 signals:
     void closed(std::optional<quillo::CameraFile> result);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

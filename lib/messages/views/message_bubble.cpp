@@ -123,11 +123,15 @@ struct MessageBubble::Impl {
     explicit Impl(MessageBubble& owner, PartContext ctx) : bubble(owner), context(std::move(ctx)) {}
     ~Impl() { replyState->owner = nullptr; }
 
+    // Puts a measured part at the rectangle of its answered size. It is
+    // painted at the width it was measured for: a text laid out again at its
+    // own narrower width may break its lines anew and grow past the box.
     void place(PaintedPart& part, QRect rect)
     {
         bubble.addChildHitAreas(part, rect.topLeft());
         PaintedPart* p = &part;
-        draws.push_back([p, rect](QPainter& painter) { p->paint(painter, rect.topLeft(), rect.width()); });
+        const int width = part.laidOutWidth() >= 0 ? part.laidOutWidth() : rect.width();
+        draws.push_back([p, rect, width](QPainter& painter) { p->paint(painter, rect.topLeft(), width); });
     }
     void adopt(PaintedPart& part) { bubble.adoptChild(part); }
 };

@@ -24,7 +24,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -760,17 +759,6 @@ void EditProfilePage::close()
     emit closeRequested();
     if (AppRouter* router = AppRouter::of(this); router && router->canPop() && router->topPage() == this)
         router->pop();
-}
-
-void EditProfilePage::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the desktop's back gesture; unsaved edits are held back.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        goBack();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void EditProfilePage::changeEvent(QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/app/widgets/app_router.h"
 #include "lib/settings/profile_validators.h"
 
 #include <QDate>
@@ -28,7 +29,7 @@ class UserAvatar;
 // place and saved with one PATCH, and the security entries. The username is
 // checked while the user types, after a pause and never sooner than 2.2 s
 // after the previous check of any page. Leaving with unsaved edits asks first.
-class EditProfilePage : public QWidget {
+class EditProfilePage : public QWidget, public PageBackHandler {
     Q_OBJECT
 public:
     enum class Row { DisplayName, Username, Bio, Birthday, Gender };
@@ -85,8 +86,9 @@ public:
     // Asks before unsaved edits are dropped; closes after the next frame when
     // the user agrees.
     QCoro::Task<void> confirmDiscardProfileChanges();
-    // The app-bar back button.
+    // The app-bar back button, and the back gesture.
     void goBack();
+    void handleBackGesture() override { goBack(); }
 
     // "Joined yyyy/MM/dd" in local time; empty without a time.
     static QString joinedText(const AppLocalizations& texts, const std::optional<QDateTime>& createdAt);
@@ -105,7 +107,6 @@ signals:
     void closeRequested();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -6,6 +6,8 @@
 #include "tests/app/shell_test_fixture.h"
 #include "tests/support/qt_printers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -240,6 +242,78 @@ TEST_F(AppRouterTest, DestroyedRouterEndsItsPushes)
     // Without a router navigation does nothing and a push ends at once.
     goToChats();
     EXPECT_EQ(runTask(pushRoute(QStringLiteral("/wallet"))), QVariant());
+}
+
+// A page that keeps its way back to itself and stays while it is busy.
+class GuardedPage : public QPushButton, public PageBackHandler {
+public:
+    void handleBackGesture() override
+    {
+        ++asked;
+        if (!busy)
+            AppRouter::of(this)->pop(QVariant(QStringLiteral("own way")));
+    }
+    bool busy = false;
+    int asked = 0;
+};
+
+// The keys of the back gesture and the ones that are not: a held key, other
+// modifiers; Alt+Left even on a focused button, which takes arrow keys for
+// itself; a page with its own back handling decides.
+TEST_F(AppRouterTest, TheBackGestureKeys)
+{
+    signIn();
+    router->show();
+    router->go(QStringLiteral("/chats"));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        bool pops;
+    } cases[] = {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, true},
+        {"held Escape", Qt::Key_Escape, Qt::NoModifier, true, false},
+        {"Shift+Escape", Qt::Key_Escape, Qt::ShiftModifier, false, false},
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier, false, true},
+        {"Left", Qt::Key_Left, Qt::NoModifier, false, false},
+        {"Ctrl+Alt+Left", Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier, false, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto* page = new GuardedPage();
+        auto popped = router->pushPage(page);
+        drainEvents();
+        page->setFocus();
+        QKeyEvent press(QEvent::KeyPress, entry.key, entry.modifiers, QString(), entry.autoRepeat);
+        QApplication::sendEvent(page, &press);
+        drainEvents();
+        EXPECT_EQ(router->depth(), entry.pops ? 1 : 2);
+        EXPECT_EQ(page->asked, entry.pops ? 1 : 0);
+        if (entry.pops)
+            EXPECT_EQ(runTask(std::move(popped)), QVariant(QStringLiteral("own way")));
+        else
+            router->pop();
+        drainEvents();
+    }
+
+    // Busy, the page stays; the last page never goes.
+    auto* page = new GuardedPage();
+    page->busy = true;
+    auto popped = router->pushPage(page);
+    drainEvents();
+    QTest::mouseClick(page, Qt::BackButton);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(page->asked, 2);
+    EXPECT_EQ(router->topPage(), page);
+    page->busy = false;
+    QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(router->depth(), 1);
+    QWidget* home = router->topPage();
+    QTest::keyClick(home, Qt::Key_Escape);
+    QTest::mouseClick(home, Qt::BackButton);
+    EXPECT_EQ(router->topPage(), home);
+    EXPECT_EQ(router->currentLocation(), "/chats");
 }
 
 // The whole shell: an invite link seen before consent is opened exactly once

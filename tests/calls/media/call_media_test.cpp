@@ -61,6 +61,8 @@ TEST_P(ConnectTest, CarriesTheMediaOfItsKind)
     const ConnectCase& c = GetParam();
     MediaPair pair(testSources(c.callerMicrophone), testSources());
     LogCapture log;
+    QList<IceConnectionState> calleeIce;
+    pair.callee.controller().onIceConnectionState = [&](IceConnectionState state) { calleeIce.append(state); };
     runTask(pair.connect(c.video), 20s);
 
     ASSERT_TRUE(pair.caller.localStream());
@@ -100,6 +102,12 @@ TEST_P(ConnectTest, CarriesTheMediaOfItsKind)
     EXPECT_TRUE(log.startingWith(QStringLiteral("[WebRTC] Error creating stream: ")).isEmpty());
     EXPECT_TRUE(waitUntil(
         [&] { return !log.startingWith(QStringLiteral("[WebRTC] Connected - RTCRtpReceivers count: ")).isEmpty(); }));
+    if (!c.callerMicrophone && !c.video) {
+        // The callee hears nothing but the caller's reports, and those keep
+        // it connected.
+        waitUntil([] { return false; }, 4500ms);
+        EXPECT_FALSE(calleeIce.contains(IceConnectionState::Disconnected));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConnectTest,
@@ -252,6 +260,24 @@ TEST_F(MediaTest, CloseEmptiesTheLayerForTheNextCall)
     EXPECT_TRUE(pair.caller.controller().pendingCandidates().isEmpty());
     runTask(pair.connect(true), 20s);
     EXPECT_TRUE(pair.flowing(true));
+}
+
+TEST_F(MediaTest, AStepUnderWayWhenTheCallClosesFails)
+{
+    MediaPair pair;
+    runTask(ensureStream(pair.caller, true));
+    pair.caller.createPeerConnection({}, true);
+    QCoro::Task<SdpMap> offering = offerOf(pair.caller);
+    runTask(closeMedia(pair.caller));
+    try {
+        runTask(std::move(offering));
+        ADD_FAILURE() << "the offer went on after the close";
+    } catch (const TaskTimeout&) {
+        ADD_FAILURE() << "the offer never ended";
+    } catch (const std::runtime_error&) {
+        // Failed, as it should.
+    }
+    EXPECT_FALSE(pair.caller.isReady());
 }
 
 TEST_F(MediaTest, MicrophoneAndCameraSwitchesReachThePeer)

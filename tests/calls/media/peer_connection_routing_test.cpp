@@ -150,6 +150,27 @@ TEST_F(RoutingTest, ARestartRoutesByPipeline)
     EXPECT_EQ(backend_->peer(0), nullptr);
 }
 
+TEST_F(RoutingTest, OnlyAConnectedPipelineCanFallSilent)
+{
+    runTask(apply(*media_, remoteAnswer(QStringLiteral("peer0"))));
+    ScriptedPeer& old = *backend_->peer(0);
+    old.raiseIceState(IceConnectionState::Connected);
+    // A restart whose new pipeline has not connected yet: no packets there,
+    // and none expected.
+    runTask(restart(*media_));
+    ScriptedPeer& fresh = *backend_->peer(1);
+    ice_.clear();
+    waitUntil([] { return false; }, std::chrono::milliseconds(3500));
+    EXPECT_TRUE(ice_.isEmpty());
+    // Once it connected, its silence is reported, and its next packet
+    // connects again.
+    fresh.raiseIceState(IceConnectionState::Completed);
+    EXPECT_TRUE(waitUntil([&] { return ice_.contains(IceConnectionState::Disconnected); }, std::chrono::seconds(6)));
+    fresh.packets = 1;
+    EXPECT_TRUE(waitUntil([&] { return ice_.back() == IceConnectionState::Connected; }));
+    EXPECT_EQ(media_->iceConnectionState(), IceConnectionState::Connected);
+}
+
 TEST_F(RoutingTest, AnOfferWithNewCredentialsGetsANewPipeline)
 {
     // The callee's side: the first offer, then one with new credentials.

@@ -9,6 +9,7 @@ const { attachSockets } = require('../sockets');
 const routes = require('../routes');
 const { teenModeGate } = require('../routes/teen_mode');
 const signIn = require('./sign_in');
+const { seedDemo } = require('./demo_seed');
 
 // The account the demo signs in with.
 const DEMO_ACCOUNT = { country: 'CN', phoneNumber: '13800138000', password: 'demo1234', displayName: 'Demo User' };
@@ -35,7 +36,7 @@ function listen(server, port, host) {
 // ({ url, apiKey, apiSecret }) is the SFU whose tokens the server hands out.
 function createApp({ demo = false, sfu = null } = {}) {
     const state = createState({ demo });
-    if (demo) signIn.createAccount(state, DEMO_ACCOUNT);
+    if (demo) seedDemo(state, signIn.createAccount(state, DEMO_ACCOUNT));
     const ctx = { state, sfu };
     const dispatch = createRouter(routes, { guards: [teenModeGate] });
     const httpServer = http.createServer((req, res) => dispatch(req, res, ctx));

@@ -10,25 +10,6 @@
 namespace quillo {
 namespace {
 
-class ChevronButton : public QAbstractButton {
-public:
-    explicit ChevronButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setFixedSize(44, 44);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const int side = AppBackButton::kChevronSize;
-        drawChevronLeftSymbol(painter, QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side),
-                              themeColorsOf(this).appBarText);
-    }
-};
-
 QFont titleFont()
 {
     return appFont(AppBackButton::kTitlePixelSize, QFont::Bold);
@@ -36,11 +17,26 @@ QFont titleFont()
 
 }  // namespace
 
+BackChevronButton::BackChevronButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFixedSize(44, 44);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void BackChevronButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int side = AppBackButton::kChevronSize;
+    drawChevronLeftSymbol(painter, QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side),
+                          themeColorsOf(this).appBarText);
+}
+
 AppBackButton::AppBackButton(QString title, QWidget* body, QString fallbackRoute, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), body_(body), fallbackRoute_(std::move(fallbackRoute))
 {
     setObjectName(QStringLiteral("appBackButtonPage"));
-    back_ = new ChevronButton(this);
+    back_ = new BackChevronButton(this);
     back_->setObjectName(QStringLiteral("appBackButton"));
     back_->setAccessibleName(QStringLiteral("back"));
     connect(back_, &QAbstractButton::clicked, this, &AppBackButton::goBack);

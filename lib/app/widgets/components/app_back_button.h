@@ -6,6 +6,19 @@
 
 namespace quillo {
 
+// The back chevron of the app's top bars: a 44 px tap target around an
+// 18 px chevron in the bar's text colour. Pages whose bar is their own (the
+// chats) put the same button at its leading end.
+class BackChevronButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit BackChevronButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A titled page whose back button pops when the router has something to pop
 // and otherwise goes to a fixed route, so a page reached by a direct link
 // always has a way back.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -182,6 +183,13 @@ private:
             static_cast<GstPeerPipeline*>(self)->onDecodedPad(pad);
         } catch (const std::exception&) {
         }
+    }
+    // decodebin's choice of a decoder: software ones only, the same on every
+    // machine (GstAutoplugSelectResult: 0 try, 2 skip).
+    static int softwareOnly(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
+    {
+        const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        return klass && std::strstr(klass, "Hardware") ? 2 : 0;
     }
     static void candidate(GstElement*, guint mline, gchar* text, gpointer self);
     static void iceChanged(GObject* webrtc, GParamSpec*, gpointer self);
@@ -718,7 +726,11 @@ void GstPeerPipeline::onDeepElement(GstElement* element)
     if (!factory)
         return;
     const std::string name = GST_OBJECT_NAME(factory);
-    if (name == "nicesrc") {
+    if (name == "rtpsession") {
+        // The liveness watch counts packets: a side that receives no media
+        // still hears the peer's reports well inside its 3 s.
+        g_object_set(element, "rtcp-min-interval", static_cast<guint64>(GST_SECOND), nullptr);
+    } else if (name == "nicesrc") {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (pad) {
             gst_pad_add_probe(pad,
@@ -757,6 +769,7 @@ void GstPeerPipeline::onPadAdded(GstPad* pad)
     if (!decoder)
         return;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstPeerPipeline::decodedPad), this);
+    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&GstPeerPipeline::softwareOnly), nullptr);
     gst_bin_add(GST_BIN(bin_), decoder);
     gst_element_sync_state_with_parent(decoder);
     GstPad* sink = gst_element_get_static_pad(decoder, "sink");

@@ -1,6 +1,8 @@
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 
+#include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/activity_spinner.h"
+#include "lib/app/widgets/components/app_back_button.h"
 #include "lib/app/widgets/components/authenticated_image.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/group_avatar.h"
@@ -115,6 +117,7 @@ void ConversationTopBar::rebuild()
     spinner_ = nullptr;
     clear_ = nullptr;
     back_ = nullptr;
+    pageBack_ = nullptr;
     while (row_->count() > 0)
         delete row_->takeAt(0);
 
@@ -122,6 +125,16 @@ void ConversationTopBar::rebuild()
     auto* line = new QHBoxLayout(content_);
     line->setContentsMargins(0, 0, 0, 0);
     const AppThemeColors& colors = themeColorsOf(this);
+    if (!config_.isSearching) {
+        // The page's default way back, the same path as the back gesture, so
+        // the page's own back handling still decides.
+        pageBack_ = new BackChevronButton(content_);
+        pageBack_->setObjectName(QStringLiteral("topBarBack"));
+        pageBack_->setToolTip(texts.pick("返回", "Back"));
+        pageBack_->setAccessibleName(pageBack_->toolTip());
+        connect(pageBack_, &QAbstractButton::clicked, this, [this] { backFromContext(this); });
+        line->addWidget(pageBack_, 0, Qt::AlignVCenter);
+    }
     if (config_.isSearching) {
         line->setSpacing(4);
         back_ = new ChatSymbolButton(ChatSymbol::Back, 22, content_);

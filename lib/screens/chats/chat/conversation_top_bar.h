@@ -16,6 +16,7 @@ class QLineEdit;
 namespace quillo {
 
 class ActivitySpinner;
+class BackChevronButton;
 class ChatSymbolButton;
 class GroupAvatar;
 class SearchField;
@@ -62,8 +63,9 @@ CallButtonMode callButtonMode(const UserSummary& peer, bool isBlocked, bool inCa
 // The line under the peer's name.
 QString topBarSubtitle(const UserSummary& peer, bool waitingForNetwork, const AppLocalizations& texts);
 
-// The direct chat's bar: the peer with presence and the call and menu
-// buttons, or, in search mode, the in-chat search field. Stateless: the
+// The direct chat's bar: the back button, the peer with presence and the
+// call and menu buttons, or, in search mode, the in-chat search field with
+// its own back arrow that closes the search. Stateless: the
 // screen hands it new values on every change; the call buttons also follow
 // the app-wide in-call flag.
 class ConversationTopBar : public QWidget {
@@ -86,7 +88,11 @@ public:
     ChatSymbolButton* voiceCallButton() const { return voice_; }
     ChatSymbolButton* videoCallButton() const { return video_; }
     ChatSymbolButton* menuButton() const { return menu_; }
+    // The search mode's back arrow (else null).
     ChatSymbolButton* backButton() const { return back_; }
+    // The normal mode's leading back button: the page's own way back, as the
+    // back gesture (else null).
+    BackChevronButton* pageBackButton() const { return pageBack_; }
     ChatSymbolButton* clearButton() const { return clear_; }
     ActivitySpinner* searchSpinner() const { return spinner_; }
 
@@ -113,6 +119,7 @@ private:
     ActivitySpinner* spinner_ = nullptr;
     ChatSymbolButton* clear_ = nullptr;
     ChatSymbolButton* back_ = nullptr;
+    BackChevronButton* pageBack_ = nullptr;
     ChatSymbolButton* voice_ = nullptr;
     ChatSymbolButton* video_ = nullptr;
     ChatSymbolButton* menu_ = nullptr;

@@ -1,30 +1,13 @@
 #pragma once
 
-#include "lib/models/chat_message.h"
-#include "lib/models/direct_conversation.h"
-#include "lib/models/group_conversation.h"
+#include "lib/screens/chats/chat/direct_message_options.h"
+#include "lib/screens/chats/chat/message_actions.h"
 
-#include <QList>
-#include <QObject>
-#include <QPointer>
-#include <QString>
-#include <QStringList>
-#include <QWidget>
-#include <qcorotask.h>
-
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace quillo {
 
 class ChatDetailViewModel;
-class ChatRepository;
-
-// Told which chats took a forward (by picker section), the message and the
-// note; called only when at least one did.
-using ForwardedCallback = std::function<void(const QStringList& directIds, const QStringList& groupIds,
-                                             const ChatMessage& message, const std::optional<QString>& note)>;
 
 struct DirectChatMessageActionsSetup {
     std::shared_ptr<ChatDetailViewModel> viewModel;
@@ -34,41 +17,36 @@ struct DirectChatMessageActionsSetup {
     QList<DirectConversation> directRows;
     QList<GroupConversation> groupRows;
     ForwardedCallback onForwarded;
+    // The list whose rows the options open over.
+    QPointer<MessageListView> list;
+    // The page's own entries of the options: copy, reply and edit.
+    std::function<void(const ChatMessage&)> copyMessageText;
+    std::function<void(const ChatMessage&)> reply;
+    std::function<void(const ChatMessage&)> beginEdit;
 };
 
-// The direct chat page's actions on one message: the confirmation before a
-// delete, the pin toggle, who reacted and the forward through the picker.
-// The page hosts it as a child; every step after a wait stops quietly when
-// the page is gone.
-class DirectChatMessageActions : public QObject {
+// The direct chat's rules of the actions on one message: the options of
+// `directMessageOptionsInputs`, the peer as the forward's sender and the
+// note sent as the view model's user.
+class DirectChatMessageActions : public MessageActions {
     Q_OBJECT
 
 public:
     DirectChatMessageActions(QWidget* page, DirectChatMessageActionsSetup setup);
     ~DirectChatMessageActions() override;
 
-    // Asks first; only a confirmation deletes (at once in the list).
-    QCoro::Task<void> confirmDeleteMessage(ChatMessage message);
-    // Pins or unpins by the local pinned list; shows nothing either way.
-    QCoro::Task<void> togglePin(ChatMessage message);
-    // A blocking progress page while the reactors load, then the reactions
-    // sheet on `emoji` (none: the tab "All"), or a toast.
-    QCoro::Task<void> showReactions(ChatMessage message, std::optional<QString> emoji);
-    // The picker, then the message to each chosen chat in turn (direct
-    // section first); the note goes to each chat that took the forward as a
-    // text message of its own right after it.
-    QCoro::Task<void> forwardMessage(ChatMessage message);
-
+    MessageOptionsInputs optionsInputs(const ChatMessage& message, const QRect& rowRect) override;
     // The preview's sender: "You" for the user's own message, else the peer's name.
     QString senderNameOf(const ChatMessage& message) const;
 
-    // The texts of the confirmation before a delete.
-    static QString deleteTitle();
-    static QString deleteMessageText();
+protected:
+    QString forwardSenderName(const ChatMessage& message) const override { return senderNameOf(message); }
+    std::function<std::optional<QString>()> noteSender() const override;
+    bool groupForwardToast() const override { return false; }
 
 private:
-    QPointer<QWidget> page_;
-    DirectChatMessageActionsSetup setup_;
+    std::shared_ptr<ChatDetailViewModel> viewModel_;
+    DirectMessageScreenActions screen_;
 };
 
 }  // namespace quillo

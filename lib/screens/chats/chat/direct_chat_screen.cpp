@@ -3,89 +3,38 @@
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/app/toast_controller.h"
-#include "lib/app/view_model/older_messages_pager.h"
 #include "lib/app/widgets/components/component_theme.h"
-#include "lib/base/detached_task.h"
-#include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
 #include "lib/chat/chat_detail_view_model.h"
-#include "lib/chat/scroll_edge_tracker.h"
 #include "lib/contacts/friend_remark_store.h"
-#include "lib/media/attachment_cache.h"
-#include "lib/media/attachment_download_service.h"
 #include "lib/media/attachment_menu_items.h"
-#include "lib/media/voice_playback_controller.h"
 #include "lib/models/user_summary.h"
 #include "lib/screens/chats/chat/chat_composer.h"
-#include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 #include "lib/screens/chats/chat/direct_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/direct_chat_message_actions.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
-#include "lib/screens/chats/chat/direct_chat_search.h"
-#include "lib/screens/chats/chat/direct_message_options.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
-#include "lib/screens/chats/chat/jump_loading_banner.h"
-#include "lib/screens/chats/chat/jump_to_latest_button.h"
 #include "lib/screens/chats/chat/mention_text_controller.h"
 #include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
-#include "lib/screens/chats/chat/message_list_view.h"
-#include "lib/screens/chats/chat/message_options_sheet.h"
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
 #include "lib/screens/chats/chat/stranger_banner.h"
 #include "lib/screens/chats/chat/voice_recording_controller.h"
-#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
-#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
-#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/stores/account_feature_store.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillo {
 namespace {
-
-const QString kTag = QStringLiteral("[DirectChatScreen]");
-
-template <typename T> std::shared_ptr<T> lookUpOptional()
-{
-    auto& locator = ServiceLocator::instance();
-    if (!locator.isRegistered<T>())
-        return nullptr;
-    return locator.get<T>();
-}
-
-// Tells the screen when its composer's editor gains or loses the focus.
-class FocusWatcher : public QObject {
-public:
-    FocusWatcher(std::function<void(bool)> onFocus, QObject* parent) : QObject(parent), onFocus_(std::move(onFocus)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            onFocus_(true);
-        else if (event->type() == QEvent::FocusOut)
-            onFocus_(false);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(bool)> onFocus_;
-};
 
 // The error state's 36 px cloud with a stroke through it, in the text colour.
 class CloudOffIcon : public QWidget {
@@ -117,25 +66,11 @@ protected:
 DirectChatScreenServices DirectChatScreenServices::fromLocator()
 {
     DirectChatScreenServices services;
+    services.fillFromLocator();
     services.newViewModel = [] { return ServiceLocator::instance().get<ChatDetailViewModel>(); };
-    if (ServiceLocator::instance().isRegistered<ConversationWallpaperController>())
-        services.newWallpaper = [] { return ServiceLocator::instance().get<ConversationWallpaperController>(); };
-    services.chatRepository = lookUpOptional<ChatRepository>();
-    services.features = lookUpOptional<AccountFeatureStore>();
-    services.voicePlayback = lookUpOptional<VoicePlaybackController>();
-    services.remarks = lookUpOptional<FriendRemarkStore>();
-    services.attachmentCache = lookUpOptional<AttachmentCache>();
+    if (ServiceLocator::instance().isRegistered<FriendRemarkStore>())
+        services.remarks = ServiceLocator::instance().get<FriendRemarkStore>();
     return services;
-}
-
-QString DirectChatScreen::notSentText()
-{
-    return appTextsOf().pick("消息发送失败，点击发送重试。", "Message not sent. Tap send to try again.");
-}
-
-QString DirectChatScreen::genericErrorText()
-{
-    return appTextsOf().pick("出错了，请重试。", "Something went wrong. Please try again.");
 }
 
 QString DirectChatScreen::copiedText()
@@ -149,16 +84,11 @@ QString DirectChatScreen::editFailedText()
 }
 
 DirectChatScreen::DirectChatScreen(DirectChatRouteArgs args, DirectChatScreenServices services, QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), services_(std::move(services))
+    : ChatPage(services, QStringLiteral("directChat"), QStringLiteral("DirectChatScreen"), new ComposerTextController(),
+               parent),
+      args_(std::move(args)), services_(std::move(services))
 {
-    setObjectName(QStringLiteral("directChatScreen"));
-    if (!services_.clock)
-        services_.clock = &appClock();
-    if (!services_.lifecycle)
-        services_.lifecycle = &appLifecycle();
-    if (!services_.frames)
-        services_.frames = appAnimationClock();
-    text_ = new ComposerTextController(this);
+    services_.withDefaults();
     buildPage();
     startUp();
     rebuild();
@@ -174,17 +104,6 @@ DirectChatScreen::~DirectChatScreen()
     tearDown();
 }
 
-void DirectChatScreen::step(const QString& name)
-{
-    if (services_.onStep)
-        services_.onStep(name);
-}
-
-void DirectChatScreen::startTask(QCoro::Task<void> task, const QString& what)
-{
-    startDetached(std::move(task), QStringLiteral("DirectChatScreen"), what);
-}
-
 DirectConversation DirectChatScreen::conversation() const
 {
     if (viewModel_ && viewModel_->target())
@@ -192,17 +111,22 @@ DirectConversation DirectChatScreen::conversation() const
     return args_.conversation;
 }
 
+DirectChatMessageActions* DirectChatScreen::messageActions() const
+{
+    return static_cast<DirectChatMessageActions*>(messageActions_);
+}
+
+DirectChatAttachmentActions* DirectChatScreen::attachmentActions() const
+{
+    return static_cast<DirectChatAttachmentActions*>(attachmentActions_);
+}
+
 // ---------------------------------------------------------------- building
 
 void DirectChatScreen::buildPage()
 {
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-
-    topBar_ = new ConversationTopBar({}, this);
-    topBar_->setObjectName(QStringLiteral("directChatTopBar"));
-    column_->addWidget(topBar_);
+    makeColumn();
+    makeTopBar();
 
     stranger_ = new StrangerBanner({}, this);
     stranger_->setObjectName(QStringLiteral("directChatStrangerBanner"));
@@ -245,84 +169,28 @@ void DirectChatScreen::buildPage()
     auto* area = new QVBoxLayout(messageArea_);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    pinnedBar_ = new PinnedMessagesBar({}, messageArea_);
-    pinnedBar_->setObjectName(QStringLiteral("directChatPinnedBar"));
-    pinnedBar_->hide();
+    makePinnedBar(messageArea_);
     area->addWidget(pinnedBar_);
-
-    listStack_ = new QWidget(messageArea_);
-    listStack_->setObjectName(QStringLiteral("directChatListStack"));
-    auto* listLayout = new QStackedLayout(listStack_);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setStackingMode(QStackedLayout::StackAll);
-    listModel_ = new MessageListModel(this);
-    list_ = new MessageListView(listModel_, messageBubbleRow, services_.frames);
-    list_->setObjectName(QStringLiteral("directChatList"));
-    dateLabel_ = new FloatingDateLabel(list_, {}, *services_.clock, services_.frames, listStack_);
-    dateLabel_->setObjectName(QStringLiteral("directChatDateLabel"));
-    listLayout->addWidget(dateLabel_);
-    jumpBanner_ = new JumpLoadingBanner({}, services_.frames, listStack_);
-    jumpBanner_->setObjectName(QStringLiteral("directChatJumpBanner"));
-    area->addWidget(listStack_, 1);
-
-    ChatComposerConfig composerConfig;
-    composerConfig.textController = text_;
-    composer_ = new ChatComposer(std::move(composerConfig), messageArea_);
-    composer_->setObjectName(QStringLiteral("directChatComposer"));
-    area->addWidget(composer_);
+    area->addWidget(makeListStack(messageArea_, messageBubbleRow), 1);
+    area->addWidget(makeComposer(messageArea_));
     bodyStack_->addWidget(messageArea_);
     bodyStack_->setCurrentWidget(messageArea_);
 
-    jumpButton_ = new JumpToLatestButton(
-        [this] {
-            if (scroller_)
-                startTask(scroller_->goToLatest(), QStringLiteral("goToLatest"));
-        },
-        services_.frames, this);
-    jumpButton_->setObjectName(QStringLiteral("directChatJumpButton"));
-    jumpButton_->raise();
-}
-
-void DirectChatScreen::placeJumpButton()
-{
-    if (!jumpButton_ || !listStack_)
-        return;
-    const QRect area(listStack_->mapTo(this, QPoint(0, 0)), listStack_->size());
-    const QSize box = jumpButton_->sizeHint();
-    jumpButton_->setGeometry(area.right() - box.width() - 20, area.bottom() - box.height() - 8, box.width(),
-                             box.height());
-    if (jumpBanner_) {
-        const int height = jumpBanner_->sizeHint().height();
-        jumpBanner_->setGeometry(0, 8, listStack_->width(), height);
-        jumpBanner_->raise();
-    }
-    jumpButton_->raise();
-}
-
-void DirectChatScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeJumpButton();
-}
-
-void DirectChatScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    placeJumpButton();
+    makeJumpButton();
 }
 
 // ---------------------------------------------------------------- start-up and tear-down
 
 void DirectChatScreen::startUp()
 {
-    // 1. The borrowed services came with the screen's services; the voice
-    // recording control borrows the recorder and the permission service.
+    // The voice recording control borrows the recorder and the permission
+    // service that came with the page's services.
     VoiceRecordingHost voice;
     voice.page = this;
     voice.logTag = QStringLiteral("ChatDetail");
     voice.mayPress = [this] {
         return viewModel_ && viewModel_->hasConversation() && !editing_ && !editBusy_ &&
-               text_->text().trimmed().isEmpty();
+               composerText_->text().trimmed().isEmpty();
     };
     voice.sendVoice = [this](qint64 durationMs, QString fileName,
                              std::function<std::shared_ptr<QIODevice>()> openStream, QString localPath,
@@ -330,43 +198,36 @@ void DirectChatScreen::startUp()
         return viewModel_->sendVoiceMessage(durationMs, std::move(fileName), std::move(openStream),
                                             std::move(localPath), size);
     };
-    recording_ = new VoiceRecordingController(std::move(voice), services_.recorder, services_.permissions,
-                                              services_.clock, this);
+    recording_ = new VoiceRecordingController(std::move(voice), pageServices_.recorder, pageServices_.permissions,
+                                              pageServices_.clock, this);
     step(QStringLiteral("services"));
-
-    // 2. The feature flags: a change rebuilds (the attachment menu's entries).
-    if (services_.features) {
-        featuresConnection_ = connect(services_.features.get(), &AccountFeatureStore::changed, this, [this] {
-            if (!tornDown_)
-                rebuild();
-        });
-        startTask(services_.features->ensureLoaded(), QStringLiteral("features"));
-    }
+    followFeatures();
     step(QStringLiteral("features"));
+    makeBackdrop();
+    step(QStringLiteral("wallpaper"));
+    openViewModel();
+    step(QStringLiteral("viewModel"));
+    bindWallpaper();
+    step(QStringLiteral("bindWallpaper"));
+    makeControllers();
+    step(QStringLiteral("listeners"));
+    followLifecycle();
+    step(QStringLiteral("lifecycle"));
 
-    // 3. The wallpaper: a change rebuilds.
-    if (services_.newWallpaper)
-        wallpaper_ = services_.newWallpaper();
-    if (wallpaper_) {
-        wallpaperConnection_ = connect(wallpaper_.get(), &ConversationWallpaperController::changed, this, [this] {
-            if (!tornDown_)
-                rebuild();
+    // A chat opened on a message opens it as a search result is opened,
+    // once the page has had its first turn.
+    if (args_.initialMessage) {
+        QTimer::singleShot(0, this, [this, message = *args_.initialMessage] {
+            if (!tornDown_ && search_)
+                startTask(search_->openSearchResult(message), QStringLiteral("openInitialMessage"));
         });
     }
-    std::optional<QString> source;
-    std::shared_ptr<ChatWallpaperCache> cache;
-    if (wallpaper_) {
-        source = wallpaper_->effectiveWallpaperUrl();
-        cache = wallpaper_->cache();
-    }
-    backdrop_ = new ChatWallpaperLayer(source, cache, palette().color(QPalette::Window), body_, this);
-    backdrop_->setObjectName(QStringLiteral("directChatBackdrop"));
-    column_->insertWidget(2, backdrop_, 1);
-    jumpButton_->raise();
-    step(QStringLiteral("wallpaper"));
+}
 
-    // 4. The view model, opened on the target.
+void DirectChatScreen::openViewModel()
+{
     viewModel_ = services_.newViewModel();
+    session_ = viewModel_;
     QString conversationId = args_.conversationId.value_or(QString());
     if (conversationId.isEmpty() && args_.prefetchedConversation)
         conversationId = args_.prefetchedConversation->id;
@@ -383,77 +244,34 @@ void DirectChatScreen::startUp()
         });
     }
     // The staged send, the attachment menu's entries and the list's upload actions.
-    DirectChatAttachmentHost attachmentHost;
-    attachmentHost.page = this;
-    attachmentHost.setSending = [this](bool sending) {
-        sending_ = sending;
-        rebuild();
-    };
+    auto attachmentHost = this->attachmentHost<DirectChatAttachmentHost>();
     attachmentHost.onStagedSent = [this] {
-        text_->setValue(ComposerValue::withCaret(QString(), 0));
+        composerText_->setValue(ComposerValue::withCaret(QString(), 0));
         replyTo_.reset();
         if (scroller_)
             scroller_->scrollToLatest();
     };
-    attachmentHost.closeMenu = [this] {
-        if (attachmentsOpen_) {
-            attachmentsOpen_ = false;
-            rebuild();
-        }
-    };
     attachmentHost.conversation = [this] { return conversation(); };
-    attachments_ = new DirectChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
-    step(QStringLiteral("viewModel"));
+    attachmentActions_ = new DirectChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
+}
 
-    // 5. The wallpaper follows the conversation.
-    bindWallpaper();
-    step(QStringLiteral("bindWallpaper"));
-
-    // 6. The in-chat search, the list's scrolling and the composer's focus.
-    DirectChatSearchHost searchHost;
-    searchHost.viewModel = viewModel_;
-    searchHost.rebuild = [this] {
-        if (!tornDown_)
-            rebuild();
-    };
-    searchHost.clearField = [this] {
-        if (QLineEdit* field = topBar_->searchEdit()) {
-            const QSignalBlocker quiet(field);
-            field->clear();
-        }
-    };
-    searchHost.scrollToMessage = [this](QString messageId) -> QCoro::Task<bool> {
-        if (scroller_)
-            return scroller_->scrollToMessage(std::move(messageId));
-        return []() -> QCoro::Task<bool> { co_return false; }();
-    };
-    search_ = new DirectChatSearch(std::move(searchHost), this);
-    DirectChatScrollerConfig scroll;
-    scroll.list = list_;
-    scroll.viewModel = viewModel_;
-    scroll.metrics = services_.metrics;
-    scroll.frames = services_.frames;
-    scroll.clock = services_.clock;
-    scroll.isSearching = [this] { return search_ && search_->active(); };
-    scroll.rebuild = [this] {
-        if (!tornDown_)
-            rebuild();
-    };
-    scroller_ = new DirectChatScroller(std::move(scroll), this);
-    jumpButton_->follow(scroller_->tracker());
-    pagerConnection_ = connect(scroller_->pager(), &ViewModelBase::changed, this, [this] {
-        if (!tornDown_)
-            rebuild();
-    });
-    focusWatcher_ = new FocusWatcher([this](bool focused) { onComposerFocus(focused); }, this);
-    composer_->textInput()->editor()->installEventFilter(focusWatcher_);
+void DirectChatScreen::makeControllers()
+{
+    // The in-chat search, the list's scrolling and the composer's focus.
+    makeSearch(ChatSearchRules::direct(), ChatSearchHost());
+    makeScroller(ChatScrollerConfig());
+    watchComposerFocus();
 
     DirectChatMessageActionsSetup setup;
     setup.viewModel = viewModel_;
-    setup.chatRepository = services_.chatRepository;
+    setup.chatRepository = pageServices_.chatRepository;
     setup.directRows = args_.directRows;
     setup.groupRows = args_.groupRows;
-    actions_ = new DirectChatMessageActions(this, std::move(setup));
+    setup.list = list_;
+    setup.copyMessageText = [this](const ChatMessage& m) { copyMessageText(m); };
+    setup.reply = [this](const ChatMessage& m) { reply(m); };
+    setup.beginEdit = [this](const ChatMessage& m) { beginEdit(m); };
+    messageActions_ = new DirectChatMessageActions(this, std::move(setup));
 
     DirectChatPeerHost host;
     host.page = this;
@@ -464,170 +282,68 @@ void DirectChatScreen::startUp()
         if (search_)
             search_->open();
     };
-    host.scrollToMessage = [this](const QString& messageId) {
-        if (scroller_)
-            startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                    if (s)
-                        co_await s->scrollToMessage(id);
-                }(scroller_, messageId),
-                QStringLiteral("scrollToMessage"));
-    };
+    host.scrollToMessage = [this](const QString& messageId) { scrollToMessageLater(messageId); };
     host.onCallOpeningChanged = [this] {
         if (!tornDown_)
             rebuild();
     };
-    peer_ = new DirectChatPeerActions(viewModel_, wallpaper_, std::move(host), services_.permissions, this);
-    step(QStringLiteral("listeners"));
-
-    // 7. The app's lifecycle.
-    lifecycleConnection_ =
-        connect(services_.lifecycle, &AppLifecycleSource::stateChanged, this, &DirectChatScreen::onLifecycleChanged);
-    step(QStringLiteral("lifecycle"));
-
-    // 8. A chat opened on a message opens it as a search result is opened,
-    // once the page has had its first turn.
-    if (args_.initialMessage) {
-        QTimer::singleShot(0, this, [this, message = *args_.initialMessage] {
-            if (!tornDown_ && search_)
-                startTask(search_->openSearchResult(message), QStringLiteral("openInitialMessage"));
-        });
-    }
+    peer_ = new DirectChatPeerActions(viewModel_, wallpaper_, std::move(host), pageServices_.permissions, this);
 }
 
 void DirectChatScreen::tearDown()
 {
     if (tornDown_)
         return;
-    tornDown_ = true;
-    *alive_ = false;
-    // 1. Queued prefetches are this chat's.
-    if (services_.attachmentCache)
-        services_.attachmentCache->cancelPrefetches();
+    beginTearDown();
+    // Queued prefetches are this chat's.
+    cancelPrefetches();
     step(QStringLiteral("cancelPrefetches"));
-    // 2.
-    disconnect(lifecycleConnection_);
+    disconnectAll();
     step(QStringLiteral("lifecycle"));
-    // 3. A recording in progress is thrown away; nothing is sent.
+    // A recording in progress is thrown away; nothing is sent.
     if (recording_)
         recording_->dispose();
     step(QStringLiteral("voiceRecording"));
-    // 4. Playback of this chat's voice messages ends with it.
-    if (services_.voicePlayback)
-        startDetached(services_.voicePlayback->stop(), QStringLiteral("DirectChatScreen"), QStringLiteral("stop"));
+    // Playback of this chat's voice messages ends with it.
+    stopPlayback();
     step(QStringLiteral("voicePlayback"));
-    // 5.
     if (viewModel_)
         disconnect(viewModel_.get(), nullptr, this, nullptr);
     disconnect(remarksConnection_);
-    disconnect(wallpaperConnection_);
-    if (wallpaper_)
-        wallpaper_->dispose();
-    disconnect(featuresConnection_);
+    disposeWallpaper();
     step(QStringLiteral("listeners"));
-    // 6. The view model tells the peer the user stopped typing.
-    if (viewModel_)
-        viewModel_->dispose();
+    // The view model tells the peer the user stopped typing.
+    disposeViewModel();
     step(QStringLiteral("viewModel"));
-    // 7. The controllers: the text, the focus, the scroll and the tracker.
-    disconnect(pagerConnection_);
+    // The controllers: the search, the uploads, the scroll and the composer.
     if (search_)
         search_->dispose();
-    if (attachments_)
-        attachments_->dispose();
-    if (scroller_)
-        scroller_->dispose();
-    if (composer_) {
-        ChatComposerConfig detached;
-        composer_->setConfig(std::move(detached));
-    }
+    disposeControllers();
     step(QStringLiteral("controllers"));
 }
 
 void DirectChatScreen::bindWallpaper()
 {
-    const QString id = viewModel_->effectiveConversationId();
-    if (id.isEmpty() || id == boundWallpaperConversation_)
-        return;
-    boundWallpaperConversation_ = id;
-    if (!wallpaper_)
-        return;
-    std::optional<ChatWallpaperEntry> seed;
     const DirectConversation target = conversation();
-    if (target->wallpaperId || target->wallpaperUrl) {
-        ChatWallpaperEntry entry;
-        entry.wallpaperId = target->wallpaperId;
-        entry.wallpaperUrl = target->wallpaperUrl;
-        seed = entry;
-    }
-    wallpaper_->bindConversation(id, seed);
+    bindWallpaperTo(viewModel_->effectiveConversationId(), target->wallpaperId, target->wallpaperUrl);
 }
 
 // ---------------------------------------------------------------- listeners
-
-QStringList DirectChatScreen::shownMessageIds() const
-{
-    QStringList ids;
-    if (!viewModel_)
-        return ids;
-    for (const ChatMessage& message : viewModel_->messages())
-        ids << message->id;
-    return ids;
-}
-
-QString DirectChatScreen::messageKeyFor(const QString& messageId)
-{
-    auto found = messageKeys_.constFind(messageId);
-    if (found != messageKeys_.constEnd())
-        return *found;
-    // The list lays an entry out under its message id.
-    messageKeys_.insert(messageId, messageId);
-    return messageId;
-}
 
 void DirectChatScreen::onViewModelChanged()
 {
     if (tornDown_)
         return;
     bindWallpaper();
-    const QStringList ids = shownMessageIds();
-    const QSet<QString> shown(ids.cbegin(), ids.cend());
-    for (auto it = messageKeys_.begin(); it != messageKeys_.end();) {
-        if (shown.contains(it.key()))
-            ++it;
-        else
-            it = messageKeys_.erase(it);
-    }
+    forgetHiddenKeys(viewModel_ ? viewModel_->messages() : QList<ChatMessage>());
     rebuild();
     if (scroller_)
         scroller_->onViewModelChanged();
 }
 
-void DirectChatScreen::onComposerFocus(bool focused)
+void DirectChatScreen::onComposerFocusChanged(bool focused)
 {
-    if (!focused || tornDown_ || !scroller_)
-        return;
-    if (scroller_->tracker()->historyMode())
-        return;
-    if (list_->isVisible() && scroller_->offset() <= DirectChatScroller::kFollowDistance)
-        scroller_->scrollToLatest();
-}
-
-void DirectChatScreen::onLifecycleChanged(AppLifecycleState state)
-{
-    if (tornDown_)
-        return;
-    if (state == AppLifecycleState::Resumed) {
-        if (wallpaper_)
-            startTask(wallpaper_->reload(), QStringLiteral("reloadWallpaper"));
-        return;
-    }
-    // Leaving the foreground (minimised, hidden, quitting) throws a recording
-    // away and stops playback; a window that only lost the focus stays resumed.
-    if (recording_)
-        startTask(recording_->cancelVoiceRecording(), QStringLiteral("cancelRecording"));
-    if (services_.voicePlayback)
-        startTask(services_.voicePlayback->stop(), QStringLiteral("stopPlayback"));
+    followOnComposerFocus(focused);
 }
 
 // ---------------------------------------------------------------- the page's values
@@ -640,36 +356,11 @@ bool DirectChatScreen::isMine(const ChatMessage& message) const
     return message->isMine;
 }
 
-void DirectChatScreen::rebuild()
+void DirectChatScreen::fillTopBar(ConversationTopBarConfig& bar)
 {
-    if (tornDown_ || !viewModel_)
-        return;
-    const AppLocalizations texts = appTextsOf(this);
-    const DirectConversation target = conversation();
-    const UserSummary peer = target->peer;
-    const bool blocked = viewModel_->isBlocked();
-    const bool loadFailed = viewModel_->conversationResolveFailed();
-    // Search mode shows the results alone: no banner, pinned bar or jump controls.
-    const bool searching = search_ && search_->active();
-
-    ConversationTopBarConfig bar;
-    bar.peer = peer;
-    bar.isSearching = searching;
-    bar.searchBusy = viewModel_->searching();
-    bar.onCloseSearch = [this] {
-        if (search_)
-            search_->closeSearch();
-    };
-    bar.onSearchChanged = [this](const QString& text) {
-        if (search_)
-            search_->onSearchChanged(text);
-    };
-    bar.onClearSearch = [this] {
-        if (search_)
-            search_->clearQuery();
-    };
+    bar.peer = conversation()->peer;
     bar.waitingForNetwork = viewModel_->hasUploadsWaitingForNetwork();
-    bar.isBlocked = blocked;
+    bar.isBlocked = viewModel_->isBlocked();
     bar.onVoiceCall = [this] {
         if (peer_)
             startTask(peer_->startVoiceCall(), QStringLiteral("voiceCall"));
@@ -682,8 +373,10 @@ void DirectChatScreen::rebuild()
         if (peer_)
             startTask(peer_->onMenuAction(), QStringLiteral("menu"));
     };
-    topBar_->setConfig(std::move(bar));
+}
 
+void DirectChatScreen::rebuildBanners(bool searching)
+{
     StrangerBannerConfig banner;
     banner.addFriendBusy = viewModel_->sendingFriendRequest();
     banner.onAddFriend = [this] {
@@ -695,64 +388,28 @@ void DirectChatScreen::rebuild()
 
     errorText_->setText(
         errorMessageOf(viewModel_->conversationResolveError(), genericErrorText()).value_or(genericErrorText()));
-    static_cast<QPushButton*>(retry_)->setText(texts.pick("重试", "Retry"));
-    bodyStack_->setCurrentWidget(loadFailed ? errorState_ : messageArea_);
-    if (wallpaper_)
-        backdrop_->setImageSource(wallpaper_->effectiveWallpaperUrl());
-    backdrop_->setBaseColor(palette().color(QPalette::Window));
+    static_cast<QPushButton*>(retry_)->setText(appTextsOf(this).pick("重试", "Retry"));
+    bodyStack_->setCurrentWidget(viewModel_->conversationResolveFailed() ? errorState_ : messageArea_);
+}
 
-    PinnedMessagesBarConfig pinned;
-    pinned.messages = viewModel_->pinnedMessages();
-    pinned.onTap = [this](const ChatMessage& message) {
-        if (scroller_)
-            startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                    if (s)
-                        co_await s->openPinnedMessage(id);
-                }(scroller_, message->id),
-                QStringLiteral("openPinned"));
-    };
-    pinned.onUnpin = [this](const ChatMessage& message) {
-        if (actions_)
-            startTask(actions_->togglePin(message), QStringLiteral("unpin"));
-    };
-    const bool hasPinned = !pinned.messages.isEmpty();
-    pinnedBar_->setConfig(std::move(pinned));
-    pinnedBar_->setVisible(hasPinned && !searching);
+QList<ChatMessage> DirectChatScreen::listMessages(bool searching) const
+{
+    return searching ? viewModel_->searchResults() : viewModel_->messages();
+}
 
-    MessageListInputs inputs;
-    inputs.messages = viewModel_->messages();
+void DirectChatScreen::fillListInputs(MessageListInputs& inputs)
+{
+    const UserSummary peer = conversation()->peer;
     inputs.listLoading = viewModel_->loading() || viewModel_->resolvingConversation();
-    inputs.loadingOlder = viewModel_->loadingOlder();
-    inputs.loadingNewer = viewModel_->loadingNewer();
     inputs.onRefresh = [this] {
         if (viewModel_)
             startTask(viewModel_->reload(), QStringLiteral("refresh"));
     };
-    if (scroller_) {
-        inputs.pager = scroller_->pager();
-        inputs.onLoadOlder = [this] {
-            if (scroller_)
-                startTask(scroller_->loadOlderPage(), QStringLiteral("loadOlder"));
-        };
-        inputs.highlightedId = scroller_->highlightedMessageId();
-        inputs.highlightAmber = scroller_->bannerJump();
-        inputs.scrollAnimating = scroller_->programmaticScroll();
-        inputs.onOpenQuoted = [s = QPointer<DirectChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
-            if (s)
-                return s->openQuotedMessage(std::move(message));
-            return []() -> QCoro::Task<void> { co_return; }();
-        };
+    // A pin event's View opens the pinned message with the loading banner.
+    if (scroller_)
         inputs.onJumpToMessage = [this](const QString& messageId) {
-            if (scroller_)
-                startTask(
-                    [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                        if (s)
-                            co_await s->openPinnedMessage(id);
-                    }(scroller_, messageId),
-                    QStringLiteral("jumpToMessage"));
+            openPinnedLater(messageId, QStringLiteral("jumpToMessage"));
         };
-    }
     // The typing line stays hidden while an upload waits for the network.
     if (viewModel_->isTypingShown()) {
         inputs.typingName = userDisplayName(peer);
@@ -762,66 +419,13 @@ void DirectChatScreen::rebuild()
     inputs.currentUserId = viewModel_->myUserId();
     if (!peer->avatarUrl.isEmpty())
         inputs.peerAvatarUrl = peer->avatarUrl;
-    inputs.onOptions = [this](const ChatMessage& message, const QString& key) { openMessageOptions(message, key); };
-    inputs.onShowReactions = [this](const ChatMessage& message, std::optional<QString> emoji) {
-        if (actions_)
-            startTask(actions_->showReactions(message, std::move(emoji)), QStringLiteral("showReactions"));
-    };
-    inputs.onOpenAttachment = [this](const ChatMessage& message) {
-        startTask(openFileFromBubble(message, this), QStringLiteral("openAttachment"));
-    };
-    if (attachments_) {
-        const QPointer<DirectChatAttachmentActions> uploads = attachments_;
-        inputs.onRetryUpload = [uploads](const ChatMessage& message) {
-            if (uploads)
-                uploads->retryUpload(message);
-        };
-        inputs.onCancelUpload = [this, uploads](const ChatMessage& message) {
-            if (uploads)
-                startTask(uploads->discardUpload(message), QStringLiteral("discardUpload"));
-        };
-        inputs.onDeleteFailed = [this, uploads](const ChatMessage& message) {
-            if (uploads)
-                startTask(uploads->deleteFailedMessage(message), QStringLiteral("deleteFailedMessage"));
-        };
-    }
-    if (searching) {
-        // The results in place of the window, with the search's own states
-        // and no footer; a tapped result is opened.
-        inputs.messages = viewModel_->searchResults();
-        inputs.isSearching = true;
-        inputs.listLoading = viewModel_->searching();
-        inputs.searchFailed = viewModel_->searchFailed();
-        inputs.searchError = viewModel_->searchError();
-        inputs.loadingOlder = false;
-        inputs.loadingNewer = viewModel_->loadingMoreSearchResults();
-        inputs.pager = nullptr;
-        inputs.onLoadOlder = nullptr;
-        inputs.searchText = viewModel_->searchQuery();
-        inputs.onOpenHit = [this](const ChatMessage& result) {
-            if (search_)
-                startTask(search_->openSearchResult(result), QStringLiteral("openSearchResult"));
-        };
-    }
-    const bool listEnabled = !searching && !inputs.listLoading && !inputs.searchFailed && !inputs.messages.isEmpty();
-    FloatingDateLabelConfig date;
-    date.messages = inputs.messages;
-    date.enabled = listEnabled;
-    listModel_->setInputs(std::move(inputs));
-    dateLabel_->setConfig(std::move(date));
+}
 
-    JumpLoadingBannerConfig jump;
-    jump.jumpLoading = scroller_ && scroller_->pager()->jumpLoading() && !searching;
-    jump.onCancelJump = [this] {
-        if (scroller_)
-            scroller_->cancelJump();
-    };
-    jumpBanner_->setConfig(std::move(jump));
-
-    ChatComposerConfig composer;
-    composer.conversation = target;
+void DirectChatScreen::fillComposer(ChatComposerConfig& composer)
+{
+    composer.conversation = conversation();
     composer.myUserId = viewModel_->myUserId();
-    composer.isBlocked = blocked;
+    composer.isBlocked = viewModel_->isBlocked();
     composer.unblockBusy = viewModel_->unblockingPeer();
     composer.onUnblock = [this] {
         if (peer_)
@@ -832,28 +436,11 @@ void DirectChatScreen::rebuild()
                 }(peer_),
                 QStringLiteral("unblock"));
     };
-    composer.textController = text_;
-    composer.emojiOpen = emojiOpen_;
-    composer.onToggleEmoji = [this] { toggleEmoji(); };
-    composer.onEmojiPicked = [this](const QString& emoji) { insertTextAtSelection(*text_, emoji); };
-    composer.attachmentsOpen = attachmentsOpen_;
-    composer.onToggleAttachments = [this] { toggleAttachments(); };
-    if (services_.features)
-        composer.hiddenAttachmentEntries = attachmentMenuHiddenItems(services_.features->features());
+    if (pageServices_.features)
+        composer.hiddenAttachmentEntries = attachmentMenuHiddenItems(pageServices_.features->features());
     else
         composer.hiddenAttachmentEntries = attachmentMenuHiddenItems(std::optional<QMap<QString, bool>>());
-    composer.onAttachmentEntry = [this](AttachmentMenuItem entry) {
-        if (attachments_)
-            startTask(attachments_->onAttachmentEntry(entry), QStringLiteral("attachmentEntry"));
-    };
-    composer.onInputTap = [this] { closePanels(); };
-    composer.onTextChanged = [this](const QString& text) {
-        if (viewModel_)
-            viewModel_->onComposerTextChanged(text);
-    };
     composer.onSend = [this] { startTask(onSendPressed(), QStringLiteral("send")); };
-    composer.replyTo = replyTo_;
-    composer.onCancelReply = [this] { cancelReply(); };
     composer.editing = editing_;
     composer.editBusy = editBusy_;
     composer.onCancelEdit = [this] { cancelEdit(); };
@@ -864,15 +451,11 @@ void DirectChatScreen::rebuild()
         composer.stagedMimeType = staged->mimeType;
         composer.stagedSize = staged->size;
     }
-    composer.onRemoveStaged = [this] {
-        if (viewModel_)
-            viewModel_->clearStagedAttachment();
-    };
-    if (recording_)
-        composer.hold = recording_->holdActions();
-    composer_->setConfig(std::move(composer));
-    placeJumpButton();
-    jumpButton_->setVisible(!loadFailed && !searching);
+}
+
+bool DirectChatScreen::jumpButtonShown(bool searching) const
+{
+    return !viewModel_->conversationResolveFailed() && !searching;
 }
 
 // ---------------------------------------------------------------- send
@@ -881,14 +464,14 @@ QCoro::Task<void> DirectChatScreen::onSendPressed()
 {
     if (!viewModel_ || !viewModel_->hasConversation() || sending_)
         co_return;
-    const QString text = text_->text().trimmed();
+    const QString text = composerText_->text().trimmed();
     const bool staged = viewModel_->stagedAttachment().has_value();
     if (text.isEmpty() && !staged)
         co_return;
     // A staged file goes out with the text as its caption.
     if (staged) {
-        if (attachments_) {
-            auto sendingStaged = attachments_->sendStaged(text);
+        if (DirectChatAttachmentActions* attachments = attachmentActions()) {
+            auto sendingStaged = attachments->sendStaged(text);
             co_await std::move(sendingStaged);
         }
         co_return;
@@ -901,64 +484,28 @@ QCoro::Task<void> DirectChatScreen::onSendPressed()
         else
             replySenderName = userDisplayName(conversation()->peer);
     }
-    const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<ChatDetailViewModel> viewModel = viewModel_;
-    sending_ = true;
-    rebuild();
-    auto sendingTask = viewModel->sendMessage(replyTo, replySenderName, text);
-    const bool sent = co_await std::move(sendingTask);
-    if (!*alive)
-        co_return;
-    if (sent) {
-        text_->setValue(ComposerValue::withCaret(QString(), 0));
-        replyTo_.reset();
-        if (scroller_)
-            scroller_->scrollToLatest();
-    } else {
-        ErrorMessageOptions options;
-        options.genericFallback = genericErrorText();
-        const std::optional<QString> message = errorMessageOf(viewModel->lastError(), notSentText(), options);
-        if (message)
-            showToast(*message);
-    }
-    sending_ = false;
-    rebuild();
+    auto sendingText = sendText(
+        [viewModel, replyTo, replySenderName, text] { return viewModel->sendMessage(replyTo, replySenderName, text); });
+    co_await std::move(sendingText);
 }
 
 // ---------------------------------------------------------------- reply and edit
 
-void DirectChatScreen::focusComposer()
-{
-    if (composer_ && composer_->textInput())
-        composer_->textInput()->editor()->setFocus(Qt::OtherFocusReason);
-}
-
-void DirectChatScreen::setReply(std::optional<ChatMessage> message)
-{
-    replyTo_ = std::move(message);
-    rebuild();
-}
-
 void DirectChatScreen::reply(const ChatMessage& message)
 {
-    setReply(message);
-    focusComposer();
-}
-
-void DirectChatScreen::cancelReply()
-{
-    setReply(std::nullopt);
+    setReply(message, std::nullopt);
 }
 
 void DirectChatScreen::beginEdit(const ChatMessage& message)
 {
     if (editBusy_ || !viewModel_ || !viewModel_->canEdit(message))
         return;
-    savedText_ = text_->text();
+    savedText_ = composerText_->text();
     savedReply_ = replyTo_;
     viewModel_->clearStagedAttachment();
     const QString content = message->content;
-    text_->setValue(ComposerValue::withCaret(content, static_cast<int>(content.size())));
+    composerText_->setValue(ComposerValue::withCaret(content, static_cast<int>(content.size())));
     editing_ = message;
     replyTo_.reset();
     emojiOpen_ = false;
@@ -973,7 +520,7 @@ void DirectChatScreen::beginEdit(const ChatMessage& message)
 void DirectChatScreen::endEdit()
 {
     const QString restored = savedText_.value_or(QString());
-    text_->setValue(ComposerValue::withCaret(restored, static_cast<int>(restored.size())));
+    composerText_->setValue(ComposerValue::withCaret(restored, static_cast<int>(restored.size())));
     const std::optional<ChatMessage> reply = savedReply_;
     savedText_.reset();
     savedReply_.reset();
@@ -991,7 +538,7 @@ void DirectChatScreen::cancelEdit()
 
 void DirectChatScreen::submitEdit()
 {
-    if (editBusy_ || !editing_ || text_->text().isEmpty())
+    if (editBusy_ || !editing_ || composerText_->text().isEmpty())
         return;
     startTask(onEditSubmitted(), QStringLiteral("edit"));
 }
@@ -1000,7 +547,7 @@ QCoro::Task<void> DirectChatScreen::onEditSubmitted()
 {
     if (!editing_ || editBusy_)
         co_return;
-    const QString text = text_->text().trimmed();
+    const QString text = composerText_->text().trimmed();
     if (text.isEmpty())
         co_return;
     const ChatMessage message = *editing_;
@@ -1029,80 +576,17 @@ QCoro::Task<void> DirectChatScreen::onEditSubmitted()
 
 // ---------------------------------------------------------------- panels
 
-void DirectChatScreen::toggleEmoji()
+bool DirectChatScreen::mayOpenEmoji() const
 {
-    if (editing_)
-        return;
-    if (!emojiOpen_)
-        composer_->textInput()->editor()->clearFocus();
-    emojiOpen_ = !emojiOpen_;
-    attachmentsOpen_ = false;
-    rebuild();
+    return !editing_;
 }
 
-void DirectChatScreen::toggleAttachments()
+bool DirectChatScreen::mayOpenAttachments() const
 {
-    if (editing_ || !viewModel_->hasConversation())
-        return;
-    if (!services_.features || !services_.features->features())
-        return;
-    if (!attachmentsOpen_)
-        composer_->textInput()->editor()->clearFocus();
-    attachmentsOpen_ = !attachmentsOpen_;
-    emojiOpen_ = false;
-    rebuild();
+    return !editing_ && viewModel_->hasConversation() && pageServices_.features && pageServices_.features->features();
 }
 
-void DirectChatScreen::closePanels()
-{
-    if (!emojiOpen_ && !attachmentsOpen_)
-        return;
-    emojiOpen_ = false;
-    attachmentsOpen_ = false;
-    rebuild();
-}
-
-// ---------------------------------------------------------------- options and copy
-
-void DirectChatScreen::openMessageOptions(const ChatMessage& message, const QString& rowKey)
-{
-    if (tornDown_ || rowKey.isEmpty())
-        return;
-    QWidget* overlay = window();
-    if (!overlay || !list_->isVisible())
-        return;
-    listModel_->flush();
-    list_->layoutViewport();
-    const auto [first, last] = list_->visibleRange();
-    int position = -1;
-    for (int p = first; p <= last && p >= 0; ++p) {
-        if (list_->keyAt(p) == rowKey) {
-            position = p;
-            break;
-        }
-    }
-    if (position < 0 || !list_->isLive(position))
-        return;
-    const QRect inViewport = list_->rowRect(position).intersected(list_->viewport()->rect());
-    if (inViewport.isEmpty())
-        return;
-    const QRect rowRect(list_->viewport()->mapTo(overlay, inViewport.topLeft()), inViewport.size());
-
-    DirectMessageScreenActions screen;
-    screen.copyMessageText = [this](const ChatMessage& m) { copyMessageText(m); };
-    screen.reply = [this](const ChatMessage& m) { reply(m); };
-    screen.forwardMessage = [this](const ChatMessage& m) {
-        if (actions_)
-            startTask(actions_->forwardMessage(m), QStringLiteral("forward"));
-    };
-    screen.beginEdit = [this](const ChatMessage& m) { beginEdit(m); };
-    screen.confirmDeleteMessage = [this](const ChatMessage& m) {
-        if (actions_)
-            startTask(actions_->confirmDeleteMessage(m), QStringLiteral("delete"));
-    };
-    MessageOptionsInputs inputs = directMessageOptionsInputs(message, viewModel_, rowRect, screen, this);
-    startTask(showMessageOptions(overlay, std::move(inputs)), QStringLiteral("options"));
-}
+// ---------------------------------------------------------------- copy and retry
 
 void DirectChatScreen::copyMessageText(const ChatMessage& message)
 {
@@ -1122,8 +606,6 @@ void DirectChatScreen::copyMessageText(const ChatMessage& message)
     QApplication::clipboard()->setText(text);
     showToast(copiedText());
 }
-
-// ---------------------------------------------------------------- retry
 
 QCoro::Task<void> DirectChatScreen::retryOpen()
 {

@@ -1,5 +1,7 @@
 #include "lib/screens/chats/chat/direct_message_options.h"
 
+#include "lib/screens/chats/chat/message_actions.h"
+
 #include "lib/base/detached_task.h"
 #include "lib/chat/chat_detail_view_model.h"
 #include "lib/media/attachment_download_service.h"
@@ -48,15 +50,7 @@ MessageOptionsInputs directMessageOptionsInputs(const ChatMessage& message,
     // The actions run after the overlay has closed, while the chat stays open;
     // a chat that has gone by then takes nothing.
     const std::weak_ptr<ChatDetailViewModel> weak = chat;
-    inputs.onReact = [weak, message](std::optional<QString> emoji) {
-        const std::shared_ptr<ChatDetailViewModel> vm = weak.lock();
-        if (!vm)
-            return;
-        if (emoji)
-            startDetached(vm->toggleReaction(message, *emoji), kTag, QStringLiteral("toggleReaction"));
-        else
-            startDetached(vm->removeReaction(message), kTag, QStringLiteral("removeReaction"));
-    };
+    inputs.onReact = reactThroughChat(chat, message, kTag);
     inputs.onCopy = bound(screen.copyMessageText, message);
     if (!inputs.onCopy)
         inputs.onCopy = [] {};

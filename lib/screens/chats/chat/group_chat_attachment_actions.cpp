@@ -20,20 +20,6 @@ namespace {
 // The largest staged file the group sends.
 constexpr qint64 kGroupStagedLimit = 26'214'400;
 
-QCoro::Task<std::optional<PickedFile>> pickWithCamera(QPointer<AppRouter> router)
-{
-    if (!router)
-        co_return std::nullopt;
-    auto picking = pickFromCamera(*router);
-    co_return co_await std::move(picking);
-}
-
-QCoro::Task<std::optional<PickedFile>> pickFromLibrary()
-{
-    auto picking = pickMediaFile();
-    co_return co_await std::move(picking);
-}
-
 }  // namespace
 
 bool groupStagedFileAcceptable(const std::optional<StagedAttachment>& staged)
@@ -101,24 +87,18 @@ QCoro::Task<bool> GroupChatAttachmentTarget::sendVideo(QString mimeType, QString
 
 GroupChatAttachmentActions::GroupChatAttachmentActions(std::shared_ptr<GroupChatViewModel> viewModel,
                                                        GroupChatAttachmentHost host, QObject* parent)
-    : QObject(parent), viewModel_(std::move(viewModel)), host_(std::move(host))
+    : ChatAttachmentActions(viewModel, host, QStringLiteral("GroupChatAttachmentActions"), parent),
+      viewModel_(std::move(viewModel)), host_(std::move(host))
 {
 }
 
-GroupChatAttachmentActions::~GroupChatAttachmentActions()
-{
-    *alive_ = false;
-}
+GroupChatAttachmentActions::~GroupChatAttachmentActions() = default;
 
-void GroupChatAttachmentActions::dispose()
+GroupConversation GroupChatAttachmentActions::shownGroup() const
 {
-    *alive_ = false;
-    alive_ = std::make_shared<bool>(false);
-}
-
-QString GroupChatAttachmentActions::uploadFailedText()
-{
-    return currentAppTexts().pick("文件上传失败", "Failed to upload file");
+    if (host_.group)
+        return host_.group();
+    return viewModel_->group();
 }
 
 QCoro::Task<void> GroupChatAttachmentActions::sendStaged(QString text, bool mentionAll, QStringList mentionUserIds,
@@ -132,114 +112,45 @@ QCoro::Task<void> GroupChatAttachmentActions::sendStaged(QString text, bool ment
     // A file the group may not send stays staged under its too-large mark.
     if (!groupStagedFileAcceptable(viewModel->stagedAttachment()))
         co_return;
-    if (host_.setSending)
-        host_.setSending(true);
-    std::optional<QString> caption;
-    const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty())
-        caption = trimmed;
-    bool sent = false;
-    bool failed = false;
-    try {
-        auto sending = viewModel->sendAttachment(caption, mentionAll, std::move(mentionUserIds), std::move(replyTo),
-                                                 std::move(replySenderName));
-        sent = co_await std::move(sending);
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("[GroupChatAttachmentActions] send failed: %1").arg(describeError(error)));
-        failed = true;
-    } catch (...) {
-        failed = true;
-    }
-    if (!*alive)
-        co_return;
-    if (sent && host_.onStagedSent)
-        host_.onStagedSent();
-    if (failed)
-        showToast(uploadFailedText());
-    if (host_.setSending)
-        host_.setSending(false);
-    if (host_.scrollToNewest)
+    auto sending = sendStagedWith(std::move(text), [viewModel, mentionAll, mentionUserIds, replyTo,
+                                                    replySenderName](std::optional<QString> caption) {
+        return viewModel->sendAttachment(std::move(caption), mentionAll, mentionUserIds, replyTo, replySenderName);
+    });
+    co_await std::move(sending);
+    if (*alive && host_.scrollToNewest)
         host_.scrollToNewest();
 }
 
-QCoro::Task<void> GroupChatAttachmentActions::onAttachmentEntry(AttachmentMenuItem entry)
+void GroupChatAttachmentActions::reportStagedFailure(const std::exception_ptr&)
 {
-    const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
-    if (!*alive || !viewModel)
-        co_return;
-    if (host_.closeMenu)
-        host_.closeMenu();
-    const QPointer<QWidget> page = host_.page;
-    const std::function<bool()> shown = [alive, page] { return *alive && page && page->isVisible(); };
+    showToast(uploadFailedText());
+}
+
+std::shared_ptr<AttachmentChatTarget> GroupChatAttachmentActions::pickTarget(std::function<bool()> shown) const
+{
     const std::function<GroupConversation()> groupOf = host_.group;
+    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
     const std::function<bool()> maySend = [groupOf, viewModel] {
         if (groupOf)
             return groupCanSendMessages(groupOf());
         return viewModel->canSendMessages();
     };
-    const std::shared_ptr<AttachmentChatTarget> target =
-        std::make_shared<GroupChatAttachmentTarget>(viewModel, shown, maySend);
-    GroupConversation group = viewModel->group();
-    if (groupOf)
-        group = groupOf();
+    return std::make_shared<GroupChatAttachmentTarget>(viewModel, std::move(shown), maySend);
+}
 
-    if (entry == AttachmentMenuItem::photoLibrary) {
-        PickOperation pick = [] { return pickFromLibrary(); };
-        auto picking = pickAndSendMedia(target, std::move(pick));
-        co_await std::move(picking);
-    } else if (entry == AttachmentMenuItem::camera) {
-        // The camera page goes on the navigator that holds the chat.
-        QPointer<AppRouter> router;
-        if (page)
-            router = AppRouter::of(page);
-        if (!router)
-            co_return;
-        PickOperation pick = [router] { return pickWithCamera(router); };
-        auto picking = pickAndSendMedia(target, std::move(pick));
-        co_await std::move(picking);
-    } else if (entry == AttachmentMenuItem::file) {
-        auto picking = pickAndSendDocument(target);
-        co_await std::move(picking);
-    } else if (entry == AttachmentMenuItem::redEnvelope) {
+std::optional<ChatAttachmentActions::EntryRoute> GroupChatAttachmentActions::walletRoute(AttachmentMenuItem entry) const
+{
+    const GroupConversation group = shownGroup();
+    if (entry == AttachmentMenuItem::redEnvelope) {
         SendRedPacketArgs args;
         args.conversationId = group->id;
         args.isGroup = true;
         args.memberCount = group->memberUsers.size();
-        const QString location = QStringLiteral("/red-packets/send");
-        const QVariant extra = QVariant::fromValue(args);
-        auto pushing = pushRoute(location, extra);
-        co_await std::move(pushing);
-    } else if (entry == AttachmentMenuItem::transferMoney) {
-        const QString location = QStringLiteral("/wallet/transfer/group");
-        const QVariant extra = QVariant::fromValue(group);
-        auto pushing = pushRoute(location, extra);
-        co_await std::move(pushing);
+        return EntryRoute{QStringLiteral("/red-packets/send"), QVariant::fromValue(args)};
     }
-}
-
-void GroupChatAttachmentActions::retryUpload(const ChatMessage& message)
-{
-    if (*alive_ && viewModel_)
-        viewModel_->retryUpload(message);
-}
-
-QCoro::Task<void> GroupChatAttachmentActions::discardUpload(ChatMessage message)
-{
-    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
-    if (!*alive_ || !viewModel)
-        co_return;
-    auto discarding = viewModel->discardUpload(std::move(message));
-    co_await std::move(discarding);
-}
-
-QCoro::Task<void> GroupChatAttachmentActions::deleteFailedMessage(ChatMessage message)
-{
-    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
-    if (!*alive_ || !viewModel)
-        co_return;
-    auto deleting = viewModel->cancelUploadAndDelete(std::move(message));
-    co_await std::move(deleting);
+    if (entry == AttachmentMenuItem::transferMoney)
+        return EntryRoute{QStringLiteral("/wallet/transfer/group"), QVariant::fromValue(group)};
+    return std::nullopt;
 }
 
 void GroupChatAttachmentActions::removeFailedUpload(const ChatMessage& message)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "lib/media/attachment_menu_items.h"
 #include "lib/media/attachment_picking.h"
 #include "lib/models/chat_message.h"
 #include "lib/models/group_conversation.h"
+#include "lib/screens/chats/chat/chat_attachment_actions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,22 +22,13 @@ namespace quillo {
 class GroupChatViewModel;
 struct StagedAttachment;
 
-// What the group's attachment actions need of the page that hosts them.
-struct GroupChatAttachmentHost {
-    // The page: the pick operations stop once it is gone or hidden, and the
-    // camera is pushed on the router that holds it.
-    QPointer<QWidget> page;
+// What the group's attachment actions need of the page besides the shared
+// host.
+struct GroupChatAttachmentHost : ChatAttachmentHost {
     // The group record as the page shows it now.
     std::function<GroupConversation()> group;
-    // The page's sending flag around the staged send.
-    std::function<void(bool sending)> setSending;
-    // After a staged file went out: the composer's text, the reply target
-    // and its remembered sender are cleared.
-    std::function<void()> onStagedSent;
     // At the end of a staged send, sent or not.
     std::function<void()> scrollToNewest;
-    // Closes the attachment menu.
-    std::function<void()> closeMenu;
 };
 
 // A staged file the group composer may send: none staged, or one with a
@@ -68,10 +59,11 @@ private:
     std::function<bool()> maySend_;
 };
 
-// The group chat's attachment side: the composer's send of the staged file,
-// the five entries of the attachment menu, and the list's actions on a
-// pending or failed attachment message. Log tag "[GroupChatAttachmentActions]".
-class GroupChatAttachmentActions : public QObject {
+// The group chat's attachment side: the staged send with the mentions and
+// the reply, the group's pickers' binding (sending while the record allows
+// it), the group's red packet and transfer. Log tag
+// "[GroupChatAttachmentActions]".
+class GroupChatAttachmentActions : public ChatAttachmentActions {
     Q_OBJECT
 public:
     GroupChatAttachmentActions(std::shared_ptr<GroupChatViewModel> viewModel, GroupChatAttachmentHost host,
@@ -80,28 +72,22 @@ public:
 
     // The staged file with the trimmed text as its caption (none when blank),
     // the mentions and the reply. A file the group may not send does nothing;
-    // an exception toasts "Failed to upload file".
+    // an exception toasts "Failed to upload file". The list scrolls to the
+    // newest message at the end, sent or not.
     QCoro::Task<void> sendStaged(QString text, bool mentionAll, QStringList mentionUserIds,
                                  std::optional<ChatMessage> replyTo, std::optional<QString> replySenderName);
-    // Closes the menu, then opens the entry's source or route. The task
-    // completes when the pick (or the pushed page) is done.
-    QCoro::Task<void> onAttachmentEntry(AttachmentMenuItem entry);
-
-    // The list's actions.
-    void retryUpload(const ChatMessage& message);
-    QCoro::Task<void> discardUpload(ChatMessage message);
-    QCoro::Task<void> deleteFailedMessage(ChatMessage message);
     void removeFailedUpload(const ChatMessage& message);
 
-    // Ends every action: what still runs finds the page gone.
-    void dispose();
-
-    static QString uploadFailedText();
+protected:
+    std::shared_ptr<AttachmentChatTarget> pickTarget(std::function<bool()> shown) const override;
+    std::optional<EntryRoute> walletRoute(AttachmentMenuItem entry) const override;
+    void reportStagedFailure(const std::exception_ptr& failure) override;
 
 private:
+    GroupConversation shownGroup() const;
+
     std::shared_ptr<GroupChatViewModel> viewModel_;
     GroupChatAttachmentHost host_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillo

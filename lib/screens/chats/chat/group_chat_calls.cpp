@@ -100,10 +100,11 @@ GroupChatCalls::GroupChatCalls(GroupChatCallsHost host, std::shared_ptr<GroupDet
 {
     if (!services_.clock)
         services_.clock = &appClock();
+    shownCall_ = host_.initialCall;
     // 5. The participants of the record's running call.
     participants_ = services_.participants;
     if (participants_) {
-        const std::optional<ActiveCallSummary> call = host_.group()->activeCall;
+        const std::optional<ActiveCallSummary> call = shownCall_;
         if (call && !call->id.isEmpty())
             participants_->setCall(call->id);
         connections_ << connect(participants_.get(), &ViewModelBase::changed, this, [this] { onOngoingCallChanged(); });
@@ -164,14 +165,29 @@ void GroupChatCalls::dispose()
         participants_->dispose();
 }
 
+GroupConversation GroupChatCalls::shownGroup() const
+{
+    GroupConversation::Changes changes;
+    if (shownCall_)
+        changes.activeCall = *shownCall_;
+    else
+        changes.clearActiveCall = true;
+    return host_.group().copyWith(changes);
+}
+
+void GroupChatCalls::adoptRecordCall(std::optional<ActiveCallSummary> call)
+{
+    shownCall_ = std::move(call);
+}
+
 QString GroupChatCalls::groupId() const
 {
-    return host_.group()->id;
+    return shownGroup()->id;
 }
 
 bool GroupChatCalls::isLocked() const
 {
-    return host_.group()->lockedAt.has_value();
+    return shownGroup()->lockedAt.has_value();
 }
 
 // ---------------------------------------------------------------- reading calls
@@ -215,7 +231,7 @@ std::optional<ActiveCallSummary> GroupChatCalls::callFromPayload(const QJsonObje
 
 bool GroupChatCalls::hasActiveGroupCall() const
 {
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     if (group->lockedAt || !group->activeCall)
         return false;
     return !isFinishedCallStatus(group->activeCall->status);
@@ -232,12 +248,12 @@ void GroupChatCalls::onGroupCallChanged(std::optional<ActiveCallSummary> call, b
         lastCallEventAt_ = services_.clock->now();
         ++callEvents_;
     }
-    GroupConversation::Changes changes;
     if (active)
-        changes.activeCall = *call;
+        shownCall_ = *call;
     else
-        changes.clearActiveCall = true;
-    host_.setGroup(host_.group().copyWith(changes));
+        shownCall_.reset();
+    if (host_.rebuild)
+        host_.rebuild();
     if (participants_) {
         std::optional<QString> id;
         if (active)
@@ -270,7 +286,7 @@ void GroupChatCalls::onCallParticipantJoined(const QJsonObject& payload)
         onCallParticipantInvited(payload);
         return;
     }
-    if (participants_ && callIdOf(payload) == host_.group()->activeCall->id)
+    if (participants_ && callIdOf(payload) == shownGroup()->activeCall->id)
         startDetached(participants_->refresh(), kTag, QStringLiteral("refreshParticipants"));
 }
 
@@ -278,7 +294,7 @@ void GroupChatCalls::onCallParticipantLeft(const QJsonObject& payload)
 {
     if (disposed_)
         return;
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     if (group->activeCall && participants_ && callIdOf(payload) == group->activeCall->id)
         startDetached(participants_->refresh(), kTag, QStringLiteral("refreshParticipants"));
 }
@@ -287,7 +303,7 @@ void GroupChatCalls::onCallEnded(const QJsonObject& payload)
 {
     if (disposed_)
         return;
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     if (!group->activeCall)
         return;
     const QString ended = firstText(payload, "callId", "id");
@@ -328,10 +344,10 @@ void GroupChatCalls::onOngoingCallChanged()
 {
     if (disposed_ || !participants_)
         return;
-    if (!participants_->callId() && host_.group()->activeCall) {
-        GroupConversation::Changes changes;
-        changes.clearActiveCall = true;
-        host_.setGroup(host_.group().copyWith(changes));
+    if (!participants_->callId() && shownCall_) {
+        shownCall_.reset();
+        if (host_.rebuild)
+            host_.rebuild();
         return;
     }
     rebuildBanners();
@@ -450,17 +466,37 @@ QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> mess
         host_.rebuild();
     const std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
-    auto joining = detail->joinMeeting(meeting->id);
-    const VoiceMeetingLaunch launch = co_await std::move(joining);
-    if (!alive.lock() || disposed_)
-        co_return;
+    // The joining flag ends with the join, however it ends: a flag left set
+    // would make every later Join of this chat do nothing.
+    std::exception_ptr failure;
+    try {
+        auto joining = detail->joinMeeting(meeting->id);
+        const VoiceMeetingLaunch launch = co_await std::move(joining);
+        if (!alive.lock() || disposed_)
+            co_return;
+        showJoinOutcome(launch, *detail);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.lock() && !disposed_) {
+        joiningMeeting_ = false;
+        joiningMessageId_.reset();
+        if (host_.rebuild)
+            host_.rebuild();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void GroupChatCalls::showJoinOutcome(const VoiceMeetingLaunch& launch, const GroupDetailViewModel& detail)
+{
     ToastOptions options;
     options.context = host_.page;
     const AppLocalizations texts = appTextsOf(host_.page);
     switch (launch.status) {
     case VoiceMeetingLaunchStatus::failed:
         if (const std::optional<QString> text = errorMessageOf(
-                detail->lastError(), texts.pick("出错了，请重试。", "Something went wrong. Please try again.")))
+                detail.lastError(), texts.pick("出错了，请重试。", "Something went wrong. Please try again.")))
             showToast(*text, options);
         break;
     case VoiceMeetingLaunchStatus::awaitingApproval:
@@ -468,10 +504,6 @@ QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> mess
         break;
     case VoiceMeetingLaunchStatus::roomReady: openMeetingRoom(launch.meeting); break;
     }
-    joiningMeeting_ = false;
-    joiningMessageId_.reset();
-    if (host_.rebuild)
-        host_.rebuild();
 }
 
 // ---------------------------------------------------------------- call buttons
@@ -490,7 +522,7 @@ void GroupChatCalls::fillTopBar(ConversationTopBarConfig& bar) const
     bar.hideDivider = hasActiveGroupCall();
     if (isLocked())
         return;
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     const bool meetingRuns = meetingBannerConfigOf(group, false, false, true).has_value();
     bar.callsBlocked = hasActiveGroupCall() || activeCallForConversation(group->id) != nullptr || meetingRuns;
     QPointer<GroupChatCalls> self(const_cast<GroupChatCalls*>(this));
@@ -524,7 +556,7 @@ QCoro::Task<void> GroupChatCalls::startCall(QString type)
     const std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
     GroupCallStartArgs args;
-    args.group = host_.group();
+    args.group = shownGroup();
     args.callType = type;
     try {
         auto picking = openGroupCallMemberPicker(std::move(args));
@@ -563,7 +595,7 @@ QCoro::Task<void> GroupChatCalls::joinGroupCall()
         session->restoreFromMinimized();
         co_return;
     }
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     if (!group->activeCall)
         co_return;
     const std::weak_ptr<bool> alive = alive_;
@@ -615,7 +647,7 @@ QCoro::Task<void> GroupChatCalls::checkInAfterOpen()
     const std::optional<GroupCheckInRecord> record = co_await std::move(checking);
     if (!alive.lock() || !record)
         co_return;
-    const QString name = host_.group()->name;
+    const QString name = shownGroup()->name;
     const GroupCheckInRecord checkIn = *record;
     QWidget* page = host_.page;
     co_await showCheckInResult(page, name, checkIn, detail);
@@ -654,7 +686,7 @@ void GroupChatCalls::rebuildBanners()
 {
     if (disposed_)
         return;
-    const GroupConversation group = host_.group();
+    const GroupConversation group = shownGroup();
     if (meetingBanner_) {
         const bool inMeeting = detail_ && detail_->liveMeeting() != nullptr;
         std::optional<MeetingInProgressBannerConfig> config =

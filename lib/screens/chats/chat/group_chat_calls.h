@@ -37,9 +37,10 @@ class SocketService;
 // What the group chat's calls and meetings take from their page.
 struct GroupChatCallsHost {
     QWidget* page = nullptr;
+    // The group record (the group detail's).
     std::function<GroupConversation()> group;
-    // The page's copy of the record takes the new one and rebuilds.
-    std::function<void(GroupConversation)> setGroup;
+    // The running call the page opened with (its record's).
+    std::optional<ActiveCallSummary> initialCall;
     // The page is the navigator's top page.
     std::function<bool()> isCurrentRoute;
     std::function<void()> rebuild;
@@ -59,7 +60,7 @@ std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupCo
                                                                    bool busy, bool joinRecorded);
 
 // A group chat's calls and meetings: the call events of the socket and the
-// call record they keep on the page, the participants of the running call,
+// running call they keep for the page, the participants of the running call,
 // the header's call buttons and the running call's join, the meeting
 // notices, ends and controller of the group detail, the meeting join, the
 // check-in after opening and the day check on resume, and the two banners
@@ -97,6 +98,12 @@ public:
     // The banners to place under the header (made on first call).
     QWidget* takeMeetingBanner(QWidget* parent);
     QWidget* takeCallBanner(QWidget* parent);
+    // The group's running call as the page shows it: the opening record's,
+    // then as the call events and the detail refreshes they do not overtake
+    // leave it.
+    const std::optional<ActiveCallSummary>& shownCall() const { return shownCall_; }
+    // A record the info page handed back brings its call along.
+    void adoptRecordCall(std::optional<ActiveCallSummary> call);
     // The header's call buttons and their rules, into the page's bar values.
     void fillTopBar(ConversationTopBarConfig& bar) const;
     // New values for both banners.
@@ -125,7 +132,8 @@ public:
     QCoro::Task<void> joinMeeting(std::optional<QString> messageId);
     // Joins the group's ongoing meeting unless I asked already or was
     // removed; one join at a time. The room opens, or a toast says that an
-    // admin must approve or what failed.
+    // admin must approve or what failed. The joining flag and message id are
+    // cleared however the join ends; a join that threw passes its error on.
     QCoro::Task<void> requestJoinMeeting(std::optional<QString> messageId);
     // Only while the chat is the current route and the meeting not closed.
     void openMeetingRoom(const std::shared_ptr<VoiceMeeting>& meeting);
@@ -144,11 +152,14 @@ public:
 
 private:
     QString groupId() const;
+    // The group record with the shown call.
+    GroupConversation shownGroup() const;
     bool isLocked() const;
     void subscribe();
     QCoro::Task<void> startCall(QString type);
     QCoro::Task<void> joinGroupCall();
     void setCallOpening(bool opening);
+    void showJoinOutcome(const VoiceMeetingLaunch& launch, const GroupDetailViewModel& detail);
 
     GroupChatCallsHost host_;
     std::shared_ptr<GroupDetailViewModel> detail_;
@@ -163,6 +174,7 @@ private:
     bool disposed_ = false;
     bool callOpening_ = false;
     bool joiningMeeting_ = false;
+    std::optional<ActiveCallSummary> shownCall_;
     std::optional<QString> joiningMessageId_;
     std::optional<std::chrono::microseconds> lastCallEventAt_;
     // Raised by every call change from the socket; a refresh compares it

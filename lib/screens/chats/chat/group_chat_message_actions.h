@@ -3,9 +3,7 @@
 #include "lib/models/chat_message.h"
 #include "lib/models/direct_conversation.h"
 #include "lib/models/group_conversation.h"
-#include "lib/screens/chats/chat/direct_chat_message_actions.h"
-#include "lib/screens/chats/chat/forward_picker.h"
-#include "lib/screens/chats/chat/message_options_sheet.h"
+#include "lib/screens/chats/chat/message_actions.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,14 +57,13 @@ struct GroupChatMessageActionsHost {
     std::function<QDateTime()> now;
 };
 
-// The group chat page's actions on one message: the options with the
-// group's rules (a locked group offers only Copy, Download and, for the
+// The group chat's rules of the actions on one message: the options with
+// the group's rules (a locked group offers only Copy, Download and, for the
 // user's own, Delete, with at most the chip that removes the user's
-// reaction), the edit rule, the copy, the confirmation before a delete, the
-// pin toggle, who reacted and the forward through the picker. The page hosts
-// it as a child; every step after a wait stops quietly when the page is gone.
-// Log tag "[GroupChatMessageActions]".
-class GroupChatMessageActions : public QObject {
+// reaction), the edit rule, the copy, the member's name as the forward's
+// sender and the note sent as the signed-in user. Log tag
+// "[GroupChatMessageActions]".
+class GroupChatMessageActions : public MessageActions {
     Q_OBJECT
 
 public:
@@ -77,34 +74,18 @@ public:
     // The content, else the attachment's file name; nothing when both are
     // empty. A reply is copied without its quote. Toasts "Copied to clipboard".
     void copyMessageText(const ChatMessage& message) const;
-    // What the options open with for a row at `rowRect` (window coordinates).
-    MessageOptionsInputs optionsInputs(const ChatMessage& message, const QRect& rowRect);
-    // The options over the row laid out under `rowKey`; nothing when the row
-    // or the window is missing.
-    void openMessageOptions(const ChatMessage& message, const QString& rowKey);
-
-    // Asks first; only a confirmation deletes (at once in the list).
-    QCoro::Task<void> confirmDeleteMessage(ChatMessage message);
-    // Pins or unpins by the local pinned list; shows nothing either way.
-    QCoro::Task<void> togglePin(ChatMessage message);
-    // A blocking progress page while the reactors load, then the reactions
-    // sheet on `emoji`, or a toast.
-    QCoro::Task<void> showReactions(ChatMessage message, std::optional<QString> emoji);
-    // The picker, then the message to each chosen chat in turn (direct
-    // section first); the note follows each forward as a text of its own.
-    QCoro::Task<void> forwardMessage(ChatMessage message);
-    // The picker's arguments: the message, its sender as the chat names
-    // them and the opener's lists.
-    ForwardPickerInput forwardPickerInput(const ChatMessage& message) const;
+    MessageOptionsInputs optionsInputs(const ChatMessage& message, const QRect& rowRect) override;
 
     static QString copiedText();
 
-private:
-    bool locked() const;
-    bool mine(const ChatMessage& message) const;
-    void startTask(QCoro::Task<void> task, const QString& what);
+protected:
+    QString forwardSenderName(const ChatMessage& message) const override;
+    std::function<std::optional<QString>()> noteSender() const override;
+    bool groupForwardToast() const override { return true; }
 
-    QPointer<QWidget> page_;
+private:
+    bool mine(const ChatMessage& message) const;
+
     GroupChatMessageActionsHost host_;
 };
 

@@ -1,9 +1,7 @@
 #include "lib/screens/chats/chat/group_chat_screen.h"
 
 #include "lib/app/app_localizations.h"
-#include "lib/app/error_messages.h"
 #include "lib/app/toast_controller.h"
-#include "lib/app/view_model/older_messages_pager.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/detached_task.h"
@@ -11,55 +9,37 @@
 #include "lib/base/service_locator.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
-#include "lib/chat/scroll_edge_tracker.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_chat_info_args.h"
 #include "lib/groups/group_detail_view_model.h"
-#include "lib/media/attachment_cache.h"
-#include "lib/media/attachment_download_service.h"
-#include "lib/media/attachment_menu_items.h"
-#include "lib/media/voice_playback_controller.h"
 #include "lib/screens/chats/chat/chat_composer.h"
 #include "lib/screens/chats/chat/composer_text_input.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
 #include "lib/screens/chats/chat/floating_date_label.h"
 #include "lib/screens/chats/chat/group_chat_attachment_actions.h"
 #include "lib/screens/chats/chat/group_chat_calls.h"
 #include "lib/screens/chats/chat/group_chat_composer_controller.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
 #include "lib/screens/chats/chat/group_chat_message_actions.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/group_locked_banner.h"
-#include "lib/screens/chats/chat/group_message_list.h"
-#include "lib/screens/chats/chat/jump_loading_banner.h"
-#include "lib/screens/chats/chat/jump_to_latest_button.h"
 #include "lib/screens/chats/chat/mention_composer_state.h"
 #include "lib/screens/chats/chat/mention_member_list.h"
 #include "lib/screens/chats/chat/mention_picker_view.h"
 #include "lib/screens/chats/chat/mention_text_controller.h"
-#include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
-#include "lib/screens/chats/chat/message_list_view.h"
 #include "lib/screens/chats/chat/pinned_messages_bar.h"
 #include "lib/screens/chats/chat/pinned_messages_sheet.h"
 #include "lib/screens/chats/chat/voice_recording_controller.h"
-#include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
-#include "lib/settings/wallpapers/views/chat_wallpaper_layer.h"
 #include "lib/transport/api/api_client.h"
-#include "lib/transport/repositories/chat_repository.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
-#include "lib/transport/stores/account_feature_store.h"
 
-#include <QEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace quillo {
 namespace {
@@ -73,25 +53,6 @@ template <typename T> std::shared_ptr<T> lookUpOptional()
         return nullptr;
     return locator.get<T>();
 }
-
-// Tells the screen when its composer's editor gains or loses the focus.
-class FocusWatcher : public QObject {
-public:
-    FocusWatcher(std::function<void(bool)> onFocus, QObject* parent) : QObject(parent), onFocus_(std::move(onFocus)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            onFocus_(true);
-        else if (event->type() == QEvent::FocusOut)
-            onFocus_(false);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(bool)> onFocus_;
-};
 
 // The id of a socket payload: `id`, else `conversationId`.
 QString payloadId(const QJsonObject& payload)
@@ -116,21 +77,16 @@ QCoro::Task<ConversationWallpaperChange> groupWallpaperOnceLoaded(std::shared_pt
 GroupChatScreenServices GroupChatScreenServices::fromLocator()
 {
     GroupChatScreenServices services;
+    services.fillFromLocator();
     services.newViewModel = [](const GroupConversation& group) {
         return ServiceLocator::instance().get<GroupChatViewModel, GroupConversation>(group);
     };
     services.newGroupDetail = [](const GroupConversation& group) {
         return ServiceLocator::instance().get<GroupDetailViewModel, GroupConversation>(group);
     };
-    if (ServiceLocator::instance().isRegistered<ConversationWallpaperController>())
-        services.newWallpaper = [] { return ServiceLocator::instance().get<ConversationWallpaperController>(); };
-    services.chatRepository = lookUpOptional<ChatRepository>();
     services.groups = lookUpOptional<GroupRepository>();
     services.socket = lookUpOptional<SocketService>();
     services.accessCache = lookUpOptional<GroupAccessCache>();
-    services.features = lookUpOptional<AccountFeatureStore>();
-    services.voicePlayback = lookUpOptional<VoicePlaybackController>();
-    services.attachmentCache = lookUpOptional<AttachmentCache>();
     services.api = lookUpOptional<ApiClient>();
     if (ServiceLocator::instance().isRegistered<OngoingCallParticipants>())
         services.newCallParticipants = [] { return ServiceLocator::instance().get<OngoingCallParticipants>(); };
@@ -153,16 +109,6 @@ QString GroupChatScreen::adminsOnlyText()
     return appTextsOf().pick("仅管理员可发送消息", "Only admins can send messages");
 }
 
-QString GroupChatScreen::notSentText()
-{
-    return appTextsOf().pick("消息发送失败，点击发送重试。", "Message not sent. Tap send to try again.");
-}
-
-QString GroupChatScreen::genericErrorText()
-{
-    return appTextsOf().pick("出错了，请重试。", "Something went wrong. Please try again.");
-}
-
 QString GroupChatScreen::membersLine(int members, int online)
 {
     const AppLocalizations texts = appTextsOf();
@@ -171,16 +117,11 @@ QString GroupChatScreen::membersLine(int members, int online)
 }
 
 GroupChatScreen::GroupChatScreen(GroupChatRouteArgs args, GroupChatScreenServices services, QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), services_(std::move(services))
+    : ChatPage(services, QStringLiteral("groupChat"), kTag, new MentionTextController(), parent),
+      args_(std::move(args)), services_(std::move(services))
 {
-    setObjectName(QStringLiteral("groupChatScreen"));
-    if (!services_.clock)
-        services_.clock = &appClock();
-    if (!services_.lifecycle)
-        services_.lifecycle = &appLifecycle();
-    if (!services_.frames)
-        services_.frames = appAnimationClock();
-    text_ = new MentionTextController(this);
+    services_.withDefaults();
+    text_ = static_cast<MentionTextController*>(composerText_);
     messageList_ = std::make_unique<GroupChatMessageList>();
     buildPage();
     startUp();
@@ -196,37 +137,35 @@ GroupChatScreen::~GroupChatScreen()
     tearDown();
 }
 
-void GroupChatScreen::step(const QString& name)
+GroupConversation GroupChatScreen::group() const
 {
-    if (services_.onStep)
-        services_.onStep(name);
-}
-
-void GroupChatScreen::startTask(QCoro::Task<void> task, const QString& what)
-{
-    startDetached(std::move(task), kTag, what);
+    if (groupDetail_)
+        return groupDetail_->group();
+    return args_.group;
 }
 
 bool GroupChatScreen::isLocked() const
 {
-    return group_->lockedAt.has_value();
+    return group()->lockedAt.has_value();
+}
+
+GroupChatAttachmentActions* GroupChatScreen::attachmentActions() const
+{
+    return static_cast<GroupChatAttachmentActions*>(attachmentActions_);
+}
+
+GroupChatMessageActions* GroupChatScreen::messageActions() const
+{
+    return static_cast<GroupChatMessageActions*>(messageActions_);
 }
 
 // ---------------------------------------------------------------- building
 
 void GroupChatScreen::buildPage()
 {
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-
-    topBar_ = new ConversationTopBar({}, this);
-    topBar_->setObjectName(QStringLiteral("groupChatTopBar"));
-    column_->addWidget(topBar_);
-
-    pinnedBar_ = new PinnedMessagesBar({}, this);
-    pinnedBar_->setObjectName(QStringLiteral("groupChatPinnedBar"));
-    pinnedBar_->hide();
+    makeColumn();
+    makeTopBar();
+    makePinnedBar(this);
     column_->addWidget(pinnedBar_);
 
     // The backdrop that holds the body comes with the wallpaper (start-up).
@@ -237,22 +176,8 @@ void GroupChatScreen::buildPage()
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
     messageArea_ = body_;
-
-    listStack_ = new QWidget(body_);
-    listStack_->setObjectName(QStringLiteral("groupChatListStack"));
-    auto* listLayout = new QStackedLayout(listStack_);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setStackingMode(QStackedLayout::StackAll);
-    listModel_ = new MessageListModel(this);
-    list_ = new MessageListView(listModel_, groupMessageBubbleRow, services_.frames);
-    list_->setObjectName(QStringLiteral("groupChatList"));
+    bodyColumn->addWidget(makeListStack(body_, groupMessageBubbleRow), 1);
     list_->setSpacing(groupMessageListSpacing());
-    dateLabel_ = new FloatingDateLabel(list_, {}, *services_.clock, services_.frames, listStack_);
-    dateLabel_->setObjectName(QStringLiteral("groupChatDateLabel"));
-    listLayout->addWidget(dateLabel_);
-    jumpBanner_ = new JumpLoadingBanner({}, services_.frames, listStack_);
-    jumpBanner_->setObjectName(QStringLiteral("groupChatJumpBanner"));
-    bodyColumn->addWidget(listStack_, 1);
 
     // The composer section: the composer, or the locked banner in its place.
     composerSection_ = new QWidget(body_);
@@ -261,96 +186,70 @@ void GroupChatScreen::buildPage()
     composerStack_ = new QVBoxLayout(composerSection_);
     composerStack_->setContentsMargins(0, 0, 0, 0);
     composerStack_->setSpacing(0);
-    ChatComposerConfig composerConfig;
-    composerConfig.textController = text_;
-    composer_ = new ChatComposer(std::move(composerConfig), composerSection_);
-    composer_->setObjectName(QStringLiteral("groupChatComposer"));
-    composerStack_->addWidget(composer_);
+    composerStack_->addWidget(makeComposer(composerSection_));
     lockedBanner_ = new GroupLockedBanner(themeColorsOf(this).line, composerSection_);
     lockedBanner_->setObjectName(QStringLiteral("groupChatLockedBanner"));
     composerStack_->addWidget(lockedBanner_);
     lockedBanner_->hide();
     bodyColumn->addWidget(composerSection_);
 
-    jumpButton_ = new JumpToLatestButton(
-        [this] {
-            if (scroller_)
-                startTask(scroller_->goToLatest(), QStringLiteral("goToLatest"));
-        },
-        services_.frames, this);
-    jumpButton_->setObjectName(QStringLiteral("groupChatJumpButton"));
-    jumpButton_->raise();
-}
-
-void GroupChatScreen::placeFloating()
-{
-    if (!jumpButton_ || !listStack_)
-        return;
-    const QRect area(listStack_->mapTo(this, QPoint(0, 0)), listStack_->size());
-    const QSize box = jumpButton_->sizeHint();
-    jumpButton_->setGeometry(area.right() - box.width() - 20, area.bottom() - box.height() - 8, box.width(),
-                             box.height());
-    if (jumpBanner_) {
-        const int height = jumpBanner_->sizeHint().height();
-        jumpBanner_->setGeometry(0, 8, listStack_->width(), height);
-        jumpBanner_->raise();
-    }
-    jumpButton_->raise();
-}
-
-void GroupChatScreen::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeFloating();
-}
-
-void GroupChatScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    placeFloating();
-}
-
-void GroupChatScreen::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the desktop's back gesture.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (handleBack())
-            leave();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    makeJumpButton();
 }
 
 // ---------------------------------------------------------------- start-up and tear-down
 
 void GroupChatScreen::startUp()
 {
-    // 1. The group record, its detail and the chat's view model.
-    group_ = args_.group;
+    openServices();
+    step(QStringLiteral("services"));
+    makeMentions();
+    step(QStringLiteral("mentions"));
+    makeBackdrop();
+    bindWallpaper();
+    step(QStringLiteral("wallpaper"));
+    followFeatures();
+    step(QStringLiteral("features"));
+    makeControllers();
+    makeCalls();
+    step(QStringLiteral("listeners"));
+    followLifecycle();
+    step(QStringLiteral("lifecycle"));
+    subscribe();
+    step(QStringLiteral("subscriptions"));
+    openAfterFirstTurn();
+    step(QStringLiteral("open"));
+}
+
+void GroupChatScreen::openServices()
+{
+    // The group detail holds the record; the chat's view model opens on it.
     groupDetail_ = args_.groupDetail;
     if (!groupDetail_ && services_.newGroupDetail)
-        groupDetail_ = services_.newGroupDetail(group_);
-    viewModel_ = services_.newViewModel(group_);
-    step(QStringLiteral("services"));
+        groupDetail_ = services_.newGroupDetail(args_.group);
+    viewModel_ = services_.newViewModel(args_.group);
+    session_ = viewModel_;
+    wasLocked_ = args_.group->lockedAt.has_value();
+}
 
-    // 2. The mention state on the composer's text, and the picker's members.
+void GroupChatScreen::makeMentions()
+{
+    // The mention state on the composer's text, and the picker's members.
     mentionState_ = new MentionComposerState(text_, this);
     GroupChatMentionsHost mentionHost;
     mentionHost.page = this;
-    mentionHost.group = [this] { return group_; };
+    mentionHost.group = [this] { return group(); };
     mentionHost.searching = [this] { return searching(); };
     mentionHost.composerFocused = [this] { return composerFocused_; };
     mentionHost.signedInUserId = [this] { return signedInUserId(); };
     mentionHost.memberCount = [this]() -> qint64 {
         if (groupDetail_)
             return groupMemberCount(*groupDetail_);
-        return group_->memberUsers.size();
+        return group()->memberUsers.size();
     };
     mentionHost.bottomInset = [this] { return bottomInset(); };
     mentionHost.focusComposer = [this] { focusComposer(); };
-    mentions_ = new GroupChatMentions(mentionState_, services_.groups, group_->id, std::move(mentionHost),
-                                      services_.clock, this);
+    mentions_ = new GroupChatMentions(mentionState_, services_.groups, group()->id, std::move(mentionHost),
+                                      pageServices_.clock, this);
 
     // The mentions follow their state's changes themselves: the spans go to
     // the text and the picker moves with the query.
@@ -359,7 +258,7 @@ void GroupChatScreen::startUp()
     // with the group's press conditions.
     GroupChatComposerHost composerHost;
     composerHost.page = this;
-    composerHost.group = [this] { return group_; };
+    composerHost.group = [this] { return group(); };
     composerHost.accessConfirmed = [this] { return groupDetail_ && groupDetail_->accessConfirmed(); };
     composerHost.knownMembers = [this] { return knownMembers(); };
     composerHost.replyTarget = [this] { return replyTo_; };
@@ -375,51 +274,20 @@ void GroupChatScreen::startUp()
             rebuild();
     };
     composerController_ =
-        new GroupChatComposerController(viewModel_, mentionState_, std::move(composerHost), services_.recorder,
-                                        services_.permissions, services_.clock, this);
+        new GroupChatComposerController(viewModel_, mentionState_, std::move(composerHost), pageServices_.recorder,
+                                        pageServices_.permissions, pageServices_.clock, this);
     recording_ = composerController_->recording();
-    step(QStringLiteral("mentions"));
+}
 
-    // 4. The wallpaper, bound to the group's conversation: a change rebuilds.
-    if (services_.newWallpaper)
-        wallpaper_ = services_.newWallpaper();
-    if (wallpaper_) {
-        connections_ << connect(wallpaper_.get(), &ConversationWallpaperController::changed, this, [this] {
-            if (!tornDown_)
-                rebuild();
-        });
-    }
-    std::optional<QString> source;
-    std::shared_ptr<ChatWallpaperCache> cache;
-    if (wallpaper_) {
-        source = wallpaper_->effectiveWallpaperUrl();
-        cache = wallpaper_->cache();
-    }
-    backdrop_ = new ChatWallpaperLayer(source, cache, palette().color(QPalette::Window), body_, this);
-    backdrop_->setObjectName(QStringLiteral("groupChatBackdrop"));
-    column_->insertWidget(2, backdrop_, 1);
-    jumpButton_->raise();
-    bindWallpaper();
-    step(QStringLiteral("wallpaper"));
-
-    // 5. The feature flags of the attachment menu: a change rebuilds.
-    if (services_.features) {
-        connections_ << connect(services_.features.get(), &AccountFeatureStore::changed, this, [this] {
-            if (!tornDown_)
-                rebuild();
-        });
-        startTask(services_.features->ensureLoaded(), QStringLiteral("features"));
-    }
-    step(QStringLiteral("features"));
-
-    // 6. The group detail, the view model, the scrolling, the search and the
+void GroupChatScreen::makeControllers()
+{
+    // The group detail, the view model, the search, the scrolling and the
     // composer's focus.
     if (groupDetail_)
         connections_ << connect(groupDetail_.get(), &ViewModelBase::changed, this,
                                 &GroupChatScreen::onGroupDetailChanged);
     connections_ << connect(viewModel_.get(), &ViewModelBase::changed, this, &GroupChatScreen::onViewModelChanged);
-    GroupChatSearchHost searchHost;
-    searchHost.viewModel = viewModel_;
+    ChatSearchHost searchHost;
     searchHost.rebuild = [this] {
         if (!tornDown_) {
             rebuild();
@@ -427,29 +295,16 @@ void GroupChatScreen::startUp()
                 mentions_->syncMentionQuery();
         }
     };
-    searchHost.clearField = [this] {
-        if (QLineEdit* field = topBar_->searchEdit()) {
-            const QSignalBlocker quiet(field);
-            field->clear();
-        }
-    };
-    searchHost.scrollToMessage = [this](QString messageId) -> QCoro::Task<bool> {
-        if (scroller_)
-            return scroller_->scrollToMessage(std::move(messageId));
-        return []() -> QCoro::Task<bool> { co_return false; }();
-    };
     searchHost.nextFrame = [this]() -> QCoro::Task<bool> {
         if (scroller_)
             return scroller_->nextFrame();
         return []() -> QCoro::Task<bool> { co_return false; }();
     };
-    searchHost.clock = services_.clock;
+    searchHost.clock = pageServices_.clock;
     searchHost.page = this;
-    search_ = new GroupChatSearch(std::move(searchHost), this);
-    DirectChatScrollerConfig scroll;
-    scroll.list = list_;
-    scroll.viewModel = viewModel_;
-    scroll.twin = ChatScrollTwin::Group;
+    makeSearch(ChatSearchRules::group(), std::move(searchHost));
+    ChatScrollerConfig scroll;
+    scroll.rules = ChatScrollRules::group();
     scroll.shownMessages = [this] { return visibleMessages(); };
     scroll.composerHasFocus = [this] { return composerFocused_; };
     scroll.signedInUserId = [this]() -> std::optional<QString> {
@@ -459,29 +314,11 @@ void GroupChatScreen::startUp()
         return me;
     };
     scroll.onNewestChanged = [this](const ChatMessage& newest) { onNewestChanged(newest); };
-    scroll.metrics = services_.metrics;
-    scroll.frames = services_.frames;
-    scroll.clock = services_.clock;
-    scroll.isSearching = [this] { return searching(); };
-    scroll.rebuild = [this] {
-        if (!tornDown_)
-            rebuild();
-    };
-    scroller_ = new DirectChatScroller(std::move(scroll), this);
-    jumpButton_->follow(scroller_->tracker());
-    connections_ << connect(scroller_->pager(), &ViewModelBase::changed, this, [this] {
-        if (!tornDown_)
-            rebuild();
-    });
-    focusWatcher_ = new FocusWatcher([this](bool focused) { onComposerFocusChanged(focused); }, this);
-    composer_->textInput()->editor()->installEventFilter(focusWatcher_);
-    GroupChatAttachmentHost attachmentHost;
-    attachmentHost.page = this;
-    attachmentHost.group = [this] { return group_; };
-    attachmentHost.setSending = [this](bool sending) {
-        sending_ = sending;
-        rebuild();
-    };
+    makeScroller(std::move(scroll));
+    watchComposerFocus();
+
+    auto attachmentHost = this->attachmentHost<GroupChatAttachmentHost>();
+    attachmentHost.group = [this] { return group(); };
     attachmentHost.onStagedSent = [this] {
         text_->setValue(ComposerValue::withCaret(QString(), 0));
         replyTo_.reset();
@@ -491,19 +328,14 @@ void GroupChatScreen::startUp()
         if (scroller_)
             scroller_->scrollToLatest();
     };
-    attachmentHost.closeMenu = [this] {
-        if (attachmentsOpen_) {
-            attachmentsOpen_ = false;
-            rebuild();
-        }
-    };
-    attachments_ = new GroupChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
+    attachmentActions_ = new GroupChatAttachmentActions(viewModel_, std::move(attachmentHost), this);
+
     GroupChatMessageActionsHost actionsHost;
     actionsHost.viewModel = viewModel_;
-    actionsHost.chatRepository = services_.chatRepository;
+    actionsHost.chatRepository = pageServices_.chatRepository;
     actionsHost.directRows = args_.directRows;
     actionsHost.groupRows = args_.groupRows;
-    actionsHost.group = [this] { return group_; };
+    actionsHost.group = [this] { return group(); };
     actionsHost.signedInUserId = [this]() -> std::optional<QString> {
         const QString me = signedInUserId();
         if (me.isEmpty())
@@ -515,19 +347,20 @@ void GroupChatScreen::startUp()
     actionsHost.beginEdit = [this](const ChatMessage& message) { beginEdit(message); };
     actionsHost.list = list_;
     actionsHost.now = [this] {
-        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(services_.clock->wallNow()).count();
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(pageServices_.clock->wallNow()).count();
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     };
-    actions_ = new GroupChatMessageActions(this, std::move(actionsHost));
+    messageActions_ = new GroupChatMessageActions(this, std::move(actionsHost));
+}
+
+void GroupChatScreen::makeCalls()
+{
     // The calls and meetings: the running call's participants, the call
     // events and the detail's meeting streams, the banners under the header.
     GroupChatCallsHost callsHost;
     callsHost.page = this;
-    callsHost.group = [this] { return group_; };
-    callsHost.setGroup = [this](GroupConversation group) {
-        group_ = std::move(group);
-        rebuild();
-    };
+    callsHost.group = [this] { return group(); };
+    callsHost.initialCall = args_.group->activeCall;
     callsHost.isCurrentRoute = [this] {
         const AppRouter* router = AppRouter::of(this);
         const QWidget* top = router ? router->topPage() : nullptr;
@@ -540,29 +373,26 @@ void GroupChatScreen::startUp()
     if (services_.newCallParticipants)
         callServices.participants = services_.newCallParticipants();
     callServices.incomingCalls = services_.incomingCalls;
-    callServices.clock = services_.clock;
+    callServices.clock = pageServices_.clock;
     calls_ = new GroupChatCalls(std::move(callsHost), groupDetail_, viewModel_, std::move(callServices), this);
     column_->insertWidget(1, calls_->takeMeetingBanner(this));
     column_->insertWidget(2, calls_->takeCallBanner(this));
-    step(QStringLiteral("listeners"));
+}
 
-    // 7. The app's lifecycle.
-    connections_ << connect(services_.lifecycle, &AppLifecycleSource::stateChanged, this,
-                            &GroupChatScreen::onLifecycleChanged);
-    step(QStringLiteral("lifecycle"));
+void GroupChatScreen::subscribe()
+{
+    // The conversation's own socket events.
+    if (!services_.socket)
+        return;
+    connections_ << services_.socket->listen(&SocketService::conversationUpdatedStream, this,
+                                             [this](const QJsonObject& payload) { onConversationUpdated(payload); });
+    connections_ << services_.socket->listen(&SocketService::conversationRemovedStream, this,
+                                             [this](const QJsonObject& payload) { onConversationRemoved(payload); });
+}
 
-    // 8. The conversation's own socket events.
-    if (services_.socket) {
-        connections_ << services_.socket->listen(
-            &SocketService::conversationUpdatedStream, this,
-            [this](const QJsonObject& payload) { onConversationUpdated(payload); });
-        connections_ << services_.socket->listen(
-            &SocketService::conversationRemovedStream, this,
-            [this](const QJsonObject& payload) { onConversationRemoved(payload); });
-    }
-    step(QStringLiteral("subscriptions"));
-
-    // 9. The view model opens right after start-up; a chat opened on a
+void GroupChatScreen::openAfterFirstTurn()
+{
+    // The view model opens right after start-up; a chat opened on a
     // message opens it as a search result is opened after the first frame.
     QTimer::singleShot(0, this, [this] {
         if (tornDown_)
@@ -583,34 +413,29 @@ void GroupChatScreen::startUp()
             });
         }
     });
-    step(QStringLiteral("open"));
 }
 
 void GroupChatScreen::tearDown()
 {
     if (tornDown_)
         return;
-    tornDown_ = true;
-    *alive_ = false;
-    // 1. Queued prefetches are this chat's; the lifecycle is no longer followed.
-    if (services_.attachmentCache)
-        services_.attachmentCache->cancelPrefetches();
-    for (const QMetaObject::Connection& connection : std::as_const(connections_))
-        QObject::disconnect(connection);
-    connections_.clear();
+    beginTearDown();
+    // Queued prefetches are this chat's; the lifecycle, the socket and the
+    // other followed sources are no longer followed.
+    cancelPrefetches();
+    disconnectAll();
     step(QStringLiteral("lifecycle"));
-    // 2. A recording in progress is thrown away; playback ends; the pending
+    // A recording in progress is thrown away; playback ends; the pending
     // search is cancelled.
     if (composerController_)
         composerController_->dispose();
     else if (recording_)
         recording_->dispose();
-    if (services_.voicePlayback)
-        startDetached(services_.voicePlayback->stop(), kTag, QStringLiteral("stop"));
+    stopPlayback();
     if (search_)
         search_->dispose();
     step(QStringLiteral("voiceRecording"));
-    // 3. The group detail, with the meeting callback cleared first; the call
+    // The group detail, with the meeting callback cleared first; the call
     // participants go with the calls.
     if (calls_)
         calls_->dispose();
@@ -619,60 +444,32 @@ void GroupChatScreen::tearDown()
         groupDetail_->dispose();
     }
     step(QStringLiteral("groupDetail"));
-    // 4. The wallpaper.
-    if (wallpaper_) {
-        disconnect(wallpaper_.get(), nullptr, this, nullptr);
-        wallpaper_->dispose();
-    }
+    disposeWallpaper();
     step(QStringLiteral("wallpaper"));
-    // 5. The view model tells the group the user stopped typing.
-    if (viewModel_) {
-        disconnect(viewModel_.get(), nullptr, this, nullptr);
-        viewModel_->dispose();
-    }
+    // The view model tells the group the user stopped typing.
+    disposeViewModel();
     step(QStringLiteral("viewModel"));
-    // 7 and 8. The mention state and the picker's members.
+    // The mention state and the picker's members.
     if (mentionState_)
         disconnect(mentionState_, nullptr, this, nullptr);
     if (mentions_)
         mentions_->dispose();
     step(QStringLiteral("mentions"));
-    // 9. The controllers: the text, the focus, the scroll and the tracker.
+    // The controllers: the text, the uploads, the scroll and the composer.
     disconnect(text_, nullptr, this, nullptr);
-    if (attachments_)
-        attachments_->dispose();
-    if (scroller_) {
-        disconnect(scroller_->pager(), nullptr, this, nullptr);
-        scroller_->dispose();
-    }
-    if (composer_) {
-        ChatComposerConfig detached;
-        composer_->setConfig(std::move(detached));
-    }
+    disposeControllers();
     step(QStringLiteral("controllers"));
-    // 10. The socket subscriptions went with the connections above.
+    // The socket subscriptions went with the connections above.
     step(QStringLiteral("subscriptions"));
 }
 
 void GroupChatScreen::bindWallpaper()
 {
-    const QString id = group_->id;
-    if (id.isEmpty() || id == boundWallpaperConversation_)
-        return;
-    boundWallpaperConversation_ = id;
-    if (!wallpaper_)
-        return;
-    std::optional<ChatWallpaperEntry> seed;
-    if (group_->wallpaperId || group_->wallpaperUrl) {
-        ChatWallpaperEntry entry;
-        entry.wallpaperId = group_->wallpaperId;
-        entry.wallpaperUrl = group_->wallpaperUrl;
-        seed = entry;
-    }
+    const GroupConversation record = group();
     WallpaperLoader loader;
     if (groupDetail_)
         loader = [detail = groupDetail_](QString) { return groupWallpaperOnceLoaded(detail); };
-    wallpaper_->bindConversation(id, seed, std::move(loader));
+    bindWallpaperTo(record->id, record->wallpaperId, record->wallpaperUrl, std::move(loader));
 }
 
 // ---------------------------------------------------------------- listeners
@@ -682,7 +479,7 @@ void GroupChatScreen::onViewModelChanged()
     if (tornDown_ || !viewModel_)
         return;
     const GroupChatMessageList::ChangePass pass(*messageList_);
-    // 1. The detail learns how many messages are pinned.
+    // The detail learns how many messages are pinned.
     if (viewModel_->pinnedLoaded()) {
         const int pinned = static_cast<int>(viewModel_->pinnedMessages().size());
         if (pinned != seenPinnedCount_) {
@@ -691,11 +488,11 @@ void GroupChatScreen::onViewModelChanged()
                 groupDetail_->setPinnedMessageCount(pinned);
         }
     }
-    // 4. Keys of rows no longer shown are forgotten; the page rebuilds.
-    forgetHiddenKeys();
+    // Keys of rows no longer shown are forgotten; the page rebuilds.
+    forgetHiddenKeys(visibleMessages());
     rebuild();
-    // 2, 3 and 5. The tracker, the upload-failure toast and the following of
-    // the newest message.
+    // The tracker, the upload-failure toast and the following of the newest
+    // message.
     if (scroller_)
         scroller_->onViewModelChanged();
 }
@@ -714,23 +511,16 @@ void GroupChatScreen::onGroupDetailChanged()
 {
     if (tornDown_ || !groupDetail_)
         return;
-    // 2. A refresh that ended hands its call on, unless a call event is newer.
+    // A refresh that ended hands its call on, unless a call event is newer.
     if (calls_)
         calls_->trackDetailRefresh();
     const GroupConversation detail = groupDetail_->group();
-    const bool justLocked = !group_->lockedAt && detail->lockedAt;
-    // 3. The chat's own record follows the detail.
+    const bool justLocked = !wasLocked_ && detail->lockedAt;
+    wasLocked_ = detail->lockedAt.has_value();
+    // The chat's own record follows the detail.
     if (viewModel_)
         viewModel_->applyGroupRecord(detail);
-    // 5. The page's copy takes the detail's fields; it keeps its own recent
-    // messages.
-    GroupConversation::Changes changes = groupDetailChanges(detail);
-    if (detail->activeMeeting)
-        changes.activeMeeting = detail->activeMeeting;
-    else
-        changes.clearActiveMeeting = true;
-    group_ = group_.copyWith(changes);
-    // 4. A new lock stops what the composer was doing.
+    // A new lock stops what the composer was doing.
     if (justLocked)
         applyNewLock();
     rebuild();
@@ -769,7 +559,7 @@ void GroupChatScreen::onConversationUpdated(const QJsonObject& payload)
         conversation = payload.value(QStringLiteral("conversation")).toObject();
         innerId = payloadId(conversation);
     }
-    const QString groupId = group_->id;
+    const QString groupId = group()->id;
     if (groupId.isEmpty() || (outerId != groupId && innerId != groupId))
         return;
     groupDetail_->applyLockedAt(conversation);
@@ -778,10 +568,11 @@ void GroupChatScreen::onConversationUpdated(const QJsonObject& payload)
 
 void GroupChatScreen::onConversationRemoved(const QJsonObject& payload)
 {
-    if (tornDown_ || group_->id.isEmpty() || payloadId(payload) != group_->id)
+    const QString groupId = group()->id;
+    if (tornDown_ || groupId.isEmpty() || payloadId(payload) != groupId)
         return;
     if (services_.accessCache)
-        startTask(services_.accessCache->remove(group_->id), QStringLiteral("forgetAccess"));
+        startTask(services_.accessCache->remove(groupId), QStringLiteral("forgetAccess"));
 }
 
 void GroupChatScreen::onComposerFocusChanged(bool focused)
@@ -791,10 +582,7 @@ void GroupChatScreen::onComposerFocusChanged(bool focused)
     composerFocused_ = focused;
     if (mentions_)
         mentions_->onComposerFocusChanged(focused);
-    if (!focused || !scroller_ || scroller_->tracker()->historyMode())
-        return;
-    if (list_->isVisible() && scroller_->offset() <= DirectChatScroller::kFollowDistance)
-        scroller_->scrollToLatest();
+    followOnComposerFocus(focused);
 }
 
 void GroupChatScreen::syncMentionQuery()
@@ -803,174 +591,59 @@ void GroupChatScreen::syncMentionQuery()
         mentions_->syncMentionQuery();
 }
 
-void GroupChatScreen::onLifecycleChanged(AppLifecycleState state)
+void GroupChatScreen::onResumed()
 {
-    if (tornDown_)
-        return;
-    if (state == AppLifecycleState::Resumed) {
-        // The day check first: a new day may be due for the check-in.
-        if (calls_)
-            startTask(calls_->onResumed(), QStringLiteral("dayCheck"));
-        if (wallpaper_)
-            startTask(wallpaper_->reload(), QStringLiteral("reloadWallpaper"));
-        return;
-    }
-    // Leaving the foreground (minimised, hidden, quitting) throws a recording
-    // away and stops playback; a window that only lost the focus stays resumed.
-    if (recording_)
-        startTask(recording_->cancelVoiceRecording(), QStringLiteral("cancelRecording"));
-    if (services_.voicePlayback)
-        startTask(services_.voicePlayback->stop(), QStringLiteral("stopPlayback"));
+    // The day check first: a new day may be due for the check-in.
+    if (calls_)
+        startTask(calls_->onResumed(), QStringLiteral("dayCheck"));
 }
 
 // ---------------------------------------------------------------- rebuild
 
-void GroupChatScreen::rebuild()
+void GroupChatScreen::fillTopBar(ConversationTopBarConfig& bar)
 {
-    if (tornDown_ || !viewModel_)
-        return;
-    const bool isSearching = searching();
-    const bool locked = isLocked();
-
-    ConversationTopBarConfig bar;
+    const GroupConversation record = group();
     GroupTopBarInfo header;
-    header.name = group_->name;
-    header.avatarUrl = group_->avatarUrl;
-    const int members = groupDetail_ ? groupMemberCount(*groupDetail_) : static_cast<int>(group_->memberUsers.size());
-    header.countsLine = membersLine(members, groupOnlineCount(group_));
+    header.name = record->name;
+    header.avatarUrl = record->avatarUrl;
+    const int members = groupDetail_ ? groupMemberCount(*groupDetail_) : static_cast<int>(record->memberUsers.size());
+    header.countsLine = membersLine(members, groupOnlineCount(record));
     bar.group = header;
-    bar.isSearching = isSearching;
-    bar.searchBusy = viewModel_->searching();
-    bar.onCloseSearch = [this] {
-        if (search_)
-            search_->closeSearch();
-    };
-    bar.onSearchChanged = [this](const QString& text) {
-        if (search_)
-            search_->onSearchChanged(text);
-    };
-    bar.onClearSearch = [this] {
-        if (search_)
-            search_->clearQuery();
-    };
     bar.onMenu = [this] { startTask(onMenuAction(), QStringLiteral("menu")); };
     if (calls_)
         calls_->fillTopBar(bar);
-    topBar_->setConfig(std::move(bar));
+}
+
+void GroupChatScreen::rebuildBanners(bool)
+{
     if (calls_)
         calls_->rebuildBanners();
+}
 
-    if (wallpaper_)
-        backdrop_->setImageSource(wallpaper_->effectiveWallpaperUrl());
-    backdrop_->setBaseColor(palette().color(QPalette::Window));
+QList<ChatMessage> GroupChatScreen::listMessages(bool) const
+{
+    return visibleMessages();
+}
 
-    PinnedMessagesBarConfig pinned;
-    pinned.messages = viewModel_->pinnedMessages();
-    pinned.onTap = [this](const ChatMessage& message) {
-        if (scroller_)
-            startTask(
-                [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                    if (s)
-                        co_await s->openPinnedMessage(id);
-                }(scroller_, message->id),
-                QStringLiteral("openPinned"));
-    };
-    if (!locked) {
-        pinned.onUnpin = [this](const ChatMessage& message) {
-            startTask(
-                [](std::shared_ptr<GroupChatViewModel> viewModel, ChatMessage target) -> QCoro::Task<void> {
-                    co_await viewModel->togglePin(target);
-                }(viewModel_, message),
-                QStringLiteral("unpin"));
-        };
-    }
-    const bool hasPinned = !pinned.messages.isEmpty();
-    pinnedBar_->setConfig(std::move(pinned));
-    pinnedBar_->setVisible(hasPinned && !isSearching);
-
-    MessageListInputs inputs;
-    inputs.messages = visibleMessages();
-    inputs.listLoading = viewModel_->loading();
-    inputs.loadingOlder = viewModel_->loadingOlder();
-    inputs.loadingNewer = viewModel_->loadingNewer();
+void GroupChatScreen::fillListInputs(MessageListInputs& inputs)
+{
     inputs.emptyText = emptyText();
     inputs.onRefresh = [this] {
         if (viewModel_)
             startTask(refreshEmpty(), QStringLiteral("refresh"));
     };
-    if (scroller_) {
-        inputs.pager = scroller_->pager();
-        inputs.onLoadOlder = [this] {
-            if (scroller_)
-                startTask(scroller_->loadOlderPage(), QStringLiteral("loadOlder"));
-        };
-        inputs.highlightedId = scroller_->highlightedMessageId();
-        inputs.highlightAmber = scroller_->bannerJump();
-        inputs.scrollAnimating = scroller_->programmaticScroll();
-        inputs.onOpenQuoted = [s = QPointer<DirectChatScroller>(scroller_)](ChatMessage message) -> QCoro::Task<void> {
-            if (s)
-                return s->openQuotedMessage(std::move(message));
-            return []() -> QCoro::Task<void> { co_return; }();
-        };
-        // A pin event's View scrolls to the pinned message.
-        inputs.onJumpToMessage = [this](const QString& messageId) {
-            if (scroller_)
-                startTask(
-                    [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                        if (s)
-                            co_await s->scrollToMessage(id);
-                    }(scroller_, messageId),
-                    QStringLiteral("jumpToMessage"));
-        };
-    }
+    // A pin event's View scrolls to the pinned message.
+    if (scroller_)
+        inputs.onJumpToMessage = [this](const QString& messageId) { scrollToMessageLater(messageId); };
     inputs.typingName = typingName();
     inputs.typingAvatarUrl = typingAvatarUrl();
     const QString me = signedInUserId();
     if (!me.isEmpty())
         inputs.currentUserId = me;
-    inputs.onOptions = [this](const ChatMessage& message, const QString& key) { openMessageOptions(message, key); };
-    inputs.onShowReactions = [this](const ChatMessage& message, std::optional<QString> emoji) {
-        if (actions_)
-            startTask(actions_->showReactions(message, std::move(emoji)), QStringLiteral("showReactions"));
-    };
-    inputs.onOpenAttachment = [this](const ChatMessage& message) {
-        startTask(openFileFromBubble(message, this), QStringLiteral("openAttachment"));
-    };
-    if (attachments_) {
-        const QPointer<GroupChatAttachmentActions> uploads = attachments_;
-        inputs.onRetryUpload = [uploads](const ChatMessage& message) {
-            if (uploads)
-                uploads->retryUpload(message);
-        };
-        inputs.onCancelUpload = [this, uploads](const ChatMessage& message) {
-            if (uploads)
-                startTask(uploads->discardUpload(message), QStringLiteral("discardUpload"));
-        };
-        inputs.onDeleteFailed = [this, uploads](const ChatMessage& message) {
-            if (uploads)
-                startTask(uploads->deleteFailedMessage(message), QStringLiteral("deleteFailedMessage"));
-        };
-    }
-    if (isSearching) {
-        // The results in place of the window, with the search's own states
-        // and no footer; a tapped result is opened.
-        inputs.isSearching = true;
-        inputs.listLoading = viewModel_->searching();
-        inputs.searchFailed = viewModel_->searchFailed();
-        inputs.searchError = viewModel_->searchError();
-        inputs.loadingOlder = false;
-        inputs.loadingNewer = viewModel_->loadingMoreSearchResults();
-        inputs.pager = nullptr;
-        inputs.onLoadOlder = nullptr;
-        inputs.searchText = viewModel_->searchQuery();
-        inputs.onOpenHit = [this](const ChatMessage& result) {
-            if (search_)
-                startTask(search_->openSearchResult(result), QStringLiteral("openSearchResult"));
-        };
-    }
-    std::optional<QString> signedIn;
-    if (!me.isEmpty())
-        signedIn = me;
+}
+
+void GroupChatScreen::finishListInputs(MessageListInputs& inputs, bool searching, FloatingDateLabelConfig& date)
+{
     QList<UserSummary> directory;
     if (mentions_ && mentions_->memberList())
         directory = mentions_->memberList()->loadedMembers();
@@ -980,67 +653,29 @@ void GroupChatScreen::rebuild()
         events = calls_->meetingEventScreen(detailLoaded);
     else
         events.detailLoaded = detailLoaded;
-    messageList_->fill(inputs, *viewModel_, isSearching, group_, directory, signedIn, std::move(events));
-    const bool listEnabled = !isSearching && !inputs.listLoading && !inputs.searchFailed && !inputs.messages.isEmpty();
-    FloatingDateLabelConfig date;
+    messageList_->fill(inputs, *viewModel_, searching, group(), directory, inputs.currentUserId, std::move(events));
     date.readsListModel = true;
-    date.enabled = listEnabled;
-    listModel_->setInputs(std::move(inputs));
-    dateLabel_->setConfig(std::move(date));
-
-    JumpLoadingBannerConfig jump;
-    jump.jumpLoading = scroller_ && scroller_->pager()->jumpLoading() && !isSearching;
-    jump.onCancelJump = [this] {
-        if (scroller_)
-            scroller_->cancelJump();
-    };
-    jumpBanner_->setConfig(std::move(jump));
-
-    rebuildComposer();
-    placeFloating();
-    jumpButton_->setVisible(!isSearching);
 }
 
-void GroupChatScreen::rebuildComposer()
+void GroupChatScreen::fillComposer(ChatComposerConfig& composer)
 {
     const bool locked = isLocked();
     lockedBanner_->setDividerColor(themeColorsOf(this).line);
     composer_->setVisible(!locked);
     lockedBanner_->setVisible(locked);
 
-    ChatComposerConfig composer;
     const QString me = signedInUserId();
     if (!me.isEmpty())
         composer.myUserId = me;
-    composer.textController = text_;
-    composer.emojiOpen = emojiOpen_;
-    composer.onToggleEmoji = [this] { toggleEmoji(); };
-    composer.onEmojiPicked = [this](const QString& emoji) { insertTextAtSelection(*text_, emoji); };
-    composer.attachmentsOpen = attachmentsOpen_;
-    composer.onToggleAttachments = [this] { toggleAttachments(); };
-    composer.onAttachmentEntry = [this](AttachmentMenuItem entry) {
-        if (attachments_)
-            startTask(attachments_->onAttachmentEntry(entry), QStringLiteral("attachmentEntry"));
-    };
-    composer.onInputTap = [this] { closePanels(); };
-    composer.onTextChanged = [this](const QString& text) {
-        if (viewModel_)
-            viewModel_->onComposerTextChanged(text);
-    };
     composer.onSend = [this] { startTask(onSendPressed(), QStringLiteral("send")); };
-    composer.replyTo = replyTo_;
-    composer.onCancelReply = [this] { cancelReply(); };
     composer.onCancelEdit = [this] { cancelEdit(); };
     composer.onSubmitEdit = [this] { startTask(saveEdit(), QStringLiteral("edit")); };
-    composer.onRemoveStaged = [this] {
-        if (viewModel_)
-            viewModel_->clearStagedAttachment();
-    };
-    if (recording_)
-        composer.hold = recording_->holdActions();
     if (composerController_)
         composerController_->fillConfig(composer);
-    composer_->setConfig(std::move(composer));
+}
+
+void GroupChatScreen::afterComposer()
+{
     if (mentions_)
         mentions_->rebuildPicker();
 }
@@ -1087,7 +722,7 @@ QCoro::Task<void> GroupChatScreen::onSendPressed()
     const bool staged = viewModel_->stagedAttachment().has_value();
     if (text.isEmpty() && !staged)
         co_return;
-    if (!groupCanSendMessages(group_)) {
+    if (!groupCanSendMessages(group())) {
         showToast(adminsOnlyText());
         co_return;
     }
@@ -1101,56 +736,22 @@ QCoro::Task<void> GroupChatScreen::onSendPressed()
         if (!name.isEmpty())
             replySenderName = name;
     }
-    const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
     if (staged) {
         // The attachment actions keep the sending flag and clear the composer.
-        if (attachments_) {
-            auto sendingStaged = attachments_->sendStaged(text, mentionAll, mentionIds, replyTo, replySenderName);
+        if (GroupChatAttachmentActions* attachments = attachmentActions()) {
+            auto sendingStaged = attachments->sendStaged(text, mentionAll, mentionIds, replyTo, replySenderName);
             co_await std::move(sendingStaged);
         }
         co_return;
     }
-    sending_ = true;
-    rebuild();
-    bool sent = false;
-    try {
-        auto sendingText = viewModel->sendMessage(mentionAll, mentionIds, replyTo, replySenderName, text);
-        sent = co_await std::move(sendingText);
-    } catch (const std::exception& error) {
-        // A send that threw is one that did not go out.
-        debugLog(QStringLiteral("[GroupChatScreen] send failed: ") + describeError(error));
-        sent = false;
-    } catch (...) {
-        debugLog(QStringLiteral("[GroupChatScreen] send failed: unknown error"));
-        sent = false;
-    }
-    if (!*alive)
-        co_return;
-    sending_ = false;
-    if (sent) {
-        text_->setValue(ComposerValue::withCaret(QString(), 0));
-        replyTo_.reset();
-        replySenderId_.reset();
-        if (scroller_)
-            scroller_->scrollToLatest();
-    } else {
-        ErrorMessageOptions options;
-        options.genericFallback = genericErrorText();
-        const std::optional<QString> message = errorMessageOf(viewModel->lastError(), notSentText(), options);
-        if (message)
-            showToast(*message);
-    }
-    rebuild();
+    const std::shared_ptr<GroupChatViewModel> viewModel = viewModel_;
+    auto sendingText = sendText([viewModel, mentionAll, mentionIds, replyTo, replySenderName, text] {
+        return viewModel->sendMessage(mentionAll, mentionIds, replyTo, replySenderName, text);
+    });
+    co_await std::move(sendingText);
 }
 
 // ---------------------------------------------------------------- reply and edit
-
-void GroupChatScreen::focusComposer()
-{
-    if (composer_ && composer_->textInput())
-        composer_->textInput()->editor()->setFocus(Qt::OtherFocusReason);
-}
 
 void GroupChatScreen::reply(const ChatMessage& message)
 {
@@ -1159,17 +760,7 @@ void GroupChatScreen::reply(const ChatMessage& message)
     // A reply leaves an open edit first, bringing its draft back.
     if (editingMessage())
         leaveEditMode(true);
-    replyTo_ = message;
-    replySenderId_ = message->senderId;
-    rebuild();
-    focusComposer();
-}
-
-void GroupChatScreen::cancelReply()
-{
-    replyTo_.reset();
-    replySenderId_.reset();
-    rebuild();
+    setReply(message, message->senderId);
 }
 
 const std::optional<ChatMessage>& GroupChatScreen::editingMessage() const
@@ -1218,52 +809,25 @@ void GroupChatScreen::leaveEditMode(bool restore)
 
 bool GroupChatScreen::canEdit(const ChatMessage& message) const
 {
-    return actions_ && actions_->canEdit(message);
+    return messageActions() && messageActions()->canEdit(message);
 }
 
 void GroupChatScreen::copyMessageText(const ChatMessage& message)
 {
-    if (actions_)
-        actions_->copyMessageText(message);
+    if (messageActions())
+        messageActions()->copyMessageText(message);
 }
 
 // ---------------------------------------------------------------- panels
 
-void GroupChatScreen::toggleEmoji()
+bool GroupChatScreen::mayOpenEmoji() const
 {
-    if (isLocked() || !groupCanSendMessages(group_))
-        return;
-    if (!emojiOpen_)
-        composer_->textInput()->editor()->clearFocus();
-    emojiOpen_ = !emojiOpen_;
-    attachmentsOpen_ = false;
-    rebuild();
+    return !isLocked() && groupCanSendMessages(group());
 }
 
-void GroupChatScreen::toggleAttachments()
+bool GroupChatScreen::mayOpenAttachments() const
 {
-    if (editingMessage() || isLocked())
-        return;
-    if (!attachmentsOpen_)
-        composer_->textInput()->editor()->clearFocus();
-    attachmentsOpen_ = !attachmentsOpen_;
-    emojiOpen_ = false;
-    rebuild();
-}
-
-void GroupChatScreen::closePanels()
-{
-    if (!emojiOpen_ && !attachmentsOpen_)
-        return;
-    emojiOpen_ = false;
-    attachmentsOpen_ = false;
-    rebuild();
-}
-
-void GroupChatScreen::openMessageOptions(const ChatMessage& message, const QString& rowKey)
-{
-    if (!tornDown_ && actions_)
-        actions_->openMessageOptions(message, rowKey);
+    return !editingMessage() && !isLocked();
 }
 
 // ---------------------------------------------------------------- the menu and back
@@ -1287,9 +851,14 @@ QCoro::Task<void> GroupChatScreen::onMenuAction()
     info.detail = groupDetail_;
     info.wallpaper = wallpaper_;
     const QPointer<GroupChatScreen> self(this);
+    // The record is the detail's already; its running call comes along.
     info.onGroupChanged = [self](GroupConversation group) {
-        if (self && !self->tornDown_)
-            self->takeGroupRecord(std::move(group));
+        if (!self || self->tornDown_)
+            return;
+        if (self->calls_)
+            self->calls_->adoptRecordCall(group->activeCall);
+        self->wasLocked_ = group->lockedAt.has_value();
+        self->rebuild();
     };
     info.onTogglePin = args_.onTogglePin;
     info.onHistoryCleared = [self] {
@@ -1299,9 +868,9 @@ QCoro::Task<void> GroupChatScreen::onMenuAction()
     // The opener's list still shows the group the user just left.
     if (const std::function<QCoro::Task<void>()> refresh = args_.onRefresh)
         info.onLeft = [refresh] { startDetached(refresh(), kTag, QStringLiteral("refreshOpener")); };
-    const QString conversationId = group_->id;
+    const QString conversationId = group()->id;
     const std::shared_ptr<GroupDetailViewModel> detail = groupDetail_;
-    const std::shared_ptr<ChatRepository> chats = services_.chatRepository;
+    const std::shared_ptr<ChatRepository> chats = pageServices_.chatRepository;
     info.openPinnedSheet = [self, conversationId, detail, chats]() -> QCoro::Task<std::optional<QString>> {
         return showPinnedMessagesSheet(self ? self->window() : nullptr, conversationId, detail, chats);
     };
@@ -1327,22 +896,7 @@ void GroupChatScreen::onInfoAnswer(const QString& answer)
             search_->open();
         return;
     }
-    if (scroller_)
-        startTask(
-            [](QPointer<DirectChatScroller> s, QString id) -> QCoro::Task<void> {
-                if (s)
-                    co_await s->scrollToMessage(id);
-            }(scroller_, answer),
-            QStringLiteral("scrollToMessage"));
-}
-
-void GroupChatScreen::takeGroupRecord(GroupConversation group)
-{
-    // The new record replaces the page's; the page keeps its own recent messages.
-    GroupConversation::Changes keep;
-    keep.lastMessages = group_->lastMessages;
-    group_ = group.copyWith(keep);
-    rebuild();
+    scrollToMessageLater(answer);
 }
 
 void GroupChatScreen::clearLocalMessages()
@@ -1358,6 +912,12 @@ bool GroupChatScreen::handleBack()
     if (search_ && search_->handleBack())
         return false;
     return true;
+}
+
+void GroupChatScreen::handleBackGesture()
+{
+    if (handleBack())
+        leave();
 }
 
 void GroupChatScreen::leave()

@@ -6,10 +6,10 @@
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/chat/group_member_for_message.h"
 #include "lib/groups/group_detail_view_model.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "lib/screens/chats/chat/group_chat_mentions.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
-#include "lib/screens/chats/chat/group_message_list.h"
 #include "lib/screens/chats/chat/mention_member_list.h"
 #include "lib/screens/chats/chat/mention_picker_view.h"
 
@@ -38,14 +38,9 @@ int groupOnlineCount(const GroupConversation& group)
 
 // ---------------------------------------------------------------- the page's values
 
-bool GroupChatScreen::searching() const
-{
-    return search_ && search_->active();
-}
-
 int GroupChatScreen::bottomInset() const
 {
-    return services_.metrics ? static_cast<int>(services_.metrics->bottomInset()) : 0;
+    return pageServices_.metrics ? static_cast<int>(pageServices_.metrics->bottomInset()) : 0;
 }
 
 QList<ChatMessage> GroupChatScreen::visibleMessages() const
@@ -62,7 +57,7 @@ QString GroupChatScreen::signedInUserId() const
         if (mine && !mine->isEmpty())
             return *mine;
     }
-    return group_->myUserId.value_or(QString());
+    return group()->myUserId.value_or(QString());
 }
 
 bool GroupChatScreen::isMyUserId(const QString& userId) const
@@ -80,7 +75,7 @@ QString GroupChatScreen::senderDisplayName(const QString& userId) const
     ChatMessage::Fields placeholder;
     placeholder.senderId = userId;
     placeholder.type = QStringLiteral("TEXT");
-    const std::optional<GroupMember> member = groupMemberForMessage(group_, ChatMessage(std::move(placeholder)));
+    const std::optional<GroupMember> member = groupMemberForMessage(group(), ChatMessage(std::move(placeholder)));
     if (!member)
         return {};
     return userDisplayName(member->user);
@@ -96,9 +91,10 @@ QList<UserSummary> GroupChatScreen::knownMembers() const
         seen.insert(user->id);
         known.append(user);
     };
-    for (const GroupMember& member : group_->members)
+    const GroupConversation record = group();
+    for (const GroupMember& member : record->members)
         add(member.user);
-    for (const UserSummary& user : group_->memberUsers)
+    for (const UserSummary& user : record->memberUsers)
         add(user);
     if (mentions_ && mentions_->memberList()) {
         for (const UserSummary& user : mentions_->memberList()->loadedMembers())
@@ -112,11 +108,12 @@ std::optional<QString> GroupChatScreen::typingName() const
     if (!viewModel_ || !viewModel_->typingUserId())
         return std::nullopt;
     const QString typist = *viewModel_->typingUserId();
-    for (const GroupMember& member : group_->members) {
+    const GroupConversation record = group();
+    for (const GroupMember& member : record->members) {
         if (member.user->id == typist)
             return userDisplayName(member.user);
     }
-    for (const UserSummary& user : group_->memberUsers) {
+    for (const UserSummary& user : record->memberUsers) {
         if (user->id == typist)
             return userDisplayName(user);
     }
@@ -139,11 +136,12 @@ std::optional<QString> GroupChatScreen::typingAvatarUrl() const
     if (!viewModel_ || !viewModel_->typingUserId())
         return std::nullopt;
     const QString typist = *viewModel_->typingUserId();
-    for (const GroupMember& member : group_->members) {
+    const GroupConversation record = group();
+    for (const GroupMember& member : record->members) {
         if (member.user->id == typist && !member.user->avatarUrl.isEmpty())
             return member.user->avatarUrl;
     }
-    for (const UserSummary& user : group_->memberUsers) {
+    for (const UserSummary& user : record->memberUsers) {
         if (user->id == typist && !user->avatarUrl.isEmpty())
             return user->avatarUrl;
     }
@@ -154,29 +152,6 @@ std::optional<QString> GroupChatScreen::typingAvatarUrl() const
             return *message->senderAvatarUrl;
     }
     return std::nullopt;
-}
-
-QString GroupChatScreen::messageKeyFor(const QString& messageId)
-{
-    auto found = messageKeys_.constFind(messageId);
-    if (found != messageKeys_.constEnd())
-        return *found;
-    // The list lays an entry out under its message id.
-    messageKeys_.insert(messageId, messageId);
-    return messageId;
-}
-
-void GroupChatScreen::forgetHiddenKeys()
-{
-    QSet<QString> shown;
-    for (const ChatMessage& message : visibleMessages())
-        shown.insert(message->id);
-    for (auto it = messageKeys_.begin(); it != messageKeys_.end();) {
-        if (shown.contains(it.key()))
-            ++it;
-        else
-            it = messageKeys_.erase(it);
-    }
 }
 
 }  // namespace quillo

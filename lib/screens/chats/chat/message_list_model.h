@@ -72,7 +72,6 @@ struct MessageListInputs {
     std::function<void(const ChatMessage&)> onOpenHit;
     std::function<QCoro::Task<void>(ChatMessage)> onOpenQuoted;
     std::function<void(const ChatMessage&, std::optional<QString> emoji)> onShowReactions;
-    std::function<void(const ChatMessage&)> onOpenAttachment;
     // A pin event's View: the pinned message's id.
     std::function<void(const QString& messageId)> onJumpToMessage;
     std::function<void(const ChatMessage&)> onDeleteFailed;

@@ -40,8 +40,9 @@ struct MessageListSpacing {
     int newerSpinnerGap = 12;
 };
 
-// The direct chat's message list: one scrolling view over MessageListModel
-// that paints every entry through the row factory, never a widget per
+// A chat's message list, the direct and the group chat's alike (their rows
+// come from the row factory the page hands in): one scrolling view over
+// MessageListModel that paints every entry through the row factory, never a widget per
 // message. Heights are cached per row and width, the rows of the viewport
 // are found by binary search over the row bottoms, and only rows within
 // about four screens of the viewport keep their laid-out parts (and their

@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -378,16 +377,6 @@ void ChatBackgroundPreviewPage::leave()
     if (busy())
         return;
     popPageWith(this, QVariant());
-}
-
-void ChatBackgroundPreviewPage::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        leave();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace quillo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/app/widgets/app_router.h"
 #include "lib/settings/wallpapers/conversation_wallpaper_controller.h"
 
 #include <QWidget>
@@ -67,11 +68,11 @@ private:
 
 // The preview of one background (none: the default) over the sample chat,
 // with the bar to set it. While the controller is busy the page cannot be
-// left (back button, Escape) and the bar's buttons are disabled. While an
+// left (back button, back gesture) and the bar's buttons are disabled. While an
 // organization background is set the page is empty and closes itself with
 // accessChanged. Its result: a ChatWallpaperChangeOutcome or none.
 // Log tag "[ChatBackgroundPreviewPage]".
-class ChatBackgroundPreviewPage : public QWidget {
+class ChatBackgroundPreviewPage : public QWidget, public PageBackHandler {
     Q_OBJECT
 public:
     ChatBackgroundPreviewPage(std::shared_ptr<ConversationWallpaperController> controller,
@@ -88,11 +89,9 @@ public:
 
     // The bar's "Set" / "Restore".
     void confirm();
-    // Back, Escape, "Cancel": closes without a result unless busy.
+    // Back, the back gesture, "Cancel": closes without a result unless busy.
     void leave();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void handleBackGesture() override { leave(); }
 
 private:
     void onControllerChanged();

@@ -8,8 +8,8 @@
 #include "lib/app/window_metrics_source.h"
 #include "lib/base/detached_task.h"
 #include "lib/chat/message_height_estimate.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/chat_symbols.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
 #include "lib/screens/chats/chat/jump_loading_banner.h"
 #include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
@@ -70,14 +70,14 @@ struct Host {
     {
         view.resize(1280, 720);
         view.show();
-        DirectChatScrollerConfig config;
+        ChatScrollerConfig config;
         config.list = &view;
         config.viewModel = vm;
         config.metrics = metrics;
         config.frames = frames;
         config.clock = clock;
         config.rebuild = [this] { rebuild(); };
-        scroller = std::make_unique<DirectChatScroller>(config);
+        scroller = std::make_unique<ChatScroller>(config);
         QObject::connect(vm.get(), &ViewModelBase::changed, scroller.get(), [this] {
             rebuild();
             scroller->onViewModelChanged();
@@ -125,7 +125,7 @@ struct Host {
     std::shared_ptr<ManualAnimationClock> frames = std::make_shared<ManualAnimationClock>();
     MessageListModel model;
     MessageListView view;
-    std::unique_ptr<DirectChatScroller> scroller;
+    std::unique_ptr<ChatScroller> scroller;
 };
 
 class DirectChatScrollerTest : public TwoClientChatTest {

@@ -11,12 +11,12 @@
 #include "lib/app/widgets/dialog_overlay.h"
 #include "lib/base/detached_task.h"
 #include "lib/screens/chats/chat/chat_composer.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "lib/screens/chats/chat/chat_symbols.h"
 #include "lib/screens/chats/chat/conversation_top_bar.h"
 #include "lib/screens/chats/chat/direct_chat_peer_actions.h"
 #include "lib/screens/chats/chat/direct_chat_screen.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
-#include "lib/screens/chats/chat/direct_chat_search.h"
 #include "lib/screens/chats/chat/jump_to_latest_button.h"
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
@@ -270,7 +270,7 @@ TEST_F(DirectChatSearchTest, OpeningAResultClosesTheSearchAndScrollsToItInTheWin
         ASSERT_TRUE(waitUntil([&] { return page->scroller()->highlightedMessageId() == ids[c.index]; }, kLong))
             << c.query;
         // The highlight ends on the manual clock; with it the scroll.
-        clock.advance(std::chrono::milliseconds(DirectChatScroller::kHighlightMs));
+        clock.advance(std::chrono::milliseconds(ChatScroller::kHighlightMs));
         settle();
         if (c.inWindow) {
             EXPECT_EQ(pageRequests(), asked) << "no request for a message in the window";
@@ -306,7 +306,7 @@ TEST_F(DirectChatSearchTest, AChatOpenedOnAMessageOpensItAsAResult)
     // Its scroll holds the highlight until the manual clock moves on.
     open(std::move(routeArgs), false);
     ASSERT_TRUE(waitUntil([&] { return page->scroller()->highlightedMessageId() == ids[8]; }, kLong));
-    clock.advance(std::chrono::milliseconds(DirectChatScroller::kHighlightMs));
+    clock.advance(std::chrono::milliseconds(ChatScroller::kHighlightMs));
     settle();
     EXPECT_FALSE(page->search()->active());
     EXPECT_TRUE(page->viewModel()->hasMessage(ids[8]));

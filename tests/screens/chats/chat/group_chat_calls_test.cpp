@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <deque>
+#include <stdexcept>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -206,7 +207,7 @@ protected:
         return page;
     }
     GroupChatCalls* calls() const { return page->calls(); }
-    const std::optional<ActiveCallSummary>& shownCall() const { return page->group()->activeCall; }
+    const std::optional<ActiveCallSummary>& shownCall() const { return calls()->shownCall(); }
     bool callBannerShown() const { return calls()->callBanner() && calls()->callBanner()->isVisible(); }
     bool meetingBannerShown() const { return calls()->meetingBanner() && calls()->meetingBanner()->isVisible(); }
     // Waits for the event to land: a refresh of the participants or the call.
@@ -683,6 +684,40 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
     EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
 }
 
+TEST_F(GroupChatCallsTest, AJoinThatThrowsClearsTheJoiningFlagAndTheNextJoinOpensTheRoom)
+{
+    const QString id = addGroup();
+    const QString meetingId = seed({{"meetings", QJsonArray{QJsonObject{{"conversationId", id}}}}})
+                                  .value("meetings")
+                                  .toArray()
+                                  .first()
+                                  .toString();
+    openPage(id);
+    ASSERT_TRUE(meetingBannerShown());
+    // The room page fails to open once: the join throws after the server took it.
+    bool failedOnce = false;
+    setVoiceMeetingRoomOpener([this, &failedOnce](std::shared_ptr<VoiceMeeting> meeting) {
+        if (!failedOnce) {
+            failedOnce = true;
+            throw std::runtime_error("the room page could not be built");
+        }
+        rooms << meeting;
+    });
+    EXPECT_THROW(runTask(calls()->requestJoinMeeting(QStringLiteral("card-3")), kLong), std::runtime_error);
+    EXPECT_TRUE(failedOnce);
+    EXPECT_FALSE(calls()->joiningMeeting());
+    EXPECT_FALSE(calls()->joiningMessageId().has_value());
+    EXPECT_FALSE(calls()->meetingEventScreen(true).joiningMeeting) << "no card stays busy";
+    EXPECT_TRUE(calls()->meetingBanner()->actionButton()->isEnabled());
+
+    // The next Join works: the banner's opens the room.
+    calls()->meetingBanner()->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return rooms.size() == 1; }, kLong));
+    settle();
+    EXPECT_EQ(rooms.first()->meetingId(), meetingId);
+    EXPECT_FALSE(calls()->joiningMeeting());
+}
+
 TEST_F(GroupChatCallsTest, AMembersJoinWaitsForApprovalAndTheApprovalIsToasted)
 {
     // Bob owns this group: Alice, whose page it is, is a member.
@@ -748,7 +783,6 @@ TEST_F(GroupChatCallsTest, TheRoomOpensOnlyWhileTheChatIsTheCurrentRoute)
     GroupChatCallsHost host;
     host.page = window.get();
     host.group = [detail] { return detail->group(); };
-    host.setGroup = [](GroupConversation) {};
     host.isCurrentRoute = [&current] { return current; };
     host.rebuild = [] {};
     GroupChatCallsServices callServices;
@@ -772,10 +806,9 @@ TEST_F(GroupChatCallsTest, TheRoomOpensOnlyWhileTheChatIsTheCurrentRoute)
     // Without the chat's callback the controller stream opens it, under the
     // same rule.
     chatCalls->dispose();
-    auto* streamOnly =
-        new GroupChatCalls(GroupChatCallsHost{window.get(), [detail] { return detail->group(); },
-                                              [](GroupConversation) {}, [&current] { return current; }, [] {}},
-                           detail, nullptr, GroupChatCallsServices{});
+    auto* streamOnly = new GroupChatCalls(GroupChatCallsHost{window.get(), [detail] { return detail->group(); },
+                                                             std::nullopt, [&current] { return current; }, [] {}},
+                                          detail, nullptr, GroupChatCallsServices{});
     detail->setMeetingCallback(nullptr);
     current = false;
     detail->showMeetingRoom();

@@ -13,7 +13,7 @@
 #include "lib/base/app_state.h"
 #include "lib/screens/chats/chat/forward_picker.h"
 #include "lib/screens/chats/chat/group_chat_message_actions.h"
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
 #include "lib/screens/chats/chat/message_options_layout.h"

@@ -8,7 +8,7 @@
 // animation clock and the highlight's timer runs on the manual clock.
 #include "lib/app/window_metrics_source.h"
 #include "lib/base/detached_task.h"
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 #include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
@@ -55,16 +55,16 @@ QString longText(int n)
 // page's own filter is not what these tests are about), the scroller has the
 // group's rules, and the composer's focus is the test's.
 struct GroupHost {
-    GroupHost(std::shared_ptr<GroupChatViewModel> chat, Clock* clock, ChatScrollTwin twin = ChatScrollTwin::Group,
+    GroupHost(std::shared_ptr<GroupChatViewModel> chat, Clock* clock, ChatScrollRules rules = ChatScrollRules::group(),
               WindowMetricsSource* metrics = nullptr)
         : vm(std::move(chat)), view(&model, messageBubbleRow, frames)
     {
         view.resize(1280, 720);
         view.show();
-        DirectChatScrollerConfig config;
+        ChatScrollerConfig config;
         config.list = &view;
         config.viewModel = vm;
-        config.twin = twin;
+        config.rules = rules;
         config.metrics = metrics;
         config.frames = frames;
         config.clock = clock;
@@ -78,7 +78,7 @@ struct GroupHost {
                 newestSeen << newest->content;
         };
         config.rebuild = [this] { rebuild(); };
-        scroller = std::make_unique<DirectChatScroller>(config);
+        scroller = std::make_unique<ChatScroller>(config);
         QObject::connect(vm.get(), &ViewModelBase::changed, scroller.get(), [this] {
             rebuild();
             scroller->onViewModelChanged();
@@ -126,7 +126,7 @@ struct GroupHost {
     std::shared_ptr<ManualAnimationClock> frames = std::make_shared<ManualAnimationClock>();
     MessageListModel model;
     MessageListView view;
-    std::unique_ptr<DirectChatScroller> scroller;
+    std::unique_ptr<ChatScroller> scroller;
     bool composerFocused = false;
     bool searching = false;
     QStringList newestSeen;
@@ -234,16 +234,16 @@ TEST_F(GroupChatScrollerTest, AJumpHighlightsOnlyAMessageThatKeptItsPlaceInTheSh
     auto aliceChat = openGroup(*alice, id);
     struct Case {
         const char* what;
-        ChatScrollTwin twin;
+        ChatScrollRules rules;
         bool olderPageMeanwhile;
         bool highlighted;
     } cases[] = {
-        {"group, nothing moved", ChatScrollTwin::Group, false, true},
-        {"group, an older page arrived during the scroll", ChatScrollTwin::Group, true, false},
-        {"direct rules highlight whatever moved", ChatScrollTwin::Direct, true, true},
+        {"group, nothing moved", ChatScrollRules::group(), false, true},
+        {"group, an older page arrived during the scroll", ChatScrollRules::group(), true, false},
+        {"direct rules highlight whatever moved", ChatScrollRules::direct(), true, true},
     };
     for (const Case& c : cases) {
-        GroupHost host(aliceChat, &clock, c.twin);
+        GroupHost host(aliceChat, &clock, c.rules);
         const QString target = aliceChat->messages()[aliceChat->messages().size() - 3]->id;
         auto shown = std::make_shared<std::optional<bool>>();
         auto jump = into(host.scroller->scrollToMessage(target), shown);
@@ -277,7 +277,7 @@ TEST_F(GroupChatScrollerTest, TheKeyboardScrollsToTheNewestOnlyWhileTheComposerH
     const QString id = longGroup(30);
     auto aliceChat = openGroup(*alice, id);
     WindowMetricsSource metrics;
-    GroupHost host(aliceChat, &clock, ChatScrollTwin::Group, &metrics);
+    GroupHost host(aliceChat, &clock, ChatScrollRules::group(), &metrics);
     struct Case {
         bool focused;
         qint64 expected;

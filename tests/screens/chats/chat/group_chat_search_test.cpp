@@ -5,7 +5,7 @@
 // keeps the search open while the result's neighbours load.
 #include "lib/app/app_localizations.h"
 #include "lib/base/detached_task.h"
-#include "lib/screens/chats/chat/group_chat_search.h"
+#include "lib/screens/chats/chat/chat_search.h"
 #include "tests/chat/chat_clients.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -55,14 +55,14 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !vm->loading() && vm->myUserId(); }, kLong));
         settle();
 
-        GroupChatSearchHost host;
+        ChatSearchHost host;
         host.viewModel = vm;
         host.rebuild = [this] { ++rebuilds; };
         host.clearField = [this] { ++fieldClears; };
         host.scrollToMessage = [this](QString messageId) { return scrollTo(std::move(messageId), this); };
         host.nextFrame = [this] { return waitFrame(this); };
         host.clock = &clock;
-        search = std::make_unique<GroupChatSearch>(std::move(host));
+        search = std::make_unique<ChatSearch>(std::move(host), ChatSearchRules::group());
 
         QStringList ids;
         for (const QJsonValue& m : world.storedMessages(conversationId))
@@ -110,7 +110,7 @@ protected:
 
     QString conversationId;
     std::shared_ptr<GroupChatViewModel> vm;
-    std::unique_ptr<GroupChatSearch> search;
+    std::unique_ptr<ChatSearch> search;
     RecordingToasts toasts;
     int rebuilds = 0;
     int fieldClears = 0;

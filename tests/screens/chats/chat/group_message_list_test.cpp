@@ -10,7 +10,7 @@
 #include "lib/base/clock.h"
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/messages/views/message_bubble.h"
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 #include "lib/screens/chats/chat/message_list_model.h"
 #include "lib/screens/chats/chat/message_list_view.h"
 #include "lib/screens/chats/chat/older_messages_footer.h"

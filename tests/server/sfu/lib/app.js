@@ -75,6 +75,8 @@ function createSfu({ apiKey, apiSecret, departureTimeoutMs = 3000, log = () => {
         const client = clientInfoOf(url);
         log(`signal ${grant.identity} ${grant.room} ${url.search.replace(/access_token=[^&]*/, 'access_token=…')}`);
         if (url.searchParams.get('reconnect') === '1') {
+            registry.refusedResumes += 1;
+            log(`resume of ${grant.identity} refused: full reconnect asked`);
             refuseResume(ws);
             return;
         }

@@ -79,7 +79,10 @@ function findParticipant(registry, body) {
 }
 
 const ACTIONS = {
-    'GET rooms': (registry) => ({ rooms: [...registry.rooms.values()].map((room) => room.snapshot()) }),
+    'GET rooms': (registry) => ({
+        rooms: [...registry.rooms.values()].map((room) => room.snapshot()),
+        refusedResumes: registry.refusedResumes,
+    }),
     'POST participant/permission': (registry, body) => {
         const { participant } = findParticipant(registry, body);
         if (typeof body.canPublish !== 'boolean') throw new ControlError(400, 'canPublish must be a boolean');

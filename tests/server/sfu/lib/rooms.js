@@ -549,6 +549,8 @@ class Registry {
     constructor({ departureTimeoutMs = 3000 } = {}) {
         this.rooms = new Map();
         this.departureTimeoutMs = departureTimeoutMs;
+        // Resumes answered with a full-reconnect leave since the start.
+        this.refusedResumes = 0;
     }
 
     room(name, { create = false } = {}) {

@@ -56,9 +56,11 @@ function token(config, claims) {
     return mintSfuToken(config, { name: claims.identity, ...claims });
 }
 
-// A connected SDK room; `t.after` disconnects it.
-async function join(t, config, claims) {
+// A connected SDK room; `t.after` disconnects it. `listen` sees the room
+// before it connects, for events that come with the join.
+async function join(t, config, claims, listen = () => {}) {
     const room = new rtc.Room();
+    listen(room);
     t.after(() => room.disconnect().catch(() => {}));
     const started = performance.now();
     await room.connect(config.url, token(config, claims), CONNECT_OPTIONS);

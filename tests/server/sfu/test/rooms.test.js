@@ -51,8 +51,14 @@ test('a join into an empty room connects before any track; a later joiner hears 
     assert.ok(Math.abs(result.meanAbs - 5093) <= 509, `mean |sample| ${result.meanAbs}`);
     assert.ok(Math.abs(result.frequency - 440) <= 5, `${result.frequency} Hz`);
 
-    const bytes = (await participantsOf(room)).find((p) => p.identity === 'alice').tracks[0];
-    assert.ok(bytes.bytesIn > 0 && bytes.subscribers[0].identity === 'bob' && bytes.subscribers[0].bytesOut > 0);
+    // Forwarded to Bob only: a publisher never receives its own track.
+    const forwarded = (await participantsOf(room)).find((p) => p.identity === 'alice').tracks[0];
+    assert.ok(forwarded.bytesIn > 0);
+    assert.deepEqual(
+        forwarded.subscribers.map((s) => s.identity),
+        ['bob'],
+    );
+    assert.ok(forwarded.subscribers[0].bytesOut > 0);
 });
 
 test('the signalling query the SDK sends', async (t) => {
@@ -157,6 +163,7 @@ test('a dropped socket: the others see the participant leave and come back after
     const reconnected = h.waitFor(alice, RoomEvent.Reconnected, { ms: 15000 });
     const left = h.waitFor(bob, RoomEvent.ParticipantDisconnected, { accept: (p) => p.identity === 'alice', ms: 15000 });
     const back = h.waitFor(bob, RoomEvent.ParticipantConnected, { accept: (p) => p.identity === 'alice', ms: 15000 });
+    const { refusedResumes } = await sfu.control.rooms();
     await sfu.control.dropSocket(room, 'alice');
     await reconnecting;
     await left;
@@ -164,12 +171,16 @@ test('a dropped socket: the others see the participant leave and come back after
     await back;
     assert.ok(bob.remoteParticipants.has('alice'));
     assert.equal((await participantsOf(room)).filter((p) => p.identity === 'alice').length, 1);
+    assert.ok((await sfu.control.rooms()).refusedResumes > refusedResumes, 'the SDK tried a resume first');
 });
 
-test('active speakers follow the audio level; control can force them', async (t) => {
+test('active speakers follow the audio level; control can force them and the connection quality', async (t) => {
     const room = h.uniqueRoom('speakers');
     const alice = await h.join(t, sfu.config, { identity: 'alice', room });
-    const bob = await h.join(t, sfu.config, { identity: 'bob', room });
+    const qualities = [];
+    const bob = await h.join(t, sfu.config, { identity: 'bob', room }, (joining) =>
+        joining.on(RoomEvent.ConnectionQualityChanged, (q, p) => qualities.push(`${p.identity} ${rtc.ConnectionQuality[q]}`)),
+    );
     const speaking = h.waitFor(bob, RoomEvent.ActiveSpeakersChanged, { accept: (list) => list.length > 0, ms: 5000 });
     const silent = await h.publishTone(bob, { frequency: 0 });
     t.after(() => silent.stop());
@@ -188,6 +199,7 @@ test('active speakers follow the audio level; control can force them', async (t)
         list.map((p) => p.identity),
         ['bob'],
     );
+    assert.ok(qualities.includes('alice QUALITY_EXCELLENT'), qualities.join(', '));
     const quality = h.waitFor(bob, RoomEvent.ConnectionQualityChanged, { accept: (q, p) => p.identity === 'alice' });
     await sfu.control.setConnectionQuality(room, 'alice', 'POOR');
     const [value] = await quality;

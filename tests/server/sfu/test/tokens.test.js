@@ -90,7 +90,7 @@ test('the SDK fails with the 401 of a refused token', async () => {
     );
     await room.disconnect().catch(() => {});
     assert.ok(error instanceof Error);
-    assert.match(String(error.message), /401|nauthori[sz]ed|invalid token signature/i);
+    assert.match(String(error.message), /401 Unauthorized.*invalid token signature/);
 });
 
 test('tokens of the reference server and of the server SDK with the same claims both join', async (t) => {

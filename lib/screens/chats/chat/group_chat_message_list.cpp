@@ -1,4 +1,4 @@
-#include "lib/screens/chats/chat/group_message_list.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 
 #include "lib/app/app_localizations.h"
 #include "lib/chat/group_chat_view_model.h"

@@ -1,4 +1,4 @@
-#include "lib/screens/chats/chat/direct_chat_scroller.h"
+#include "lib/screens/chats/chat/chat_scroller.h"
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
@@ -20,7 +20,7 @@ namespace quillo {
 
 namespace {
 
-const QString kTag = QStringLiteral("DirectChatScroller");
+const QString kTag = QStringLiteral("ChatScroller");
 
 int indexOfMessage(const QList<ChatMessage>& messages, const QString& id)
 {
@@ -39,24 +39,24 @@ double scrollCurve(double t)
 
 }  // namespace
 
-DirectChatScroller::DirectChatScroller(DirectChatScrollerConfig config, QObject* parent)
+ChatScroller::ChatScroller(ChatScrollerConfig config, QObject* parent)
     : QObject(parent), config_(std::move(config)), list_(config_.list), tracker_(new ScrollEdgeTracker(this)),
       pager_(new OlderMessagesPager(this))
 {
     if (config_.frames)
-        connect(config_.frames.get(), &AnimationClock::tick, this, &DirectChatScroller::onFrameTick);
+        connect(config_.frames.get(), &AnimationClock::tick, this, &ChatScroller::onFrameTick);
     if (list_) {
-        connect(list_, &MessageListView::scrolled, this, &DirectChatScroller::onScroll);
+        connect(list_, &MessageListView::scrolled, this, &ChatScroller::onScroll);
         viewport_ = list_->viewport();
         viewport_->installEventFilter(this);
         // Presses, drags and keys on the bar; never the list's own setValue.
-        connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &DirectChatScroller::onUserDragStart);
+        connect(list_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &ChatScroller::onUserDragStart);
     }
     if (config_.metrics)
-        connect(config_.metrics, &WindowMetricsSource::metricsChanged, this, &DirectChatScroller::onMetricsChanged);
+        connect(config_.metrics, &WindowMetricsSource::metricsChanged, this, &ChatScroller::onMetricsChanged);
 }
 
-DirectChatScroller::~DirectChatScroller()
+ChatScroller::~ChatScroller()
 {
     *alive_ = false;
     if (holdingFrames_ && config_.frames)
@@ -71,7 +71,7 @@ DirectChatScroller::~DirectChatScroller()
         wait.done.complete();
 }
 
-void DirectChatScroller::dispose()
+void ChatScroller::dispose()
 {
     if (disposed_)
         return;
@@ -89,7 +89,7 @@ void DirectChatScroller::dispose()
     pager_->dispose();
 }
 
-bool DirectChatScroller::eventFilter(QObject* watched, QEvent* event)
+bool ChatScroller::eventFilter(QObject* watched, QEvent* event)
 {
     // Compared by the viewport's own pointer: while the list is being
     // destroyed its viewport still sends events, and the list is no longer
@@ -101,7 +101,7 @@ bool DirectChatScroller::eventFilter(QObject* watched, QEvent* event)
 
 // ---- waits ----
 
-QCoro::Task<bool> DirectChatScroller::nextFrame()
+QCoro::Task<bool> ChatScroller::nextFrame()
 {
     const Alive alive = alive_;
     if (disposed_ || !config_.frames)
@@ -119,7 +119,7 @@ QCoro::Task<bool> DirectChatScroller::nextFrame()
     co_return !disposed_;
 }
 
-void DirectChatScroller::onFrameTick()
+void ChatScroller::onFrameTick()
 {
     if (frameWaits_.empty())
         return;
@@ -135,7 +135,7 @@ void DirectChatScroller::onFrameTick()
     }
 }
 
-QCoro::Task<bool> DirectChatScroller::waitMs(int ms)
+QCoro::Task<bool> ChatScroller::waitMs(int ms)
 {
     const Alive alive = alive_;
     if (disposed_)
@@ -157,7 +157,7 @@ QCoro::Task<bool> DirectChatScroller::waitMs(int ms)
     co_return !disposed_;
 }
 
-QCoro::Task<bool> DirectChatScroller::animateTo(qint64 target, int durationMs, int generation)
+QCoro::Task<bool> ChatScroller::animateTo(qint64 target, int durationMs, int generation)
 {
     const Alive alive = alive_;
     if (!hasPosition() || !current(generation))
@@ -181,41 +181,41 @@ QCoro::Task<bool> DirectChatScroller::animateTo(qint64 target, int durationMs, i
 
 // ---- state ----
 
-bool DirectChatScroller::hasPosition() const
+bool ChatScroller::hasPosition() const
 {
     return list_ && !disposed_;
 }
 
-qint64 DirectChatScroller::offset() const
+qint64 ChatScroller::offset() const
 {
     return list_ ? list_->offset() : 0;
 }
 
-int DirectChatScroller::viewportHeight() const
+int ChatScroller::viewportHeight() const
 {
     return list_ ? list_->viewport()->height() : 0;
 }
 
-bool DirectChatScroller::searching() const
+bool ChatScroller::searching() const
 {
     return config_.isSearching && config_.isSearching();
 }
 
-QList<ChatMessage> DirectChatScroller::shown() const
+QList<ChatMessage> ChatScroller::shown() const
 {
     if (config_.shownMessages)
         return config_.shownMessages();
     return config_.viewModel->messages();
 }
 
-void DirectChatScroller::claimScroll(int generation, bool jump)
+void ChatScroller::claimScroll(int generation, bool jump)
 {
     ownerGeneration_ = generation;
     programmaticScroll_ = true;
     jumpInProgress_ = jump;
 }
 
-void DirectChatScroller::finishScroll(int generation)
+void ChatScroller::finishScroll(int generation)
 {
     if (!current(generation) || ownerGeneration_ != generation)
         return;
@@ -225,7 +225,7 @@ void DirectChatScroller::finishScroll(int generation)
         doRebuild();
 }
 
-void DirectChatScroller::doRebuild()
+void ChatScroller::doRebuild()
 {
     if (config_.rebuild && !disposed_)
         config_.rebuild();
@@ -233,14 +233,14 @@ void DirectChatScroller::doRebuild()
 
 // ---- paging ----
 
-QCoro::Task<void> DirectChatScroller::loadOlderPage()
+QCoro::Task<void> ChatScroller::loadOlderPage()
 {
     QPointer<OlderMessagesPager> pager = pager_;
     QCoro::Task<void> loading = pager->loadOlder([this] { return loadOlderKeepingPosition(); });
     co_await std::move(loading);
 }
 
-QCoro::Task<int> DirectChatScroller::loadOlderKeepingPosition()
+QCoro::Task<int> ChatScroller::loadOlderKeepingPosition()
 {
     const Alive alive = alive_;
     const std::shared_ptr<ChatSessionViewModel> viewModel = config_.viewModel;
@@ -262,7 +262,7 @@ QCoro::Task<int> DirectChatScroller::loadOlderKeepingPosition()
     // The direct chat holds only a reader who was at the oldest edge where
     // they were, anyone else keeps wherever they scrolled meanwhile; the
     // group holds every reader.
-    const bool held = isGroup() || before >= maxBefore - 1;
+    const bool held = config_.rules.olderPageHoldsEveryReader || before >= maxBefore - 1;
     if (held && list_->offset() < before)
         list_->setOffset(std::clamp<qint64>(before, 0, list_->maxOffset()));
     co_return count;
@@ -270,7 +270,7 @@ QCoro::Task<int> DirectChatScroller::loadOlderKeepingPosition()
 
 // ---- the newest message ----
 
-QCoro::Task<void> DirectChatScroller::goToLatest()
+QCoro::Task<void> ChatScroller::goToLatest()
 {
     if (goToLatestRunning_ || tracker_->loadingLatest() || !hasPosition())
         co_return;
@@ -339,7 +339,7 @@ QCoro::Task<void> DirectChatScroller::goToLatest()
         std::rethrow_exception(failure);
 }
 
-void DirectChatScroller::scrollToLatest()
+void ChatScroller::scrollToLatest()
 {
     if (!hasPosition())
         return;
@@ -353,7 +353,7 @@ void DirectChatScroller::scrollToLatest()
     startDetached(settleAfterLayout(generation, 0), kTag, QStringLiteral("settleAfterLayout"));
 }
 
-QCoro::Task<void> DirectChatScroller::settleAfterLayout(int generation, int frames)
+QCoro::Task<void> ChatScroller::settleAfterLayout(int generation, int frames)
 {
     const Alive alive = alive_;
     // Rows measured after the jump can push the newest message off the
@@ -374,7 +374,7 @@ QCoro::Task<void> DirectChatScroller::settleAfterLayout(int generation, int fram
     doRebuild();
 }
 
-QCoro::Task<void> DirectChatScroller::animateToNewest()
+QCoro::Task<void> ChatScroller::animateToNewest()
 {
     if (!hasPosition() || tracker_->historyMode())
         co_return;
@@ -396,7 +396,7 @@ QCoro::Task<void> DirectChatScroller::animateToNewest()
 
 // ---- jumps ----
 
-QCoro::Task<bool> DirectChatScroller::scrollToMessage(QString messageId, bool showLoadingBanner)
+QCoro::Task<bool> ChatScroller::scrollToMessage(QString messageId, bool showLoadingBanner)
 {
     if (messageId.isEmpty() || disposed_)
         co_return false;
@@ -477,7 +477,7 @@ QCoro::Task<bool> DirectChatScroller::scrollToMessage(QString messageId, bool sh
     co_return result;
 }
 
-QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int generation)
+QCoro::Task<void> ChatScroller::animateToMessage(QString messageId, int generation)
 {
     if (!hasPosition())
         co_return;
@@ -570,7 +570,7 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
 
     // In the group a message that moved in the shown list meanwhile (rows
     // came or went around it) is not the one the reader is looking at.
-    if (isGroup() && indexOfMessage(shown(), messageId) != index)
+    if (config_.rules.highlightOnlyUnmoved && indexOfMessage(shown(), messageId) != index)
         co_return;
     highlightedMessageId_ = messageId;
     doRebuild();
@@ -587,7 +587,7 @@ QCoro::Task<void> DirectChatScroller::animateToMessage(QString messageId, int ge
     }
 }
 
-QCoro::Task<void> DirectChatScroller::openQuotedMessage(ChatMessage message)
+QCoro::Task<void> ChatScroller::openQuotedMessage(ChatMessage message)
 {
     const Alive alive = alive_;
     const QString replyToId = message->replyToId.value_or(QString());
@@ -603,14 +603,14 @@ QCoro::Task<void> DirectChatScroller::openQuotedMessage(ChatMessage message)
     showToast(texts.pick("原始消息已不可用", "The original message is no longer available"));
 }
 
-QCoro::Task<bool> DirectChatScroller::openPinnedMessage(QString messageId)
+QCoro::Task<bool> ChatScroller::openPinnedMessage(QString messageId)
 {
     QCoro::Task<bool> scrolling = scrollToMessage(std::move(messageId), true);
     const bool shown = co_await std::move(scrolling);
     co_return shown;
 }
 
-void DirectChatScroller::cancelJump()
+void ChatScroller::cancelJump()
 {
     pager_->cancelJump();
     // The running jump stops at its next step; with it go its flags.
@@ -620,7 +620,7 @@ void DirectChatScroller::cancelJump()
 
 // ---- listeners ----
 
-void DirectChatScroller::onScroll()
+void ChatScroller::onScroll()
 {
     if (!hasPosition())
         return;
@@ -642,17 +642,17 @@ void DirectChatScroller::onScroll()
         startDetached(config_.viewModel->loadNewerMessages(), kTag, QStringLiteral("loadNewerMessages"));
 }
 
-void DirectChatScroller::onMetricsChanged()
+void ChatScroller::onMetricsChanged()
 {
     if (!config_.metrics || tracker_->historyMode() || config_.metrics->bottomInset() <= 0)
         return;
     // The group's keyboard is its composer's only.
-    if (isGroup() && !(config_.composerHasFocus && config_.composerHasFocus()))
+    if (config_.rules.keyboardNeedsComposerFocus && !(config_.composerHasFocus && config_.composerHasFocus()))
         return;
     scrollToLatest();
 }
 
-void DirectChatScroller::onUserDragStart()
+void ChatScroller::onUserDragStart()
 {
     if (!goToLatestRunning_)
         return;
@@ -660,7 +660,7 @@ void DirectChatScroller::onUserDragStart()
     ++scrollGeneration_;
 }
 
-qint64 DirectChatScroller::distanceBeforeArrival(const QString& previousNewestId, const QString& newestId) const
+qint64 ChatScroller::distanceBeforeArrival(const QString& previousNewestId, const QString& newestId) const
 {
     if (!hasPosition())
         return 0;
@@ -677,12 +677,12 @@ qint64 DirectChatScroller::distanceBeforeArrival(const QString& previousNewestId
     return std::max<qint64>(0, at);
 }
 
-void DirectChatScroller::reportUploadFailure()
+void ChatScroller::reportUploadFailure()
 {
     const AppLocalizations texts = appTextsOf(list_);
     const QString fallback = texts.pick("文件上传失败", "Failed to upload file");
     const std::exception_ptr error = config_.viewModel->lastUploadError();
-    if (!isGroup()) {
+    if (!config_.rules.quietAfterShownUploadError) {
         showToast(errorMessageOfException(error, fallback).value_or(fallback));
         return;
     }
@@ -695,7 +695,7 @@ void DirectChatScroller::reportUploadFailure()
         showToast(*text);
 }
 
-void DirectChatScroller::onViewModelChanged()
+void ChatScroller::onViewModelChanged()
 {
     if (disposed_)
         return;
@@ -715,7 +715,8 @@ void DirectChatScroller::onViewModelChanged()
     // results, so the window behind them is followed instead.
     // Read only through const access: the list is shared with the view
     // model and must not be copied on every change.
-    const QList<ChatMessage> messages = isGroup() && !searching() ? shown() : viewModel->messages();
+    const QList<ChatMessage> messages =
+        config_.rules.followsShownList && !searching() ? shown() : viewModel->messages();
     std::optional<QString> newestId;
     if (!messages.isEmpty() && !messages.constLast()->id.isEmpty())
         newestId = messages.constLast()->id;
@@ -729,22 +730,22 @@ void DirectChatScroller::onViewModelChanged()
         return;
     const ChatMessage& newest = messages.constLast();
     const bool system = newest->type == QLatin1String("SYSTEM");
-    if (isGroup() && config_.onNewestChanged) {
+    if (config_.onNewestChanged) {
         config_.onNewestChanged(newest);
         if (disposed_)
             return;
     }
     // In the direct chat a SYSTEM message never moves the list; in the group
     // only one of the user's own is exempt from going to the latest messages.
-    if (jumpInProgress() || (!isGroup() && system))
+    if (jumpInProgress() || (!config_.rules.ownNewestAlwaysWins && system))
         return;
     std::optional<QString> me = viewModel->myUserId();
-    if ((!me || me->isEmpty()) && isGroup() && config_.signedInUserId)
+    if ((!me || me->isEmpty()) && config_.signedInUserId)
         me = config_.signedInUserId();
     const bool own = me && !me->isEmpty() ? newest->senderId == *me : newest->isMine;
     const bool grew = count > previousCount;
     const qint64 away = distanceBeforeArrival(*previousId, *newestId);
-    if (isGroup() && own) {
+    if (config_.rules.ownNewestAlwaysWins && own) {
         tracker_->clearNewCount();
         if (grew && !system)
             startDetached(goToLatest(), kTag, QStringLiteral("goToLatest"));

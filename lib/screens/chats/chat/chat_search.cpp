@@ -1,33 +1,30 @@
-#include "lib/screens/chats/chat/group_chat_search.h"
+#include "lib/screens/chats/chat/chat_search.h"
 
 #include "lib/app/app_localizations.h"
 #include "lib/app/toast_controller.h"
 #include "lib/base/detached_task.h"
-#include "lib/chat/group_chat_view_model.h"
+#include "lib/chat/chat_session_view_model.h"
 
 namespace quillo {
 
-namespace {
+ChatSearch::ChatSearch(ChatSearchHost host, ChatSearchRules rules, QObject* parent)
+    : QObject(parent), host_(std::move(host)), rules_(rules)
+{
+}
 
-const QString kTag = QStringLiteral("GroupChatScreen");
-
-}  // namespace
-
-GroupChatSearch::GroupChatSearch(GroupChatSearchHost host, QObject* parent) : QObject(parent), host_(std::move(host)) {}
-
-GroupChatSearch::~GroupChatSearch()
+ChatSearch::~ChatSearch()
 {
     *alive_ = false;
 }
 
-void GroupChatSearch::dispose()
+void ChatSearch::dispose()
 {
     *alive_ = false;
     pending_ = false;
     dropTimer();
 }
 
-void GroupChatSearch::dropTimer()
+void ChatSearch::dropTimer()
 {
     if (firing_) {
         retired_ = std::move(timer_);
@@ -37,13 +34,13 @@ void GroupChatSearch::dropTimer()
     timer_.reset();
 }
 
-void GroupChatSearch::rebuild()
+void ChatSearch::rebuild()
 {
     if (host_.rebuild)
         host_.rebuild();
 }
 
-void GroupChatSearch::open()
+void ChatSearch::open()
 {
     if (!*alive_ || active_)
         return;
@@ -51,7 +48,7 @@ void GroupChatSearch::open()
     rebuild();
 }
 
-void GroupChatSearch::onSearchChanged(const QString& text)
+void ChatSearch::onSearchChanged(const QString& text)
 {
     if (!*alive_)
         return;
@@ -65,19 +62,23 @@ void GroupChatSearch::onSearchChanged(const QString& text)
             host_.viewModel->clearSearch();
         return;
     }
+    if (!rules_.debounce) {
+        fire(text);
+        return;
+    }
     // Typing searches once, after the pause that follows the last key.
     Clock* clock = host_.clock;
     if (!clock)
         clock = &appClock();
     pending_ = true;
     const std::shared_ptr<bool> alive = alive_;
-    timer_ = clock->start(kDebounce, [this, alive, text] {
+    timer_ = clock->start(*rules_.debounce, [this, alive, text] {
         if (*alive)
             fire(text);
     });
 }
 
-void GroupChatSearch::fire(const QString& text)
+void ChatSearch::fire(const QString& text)
 {
     pending_ = false;
     if (text == lastSearched_)
@@ -86,11 +87,11 @@ void GroupChatSearch::fire(const QString& text)
     // The search notifies at once; the page may hand the field new text then.
     firing_ = true;
     if (host_.viewModel)
-        startDetached(host_.viewModel->searchInChat(text), kTag, QStringLiteral("searchInChat"));
+        startDetached(host_.viewModel->searchInChat(text), host_.logTag, QStringLiteral("searchInChat"));
     firing_ = false;
 }
 
-void GroupChatSearch::clearQuery()
+void ChatSearch::clearQuery()
 {
     if (!*alive_)
         return;
@@ -99,24 +100,25 @@ void GroupChatSearch::clearQuery()
     onSearchChanged(QString());
 }
 
-void GroupChatSearch::closeSearch()
+void ChatSearch::closeSearch()
 {
     if (!*alive_)
         return;
     pending_ = false;
     dropTimer();
-    if (host_.viewModel)
+    if (rules_.resultsStayWhileLoading && host_.viewModel)
         host_.viewModel->clearSearch();
-    // One change: the mode, both texts and the field.
     active_ = false;
     query_.clear();
     lastSearched_.clear();
     if (host_.clearField)
         host_.clearField();
     rebuild();
+    if (!rules_.resultsStayWhileLoading && host_.viewModel)
+        host_.viewModel->clearSearch();
 }
 
-bool GroupChatSearch::handleBack()
+bool ChatSearch::handleBack()
 {
     if (!*alive_ || !active_)
         return false;
@@ -124,31 +126,37 @@ bool GroupChatSearch::handleBack()
     return true;
 }
 
-QCoro::Task<void> GroupChatSearch::openSearchResult(ChatMessage result)
+QCoro::Task<void> ChatSearch::openSearchResult(ChatMessage result)
 {
     if (!*alive_ || !host_.viewModel)
         co_return;
     const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<GroupChatViewModel> viewModel = host_.viewModel;
+    const std::shared_ptr<ChatSessionViewModel> viewModel = host_.viewModel;
     const std::function<QCoro::Task<bool>(QString)> scroll = host_.scrollToMessage;
     const std::function<QCoro::Task<bool>()> frame = host_.nextFrame;
+    const bool stayWhileLoading = rules_.resultsStayWhileLoading;
     const QString messageId = result->id;
-    // The results stay on screen while the message's neighbours load.
+    if (!stayWhileLoading)
+        closeSearch();
     auto loading = viewModel->ensureSearchResultLoaded(result);
     const bool loaded = co_await std::move(loading);
     if (!*alive)
         co_return;
     if (!loaded) {
-        const AppLocalizations texts = appTextsOf(host_.page);
-        showToast(texts.pick("原始消息已不可用", "The original message is no longer available"));
+        if (stayWhileLoading) {
+            const AppLocalizations texts = appTextsOf(host_.page);
+            showToast(texts.pick("原始消息已不可用", "The original message is no longer available"));
+        }
         co_return;
     }
-    closeSearch();
-    if (frame) {
-        auto waiting = frame();
-        const bool framed = co_await std::move(waiting);
-        if (!*alive || !framed)
-            co_return;
+    if (stayWhileLoading) {
+        closeSearch();
+        if (frame) {
+            auto waiting = frame();
+            const bool framed = co_await std::move(waiting);
+            if (!*alive || !framed)
+                co_return;
+        }
     }
     if (!scroll)
         co_return;

@@ -23,19 +23,39 @@ class ChatSessionViewModel;
 class MessageListView;
 class WindowMetricsSource;
 
-// Where the two chats scroll differently: the group keeps an older page's
-// position wherever the reader was, highlights a jump's message only when it
-// kept its place in the shown list, scrolls to the newest message for the
-// keyboard only while the composer has the focus, and follows the newest
-// message by its own rules.
-enum class ChatScrollTwin { Direct, Group };
+// Where a kind of chat scrolls by its own rules; each rule is off in the
+// direct chat and on in the group chat.
+struct ChatScrollRules {
+    // An older page keeps every reader where they were (else only one who
+    // was at the oldest edge).
+    bool olderPageHoldsEveryReader = false;
+    // A jump highlights its message only when it kept its place in the shown
+    // list.
+    bool highlightOnlyUnmoved = false;
+    // The keyboard brings the newest message only while the composer has the
+    // input focus.
+    bool keyboardNeedsComposerFocus = false;
+    // The newest message is followed in the shown list (outside search), not
+    // in the view model's window.
+    bool followsShownList = false;
+    // The newest message of the user's own clears the count and, when new
+    // and no system message, goes to the latest; a system message moves the
+    // list like any other (else a system message never moves it).
+    bool ownNewestAlwaysWins = false;
+    // An upload failure whose error the transport already showed toasts
+    // nothing more.
+    bool quietAfterShownUploadError = false;
 
-struct DirectChatScrollerConfig {
+    static ChatScrollRules direct() { return {}; }
+    static ChatScrollRules group() { return {true, true, true, true, true, true}; }
+};
+
+struct ChatScrollerConfig {
     // The screen's list; the scroller listens to its scrolls and to the
     // user's wheel, drag and scroll-bar presses on it.
     MessageListView* list = nullptr;
     std::shared_ptr<ChatSessionViewModel> viewModel;
-    ChatScrollTwin twin = ChatScrollTwin::Direct;
+    ChatScrollRules rules = ChatScrollRules::direct();
     // The list the rows stand for, oldest first: the group's shown list
     // (search results while searching, never check-in events). The view
     // model's messages when missing.
@@ -61,8 +81,7 @@ struct DirectChatScrollerConfig {
     std::function<void()> rebuild;
 };
 
-// A chat's scrolling, the direct chat's and, with the group's rules
-// (`ChatScrollTwin::Group`), the group chat's: the older pages kept in
+// A chat's scrolling, by its kind's rules (`ChatScrollRules`): the older pages kept in
 // place, the return to the newest message, the jumps to a message with their
 // highlight, the scroll listener that pages older and newer messages, and the
 // following of the newest message when the view model changes. It owns the
@@ -70,13 +89,13 @@ struct DirectChatScrollerConfig {
 // children.
 // Every programmatic scroll raises the scroll generation; a running scroll
 // stops at its next wait once the generation moved on. Log tag
-// "[DirectChatScroller]".
-class DirectChatScroller : public QObject {
+// "[ChatScroller]".
+class ChatScroller : public QObject {
     Q_OBJECT
 
 public:
-    explicit DirectChatScroller(DirectChatScrollerConfig config, QObject* parent = nullptr);
-    ~DirectChatScroller() override;
+    explicit ChatScroller(ChatScrollerConfig config, QObject* parent = nullptr);
+    ~ChatScroller() override;
 
     ScrollEdgeTracker* tracker() const { return tracker_; }
     OlderMessagesPager* pager() const { return pager_; }
@@ -160,7 +179,6 @@ private:
     void finishScroll(int generation);
     void doRebuild();
     bool searching() const;
-    bool isGroup() const { return config_.twin == ChatScrollTwin::Group; }
     QList<ChatMessage> shown() const;
     void reportUploadFailure();
     // How far the reader was from the newest edge before the rows of the
@@ -168,7 +186,7 @@ private:
     qint64 distanceBeforeArrival(const QString& previousNewestId, const QString& newestId) const;
     int viewportHeight() const;
 
-    DirectChatScrollerConfig config_;
+    ChatScrollerConfig config_;
     QPointer<MessageListView> list_;
     QPointer<QWidget> viewport_;
     ScrollEdgeTracker* tracker_ = nullptr;
