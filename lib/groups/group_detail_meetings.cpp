@@ -53,7 +53,7 @@ VoiceMeetingLaunch failedLaunch()
 // the action itself.
 struct MeetingActionRule {
     const char* action;
-    const char* status;  // none: the status stays
+    std::optional<MeetingParticipantStatus> status;  // none: the status stays
     std::optional<bool> canSpeak;
     std::optional<bool> handRaised;
     bool refresh;       // the meeting is read again
@@ -61,14 +61,14 @@ struct MeetingActionRule {
 };
 
 constexpr std::array<MeetingActionRule, 8> kMeetingActions{{
-    {"JOIN_APPROVED", "APPROVED", false, false, true, false},
-    {"JOIN_REJECTED", "REJECTED", false, false, false, false},
-    {"SPEAK_APPROVED", nullptr, true, false, false, false},
-    {"SPEAK_INVITED", nullptr, true, false, false, false},
-    {"SPEAK_REJECTED", nullptr, false, false, false, false},
-    {"MUTED", nullptr, std::nullopt, std::nullopt, true, false},
-    {"REMOVED", "REMOVED", false, false, false, true},
-    {"INVITED", nullptr, std::nullopt, std::nullopt, true, false},
+    {"JOIN_APPROVED", MeetingParticipantStatus::approved, false, false, true, false},
+    {"JOIN_REJECTED", MeetingParticipantStatus::rejected, false, false, false, false},
+    {"SPEAK_APPROVED", std::nullopt, true, false, false, false},
+    {"SPEAK_INVITED", std::nullopt, true, false, false, false},
+    {"SPEAK_REJECTED", std::nullopt, false, false, false, false},
+    {"MUTED", std::nullopt, std::nullopt, std::nullopt, true, false},
+    {"REMOVED", MeetingParticipantStatus::removed, false, false, false, true},
+    {"INVITED", std::nullopt, std::nullopt, std::nullopt, true, false},
 }};
 
 }  // namespace
@@ -94,7 +94,7 @@ void GroupDetailViewModel::applyMeetingUpdate(const Meeting& meeting, bool notif
 {
     if (meeting.id.isEmpty())
         return;
-    if (meeting.conversationId && !meeting.conversationId->isEmpty() && *meeting.conversationId != groupId_)
+    if (!meeting.conversationId.isEmpty() && meeting.conversationId != groupId_)
         return;
     GroupConversation::Changes changes;
     if (meeting.isOngoing())
@@ -198,7 +198,7 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinSteps(QString meetingI
     if (self->meetingController_ && self->meetingController_->closed())
         self->meetingController_.reset();
     const std::optional<Meeting>& held = self->group_->activeMeeting;
-    if (held && (!held->isOngoing() || held->me.is("REMOVED")))
+    if (held && (!held->isOngoing() || held->meIs(MeetingParticipantStatus::removed)))
         co_return failedLaunch();
     self->lastError_.reset();
     self->notifyIfActive();
@@ -225,9 +225,8 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinSteps(QString meetingI
         self->notifyIfActive();
         co_return failedLaunch();
     }
-    if (answer->meeting)
-        self->applyMeetingUpdate(*answer->meeting, false);
-    const bool requested = answer->meeting && answer->meeting->me.is("REQUESTED");
+    self->applyMeetingUpdate(answer->meeting, false);
+    const bool requested = answer->meeting.meIs(MeetingParticipantStatus::requested);
     if (answer->connection && !requested) {
         auto opening = self->openMeetingRoom(*answer);
         const VoiceMeetingLaunch launch = co_await std::move(opening);
@@ -243,9 +242,7 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::openMeetingRoom(MeetingJoi
 {
     if (!response.connection)
         co_return failedLaunch();
-    QString meetingId;
-    if (response.meeting)
-        meetingId = response.meeting->id;
+    const QString meetingId = response.meeting.id;
     if (meetingController_ && meetingController_->meetingId() != meetingId) {
         const std::shared_ptr<VoiceMeeting> other = takeMeetingController();
         startDetached(other->close(), kTag, QStringLiteral("close other meeting"));
@@ -325,8 +322,8 @@ void GroupDetailViewModel::closeMeeting(QString meetingId, std::optional<QString
     MeetingExitNotice notice;
     if (messageId && !messageId->isEmpty())
         notice.messageId = *messageId;
-    else if (held && held->messageId)
-        notice.messageId = *held->messageId;
+    else if (held)
+        notice.messageId = held->messageId;
     notice.durationSec = durationSec;
     notice.participantCount = participantCount;
     if (!isDisposed())
@@ -402,18 +399,17 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::startMeeting(MeetingJoinMo
     if (!self)
         co_return failedLaunch();
     if (answer) {
-        if (answer->meeting)
-            self->applyMeetingUpdate(*answer->meeting, false);
+        self->applyMeetingUpdate(answer->meeting, false);
         auto opening = self->openMeetingRoom(*answer);
         const VoiceMeetingLaunch launch = co_await std::move(opening);
         co_return launch;
     }
     if (running) {
-        if (running->meetingId().isEmpty()) {
+        if (!running->meetingId()) {
             self->failMeeting(running->error());
             co_return failedLaunch();
         }
-        auto joining = self->joinRunningMeeting(running->meetingId());
+        auto joining = self->joinRunningMeeting(*running->meetingId());
         const VoiceMeetingLaunch launch = co_await std::move(joining);
         co_return launch;
     }
@@ -474,10 +470,8 @@ void GroupDetailViewModel::handleMeetingUpdated(const QJsonObject& payload)
         keep.me = held->me;
         keep.queue = held->queue;
         meeting = meeting.copyWith(keep);
-        if (!held->queue) {
+        if (!held->queue)
             meeting.queue.reset();
-            meeting.json.remove(QStringLiteral("queue"));
-        }
     }
     ++meetingUpdateGeneration_;
     applyMeetingUpdate(meeting, true);
@@ -516,7 +510,7 @@ void GroupDetailViewModel::handleMeetingMutedAll(const QJsonObject& payload)
             silenced.handRaised = false;
             changes.me = held->me.copyWith(silenced);
         }
-        changes.speakMode = QStringLiteral("REQUEST");
+        changes.speakMode = MeetingSpeakMode::request;
         const Meeting meeting = held->copyWith(changes);
         applyMeetingUpdate(meeting, true);
         if (meetingController_)
@@ -568,8 +562,7 @@ void GroupDetailViewModel::handleMeetingAction(const QJsonObject& payload)
         return;
     if (rule->status || rule->canSpeak || rule->handRaised) {
         MeetingSelfState::Changes state;
-        if (rule->status)
-            state.status = QString::fromLatin1(rule->status);
+        state.status = rule->status;
         state.canSpeak = rule->canSpeak;
         state.handRaised = rule->handRaised;
         Meeting::Changes changes;

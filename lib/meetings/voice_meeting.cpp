@@ -56,11 +56,9 @@ VoiceMeeting::VoiceMeeting(GroupConversation group, std::shared_ptr<QObject> med
                            MeetingJoinResponse response)
     : group_(std::move(group)), media_(std::move(media)), onMeetingChanged_(std::move(onMeetingChanged)),
       onMeetingClosed_(std::move(onMeetingClosed)), meetings_(std::move(meetings)),
-      connection_(std::move(response.connection))
+      meeting_(std::move(response.meeting)), connection_(std::move(response.connection))
 {
-    if (response.meeting)
-        meeting_ = *response.meeting;
-    conversationId_ = meeting_.conversationId.value_or(QString());
+    conversationId_ = meeting_.conversationId;
     if (conversationId_.isEmpty())
         conversationId_ = group_->id;
 }
@@ -98,7 +96,7 @@ QCoro::Task<void> VoiceMeeting::close(bool leaveOnServer, bool markRemoved)
     if (markRemoved) {
         removed_ = true;
         MeetingSelfState::Changes state;
-        state.status = QStringLiteral("REMOVED");
+        state.status = MeetingParticipantStatus::removed;
         state.canSpeak = false;
         state.handRaised = false;
         Meeting::Changes changes;
@@ -137,7 +135,8 @@ void VoiceMeeting::applyMeeting(const Meeting& meeting, bool refreshParticipants
     if (closed_ || meeting.id != meeting_.id)
         return;
     meeting_ = meeting;
-    const bool mine = !meeting.me.is("LEFT") && !meeting.me.is("REQUESTED");
+    const bool mine =
+        !meeting.meIs(MeetingParticipantStatus::left) && !meeting.meIs(MeetingParticipantStatus::requested);
     if (meeting.isOngoing() && mine) {
         if (refreshParticipants)
             ++participantLoads_;
@@ -146,7 +145,8 @@ void VoiceMeeting::applyMeeting(const Meeting& meeting, bool refreshParticipants
     }
     const bool ended = !meeting.isOngoing();
     const QString id = meeting_.id;
-    const std::optional<QString> messageId = meeting_.messageId;
+    const std::optional<QString> messageId =
+        meeting_.messageId.isEmpty() ? std::nullopt : std::optional<QString>(meeting_.messageId);
     const MeetingClosed closedCallback = onMeetingClosed_;
     startDetached(close(), kTag, QStringLiteral("close"));
     if (ended && closedCallback)
@@ -231,6 +231,48 @@ void openVoiceMeetingRoom(const std::shared_ptr<VoiceMeeting>& meeting)
     if (!roomOpener() || !meeting || meeting->closed())
         return;
     roomOpener()(meeting);
+}
+
+QString toString(VoiceMeetingLaunchStatus status)
+{
+    switch (status) {
+    case VoiceMeetingLaunchStatus::roomReady: return QStringLiteral("VoiceMeetingLaunchStatus.roomReady");
+    case VoiceMeetingLaunchStatus::awaitingApproval: return QStringLiteral("VoiceMeetingLaunchStatus.awaitingApproval");
+    case VoiceMeetingLaunchStatus::failed: break;
+    }
+    return QStringLiteral("VoiceMeetingLaunchStatus.failed");
+}
+
+QString toString(VoiceMeetingScreenExit exit)
+{
+    switch (exit) {
+    case VoiceMeetingScreenExit::ended: return QStringLiteral("VoiceMeetingScreenExit.ended");
+    case VoiceMeetingScreenExit::left: return QStringLiteral("VoiceMeetingScreenExit.left");
+    case VoiceMeetingScreenExit::minimized: break;
+    }
+    return QStringLiteral("VoiceMeetingScreenExit.minimized");
+}
+
+QString toString(VoiceMeetingParticipantStatus status)
+{
+    switch (status) {
+    case VoiceMeetingParticipantStatus::speaking: return QStringLiteral("VoiceMeetingParticipantStatus.speaking");
+    case VoiceMeetingParticipantStatus::micOn: return QStringLiteral("VoiceMeetingParticipantStatus.micOn");
+    case VoiceMeetingParticipantStatus::listening: return QStringLiteral("VoiceMeetingParticipantStatus.listening");
+    case VoiceMeetingParticipantStatus::handRaised: break;
+    }
+    return QStringLiteral("VoiceMeetingParticipantStatus.handRaised");
+}
+
+QString toString(VoiceMeetingControlEmphasis emphasis)
+{
+    switch (emphasis) {
+    case VoiceMeetingControlEmphasis::primary: return QStringLiteral("VoiceMeetingControlEmphasis.primary");
+    case VoiceMeetingControlEmphasis::warning: return QStringLiteral("VoiceMeetingControlEmphasis.warning");
+    case VoiceMeetingControlEmphasis::danger: return QStringLiteral("VoiceMeetingControlEmphasis.danger");
+    case VoiceMeetingControlEmphasis::neutral: break;
+    }
+    return QStringLiteral("VoiceMeetingControlEmphasis.neutral");
 }
 
 }  // namespace quillo

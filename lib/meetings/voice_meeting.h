@@ -2,7 +2,7 @@
 
 #include "lib/models/group_conversation.h"
 #include "lib/models/meeting.h"
-#include "lib/transport/api/call_meeting_records.h"
+#include "lib/models/meeting_records.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -22,6 +22,15 @@ class MeetingRepository;
 enum class VoiceMeetingLaunchStatus { roomReady, awaitingApproval, failed };
 // How the user left the meeting screen.
 enum class VoiceMeetingScreenExit { ended, left, minimized };
+// The state a participant row of the room shows.
+enum class VoiceMeetingParticipantStatus { speaking, micOn, listening, handRaised };
+// The look of a room control button.
+enum class VoiceMeetingControlEmphasis { primary, warning, danger, neutral };
+// "TypeName.member" of each.
+QString toString(VoiceMeetingLaunchStatus status);
+QString toString(VoiceMeetingScreenExit exit);
+QString toString(VoiceMeetingParticipantStatus status);
+QString toString(VoiceMeetingControlEmphasis emphasis);
 
 // A meeting of the group ended or was left: the meeting card's message and,
 // when the server gave them, the duration and the participant count.
@@ -60,7 +69,7 @@ public:
     const Meeting& meeting() const { return meeting_; }
     const GroupConversation& group() const { return group_; }
     // The connection the join answered with (URL, room name, token).
-    const std::optional<QJsonObject>& connection() const { return connection_; }
+    const std::optional<SfuConnectionInfo>& connection() const { return connection_; }
 
     // Takes the app-wide meeting slot, raises the in-call flag and records
     // the connection; for an owner or admin also loads the review queues.
@@ -123,7 +132,7 @@ private:
     MeetingClosed onMeetingClosed_;
     std::shared_ptr<MeetingRepository> meetings_;
     Meeting meeting_;
-    std::optional<QJsonObject> connection_;
+    std::optional<SfuConnectionInfo> connection_;
     std::function<void()> openRoom_;
     bool activated_ = false;
     bool closed_ = false;

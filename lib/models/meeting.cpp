@@ -1,25 +1,49 @@
 #include "lib/models/meeting.h"
 
+#include "lib/base/clock.h"
 #include "lib/models/json_reader.h"
+#include "lib/models/timestamp.h"
+
+#include <chrono>
 
 namespace quillo {
 namespace {
 
-std::optional<QString> upperText(const JsonReader& r, const QString& key)
+QString upperForm(const QJsonValue& value)
 {
-    const std::optional<QString> text = r.text(key);
-    if (!text)
+    return jsonTextForm(value).value_or(QString()).toUpper();
+}
+
+std::optional<QString> textOf(const QJsonValue& value)
+{
+    return jsonTextForm(value);
+}
+
+bool flagOf(const QJsonValue& value)
+{
+    return value.isBool() && value.toBool();
+}
+
+std::optional<QDateTime> timeOf(const QJsonValue& value)
+{
+    const std::optional<QString> form = jsonTextForm(value);
+    if (!form)
         return std::nullopt;
-    return text->toUpper();
+    return parseTimestampOrNull(*form);
+}
+
+QDateTime readingTime()
+{
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(appClock().wallNow());
+    return QDateTime::fromMSecsSinceEpoch(sinceEpoch.count()).toLocalTime();
 }
 
 MeetingSelfState selfStateFromJson(const QJsonObject& json)
 {
-    const JsonReader r(json, QStringLiteral("MeetingSelfState"));
     MeetingSelfState state;
-    state.status = upperText(r, QStringLiteral("status"));
-    state.canSpeak = r.truthOr(QStringLiteral("canSpeak"), false);
-    state.handRaised = r.truthOr(QStringLiteral("handRaised"), false);
+    state.status = meetingParticipantStatusOf(json.value(QStringLiteral("status")));
+    state.canSpeak = flagOf(json.value(QStringLiteral("canSpeak")));
+    state.handRaised = flagOf(json.value(QStringLiteral("handRaised")));
     return state;
 }
 
@@ -31,14 +55,86 @@ MeetingQueue queueFromJson(const QJsonObject& json)
 
 }  // namespace
 
-QString meetingJoinModeWire(MeetingJoinMode mode)
+QString meetingStatusWire(MeetingStatus status)
 {
-    return mode == MeetingJoinMode::approval ? QStringLiteral("APPROVAL") : QStringLiteral("FREE");
+    return status == MeetingStatus::ended ? QStringLiteral("ENDED") : QStringLiteral("ONGOING");
 }
 
 QString meetingSpeakModeWire(MeetingSpeakMode mode)
 {
     return mode == MeetingSpeakMode::request ? QStringLiteral("REQUEST") : QStringLiteral("FREE");
+}
+
+QString meetingJoinModeWire(MeetingJoinMode mode)
+{
+    return mode == MeetingJoinMode::approval ? QStringLiteral("APPROVAL") : QStringLiteral("FREE");
+}
+
+QString meetingParticipantStatusWire(MeetingParticipantStatus status)
+{
+    switch (status) {
+    case MeetingParticipantStatus::requested: return QStringLiteral("REQUESTED");
+    case MeetingParticipantStatus::approved: return QStringLiteral("APPROVED");
+    case MeetingParticipantStatus::joined: return QStringLiteral("JOINED");
+    case MeetingParticipantStatus::left: return QStringLiteral("LEFT");
+    case MeetingParticipantStatus::rejected: return QStringLiteral("REJECTED");
+    case MeetingParticipantStatus::removed: break;
+    }
+    return QStringLiteral("REMOVED");
+}
+
+QString meetingParticipantListWire(MeetingParticipantList list)
+{
+    return list == MeetingParticipantList::requests ? QStringLiteral("REQUESTS") : QStringLiteral("HANDS");
+}
+
+std::optional<MeetingParticipantStatus> meetingParticipantStatusOf(const QJsonValue& value)
+{
+    const QString wire = upperForm(value);
+    for (const MeetingParticipantStatus status :
+         {MeetingParticipantStatus::requested, MeetingParticipantStatus::approved, MeetingParticipantStatus::joined,
+          MeetingParticipantStatus::left, MeetingParticipantStatus::rejected, MeetingParticipantStatus::removed}) {
+        if (wire == meetingParticipantStatusWire(status))
+            return status;
+    }
+    return std::nullopt;
+}
+
+QString toString(MeetingStatus status)
+{
+    return status == MeetingStatus::ended ? QStringLiteral("MeetingStatus.ended")
+                                          : QStringLiteral("MeetingStatus.ongoing");
+}
+
+QString toString(MeetingSpeakMode mode)
+{
+    return mode == MeetingSpeakMode::request ? QStringLiteral("MeetingSpeakMode.request")
+                                             : QStringLiteral("MeetingSpeakMode.free");
+}
+
+QString toString(MeetingJoinMode mode)
+{
+    return mode == MeetingJoinMode::approval ? QStringLiteral("MeetingJoinMode.approval")
+                                             : QStringLiteral("MeetingJoinMode.free");
+}
+
+QString toString(MeetingParticipantStatus status)
+{
+    switch (status) {
+    case MeetingParticipantStatus::requested: return QStringLiteral("MeetingParticipantStatus.requested");
+    case MeetingParticipantStatus::approved: return QStringLiteral("MeetingParticipantStatus.approved");
+    case MeetingParticipantStatus::joined: return QStringLiteral("MeetingParticipantStatus.joined");
+    case MeetingParticipantStatus::left: return QStringLiteral("MeetingParticipantStatus.left");
+    case MeetingParticipantStatus::rejected: return QStringLiteral("MeetingParticipantStatus.rejected");
+    case MeetingParticipantStatus::removed: break;
+    }
+    return QStringLiteral("MeetingParticipantStatus.removed");
+}
+
+QString toString(MeetingParticipantList list)
+{
+    return list == MeetingParticipantList::requests ? QStringLiteral("MeetingParticipantList.requests")
+                                                    : QStringLiteral("MeetingParticipantList.hands");
 }
 
 qint64 meetingLenientCount(const QJsonValue& value)
@@ -54,11 +150,41 @@ qint64 meetingLenientCount(const QJsonValue& value)
     return ok ? parsed : 0;
 }
 
+bool isMeetingManagerRole(const QString& role)
+{
+    const QString upper = role.toUpper();
+    return upper == QLatin1String("OWNER") || upper == QLatin1String("ADMIN");
+}
+
+UserBriefDto blankMeetingUser()
+{
+    UserBriefDto user;
+    user.id = QString();
+    user.displayName = QString();
+    return user;
+}
+
+UserBriefDto meetingUserOf(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return blankMeetingUser();
+    const QJsonObject json = value.toObject();
+    UserBriefDto user;
+    user.id = textOf(json.value(QStringLiteral("id")));
+    user.nickname = textOf(json.value(QStringLiteral("nickname")));
+    user.avatarUrl = textOf(json.value(QStringLiteral("avatarUrl")));
+    user.bio = textOf(json.value(QStringLiteral("bio")));
+    user.displayName = textOf(json.value(QStringLiteral("displayName")));
+    user.deletedAt = timeOf(json.value(QStringLiteral("deletedAt")));
+    user.isCustomerService = flagOf(json.value(QStringLiteral("isCustomerService")));
+    return user;
+}
+
 MeetingSelfState MeetingSelfState::copyWith(const Changes& changes) const
 {
     MeetingSelfState copy = *this;
     if (changes.status)
-        copy.status = changes.status->toUpper();
+        copy.status = changes.status;
     if (changes.canSpeak)
         copy.canSpeak = *changes.canSpeak;
     if (changes.handRaised)
@@ -66,43 +192,25 @@ MeetingSelfState MeetingSelfState::copyWith(const Changes& changes) const
     return copy;
 }
 
-QJsonObject MeetingSelfState::toJson() const
+MeetingQueue MeetingQueue::copyWith(const Changes& changes) const
 {
-    QJsonObject json{{QStringLiteral("canSpeak"), canSpeak}, {QStringLiteral("handRaised"), handRaised}};
-    json.insert(QStringLiteral("status"), status ? QJsonValue(*status) : QJsonValue(QJsonValue::Null));
-    return json;
-}
-
-QJsonObject MeetingQueue::toJson() const
-{
-    return QJsonObject{{QStringLiteral("joinRequests"), joinRequests}, {QStringLiteral("raisedHands"), raisedHands}};
-}
-
-bool Meeting::isOngoing() const
-{
-    return status && status->toUpper() == QLatin1String("ONGOING");
-}
-
-bool Meeting::isApprovalJoin() const
-{
-    return joinMode && joinMode->toUpper() == QLatin1String("APPROVAL");
+    MeetingQueue copy = *this;
+    if (changes.joinRequests)
+        copy.joinRequests = *changes.joinRequests;
+    if (changes.raisedHands)
+        copy.raisedHands = *changes.raisedHands;
+    return copy;
 }
 
 Meeting Meeting::copyWith(const Changes& changes) const
 {
     Meeting copy = *this;
-    if (changes.me) {
+    if (changes.me)
         copy.me = *changes.me;
-        copy.json.insert(QStringLiteral("me"), copy.me.toJson());
-    }
-    if (changes.queue) {
+    if (changes.queue)
         copy.queue = changes.queue;
-        copy.json.insert(QStringLiteral("queue"), copy.queue->toJson());
-    }
-    if (changes.speakMode) {
-        copy.speakMode = changes.speakMode;
-        copy.json.insert(QStringLiteral("speakMode"), *changes.speakMode);
-    }
+    if (changes.speakMode)
+        copy.speakMode = *changes.speakMode;
     return copy;
 }
 
@@ -114,18 +222,39 @@ Meeting Meeting::fromJson(const QJsonObject& json)
 Meeting parseMeeting(const QJsonObject& json)
 {
     const JsonReader r(json, QStringLiteral("Meeting"));
-    r.requireObjectElements(QStringLiteral("participants"));
     Meeting meeting;
-    meeting.id = r.textForm(QStringLiteral("id")).value_or(QString());
-    meeting.conversationId = r.textForm(QStringLiteral("conversationId"));
-    meeting.messageId = r.textForm(QStringLiteral("messageId"));
-    meeting.status = r.text(QStringLiteral("status"));
-    meeting.speakMode = r.text(QStringLiteral("speakMode"));
-    meeting.joinMode = r.text(QStringLiteral("joinMode"));
-    if (const std::optional<MeetingSelfState> me = r.nested(QStringLiteral("me"), selfStateFromJson))
-        meeting.me = *me;
-    meeting.queue = r.nested(QStringLiteral("queue"), queueFromJson);
-    meeting.json = json;
+    meeting.participants =
+        r.objectList(QStringLiteral("participants"), [](const QJsonObject& user) { return meetingUserOf(user); });
+    meeting.id = textOf(json.value(QStringLiteral("id"))).value_or(QString());
+    meeting.conversationId = textOf(json.value(QStringLiteral("conversationId"))).value_or(QString());
+    meeting.messageId = textOf(json.value(QStringLiteral("messageId"))).value_or(QString());
+    meeting.status = upperForm(json.value(QStringLiteral("status"))) == QLatin1String("ENDED") ? MeetingStatus::ended
+                                                                                               : MeetingStatus::ongoing;
+    meeting.speakMode = upperForm(json.value(QStringLiteral("speakMode"))) == QLatin1String("REQUEST")
+                            ? MeetingSpeakMode::request
+                            : MeetingSpeakMode::free;
+    meeting.joinMode = upperForm(json.value(QStringLiteral("joinMode"))) == QLatin1String("APPROVAL")
+                           ? MeetingJoinMode::approval
+                           : MeetingJoinMode::free;
+    meeting.startedBy = meetingUserOf(json.value(QStringLiteral("startedBy")));
+    const QJsonValue queue = json.value(QStringLiteral("queue"));
+    if (queue.isObject())
+        meeting.queue = queueFromJson(queue.toObject());
+    const std::optional<QDateTime> createdAt = timeOf(json.value(QStringLiteral("createdAt")));
+    meeting.createdAt = createdAt ? createdAt->toLocalTime() : readingTime();
+    meeting.endedAt = timeOf(json.value(QStringLiteral("endedAt")));
+    meeting.participantCount = meetingLenientCount(json.value(QStringLiteral("participantCount")));
+    const QJsonValue me = json.value(QStringLiteral("me"));
+    if (me.isObject())
+        meeting.me = selfStateFromJson(me.toObject());
+    return meeting;
+}
+
+Meeting endedMeetingPlaceholder()
+{
+    Meeting meeting;
+    meeting.status = MeetingStatus::ended;
+    meeting.createdAt = readingTime();
     return meeting;
 }
 

@@ -1,40 +1,70 @@
 #pragma once
 
+#include "lib/models/message_dto.h"
+
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace quillo {
 
-// How a voice meeting is joined and how its members speak; the wire texts
-// are FREE or APPROVAL, FREE or REQUEST.
-enum class MeetingJoinMode { free, approval };
+// The enumerations of voice meetings with their wire texts. Each reads back
+// from the wire by an upper-cased match; no match gives the default the
+// record's reader names. `toString` gives "TypeName.member".
+enum class MeetingStatus { ongoing, ended };
 enum class MeetingSpeakMode { free, request };
-QString meetingJoinModeWire(MeetingJoinMode mode);
+enum class MeetingJoinMode { free, approval };
+enum class MeetingParticipantStatus { requested, approved, joined, left, rejected, removed };
+// The review queues of the participants endpoint; it also takes "JOINED"
+// for the joined participants, sent as a plain text.
+enum class MeetingParticipantList { hands, requests };
+
+QString meetingStatusWire(MeetingStatus status);
 QString meetingSpeakModeWire(MeetingSpeakMode mode);
+QString meetingJoinModeWire(MeetingJoinMode mode);
+QString meetingParticipantStatusWire(MeetingParticipantStatus status);
+QString meetingParticipantListWire(MeetingParticipantList list);
+// The member whose wire text equals the upper-cased text form of `value`.
+std::optional<MeetingParticipantStatus> meetingParticipantStatusOf(const QJsonValue& value);
+
+QString toString(MeetingStatus status);
+QString toString(MeetingSpeakMode mode);
+QString toString(MeetingJoinMode mode);
+QString toString(MeetingParticipantStatus status);
+QString toString(MeetingParticipantList list);
 
 // A count the meeting side sends either as a number or as a text: a number
 // gives its integer part, a text of an integer that integer, anything else 0.
 qint64 meetingLenientCount(const QJsonValue& value);
 
-// The signed-in user's own state in a meeting. `status` is upper-cased:
-// REQUESTED, APPROVED, JOINED, LEFT, REJECTED or REMOVED (none when the
-// server gave none).
+// A role text of the group's owner or an admin, in any case.
+bool isMeetingManagerRole(const QString& role);
+
+// The user a meeting names when the server sent no user object: empty id and
+// display name, everything else none.
+UserBriefDto blankMeetingUser();
+// A user of the meeting side: an object's texts in any kind by their text
+// form, its deletedAt leniently, isCustomerService only for JSON true; any
+// other value gives the blank user. Never fails.
+UserBriefDto meetingUserOf(const QJsonValue& value);
+
+// The signed-in user's own state in a meeting; no status when the server
+// gave none it knows.
 struct MeetingSelfState {
-    std::optional<QString> status;
+    std::optional<MeetingParticipantStatus> status;
     bool canSpeak = false;
     bool handRaised = false;
 
     struct Changes {
-        std::optional<QString> status;
+        std::optional<MeetingParticipantStatus> status;
         std::optional<bool> canSpeak;
         std::optional<bool> handRaised;
     };
     MeetingSelfState copyWith(const Changes& changes) const;
-    bool is(const char* wireStatus) const { return status && *status == QLatin1String(wireStatus); }
-    QJsonObject toJson() const;
     bool operator==(const MeetingSelfState&) const = default;
 };
 
@@ -42,34 +72,42 @@ struct MeetingSelfState {
 struct MeetingQueue {
     qint64 joinRequests = 0;
     qint64 raisedHands = 0;
-    QJsonObject toJson() const;
+
+    struct Changes {
+        std::optional<qint64> joinRequests;
+        std::optional<qint64> raisedHands;
+    };
+    MeetingQueue copyWith(const Changes& changes) const;
     bool operator==(const MeetingQueue&) const = default;
 };
 
-// A voice meeting as the meeting endpoints and the socket give it. The typed
-// fields are what the app reads; `json` is the server's object, kept current
-// by copyWith for the parts it replaces, and read by the meeting views for
-// the rest (participants, counts, times).
+// A voice meeting as the meeting endpoints and the socket give it.
 struct Meeting {
     QString id;
-    std::optional<QString> conversationId;
-    std::optional<QString> messageId;
-    std::optional<QString> status;
-    std::optional<QString> speakMode;
-    std::optional<QString> joinMode;
-    MeetingSelfState me;
+    QString conversationId;  // the group conversation that holds it
+    QString messageId;       // the chat message that shows its card
+    MeetingStatus status = MeetingStatus::ongoing;
+    MeetingSpeakMode speakMode = MeetingSpeakMode::free;
+    MeetingJoinMode joinMode = MeetingJoinMode::free;
+    UserBriefDto startedBy = blankMeetingUser();
+    QList<UserBriefDto> participants;
     std::optional<MeetingQueue> queue;
-    QJsonObject json;
+    QDateTime createdAt;  // local time; the time of reading when the server sent none
+    std::optional<QDateTime> endedAt;
+    qint64 participantCount = 0;
+    MeetingSelfState me;
 
-    // The status is ONGOING (in any case).
-    bool isOngoing() const;
-    bool isApprovalJoin() const;
+    bool isOngoing() const { return status == MeetingStatus::ongoing; }
+    bool isApprovalJoin() const { return joinMode == MeetingJoinMode::approval; }
+    // My status is `wanted`.
+    bool meIs(MeetingParticipantStatus wanted) const { return me.status == wanted; }
 
-    // Each given part replaced, in the typed fields and in `json`.
+    // The only parts the app changes locally: a new queue count, a new own
+    // state, the speak mode forced to request after mute-all.
     struct Changes {
         std::optional<MeetingSelfState> me;
         std::optional<MeetingQueue> queue;
-        std::optional<QString> speakMode;
+        std::optional<MeetingSpeakMode> speakMode;
     };
     Meeting copyWith(const Changes& changes) const;
 
@@ -77,9 +115,13 @@ struct Meeting {
     bool operator==(const Meeting&) const = default;
 };
 
-// Reads a meeting under the records' shared rule (absent and null are none,
-// a wrong kind throws JsonFormatError); the ids take any kind as text, the
-// queue's counts are lenient.
+// Reads a meeting leniently: every scalar that is missing or of another kind
+// gives its default (see the fields). Only a participants list with an
+// element that is no object fails, with JsonFormatError.
 Meeting parseMeeting(const QJsonObject& json);
+
+// The answer of a start or a join that carried no meeting: an ended meeting
+// with empty ids, created now.
+Meeting endedMeetingPlaceholder();
 
 }  // namespace quillo

@@ -19,6 +19,7 @@ struct UserBriefDto {
     std::optional<QString> displayName;
     std::optional<QDateTime> deletedAt;  // set for a deleted account
     bool isCustomerService = false;
+    bool operator==(const UserBriefDto&) const = default;
 };
 
 // Outside media of a message: stickers, GIFs.

@@ -155,7 +155,7 @@ TEST_F(GroupMeetingsTest, OneJoinPerMeetingAndAnotherMeetingIsRefusedMeanwhile)
     EXPECT_TRUE(inCallNotifier().value());
     EXPECT_EQ(a.meeting->conversationId(), groupId);
     ASSERT_TRUE(a.meeting->connection().has_value());
-    EXPECT_EQ(a.meeting->connection()->value("roomName").toString(), "meeting-" + first);
+    EXPECT_EQ(a.meeting->connection()->roomName, "meeting-" + first);
     EXPECT_EQ(meetingOnServer(first).value("members").toObject().value(bobId).toString(), "JOINED");
 
     // The live controller of this meeting answers again without a request.
@@ -198,10 +198,10 @@ TEST_F(GroupMeetingsTest, TheSlotAndTheRecordRefuseAJoinWithoutARequest)
             ASSERT_EQ(runTask(busy->joinMeeting(busyMeeting), kLong).status, VoiceMeetingLaunchStatus::roomReady);
         }
         if (name == "the record's meeting ended") {
-            QJsonObject json = detail->group()->activeMeeting->json;
-            json.insert("status", "ENDED");
+            Meeting ended = *detail->group()->activeMeeting;
+            ended.status = MeetingStatus::ended;
             GroupConversation::Changes changes;
-            changes.activeMeeting = parseMeeting(json);
+            changes.activeMeeting = ended;
             detail->setGroup(detail->group().copyWith(changes));
         }
         const VoiceMeetingLaunch launch = runTask(detail->joinMeeting(target), kLong);
@@ -331,9 +331,9 @@ TEST_F(GroupMeetingsTest, TheOwnerStartsAMeetingAndTheRoomOpens)
     ASSERT_TRUE(detail->group()->activeMeeting.has_value());
     const Meeting& held = *detail->group()->activeMeeting;
     EXPECT_EQ(held.id, launch.meeting->meetingId());
-    EXPECT_EQ(held.joinMode, "APPROVAL");
-    EXPECT_EQ(held.speakMode, "REQUEST");
-    EXPECT_TRUE(held.me.is("JOINED"));
+    EXPECT_EQ(held.joinMode, MeetingJoinMode::approval);
+    EXPECT_EQ(held.speakMode, MeetingSpeakMode::request);
+    EXPECT_TRUE(held.meIs(MeetingParticipantStatus::joined));
     EXPECT_EQ(launch.meeting->queueLoads(), 1) << "an owner's queues load with the room";
     const QJsonObject onServer = meetingOnServer(held.id);
     EXPECT_EQ(onServer.value("joinMode").toString(), "APPROVAL");
@@ -438,7 +438,7 @@ TEST_F(GroupMeetingsTest, AMembersRequestIsApprovedThenTheMemberIsRemoved)
     const VoiceMeetingLaunch asked = runTask(member->joinMeeting(meetingId), kLong);
     EXPECT_EQ(asked.status, VoiceMeetingLaunchStatus::awaitingApproval);
     EXPECT_EQ(asked.meeting, nullptr);
-    EXPECT_TRUE(member->group()->activeMeeting->me.is("REQUESTED"));
+    EXPECT_TRUE(member->group()->activeMeeting->meIs(MeetingParticipantStatus::requested));
     EXPECT_EQ(member->liveMeeting(), nullptr);
 
     // The owner approves: the member's state, a fresh read, the notice.
@@ -448,7 +448,7 @@ TEST_F(GroupMeetingsTest, AMembersRequestIsApprovedThenTheMemberIsRemoved)
     EXPECT_EQ(notices.at(0).at(0).toString(), "JOIN_APPROVED");
     ASSERT_TRUE(waitUntil([&] { return requestCount("GET", "/api/meetings/" + meetingId) == reads + 1; }, kLong));
     settle();
-    EXPECT_TRUE(member->group()->activeMeeting->me.is("APPROVED"));
+    EXPECT_TRUE(member->group()->activeMeeting->meIs(MeetingParticipantStatus::approved));
 
     const VoiceMeetingLaunch entered = runTask(member->joinMeeting(meetingId), kLong);
     ASSERT_EQ(entered.status, VoiceMeetingLaunchStatus::roomReady);
@@ -462,7 +462,7 @@ TEST_F(GroupMeetingsTest, AMembersRequestIsApprovedThenTheMemberIsRemoved)
     EXPECT_TRUE(room->removed());
     EXPECT_FALSE(room->left());
     EXPECT_EQ(member->liveMeeting(), nullptr);
-    EXPECT_TRUE(member->group()->activeMeeting->me.is("REMOVED"));
+    EXPECT_TRUE(member->group()->activeMeeting->meIs(MeetingParticipantStatus::removed));
     EXPECT_EQ(activeMeetingIfJoined(), nullptr);
     EXPECT_FALSE(inCallNotifier().value());
     EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/leave"), 0);
@@ -474,25 +474,30 @@ TEST_F(GroupMeetingsTest, AMembersRequestIsApprovedThenTheMemberIsRemoved)
 
 TEST_F(GroupMeetingsTest, EachActionChangesMyStateAndAddsItsNotice)
 {
+    using Status = MeetingParticipantStatus;
     struct Case {
         const char* action;
-        const char* status;
+        MeetingParticipantStatus status;
         bool canSpeak;
         bool handRaised;
         bool reads;  // the meeting is read again
     };
     const Case cases[] = {
-        {"JOIN_APPROVED", "APPROVED", false, false, true}, {"JOIN_REJECTED", "REJECTED", false, false, false},
-        {"SPEAK_APPROVED", "JOINED", true, false, false},  {"SPEAK_INVITED", "JOINED", true, false, false},
-        {"SPEAK_REJECTED", "JOINED", false, false, false}, {"MUTED", "JOINED", true, true, true},
-        {"REMOVED", "REMOVED", false, false, false},       {"INVITED", "JOINED", true, true, true},
+        {"JOIN_APPROVED", Status::approved, false, false, true},
+        {"JOIN_REJECTED", Status::rejected, false, false, false},
+        {"SPEAK_APPROVED", Status::joined, true, false, false},
+        {"SPEAK_INVITED", Status::joined, true, false, false},
+        {"SPEAK_REJECTED", Status::joined, false, false, false},
+        {"MUTED", Status::joined, true, true, true},
+        {"REMOVED", Status::removed, false, false, false},
+        {"INVITED", Status::joined, true, true, true},
     };
     const QString groupId = addGroup();
     const QString meetingId = addMeeting(groupId);
     auto detail = detailOf(*bob, groupId);
     QSignalSpy notices(detail.get(), &GroupDetailViewModel::noticeStream);
     MeetingSelfState start;
-    start.status = "JOINED";
+    start.status = Status::joined;
     start.canSpeak = true;
     start.handRaised = true;
     for (const bool lower : {false, true}) {
@@ -551,7 +556,7 @@ TEST_F(GroupMeetingsTest, MuteAllSilencesMembersButNotTheOwnerOrAnAdmin)
     auto member = detailOf(*bob, groupId);
     auto manager = detailOf(*carol, groupId);
     MeetingSelfState speaking;
-    speaking.status = "JOINED";
+    speaking.status = MeetingParticipantStatus::joined;
     speaking.canSpeak = true;
     speaking.handRaised = true;
     struct Side {
@@ -570,11 +575,12 @@ TEST_F(GroupMeetingsTest, MuteAllSilencesMembersButNotTheOwnerOrAnAdmin)
         side.generation = side.detail->meetingUpdateGeneration();
     }
     runTask(alice->api->muteAll(meetingId), kLong);
-    ASSERT_TRUE(waitUntil([&] { return member->group()->activeMeeting->speakMode == "REQUEST"; }, kLong));
+    ASSERT_TRUE(
+        waitUntil([&] { return member->group()->activeMeeting->speakMode == MeetingSpeakMode::request; }, kLong));
     ASSERT_TRUE(waitUntil(
         [&] {
-            return owner->group()->activeMeeting->speakMode == "REQUEST" &&
-                   manager->group()->activeMeeting->speakMode == "REQUEST";
+            return owner->group()->activeMeeting->speakMode == MeetingSpeakMode::request &&
+                   manager->group()->activeMeeting->speakMode == MeetingSpeakMode::request;
         },
         kLong));
     for (const Side& side : sides) {
@@ -633,13 +639,15 @@ TEST_F(GroupMeetingsTest, TheQueueCountsLenientlyAndMakesAnOlderReadStale)
     // A meeting update during a detail refresh is not undone by the detail.
     hold("GET", "/api/conversations/" + groupId, 1000);
     auto refreshing = detail->refresh();
-    QJsonObject changed = detail->group()->activeMeeting->json;
-    changed.insert("speakMode", "REQUEST");
+    // No status: an update of a running meeting.
+    const QJsonObject changed{{"id", meetingId}, {"conversationId", groupId}, {"speakMode", "request"}};
     emitTo(aliceId, "meeting:updated", {{"conversationId", groupId}, {"meeting", changed}});
-    ASSERT_TRUE(waitUntil([&] { return detail->group()->activeMeeting->speakMode == "REQUEST"; }, kLong));
+    ASSERT_TRUE(
+        waitUntil([&] { return detail->group()->activeMeeting->speakMode == MeetingSpeakMode::request; }, kLong));
     runTask(std::move(refreshing), kLong);
     ASSERT_TRUE(detail->group()->activeMeeting.has_value());
-    EXPECT_EQ(detail->group()->activeMeeting->speakMode, "REQUEST") << "the server's detail still says FREE";
+    EXPECT_EQ(detail->group()->activeMeeting->speakMode, MeetingSpeakMode::request)
+        << "the server's detail still says FREE";
     EXPECT_EQ(detail->group()->activeMeeting->queue->joinRequests, 7) << "an update keeps the queue";
 }
 
@@ -700,8 +708,7 @@ TEST_F(GroupMeetingsTest, AnEndClosesTheMeetingWhateverItsNumbers)
     auto detail = detailOf(*bob, groupId);
     const VoiceMeetingLaunch launch = runTask(detail->joinMeeting(meetingId), kLong);
     ASSERT_NE(launch.meeting, nullptr);
-    QJsonObject ended = detail->group()->activeMeeting->json;
-    ended.insert("status", "ENDED");
+    const QJsonObject ended{{"id", meetingId}, {"conversationId", groupId}, {"status", "ended"}};
     emitTo(bobId, "meeting:updated", {{"conversationId", groupId}, {"meeting", ended}});
     ASSERT_TRUE(waitUntil([&] { return launch.meeting->closed(); }, kLong));
     EXPECT_FALSE(detail->group()->activeMeeting.has_value());

@@ -126,8 +126,8 @@ TEST_F(VoiceMeetingPagesTest, TheStartPageStartsTheMeetingAndTheRoomOpensOnItsRo
         const std::shared_ptr<VoiceMeeting> controller = runTask(std::move(opened), kLong);
         ASSERT_NE(controller, nullptr);
         EXPECT_EQ(controller, detail->liveMeeting());
-        EXPECT_EQ(controller->meeting().joinMode, "APPROVAL");
-        EXPECT_EQ(controller->meeting().speakMode, "FREE");
+        EXPECT_EQ(controller->meeting().joinMode, MeetingJoinMode::approval);
+        EXPECT_EQ(controller->meeting().speakMode, MeetingSpeakMode::free);
         EXPECT_EQ(requestCount("POST", "/api/meetings"), language == QLatin1String("zh") ? 1 : 2);
 
         openVoiceMeetingRoom(controller);

@@ -208,7 +208,7 @@ TEST(VoiceMeetingCardTest, ButtonAndStateFromTheValues)
 {
     struct Case {
         const char* name;
-        std::optional<QJsonObject> meeting;
+        std::optional<QJsonObject> meeting;  // read as the group's meeting
         bool loaded;
         bool session;
         const char* metadata;
@@ -223,9 +223,9 @@ TEST(VoiceMeetingCardTest, ButtonAndStateFromTheValues)
          "In progress · 2 participants", "Join meeting", Action::Join},
         {"my session runs", json(R"({"id":"mt1","participantCount":2})"), true, true, event,
          "In progress · 2 participants", "Return to meeting", Action::Return},
-        {"waiting for approval", json(R"({"id":"mt1","myParticipation":{"status":"REQUESTED"}})"), true, false, event,
+        {"waiting for approval", json(R"({"id":"mt1","me":{"status":"REQUESTED"}})"), true, false, event,
          "In progress · 0 participants", "Waiting for admin approval", Action::None},
-        {"removed", json(R"({"id":"mt1","myParticipation":"REMOVED"})"), true, false, event,
+        {"removed", json(R"({"id":"mt1","me":{"status":"removed"}})"), true, false, event,
          "In progress · 0 participants", "Removed from meeting", Action::None},
         {"another meeting runs now", json(R"({"id":"mt2"})"), true, false, event, "Ended · 0 participants", "Ended",
          Action::None},
@@ -238,7 +238,8 @@ TEST(VoiceMeetingCardTest, ButtonAndStateFromTheValues)
     for (const Case& c : cases) {
         VoiceMeetingCardInputs inputs;
         inputs.message = message("SYSTEM", json(c.metadata));
-        inputs.currentMeeting = c.meeting;
+        if (c.meeting)
+            inputs.currentMeeting = parseMeeting(*c.meeting);
         inputs.detailLoaded = c.loaded;
         inputs.sessionActive = c.session;
         const VoiceMeetingCardState state = voiceMeetingCardState(inputs, AppLocalizations::english());

@@ -11,6 +11,16 @@
 
 namespace quillo {
 
+QString toString(MeetingBannerVariant variant)
+{
+    switch (variant) {
+    case MeetingBannerVariant::pendingApproval: return QStringLiteral("MeetingBannerVariant.pendingApproval");
+    case MeetingBannerVariant::adminMinimized: return QStringLiteral("MeetingBannerVariant.adminMinimized");
+    case MeetingBannerVariant::joinable: break;
+    }
+    return QStringLiteral("MeetingBannerVariant.joinable");
+}
+
 MeetingInProgressBanner::MeetingInProgressBanner(MeetingInProgressBannerConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config))
 {

@@ -11,7 +11,10 @@ class QPushButton;
 
 namespace quillo {
 
+// Which meeting banner a group chat shows.
 enum class MeetingBannerVariant { pendingApproval, adminMinimized, joinable };
+// "MeetingBannerVariant." and the member.
+QString toString(MeetingBannerVariant variant);
 
 struct MeetingParticipantEntry {
     QString name;

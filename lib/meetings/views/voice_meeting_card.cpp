@@ -37,19 +37,12 @@ QJsonObject metadataOf(const ChatMessage& message)
     return message->metadata.value_or(QJsonObject());
 }
 
-QString participationOf(const QJsonObject& meeting)
+// The server's count; the people listed when it sent none.
+qint64 participantCountOf(const Meeting& meeting)
 {
-    const QJsonValue mine = meeting.value(QStringLiteral("myParticipation"));
-    if (mine.isObject())
-        return textIn(mine.toObject(), "status").toUpper();
-    return jsonTextForm(mine).value_or(QString()).toUpper();
-}
-
-qint64 participantCountOf(const QJsonObject& meeting)
-{
-    if (const auto count = readIntFlexible(meeting.value(QStringLiteral("participantCount"))))
-        return *count;
-    return meeting.value(QStringLiteral("participants")).toArray().size();
+    if (meeting.participantCount > 0)
+        return meeting.participantCount;
+    return meeting.participants.size();
 }
 
 }  // namespace
@@ -72,15 +65,14 @@ VoiceMeetingCardState voiceMeetingCardState(const VoiceMeetingCardInputs& inputs
     state.line = state.starterName + texts.pick("发起了语音会议", " started a voice meeting");
 
     const QString meetingId = textIn(metadata, "meetingId");
-    const bool same =
-        inputs.currentMeeting && (meetingId.isEmpty() || textIn(*inputs.currentMeeting, "id") == meetingId);
+    const bool same = inputs.currentMeeting && (meetingId.isEmpty() || inputs.currentMeeting->id == meetingId);
     bool inProgress = false;
     qint64 participants = readIntFlexible(metadata.value(QStringLiteral("participantCount"))).value_or(0);
-    QString participation;
+    std::optional<MeetingParticipantStatus> participation;
     if (same) {
-        inProgress = textIn(*inputs.currentMeeting, "status").toUpper() != QLatin1String("ENDED");
+        inProgress = inputs.currentMeeting->isOngoing();
         participants = participantCountOf(*inputs.currentMeeting);
-        participation = participationOf(*inputs.currentMeeting);
+        participation = inputs.currentMeeting->me.status;
     } else if (!inputs.detailLoaded) {
         inProgress = textIn(metadata, "status").toUpper() != QLatin1String("ENDED");
     }
@@ -92,9 +84,9 @@ VoiceMeetingCardState voiceMeetingCardState(const VoiceMeetingCardInputs& inputs
                                         QStringLiteral("Ended · ") + count + QStringLiteral(" participants"));
     if (!inProgress) {
         state.buttonLabel = texts.pick("已结束", "Ended");
-    } else if (participation == QLatin1String("REQUESTED")) {
+    } else if (participation == MeetingParticipantStatus::requested) {
         state.buttonLabel = texts.pick("等待管理员审核", "Waiting for admin approval");
-    } else if (participation == QLatin1String("REMOVED")) {
+    } else if (participation == MeetingParticipantStatus::removed) {
         state.buttonLabel = texts.pick("已移出会议", "Removed from meeting");
     } else if (inputs.sessionActive) {
         state.buttonLabel = texts.pick("返回会议", "Return to meeting");

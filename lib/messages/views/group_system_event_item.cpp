@@ -39,8 +39,7 @@ std::unique_ptr<PaintedPart> groupSystemEventItem(const GroupEventScreen& screen
     }
     VoiceMeetingCardInputs inputs;
     inputs.message = message;
-    if (screen.group->activeMeeting)
-        inputs.currentMeeting = screen.group->activeMeeting->json;
+    inputs.currentMeeting = screen.group->activeMeeting;
     inputs.sessionActive = screen.meetingSessionActive;
     inputs.starter = event->starter;
     const std::function<void(const ChatMessage&)> join = screen.joinMeeting;

@@ -32,7 +32,7 @@ struct GroupEventScreen {
 // The values a voice meeting card is drawn from.
 struct VoiceMeetingCardInputs {
     ChatMessage message;
-    std::optional<QJsonObject> currentMeeting;  // the group's
+    std::optional<Meeting> currentMeeting;  // the group's
     bool sessionActive = false;
     std::optional<UserSummary> starter;
     std::function<void()> onJoin;

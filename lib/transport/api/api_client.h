@@ -232,8 +232,8 @@ public:
     virtual QCoro::Task<Meeting> getMeeting(QString meetingId) = 0;
     virtual QCoro::Task<MeetingJoinResponse> joinMeeting(QString meetingId) = 0;
     virtual QCoro::Task<void> leaveMeeting(QString meetingId) = 0;
-    virtual QCoro::Task<MeetingParticipantsPage> listParticipants(QString meetingId, std::optional<QString> list,
-                                                                  std::optional<QString> cursor, qint64 limit) = 0;
+    virtual QCoro::Task<MeetingParticipantPage> listParticipants(QString meetingId, std::optional<QString> list,
+                                                                 std::optional<QString> cursor, qint64 limit) = 0;
     virtual QCoro::Task<MeetingInviteResult> invite(QString meetingId, UserIdsRequest body) = 0;
     virtual QCoro::Task<void> setMic(QString meetingId) = 0;
     virtual QCoro::Task<Meeting> setHand(QString meetingId, RaiseHandRequest request) = 0;
@@ -430,8 +430,8 @@ public:
     QCoro::Task<Meeting> getMeeting(QString meetingId) override;
     QCoro::Task<MeetingJoinResponse> joinMeeting(QString meetingId) override;
     QCoro::Task<void> leaveMeeting(QString meetingId) override;
-    QCoro::Task<MeetingParticipantsPage> listParticipants(QString meetingId, std::optional<QString> list,
-                                                          std::optional<QString> cursor, qint64 limit) override;
+    QCoro::Task<MeetingParticipantPage> listParticipants(QString meetingId, std::optional<QString> list,
+                                                         std::optional<QString> cursor, qint64 limit) override;
     QCoro::Task<MeetingInviteResult> invite(QString meetingId, UserIdsRequest body) override;
     QCoro::Task<void> setMic(QString meetingId) override;
     QCoro::Task<Meeting> setHand(QString meetingId, RaiseHandRequest request) override;

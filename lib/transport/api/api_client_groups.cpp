@@ -179,8 +179,8 @@ QCoro::Task<void> HttpApiClient::leaveMeeting(QString meetingId)
     co_await send(built);
 }
 
-QCoro::Task<MeetingParticipantsPage> HttpApiClient::listParticipants(QString meetingId, std::optional<QString> list,
-                                                                     std::optional<QString> cursor, qint64 limit)
+QCoro::Task<MeetingParticipantPage> HttpApiClient::listParticipants(QString meetingId, std::optional<QString> list,
+                                                                    std::optional<QString> cursor, qint64 limit)
 {
     ApiCall built = make("GET", path("/api/meetings/", meetingId, "/participants"));
     query(built, "list", value(list));

@@ -94,48 +94,4 @@ IceServers iceServersFromJson(const QJsonObject& json)
     return servers;
 }
 
-QJsonObject StartMeetingRequest::toJson() const
-{
-    return QJsonObject{{QStringLiteral("conversationId"), conversationId},
-                       {QStringLiteral("speakMode"), speakMode},
-                       {QStringLiteral("joinMode"), joinMode}};
-}
-
-MeetingJoinResponse MeetingJoinResponse::fromJson(const QJsonObject& json)
-{
-    const JsonReader r(json, QStringLiteral("MeetingJoinResponse"));
-    return {r.nested(QStringLiteral("meeting"), &Meeting::fromJson), r.nestedObject(QStringLiteral("connection"))};
-}
-
-MeetingParticipantsPage meetingParticipantsPageFromJson(const QJsonObject& json)
-{
-    const JsonReader r(json, QStringLiteral("MeetingParticipantsPage"));
-    return {r.objectList(QStringLiteral("items"), [](const QJsonObject& item) { return item; }),
-            r.text(QStringLiteral("nextCursor"))};
-}
-
-MeetingInviteResult meetingInviteResultFromJson(const QJsonObject& json)
-{
-    const JsonReader r(json, QStringLiteral("MeetingInviteResult"));
-    return {r.idList(QStringLiteral("invitedUserIds"))};
-}
-
-QJsonObject RaiseHandRequest::toJson() const
-{
-    return QJsonObject{{QStringLiteral("raised"), raised}};
-}
-
-QJsonObject ReviewDecision::toJson() const
-{
-    return QJsonObject{{QStringLiteral("approve"), approve}};
-}
-
-QJsonObject MeetingSettingsUpdate::toJson() const
-{
-    QJsonObject json;
-    insertIfPresent(json, "speakMode", speakMode);
-    insertIfPresent(json, "joinMode", joinMode);
-    return json;
-}
-
 }  // namespace quillo

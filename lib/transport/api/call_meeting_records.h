@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/models/call_records.h"
-#include "lib/models/meeting.h"
+#include "lib/models/meeting_records.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -13,10 +13,11 @@
 
 namespace quillo {
 
-// The request and answer records of the call and meeting endpoints. Readers
-// follow the shared lenient rule (absent and null read as none, a wrong kind
-// throws JsonFormatError). The media connection details travel as the
-// server sent them; the call and meeting subsystems read them.
+// The request and answer records of the call endpoints (the meeting ones are
+// the models' meeting_records.h). Readers follow the shared lenient rule
+// (absent and null read as none, a wrong kind throws JsonFormatError). A
+// call's media connection travels as the server sent it; the call subsystem
+// reads it.
 
 // A new call: `type` and `conversationId` always, `inviteeIds` only when set.
 struct CreateCallRequest {
@@ -64,47 +65,5 @@ struct IceServers {
     QList<IceServer> iceServers;
 };
 IceServers iceServersFromJson(const QJsonObject& json);
-
-// A new voice meeting; the modes by their wire names.
-struct StartMeetingRequest {
-    QString conversationId;
-    QString speakMode;
-    QString joinMode;
-    QJsonObject toJson() const;
-};
-
-struct MeetingJoinResponse {
-    std::optional<Meeting> meeting;
-    std::optional<QJsonObject> connection;
-    static MeetingJoinResponse fromJson(const QJsonObject& json);
-};
-
-struct MeetingParticipantsPage {
-    QList<QJsonObject> items;
-    std::optional<QString> nextCursor;
-};
-MeetingParticipantsPage meetingParticipantsPageFromJson(const QJsonObject& json);
-
-struct MeetingInviteResult {
-    QStringList invitedUserIds;
-};
-MeetingInviteResult meetingInviteResultFromJson(const QJsonObject& json);
-
-struct RaiseHandRequest {
-    bool raised = false;
-    QJsonObject toJson() const;
-};
-
-struct ReviewDecision {
-    bool approve = false;
-    QJsonObject toJson() const;
-};
-
-// Each mode only when set.
-struct MeetingSettingsUpdate {
-    std::optional<QString> speakMode;
-    std::optional<QString> joinMode;
-    QJsonObject toJson() const;
-};
 
 }  // namespace quillo

@@ -1,13 +1,15 @@
 'use strict';
 
-// Voice meetings and the daily check-in of groups, as far as the chats need
-// them: meetings are seeded by tests (no media runs); the REST answers read
-// them; a group's detail carries its running call (lib/calls.js) and
-// meeting. Everything lives beside the state's data, so a reset clears it.
+// Voice meetings and the daily check-in of groups: the meetings' records
+// (started by the meeting routes or seeded by tests; their rooms are on the
+// SFU, lib/meeting_rooms.js) and a group's detail's running call
+// (lib/calls.js) and meeting. Everything lives beside the state's data, so a
+// reset clears it.
 
 const crypto = require('node:crypto');
 const { nowMs } = require('./test_clock');
 const calls = require('./calls');
+const store = require('./chat_store');
 
 const perData = new WeakMap();
 
@@ -20,7 +22,14 @@ function worldOf(state) {
     return world;
 }
 
+// A meeting as tests seed it or a start makes it. `members` maps each user
+// who ever touched the meeting to a status ("REQUESTED", "APPROVED",
+// "JOINED", "LEFT", "REJECTED", "REMOVED"); `canSpeak`, `hands` (user →
+// raised at), `requestedAt`, `joinedAt` and `invited` carry the rest of each
+// participant's state. Seeded `participants` stand in for the joined users
+// in the answers (tests use them to send odd lists).
 function seedMeeting(state, seed) {
+    const members = new Map(Object.entries(seed.members ?? {}));
     const meeting = {
         id: seed.id ?? crypto.randomUUID(),
         conversationId: seed.conversationId ?? null,
@@ -29,31 +38,88 @@ function seedMeeting(state, seed) {
         speakMode: seed.speakMode ?? 'FREE',
         startedBy: seed.startedBy ?? null,
         messageId: seed.messageId ?? null,
+        createdAtMs: seed.createdAt ? Date.parse(seed.createdAt) : Date.now(),
+        endedAtMs: null,
         participantCount: seed.participantCount ?? 0,
         joinRequestCount: seed.joinRequestCount ?? 0,
-        participants: seed.participants ?? [],
-        // userId → status ("REQUESTED", "JOINED", "REMOVED", ...)
-        members: new Map(Object.entries(seed.members ?? {})),
+        seededParticipants: seed.participants ?? null,
+        maxParticipants: seed.maxParticipants ?? null,
+        members,
+        canSpeak: new Set(seed.canSpeak ?? []),
+        hands: new Map(),
+        requestedAt: new Map(),
+        joinedAt: new Map(),
+        invited: new Set(),
+        leaves: [],
     };
     worldOf(state).meetings.set(meeting.id, meeting);
     return meeting;
 }
 
-function meetingJson(meeting, viewerId) {
+// The user's role in the meeting's group; null for none.
+function roleOf(state, meeting, userId) {
+    try {
+        return store.conversationOf(state, meeting.conversationId).members.get(userId)?.role ?? null;
+    } catch {
+        return null;
+    }
+}
+
+function isManager(state, meeting, userId) {
+    const role = roleOf(state, meeting, userId);
+    return role === 'OWNER' || role === 'ADMIN';
+}
+
+// May speak now: a manager always, everyone in FREE speak mode, a member
+// given the right.
+function maySpeak(state, meeting, userId) {
+    return meeting.speakMode === 'FREE' || isManager(state, meeting, userId) || meeting.canSpeak.has(userId);
+}
+
+function userBrief(state, userId) {
+    const user = state.data.users.get(userId);
+    if (user) return store.brief(user);
+    return { id: userId, nickname: null, displayName: null, avatarUrl: null, bio: null, deletedAt: null, isCustomerService: false };
+}
+
+function startedByJson(state, startedBy) {
+    if (!startedBy) return null;
+    const id = typeof startedBy === 'object' ? startedBy.id : startedBy;
+    if (state.data.users.has(id)) return userBrief(state, id);
+    return typeof startedBy === 'object' ? startedBy : { id };
+}
+
+function usersWith(meeting, status) {
+    return [...meeting.members.entries()].filter(([, s]) => s === status).map(([id]) => id);
+}
+
+const iso = (ms) => (ms === null || ms === undefined ? null : new Date(ms).toISOString());
+
+function queueOf(meeting) {
+    return { joinRequests: usersWith(meeting, 'REQUESTED').length, raisedHands: meeting.hands.size };
+}
+
+// The meeting as `viewerId` sees it: its own state in `me`, the queue only
+// for the group's owner and admins.
+function meetingJson(state, meeting, viewerId) {
     const status = meeting.members.get(viewerId);
-    return {
+    const json = {
         id: meeting.id,
         conversationId: meeting.conversationId,
         status: meeting.status,
         joinMode: meeting.joinMode,
         speakMode: meeting.speakMode,
-        startedBy: meeting.startedBy,
+        startedBy: startedByJson(state, meeting.startedBy),
         messageId: meeting.messageId,
         participantCount: meeting.participantCount,
         joinRequestCount: meeting.joinRequestCount,
-        participants: meeting.participants,
-        me: status ? { status } : null,
+        participants: meeting.seededParticipants ?? usersWith(meeting, 'JOINED').map((id) => userBrief(state, id)),
+        createdAt: iso(meeting.createdAtMs),
+        endedAt: iso(meeting.endedAtMs),
+        me: status ? { status, canSpeak: maySpeak(state, meeting, viewerId), handRaised: meeting.hands.has(viewerId) } : null,
     };
+    if (isManager(state, meeting, viewerId)) json.queue = queueOf(meeting);
+    return json;
 }
 
 // The running call and meeting a group's detail carries.
@@ -67,30 +133,9 @@ function groupActivityOf(state, conversationId, viewerId) {
     }
     const world = perData.get(state.data);
     for (const meeting of world?.meetings.values() ?? []) {
-        if (meeting.conversationId === conversationId && meeting.status === 'ONGOING') answer.activeMeeting = meetingJson(meeting, viewerId);
+        if (meeting.conversationId === conversationId && meeting.status === 'ONGOING') answer.activeMeeting = meetingJson(state, meeting, viewerId);
     }
     return answer;
-}
-
-// A join: in a meeting that needs approval a member who is not yet in it
-// asks to join (no connection); everyone else, the group's owner and admins
-// (`manager`) among them, joins with a connection that nothing dials.
-function joinMeeting(state, meetingId, userId, manager = false) {
-    const meeting = worldOf(state).meetings.get(meetingId);
-    if (!meeting || meeting.status !== 'ONGOING') return null;
-    const current = meeting.members.get(userId);
-    if (meeting.joinMode === 'APPROVAL' && !manager && current !== 'JOINED' && current !== 'APPROVED') {
-        meeting.members.set(userId, 'REQUESTED');
-        meeting.joinRequestCount += current === 'REQUESTED' ? 0 : 1;
-        return { meeting: meetingJson(meeting, userId) };
-    }
-    if (current !== 'JOINED') meeting.participantCount += 1;
-    meeting.members.set(userId, 'JOINED');
-    return { meeting: meetingJson(meeting, userId), connection: connectionOf(meeting, userId) };
-}
-
-function connectionOf(meeting, userId) {
-    return { url: 'ws://127.0.0.1/meeting', roomName: `meeting-${meeting.id}`, token: `meeting-${meeting.id}-${userId}` };
 }
 
 // A group's time zone: 'UTC' unless a test set one (null: the answers
@@ -194,4 +239,20 @@ function seedCheckin(state, { groupId, userId, checkinDate, streak = 1 }) {
     daysOf(state, groupId, userId).add(checkinDate);
 }
 
-module.exports = { worldOf, seedMeeting, meetingJson, groupActivityOf, joinMeeting, connectionOf, checkInStatus, checkIn, checkInCalendar, checkInAnswerOf, seedCheckin };
+module.exports = {
+    worldOf,
+    seedMeeting,
+    meetingJson,
+    queueOf,
+    usersWith,
+    userBrief,
+    roleOf,
+    isManager,
+    maySpeak,
+    groupActivityOf,
+    checkInStatus,
+    checkIn,
+    checkInCalendar,
+    checkInAnswerOf,
+    seedCheckin,
+};

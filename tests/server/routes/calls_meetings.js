@@ -1,8 +1,8 @@
 'use strict';
 
-// The voice meeting and check-in endpoints the chats use, over the seeded
-// meetings of lib/calls_meetings.js, and the test routes of both (the calls
-// themselves are lib/calls.js and routes/calls.js):
+// The check-in endpoints of groups, and the test routes of meetings and
+// check-ins (the meetings' own endpoints are routes/meetings.js, the calls
+// lib/calls.js and routes/calls.js):
 //
 // POST /__admin/calls-meetings/seed with any of
 //   calls: [{ id?, conversationId, initiatorId?, type?, mode? ("SFU"), status? ("ACTIVE"),
@@ -44,29 +44,6 @@ function answerSet(res, ctx, groupId, endpoint) {
 }
 
 module.exports = [
-    route('GET', '/api/meetings/:meetingId', (req, res, ctx, userId) => {
-        const meeting = world.worldOf(ctx.state).meetings.get(req.params.meetingId);
-        if (!meeting) {
-            sendError(res, 404, 'MEETING_NOT_FOUND', 'no such meeting');
-            return;
-        }
-        sendJson(res, 200, world.meetingJson(meeting, userId));
-    }),
-    route('POST', '/api/meetings/:meetingId/join', (req, res, ctx, userId) => {
-        const meeting = world.worldOf(ctx.state).meetings.get(req.params.meetingId);
-        const group = meeting ? store.groupOf(ctx.state, meeting.conversationId, userId) : null;
-        if (meeting?.members.get(userId) === 'REMOVED') {
-            sendError(res, 403, 'MEETING_REMOVED', 'removed from this meeting');
-            return;
-        }
-        const role = group?.members.get(userId)?.role;
-        const answer = world.joinMeeting(ctx.state, req.params.meetingId, userId, role === 'OWNER' || role === 'ADMIN');
-        if (!answer) {
-            sendError(res, 404, 'MEETING_NOT_FOUND', 'no such meeting');
-            return;
-        }
-        sendJson(res, 200, answer);
-    }),
     route('GET', '/api/groups/:groupId/checkins/me', (req, res, ctx, userId) => {
         store.groupOf(ctx.state, req.params.groupId, userId);
         if (answerSet(res, ctx, req.params.groupId, 'status')) return;

@@ -165,11 +165,11 @@ TEST_F(GroupEndpointsTest, MeetingRowsCarryTheUiLanguage)
         {"createMeeting", "POST", "/api/meetings", "", ui,
          QJsonObject{{QStringLiteral("conversationId"), QStringLiteral("g1")},
                      {QStringLiteral("speakMode"), QStringLiteral("FREE")},
-                     {QStringLiteral("joinMode"), QStringLiteral("OPEN")}},
+                     {QStringLiteral("joinMode"), QStringLiteral("APPROVAL")}},
          QJsonObject{{QStringLiteral("meeting"), kMeeting}},
          [](ApiClient& api) {
              return discard(api.createMeeting(
-                 StartMeetingRequest{QStringLiteral("g1"), QStringLiteral("FREE"), QStringLiteral("OPEN")}));
+                 StartMeetingRequest{QStringLiteral("g1"), MeetingSpeakMode::free, MeetingJoinMode::approval}));
          }},
         {"getMeeting", "GET", "/api/meetings/mt1", "", ui, kNone, kMeeting,
          [](ApiClient& api) { return discard(api.getMeeting(QStringLiteral("mt1"))); }},
@@ -215,7 +215,7 @@ TEST_F(GroupEndpointsTest, MeetingRowsCarryTheUiLanguage)
          QJsonObject{{QStringLiteral("joinMode"), QStringLiteral("APPROVAL")}}, kMeeting,
          [](ApiClient& api) {
              return discard(api.updateSettings(QStringLiteral("mt1"),
-                                               MeetingSettingsUpdate{std::nullopt, QStringLiteral("APPROVAL")}));
+                                               MeetingSettingsUpdate{std::nullopt, MeetingJoinMode::approval}));
          }},
     });
 }
@@ -228,7 +228,7 @@ TEST_F(GroupEndpointsTest, AnswersAreReadByTheirRecords)
                               {QStringLiteral("participants"), QJsonArray{}}});
     const Meeting meeting = runTask(api->setHand(QStringLiteral("mt1"), RaiseHandRequest{true}));
     EXPECT_EQ(meeting.id, QStringLiteral("42")) << "ids by their text form";
-    EXPECT_EQ(meeting.status, QStringLiteral("LIVE"));
+    EXPECT_EQ(meeting.status, MeetingStatus::ongoing) << "an unknown status is ongoing";
     admin.respond(scope, "GET", "/api/meetings/mt1", 200, QJsonObject{{QStringLiteral("participants"), QJsonArray{1}}});
     EXPECT_THROW(runTask(api->getMeeting(QStringLiteral("mt1"))), JsonFormatError) << "participants must be objects";
 

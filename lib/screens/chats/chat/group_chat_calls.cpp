@@ -45,35 +45,17 @@ QString conversationIdOf(const QJsonObject& payload)
     return firstText(payload, "conversationId", "conversation_id");
 }
 
-QString trimmedText(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().trimmed();
-}
-
 QString someone()
 {
     return appTextsOf().pick("某人", "Someone");
 }
 
-QString personName(const QJsonObject& entry)
+QString userName(const UserBriefDto& user)
 {
-    QJsonObject person = entry;
-    if (entry.value(QStringLiteral("user")).isObject())
-        person = entry.value(QStringLiteral("user")).toObject();
-    QString name = trimmedText(person, "displayName");
+    QString name = user.displayName.value_or(QString()).trimmed();
     if (name.isEmpty())
-        name = trimmedText(person, "name");
-    if (name.isEmpty())
-        name = trimmedText(person, "nickname");
+        name = user.nickname.value_or(QString()).trimmed();
     return name;
-}
-
-int countOf(const QJsonObject& meeting, const char* first, const char* second)
-{
-    QJsonValue value = meeting.value(QLatin1String(first));
-    if (!value.isDouble())
-        value = meeting.value(QLatin1String(second));
-    return value.isDouble() ? value.toInt() : 0;
 }
 
 }  // namespace
@@ -81,43 +63,30 @@ int countOf(const QJsonObject& meeting, const char* first, const char* second)
 std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupConversation& group, bool inMeeting,
                                                                    bool busy, bool joinRecorded)
 {
-    if (!group->activeMeeting || !group->activeMeeting->isOngoing() || group->activeMeeting->me.is("REMOVED"))
+    const std::optional<Meeting>& meeting = group->activeMeeting;
+    if (!meeting || !meeting->isOngoing() || meeting->meIs(MeetingParticipantStatus::removed))
         return std::nullopt;
-    const QJsonObject& meeting = group->activeMeeting->json;
     MeetingInProgressBannerConfig config;
-    if (group->activeMeeting->queue)
-        config.joinRequestCount = static_cast<int>(group->activeMeeting->queue->joinRequests);
-    else
-        config.joinRequestCount = countOf(meeting, "joinRequestCount", "pendingJoinRequestCount");
-    if (group->activeMeeting->me.is("REQUESTED"))
+    if (meeting->queue)
+        config.joinRequestCount = static_cast<int>(meeting->queue->joinRequests);
+    if (meeting->meIs(MeetingParticipantStatus::requested))
         config.variant = MeetingBannerVariant::pendingApproval;
     else if (group.isOwnerOrAdmin() && inMeeting && config.joinRequestCount > 0)
         config.variant = MeetingBannerVariant::adminMinimized;
     else
         config.variant = MeetingBannerVariant::joinable;
-    QString starter;
-    for (const char* key : {"startedBy", "starter"}) {
-        if (starter.isEmpty() && meeting.value(QLatin1String(key)).isObject())
-            starter = personName(meeting.value(QLatin1String(key)).toObject());
-    }
+    const QString starter = userName(meeting->startedBy);
     config.starterName = starter.isEmpty() ? someone() : starter;
-    config.participantCount = countOf(meeting, "participantCount", "participantsCount");
+    config.participantCount = static_cast<int>(meeting->participantCount);
     config.inMeeting = inMeeting;
     config.busy = busy;
     config.progress = busy && !joinRecorded;
-    for (const QJsonValue& value : meeting.value(QStringLiteral("participants")).toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject entry = value.toObject();
+    for (const UserBriefDto& user : meeting->participants) {
         MeetingParticipantEntry participant;
-        participant.name = personName(entry);
+        participant.name = userName(user);
         if (participant.name.isEmpty())
             participant.name = someone();
-        QJsonObject person = entry;
-        if (entry.value(QStringLiteral("user")).isObject())
-            person = entry.value(QStringLiteral("user")).toObject();
-        participant.avatarUrl = person.value(QStringLiteral("avatarUrl")).toString();
-        participant.listening = entry.value(QStringLiteral("listening")).toBool();
+        participant.avatarUrl = user.avatarUrl.value_or(QString());
         config.participants.append(participant);
     }
     return config;
@@ -482,7 +451,8 @@ QCoro::Task<void> GroupChatCalls::requestJoinMeeting(std::optional<QString> mess
     if (disposed_ || !detail_)
         co_return;
     const std::optional<Meeting> meeting = detail_->group()->activeMeeting;
-    if (!meeting || !meeting->isOngoing() || meeting->me.is("REQUESTED") || meeting->me.is("REMOVED"))
+    if (!meeting || !meeting->isOngoing() || meeting->meIs(MeetingParticipantStatus::requested) ||
+        meeting->meIs(MeetingParticipantStatus::removed))
         co_return;
     if (const std::shared_ptr<VoiceMeeting> live = detail_->liveMeeting(); live && live->meetingId() == meeting->id) {
         openMeetingRoom(live);

@@ -285,13 +285,14 @@ TEST(GroupChatCallRules, TheMeetingBannersVariantFollowsMyStatusAndRole)
         f.activeMeeting = parseMeeting(meeting);
         return GroupConversation(f);
     };
-    const QJsonObject base{{"id", "m1"},
-                           {"status", "ONGOING"},
-                           {"startedBy", QJsonObject{{"displayName", "  Olive "}}},
-                           {"participantCount", 5},
-                           {"joinRequestCount", 2},
-                           {"participants", QJsonArray{QJsonObject{{"displayName", " Ann "}, {"listening", true}},
-                                                       QJsonObject{{"name", "Ben"}}, QJsonObject{}}}};
+    const QJsonObject base{
+        {"id", "m1"},
+        {"status", "ONGOING"},
+        {"startedBy", QJsonObject{{"displayName", "  Olive "}}},
+        {"participantCount", 5},
+        {"queue", QJsonObject{{"joinRequests", 2}, {"raisedHands", 1}}},
+        {"participants", QJsonArray{QJsonObject{{"displayName", " Ann "}},
+                                    QJsonObject{{"displayName", " "}, {"nickname", "Ben"}}, QJsonObject{}}}};
     const auto with = [&](const char* key, const QJsonValue& value) {
         QJsonObject meeting = base;
         meeting.insert(QLatin1String(key), value);
@@ -308,7 +309,9 @@ TEST(GroupChatCallRules, TheMeetingBannersVariantFollowsMyStatusAndRole)
         {"a member may join", base, GroupRole::Member, false, MeetingBannerVariant::joinable},
         {"an admin outside the meeting joins", base, GroupRole::Admin, false, MeetingBannerVariant::joinable},
         {"an admin who minimised it with requests", base, GroupRole::Admin, true, MeetingBannerVariant::adminMinimized},
-        {"an owner without requests", with("joinRequestCount", 0), GroupRole::Owner, true,
+        {"an owner without requests", with("queue", QJsonObject{{"joinRequests", 0}}), GroupRole::Owner, true,
+         MeetingBannerVariant::joinable},
+        {"an owner whose record has no queue", with("queue", QJsonValue()), GroupRole::Owner, true,
          MeetingBannerVariant::joinable},
         {"my request waits", with("me", QJsonObject{{"status", "REQUESTED"}}), GroupRole::Admin, true,
          MeetingBannerVariant::pendingApproval},
@@ -326,7 +329,6 @@ TEST(GroupChatCallRules, TheMeetingBannersVariantFollowsMyStatusAndRole)
         EXPECT_EQ(config->participantCount, 5) << c.name;
         ASSERT_EQ(config->participants.size(), 3) << c.name;
         EXPECT_EQ(config->participants.at(0).name, "Ann") << c.name;
-        EXPECT_TRUE(config->participants.at(0).listening) << c.name;
         EXPECT_EQ(config->participants.at(1).name, "Ben") << c.name;
         EXPECT_EQ(config->participants.at(2).name, "Someone") << c.name;
     }
