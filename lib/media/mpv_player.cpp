@@ -20,7 +20,7 @@
 namespace quillo {
 namespace {
 
-enum ObservedProperty : quint64 { kTimePos = 1, kDuration, kVideoParams, kPause, kEofReached };
+enum ObservedProperty : quint64 { kTimePos = 1, kDuration, kVideoParams, kPause, kEofReached, kRotation };
 
 const QEvent::Type kWakeupEvent = static_cast<QEvent::Type>(QEvent::User + 311);
 const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::User + 312);
@@ -165,7 +165,12 @@ QCoro::Task<void> MpvPlayer::start(std::chrono::milliseconds)
     relay_->player = this;
     mpv.observeProperty(handle_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv.observeProperty(handle_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv.observeProperty(handle_, kVideoParams, "video-params", MPV_FORMAT_NONE);
+    // The values come with the change: reading them back would wait on
+    // libmpv's core, which may be busy opening the file for a long while.
+    mpv.observeProperty(handle_, kVideoParams, "video-params", MPV_FORMAT_NODE);
+    // The container's rotation tag: libmpv does not turn the frames itself
+    // (video-rotate=no), so its video parameters carry none.
+    mpv.observeProperty(handle_, kRotation, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64);
     mpv.observeProperty(handle_, kPause, "pause", MPV_FORMAT_FLAG);
     mpv.observeProperty(handle_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv.renderContextSetUpdateCallback(render_, &Relay::onRenderUpdate, relay_);
@@ -317,23 +322,30 @@ void MpvPlayer::onFrameReady()
     }
 }
 
-void MpvPlayer::readVideoParams()
+void MpvPlayer::readVideoParams(const mpv_event_property& property)
 {
-    const MpvFunctions& mpv = mpvLibrary().functions();
-    const auto read = [&](const char* name) {
-        int64_t value = 0;
-        if (mpv.getProperty(handle_, name, MPV_FORMAT_INT64, &value) < 0)
-            return qint64(0);
-        return qint64(value);
-    };
     MpvVideoParams params;
-    params.width = read("video-params/w");
-    params.height = read("video-params/h");
-    params.displayWidth = read("video-params/dw");
-    params.displayHeight = read("video-params/dh");
-    // The container's rotation tag: libmpv does not turn the frames itself
-    // (video-rotate=no), so its video parameters carry none.
-    params.rotate = read("current-tracks/video/demux-rotation");
+    if (property.format == MPV_FORMAT_NODE && property.data) {
+        const auto* node = static_cast<const mpv_node*>(property.data);
+        if (node->format == MPV_FORMAT_NODE_MAP && node->u.list) {
+            const mpv_node_list& map = *node->u.list;
+            for (int i = 0; i < map.num; ++i) {
+                const mpv_node& value = map.values[i];
+                if (value.format != MPV_FORMAT_INT64)
+                    continue;
+                const QByteArray key(map.keys[i]);
+                if (key == "w")
+                    params.width = value.u.int64;
+                else if (key == "h")
+                    params.height = value.u.int64;
+                else if (key == "dw")
+                    params.displayWidth = value.u.int64;
+                else if (key == "dh")
+                    params.displayHeight = value.u.int64;
+            }
+        }
+    }
+    params.rotate = rotation_;
     params_ = params;
     emit videoParamsChanged(params);
 }
@@ -351,7 +363,15 @@ void MpvPlayer::drainEvents()
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event->data);
             if (event->reply_userdata == kVideoParams) {
-                readVideoParams();
+                readVideoParams(*property);
+            } else if (event->reply_userdata == kRotation) {
+                rotation_ = property->format == MPV_FORMAT_INT64 && property->data
+                                ? *static_cast<const int64_t*>(property->data)
+                                : 0;
+                if (params_.rotate != rotation_ && (params_.width > 0 || params_.height > 0)) {
+                    params_.rotate = rotation_;
+                    emit videoParamsChanged(params_);
+                }
             } else if (property->format == MPV_FORMAT_DOUBLE && property->data) {
                 const double value = *static_cast<const double*>(property->data);
                 const qint64 micros = qint64(value * 1'000'000.0);

@@ -15,6 +15,7 @@
 
 struct mpv_handle;
 struct mpv_render_context;
+struct mpv_event_property;
 
 namespace quillo {
 
@@ -101,7 +102,7 @@ private:
     class Relay;
     void drainEvents();
     void onFrameReady();
-    void readVideoParams();
+    void readVideoParams(const mpv_event_property& property);
     QImage renderFrame();
     QCoro::Task<void> waitWithin(Completer<void> done, std::chrono::milliseconds timeout, QString what);
     Clock& clock() const;
@@ -115,6 +116,7 @@ private:
     bool loaded_ = false;
     bool paused_ = false;
     MpvVideoParams params_;
+    qint64 rotation_ = 0;
     qint64 durationMicros_ = 0;
     qint64 positionMicros_ = 0;
     std::optional<Completer<void>> opening_;
