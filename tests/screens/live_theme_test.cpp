@@ -413,8 +413,6 @@ protected:
         }
         // What the timers started (a lookup of what was typed) ends too.
         settled(openSheets, std::chrono::seconds(5));
-        waitUntil([] { return false; }, std::chrono::milliseconds(150));
-        drainEvents();
     }
 
     void switchTo(ThemeMode mode)
