@@ -400,6 +400,8 @@ protected:
     void quiet()
     {
         settled(openSheets, std::chrono::seconds(5));
+        // Popped pages and closed sheets go as they would in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The group chat's automatic check-in shows its result over the app.
         for (auto* dialog : root->window()->findChildren<CheckInSuccessDialog*>()) {
             if (dialog->isVisible())
