@@ -160,6 +160,43 @@ TEST_F(VoiceCallSessionTest, ACreateAnswered409JoinsTheRunningCallOfTheSameTypeO
     EXPECT_EQ(joins(running), 1) << "no other path joined";
 }
 
+TEST_F(VoiceCallSessionTest, ACreateWhoseAnswerWasLostRingsAsItsCallerAndAnOwnCallElsewhereIsJoined)
+{
+    connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    // The first create is handled, its answer held past the receive time-out.
+    alice->http->setTimeouts(std::chrono::seconds(15), std::chrono::seconds(15), std::chrono::seconds(1));
+    admin.addRule(scope, QJsonObject{{"method", "POST"}, {"path", "/api/calls"}, {"holdAnswerMs", 2500}});
+    LogCapture log;
+    watchRequests("POST", "/api/calls");
+    auto call = session(*aliceSide);
+    start(call->startCall());
+    ASSERT_TRUE(waitFor([&] { return call->status() == S::ringing || call->status() == S::failed; }));
+    EXPECT_EQ(call->status(), S::ringing) << call->errorKey().value_or("").toStdString();
+    EXPECT_TRUE(call->isCaller());
+    EXPECT_TRUE(log.contains("[VoiceCall] createCall timed out, retrying once"));
+    EXPECT_EQ(watchedRequests(), 2) << "the create and its retry";
+    ASSERT_TRUE(call->callId());
+    EXPECT_EQ(call->peerUserId(), bobId);
+    EXPECT_TRUE(call->noAnswerTimerRunning());
+    EXPECT_EQ(joins(*call->callId()), 0);
+    EXPECT_EQ(bobEvents.count("call:incoming"), 1) << "one call on the server";
+    const QString first = *call->callId();
+    call->dispose();
+    ASSERT_TRUE(waitFor([&] { return leaves(first).size() == 1; }));
+    settle();
+
+    // The same user's call from another device: joined, not called twice.
+    alice->http->setTimeouts(std::chrono::seconds(15), std::chrono::seconds(15), std::chrono::seconds(15));
+    const QString elsewhere = runTask(aliceCalls->createCall(conversationId, "AUDIO")).call.id;
+    auto second = session(*aliceSide);
+    runTask(second->startCall());
+    EXPECT_FALSE(second->isCaller());
+    EXPECT_EQ(second->callId(), elsewhere);
+    EXPECT_EQ(joins(elsewhere), 1);
+    EXPECT_NE(second->status(), S::ringing);
+}
+
 TEST_F(VoiceCallSessionTest, ThePeerJoiningDuringTheCallersSetUpSkipsRinging)
 {
     connect(*alice);
@@ -492,10 +529,50 @@ TEST_F(VoiceCallSessionTest, MuteIsSentInOrderAndAFailedUnmuteStaysMuted)
     EXPECT_TRUE(call->muted());
     EXPECT_EQ(call->transientErrorKey(), "unmuteFailed");
 
+    // An audio interruption mutes the call and gives the microphone back.
+    *aliceSide->backend->refuseUnmute = false;
+    runTask(call->toggleMute(false));
+    aliceSide->audio->interrupted().setValue(true);
+    ASSERT_TRUE(waitFor([&] { return call->muted(); }));
+    aliceSide->audio->interrupted().setValue(false);
+    ASSERT_TRUE(waitFor([&] { return !call->muted(); }));
+
     EXPECT_FALSE(call->speakerOn());
     call->toggleSpeaker();
     EXPECT_TRUE(call->speakerOn());
     EXPECT_TRUE(aliceSide->media->streams().speakerOn());
+}
+
+TEST_F(VoiceCallSessionTest, TheCameraSwitchesOfAVideoCall)
+{
+    connect(*alice);
+    connect(*bob);
+    SignalLog bobSignals(*bob->socket);
+    auto call = ringing("VIDEO");
+    EXPECT_TRUE(call->cameraEnabled());
+    runTask(bobCalls->joinCall(*call->callId()));
+    ASSERT_TRUE(waitFor([&] { return call->peerUserId() == bobId; }));
+    runTask(call->switchCamera());
+    EXPECT_FALSE(call->frontCamera());
+    runTask(call->toggleCamera(false));
+    EXPECT_FALSE(call->cameraEnabled());
+    ASSERT_TRUE(waitFor([&] { return bobSignals.mediaStates.size() == 1; }));
+    EXPECT_EQ(bobSignals.mediaStates[0].value("videoEnabled"), QJsonValue(false));
+    EXPECT_FALSE(bobSignals.mediaStates[0].contains("audioEnabled"));
+    runTask(call->switchCamera());
+    EXPECT_FALSE(call->frontCamera()) << "no switch with the camera off";
+
+    aliceSide->platform->setStatus(Permission::Camera, PermissionStatus::PermanentlyDenied);
+    runTask(call->toggleCamera(true));
+    EXPECT_FALSE(call->cameraEnabled());
+    EXPECT_EQ(call->transientErrorKey(), "cameraPermissionRequired");
+    EXPECT_FALSE(call->cameraSwitching());
+
+    // A voice call has no camera to switch.
+    auto voice = session(*aliceSide, "AUDIO", conversationId);
+    runTask(voice->toggleCamera(true));
+    EXPECT_FALSE(voice->cameraEnabled());
+    EXPECT_EQ(voice->transientErrorKey(), std::nullopt);
 }
 
 TEST_F(VoiceCallSessionTest, ADisposedSessionStaysQuietAndReleasesOnlyItsOwn)
