@@ -161,7 +161,7 @@ void VoiceCall::setStatus(VoiceCallStatus status)
             startDetached(deps_.waitingTone->play(), kTag, QStringLiteral("waiting tone"));
     } else {
         stopRingCounter();
-        if (deps_.waitingTone && deps_.waitingTone->isPlaying())
+        if (deps_.waitingTone)
             startDetached(deps_.waitingTone->stop(), kTag, QStringLiteral("waiting tone stop"));
     }
     if (isTerminal(status))

@@ -482,7 +482,7 @@ QCoro::Task<void> VoiceCall::waitForSocket()
     const bool live = co_await connected.future();
     QObject::disconnect(subscription);
     if (!live)
-        debugLog(QStringLiteral("[VoiceCall] socket not connected before join: TimeoutException after 0:00:08"));
+        debugLog(QStringLiteral("[VoiceCall] socket not connected before join: no connection within 8 s"));
 }
 
 QCoro::Task<bool> VoiceCall::checkPermissions()

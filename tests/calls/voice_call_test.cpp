@@ -446,6 +446,28 @@ TEST_F(VoiceCallSessionTest, AJoinWaitsForTheSocketAndUndoesAJoinOfAnotherType)
     endOnServer(video);
 }
 
+TEST_F(VoiceCallSessionTest, AJoinWhoseSetUpFailsAsksTheServerWhy)
+{
+    connect(*alice);
+    connect(*bob);
+    bobSide->backend->userMediaError = "no capture device";
+    for (const bool failedOnServer : {false, true}) {
+        SCOPED_TRACE(failedOnServer ? "the call failed on the server" : "the call runs on");
+        const QString callId = runTask(aliceCalls->createCall(conversationId, "AUDIO")).call.id;
+        if (failedOnServer)
+            admin.call("POST", "/__admin/calls/" + callId + "/fail");
+        LogCapture log;
+        auto call = session(*bobSide);
+        runTask(call->joinExistingCall(callId));
+        EXPECT_EQ(call->status(), S::failed);
+        EXPECT_EQ(call->errorKey(), failedOnServer ? "callConnectionFailed" : "callStartFailed");
+        EXPECT_EQ(log.startingWith("[VoiceCall] joinExistingCall ERROR: ").size(), 1);
+        call->dispose();
+        settle();
+        endOnServer(callId);
+    }
+}
+
 TEST_F(VoiceCallSessionTest, TheLeaveIsSentOnceAndNotForCallsEndedElsewhere)
 {
     connect(*alice);
