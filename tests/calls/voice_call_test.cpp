@@ -267,6 +267,13 @@ TEST_F(VoiceCallSessionTest, TheServersEndEventsFollowTheTable)
         {"busy in lower case", emitEnded(QJsonObject{{"status", "ENDED"}, {"reason", "busy"}}), S::ended, "callBusy"},
         {"failed and busy", emitEnded(QJsonObject{{"status", "FAILED"}, {"reason", "BUSY"}}), S::failed,
          "callConnectionFailed"},
+        {"only the nested call's id and status",
+         [this](VoiceCall& call) {
+             emit alice->socket->callEndedStream(QJsonObject{{"callId", "another-call"}, {"status", "ENDED"}});
+             emit alice->socket->callEndedStream(
+                 QJsonObject{{"call", QJsonObject{{"id", *call.callId()}, {"status", "MISSED"}}}});
+         },
+         S::ended, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
