@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quillo {
 
@@ -47,7 +48,10 @@ private:
 };
 
 // The list view of the conversation list: one view over the items with the
-// painted row delegate, no widget per row. A tap opens a row (or answers
+// painted row delegate, no widget per row. Each item's height is kept per
+// row and measured again only when the item is new or changed (or, for the
+// request card, at a new width), so a row moving to the top measures that
+// row alone. A tap opens a row (or answers
 // its call on the Accept button); a right-click or a long press opens its menu.
 // Assistive technology hears each row's name and preview and can press the
 // row and its Accept button.
@@ -62,6 +66,14 @@ public:
     ConversationTile* tile() const { return tile_; }
     // The visual rect of an item in the viewport.
     QRect itemRect(int item) const;
+    // The item's height as kept, measured by the tile when not known.
+    int itemHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Items measured since the last reset of the count.
+    int measuredCount() const { return measured_; }
+    void resetMeasuredCount() { measured_ = 0; }
+    // Lays the items out; the request card, placed or taken away since,
+    // is measured again.
+    void doItemsLayout() override;
 
     int accessibleRowCount() const override;
     QString accessibleRowText(int row) const override;
@@ -80,6 +92,8 @@ protected:
 
 private:
     int itemOfRow(int row) const;
+    void followItems();
+    void forgetHeights(int first, int last);
 
     ConversationListModel* items_;
     ConversationTile* tile_;
@@ -87,6 +101,12 @@ private:
     std::unique_ptr<ClockTimer> pressTimer_;
     int pressedRow_ = -1;
     bool longPressed_ = false;
+    // Per item, its height; -1 until measured.
+    mutable std::vector<int> heights_;
+    mutable int measured_ = 0;
+    // The request card and the width its height was measured with.
+    QPointer<const QWidget> measuredCard_;
+    int measuredCardWidth_ = -1;
 };
 
 }  // namespace quillo
