@@ -161,9 +161,8 @@ void ConversationListView::forgetHeights(int first, int last)
 
 int ConversationListView::itemHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The heights follow every change of the items (see followItems).
     const int item = index.row();
-    if (heights_.size() != static_cast<size_t>(items_->rowCount()))
-        heights_.assign(items_->rowCount(), -1);
     if (item < 0 || item >= static_cast<int>(heights_.size()))
         return tile_->measureHeight(option, index);
     if (heights_[item] < 0) {
