@@ -315,7 +315,7 @@ bool MessageListModel::applyTail(const MessageListInputs& previous)
     const int count = static_cast<int>(fresh.size()) - 1;
     if (count > 0) {
         beginInsertRows({}, base(), base() + count - 1);
-        rows_.insert(rows_.end(), fresh.begin() + 1, fresh.end());
+        rows_.insert(rows_.size(), fresh.begin() + 1, fresh.end());
         endInsertRows();
         changes_.inserted += count;
     }
@@ -582,7 +582,7 @@ void MessageListModel::replaceEntries(int from, int to, std::vector<MessageRow> 
     if (removeTo > removeFrom) {
         // Indices [from, to) stand at positions base + count - to … base + count - 1 - from.
         beginRemoveRows({}, entryPosition(removeTo - 1), entryPosition(removeFrom));
-        rows_.erase(rows_.begin() + removeFrom, rows_.begin() + removeTo);
+        rows_.erase(removeFrom, removeTo);
         endRemoveRows();
         changes_.removed += removeTo - removeFrom;
     }
@@ -593,8 +593,7 @@ void MessageListModel::replaceEntries(int from, int to, std::vector<MessageRow> 
         // After the insertion index at + count − 1 is at the lowest position.
         const int firstPosition = base() + (entryCount() + count) - 1 - (at + count - 1);
         beginInsertRows({}, firstPosition, firstPosition + count - 1);
-        rows_.insert(rows_.begin() + at, std::make_move_iterator(wanted.begin() + prefix),
-                     std::make_move_iterator(wanted.begin() + insertTo));
+        rows_.insert(at, wanted.begin() + prefix, wanted.begin() + insertTo);
         endInsertRows();
         changes_.inserted += count;
     }
@@ -626,6 +625,36 @@ void MessageListModel::replaceEntries(int from, int to, std::vector<MessageRow> 
         }
     }
     flushRange();
+}
+
+void MessageListModel::RowBuffer::insert(int at, std::vector<MessageRow>::iterator first,
+                                         std::vector<MessageRow>::iterator last)
+{
+    const auto count = static_cast<size_t>(last - first);
+    if (at > 0 || count == 0) {
+        rows_.insert(rows_.begin() + static_cast<qsizetype>(front_) + at, std::make_move_iterator(first),
+                     std::make_move_iterator(last));
+        return;
+    }
+    if (front_ < count) {
+        // Room for the page and for more older pages after it, bounded so
+        // that a long list does not keep a second list's worth of room.
+        const size_t room = count + std::clamp<size_t>(static_cast<size_t>(size()), 256, 8192);
+        std::vector<MessageRow> grown(room);
+        grown.reserve(room + static_cast<size_t>(size()));
+        grown.insert(grown.end(), std::make_move_iterator(rows_.begin() + static_cast<qsizetype>(front_)),
+                     std::make_move_iterator(rows_.end()));
+        rows_.swap(grown);
+        front_ = room;
+    }
+    front_ -= count;
+    std::move(first, last, rows_.begin() + static_cast<qsizetype>(front_));
+}
+
+void MessageListModel::RowBuffer::erase(int from, int to)
+{
+    const auto begin = rows_.begin() + static_cast<qsizetype>(front_);
+    rows_.erase(begin + from, begin + to);
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const

@@ -203,7 +203,25 @@ private:
     MessageListInputs inputs_;
     std::optional<MessageListInputs> pending_;
     bool flushQueued_ = false;
-    std::deque<MessageRow> rows_;  // oldest first
+    // The entry rows, oldest first, with room kept before the oldest: an
+    // older page is placed in front without moving the others, and a row
+    // is found at one offset into one array.
+    class RowBuffer {
+    public:
+        int size() const { return static_cast<int>(rows_.size() - front_); }
+        bool empty() const { return size() == 0; }
+        MessageRow& operator[](int i) { return rows_[front_ + static_cast<size_t>(i)]; }
+        const MessageRow& operator[](int i) const { return rows_[front_ + static_cast<size_t>(i)]; }
+        const MessageRow& back() const { return rows_.back(); }
+        // Moves [first, last) in before row `at`.
+        void insert(int at, std::vector<MessageRow>::iterator first, std::vector<MessageRow>::iterator last);
+        void erase(int from, int to);
+
+    private:
+        std::vector<MessageRow> rows_;
+        size_t front_ = 0;
+    };
+    RowBuffer rows_;
     // startOf(i): the index in inputs_.messages of entry i's first message.
     std::deque<qsizetype> starts_;
     qsizetype startsBase_ = 0;
