@@ -43,7 +43,14 @@ int ConversationListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !rows_)
         return 0;
-    return offset() + rows_->rowCount() + (loadingMore_ ? 1 : 0);
+    return offset() + static_cast<int>(rows_->rows().size()) + (loadingMore_ ? 1 : 0);
+}
+
+QModelIndex ConversationListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
+        return {};
+    return createIndex(row, column);
 }
 
 ConversationListModel::ItemKind ConversationListModel::kindAt(int item) const

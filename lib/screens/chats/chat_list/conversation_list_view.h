@@ -20,7 +20,7 @@ class ConversationTile;
 // one) above the rows of the row model and, while more rows load, the
 // progress ring as the last item. The rows' own changes pass through as the
 // same moves, insertions, removals and row changes.
-class ConversationListModel : public QAbstractListModel {
+class ConversationListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class ItemKind { Request, Row, LoadingMore };
@@ -29,6 +29,9 @@ public:
     explicit ConversationListModel(ConversationRowModel* rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The view asks for an index of every item on each layout: made without
+    // the base class's round of virtual calls.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     ItemKind kindAt(int item) const;
