@@ -21,7 +21,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -152,12 +154,24 @@ PaintFigures paintTheList(ConversationRowModel& model)
     return figures;
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 // The view over the list: a live message moves a row to the top, and the
 // window changes its width.
 struct ViewFigures {
     double moveMs = 0;
     double messageMs = 0;
     double layoutMs = 0;
+    bool painted = true;
     int mostMeasured = 0;
     int visible = 0;
     double resizeMs = 0;
@@ -175,9 +189,13 @@ ViewFigures viewFollowsTheList(ChatListViewModel& vm, ConversationRowModel& mode
     view.viewport()->grab();
     benchmarks::ListPictures::settle();
     QCoreApplication::processEvents();
+    // The window lays the list out and paints it from the event loop, as on
+    // screen; each run must have painted the viewport.
+    PaintCounter painted;
+    view.viewport()->installEventFilter(&painted);
     auto layOutAndPaint = [&] {
         QCoreApplication::processEvents();
-        view.viewport()->grab();
+        QCoreApplication::processEvents();
     };
     layOutAndPaint();
     ViewFigures figures;
@@ -193,9 +211,10 @@ ViewFigures viewFollowsTheList(ChatListViewModel& vm, ConversationRowModel& mode
         timer.start();
         vm.onMessage(liveMessage(kEvents + run));
         messages.push_back(timer.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();
+        const int paintsBefore = painted.count;
+        layOutAndPaint();
         layouts.push_back(timer.nsecsElapsed() / 1e6 - messages.back());
-        view.viewport()->grab();
+        figures.painted = figures.painted && painted.count > paintsBefore;
         moves.push_back(timer.nsecsElapsed() / 1e6);
         figures.mostMeasured = std::max(figures.mostMeasured, view.measuredCount());
         figures.onTop =
@@ -266,8 +285,9 @@ int main(int argc, char** argv)
                 "ms; %.2f of it); rows measured: at most %d, %d visible (bound: visible + 2) %s\n",
                 inView.moveMs, kViewMoveBoundMs, inView.moveMs / kViewMoveBoundMs, inView.mostMeasured, inView.visible,
                 moveOk ? "OK" : "FAILED");
-    std::printf("  of it the message through the view model and the row model %.3f ms, the view's layout %.3f ms\n",
-                inView.messageMs, inView.layoutMs);
+    std::printf("  of it the message through the view model and the row model %.3f ms, the view's layout and paint "
+                "%.3f ms; each run painted the list: %s\n",
+                inView.messageMs, inView.layoutMs, inView.painted ? "yes" : "NO");
     std::printf("With the view: the window resized, laid out and painted: %.3f ms (bound: %.1f ms; %.2f of it) %s\n",
                 inView.resizeMs, kResizeBoundMs, inView.resizeMs / kResizeBoundMs, resizeOk ? "OK" : "FAILED");
     std::printf("Medians of %d runs\n", kRuns);
