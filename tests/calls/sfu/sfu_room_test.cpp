@@ -1,0 +1,360 @@
+// The SFU client against the test SFU, with SDK participants from
+// support/participants.js, inside the test network namespace.
+
+#include "lib/base/clock.h"
+#include "lib/base/lazy_library.h"
+#include "lib/calls/media/gst_web_rtc_backend.h"
+#include "lib/calls/sfu/sfu_room.h"
+#include "lib/calls/sfu/sfu_signal_codec.h"
+#include "tests/support/run_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace quillo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Spins the event loop until done() or the real-time limit.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The Node helper: SDK participants, tokens and the SFU's control calls.
+class Participants {
+public:
+    Participants()
+    {
+        process_.setProgram(QStringLiteral(QUILLO_NODE));
+        process_.setArguments({QStringLiteral(QUILLO_PARTICIPANTS_JS)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+            while (process_.canReadLine()) {
+                const QJsonObject line = QJsonDocument::fromJson(process_.readLine()).object();
+                if (line.contains(QLatin1String("id")))
+                    replies_.append(line);
+                else
+                    events_.append(line);
+            }
+        });
+        process_.start();
+        process_.waitForStarted(5000);
+        spinUntil([this] { return hasEvent(QStringLiteral("ready"), {}, {}); }, 10s);
+    }
+    ~Participants()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+    }
+
+    QJsonObject call(QJsonObject command)
+    {
+        const int id = ++nextId_;
+        command.insert(QStringLiteral("id"), id);
+        process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        QJsonObject reply;
+        spinUntil(
+            [&] {
+                for (const QJsonObject& line : replies_) {
+                    if (line.value(QLatin1String("id")).toInt() == id) {
+                        reply = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15s);
+        EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool()) << QJsonDocument(reply).toJson().toStdString();
+        return reply;
+    }
+
+    QString token(const QString& identity, const QString& room, const QString& secret = {})
+    {
+        QJsonObject command{{QStringLiteral("op"), QStringLiteral("token")},
+                            {QStringLiteral("identity"), identity},
+                            {QStringLiteral("room"), room}};
+        if (!secret.isEmpty())
+            command.insert(QStringLiteral("secret"), secret);
+        const QJsonObject reply = call(command);
+        url_ = reply.value(QLatin1String("url")).toString();
+        return reply.value(QLatin1String("token")).toString();
+    }
+    const QString& url() const { return url_; }
+
+    void join(const QString& identity, const QString& room, const QJsonObject& attributes = {})
+    {
+        call({{QStringLiteral("op"), QStringLiteral("join")},
+              {QStringLiteral("identity"), identity},
+              {QStringLiteral("name"), identity + QStringLiteral(" Name")},
+              {QStringLiteral("room"), room},
+              {QStringLiteral("attributes"), attributes}});
+    }
+    void control(const QString& method, const QJsonArray& args)
+    {
+        call({{QStringLiteral("op"), QStringLiteral("control")},
+              {QStringLiteral("method"), method},
+              {QStringLiteral("args"), args}});
+    }
+
+    bool hasEvent(const QString& kind, const QString& who, const QString& identity) const
+    {
+        for (const QJsonObject& line : events_) {
+            if (line.value(QLatin1String("event")).toString() == kind &&
+                (who.isEmpty() || line.value(QLatin1String("who")).toString() == who) &&
+                (identity.isEmpty() || line.value(QLatin1String("identity")).toString() == identity))
+                return true;
+        }
+        return false;
+    }
+    // The last received-audio report of who about identity.
+    QJsonObject lastAudio(const QString& who, const QString& identity) const
+    {
+        for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
+            if (it->value(QLatin1String("event")).toString() == QLatin1String("audio") &&
+                it->value(QLatin1String("who")).toString() == who &&
+                it->value(QLatin1String("identity")).toString() == identity)
+                return *it;
+        }
+        return {};
+    }
+
+private:
+    QProcess process_;
+    QList<QJsonObject> replies_;
+    QList<QJsonObject> events_;
+    int nextId_ = 0;
+    QString url_;
+};
+
+QString uniqueRoom(const char* label)
+{
+    static int count = 0;
+    return QStringLiteral("%1-%2-%3").arg(QLatin1String(label)).arg(QCoreApplication::applicationPid()).arg(++count);
+}
+
+SfuRoomOptions testOptions(std::shared_ptr<ManualClock> clock)
+{
+    SfuRoomOptions options;
+    options.clock = std::move(clock);
+    options.sources.useDevices = false;
+    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+    return options;
+}
+
+struct EventLog {
+    QList<SfuRoomEvent> events;
+    bool has(SfuRoomEventKind kind, const QString& identity = {}) const
+    {
+        for (const SfuRoomEvent& event : events) {
+            if (event.kind == kind && (identity.isEmpty() || event.identity == identity))
+                return true;
+        }
+        return false;
+    }
+};
+
+void record(SfuRoom& room, EventLog& log)
+{
+    QObject::connect(&room, &SfuRoom::event, &room, [&log](const SfuRoomEvent& event) { log.events.append(event); });
+}
+
+const SfuParticipant* remote(const QList<SfuParticipant>& participants, const QString& identity)
+{
+    for (const SfuParticipant& participant : participants) {
+        if (participant.identity == identity)
+            return &participant;
+    }
+    return nullptr;
+}
+
+class SfuRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QUILLO_TEST_NETNS"))
+            GTEST_SKIP() << "media runs only inside the test network namespace (tests/support/netns/run.sh)";
+    }
+    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+};
+
+// The codec in the module: a request round trip and bytes that are no message.
+TEST(SfuSignalCodecTest, RequestsRoundTripAndGarbageIsRefused)
+{
+    SfuSignalCodec* codec = nullptr;
+    LazyLibrary library(QStringLiteral("SfuSignal"), WebRtcModuleLoader::defaultPath(),
+                        moduleEntryBinder(kSfuSignalCodecEntry, codec));
+    library.load();
+    ASSERT_NE(codec, nullptr);
+    const struct {
+        const char* json;
+        const char* field;
+    } cases[] = {
+        {R"({"addTrack":{"cid":"c1","type":"AUDIO","source":"MICROPHONE"}})", "addTrack"},
+        {R"({"trickle":{"candidateInit":"{}","target":"SUBSCRIBER"}})", "trickle"},
+        {R"({"leave":{"reason":"CLIENT_INITIATED"}})", "leave"},
+        {R"({"mute":{"sid":"TR_1","muted":true}})", "mute"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes, json, error;
+        ASSERT_TRUE(codec->encodeRequest(c.json, bytes, error)) << error;
+        ASSERT_TRUE(codec->decodeRequest(bytes, json, error)) << error;
+        const QJsonObject in = QJsonDocument::fromJson(c.json).object();
+        const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        const QJsonObject inner = in.value(QLatin1String(c.field)).toObject();
+        for (auto it = inner.begin(); it != inner.end(); ++it)
+            EXPECT_EQ(out.value(QLatin1String(c.field)).toObject().value(it.key()), it.value()) << c.json;
+    }
+    std::string json, error;
+    EXPECT_FALSE(codec->decodeResponse("\xff\xff\xff", json, error));
+    EXPECT_FALSE(error.empty());
+    std::string bytes;
+    EXPECT_FALSE(codec->encodeRequest(R"({"addTrack":{"type":"NO_SUCH_TYPE"}})", bytes, error));
+}
+
+TEST_F(SfuRoomTest, TokenOfAnotherSecretFailsWith401Quickly)
+{
+    Participants node;
+    const QString room = uniqueRoom("secret");
+    const QString token = node.token(QStringLiteral("carol"), room, QStringLiteral("not-the-secret"));
+    SfuRoom client(testOptions(clock_));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        testing::runTask(client.connect(node.url(), token), 5s);
+        FAIL() << "connected with a foreign token";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String("401"))) << error.what();
+    }
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(client.remoteAudioBuffers(), 0u);
+}
+
+// One room through its life: the others listed, a permission change, a
+// track of Alice's received, the client's tone heard and muted, Bob leaving,
+// and a removal by the server with its reason.
+TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
+{
+    Participants node;
+    const QString room = uniqueRoom("life");
+    node.join(QStringLiteral("alice"), room, QJsonObject{{QStringLiteral("role"), QStringLiteral("host")}});
+    node.join(QStringLiteral("bob"), room);
+
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    ASSERT_TRUE(client.isConnected());
+    EXPECT_EQ(client.localParticipant().identity, QStringLiteral("carol"));
+    EXPECT_TRUE(client.localParticipant().canPublish);
+    {
+        const QList<SfuParticipant> others = client.remoteParticipants();
+        ASSERT_EQ(others.size(), 2);
+        const SfuParticipant* alice = remote(others, QStringLiteral("alice"));
+        ASSERT_NE(alice, nullptr);
+        EXPECT_EQ(alice->name, QStringLiteral("alice Name"));
+        EXPECT_EQ(alice->attributes.value(QStringLiteral("role")), QStringLiteral("host"));
+        EXPECT_TRUE(alice->canPublish);
+        ASSERT_NE(remote(others, QStringLiteral("bob")), nullptr);
+        EXPECT_TRUE(remote(others, QStringLiteral("bob"))->canPublish);
+    }
+
+    node.control(QStringLiteral("setPermission"),
+                 {room, QStringLiteral("bob"), QJsonObject{{QStringLiteral("canPublish"), false}}});
+    ASSERT_TRUE(
+        spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantPermissionChanged, QStringLiteral("bob")); }));
+    EXPECT_FALSE(remote(client.remoteParticipants(), QStringLiteral("bob"))->canPublish);
+
+    // Alice's sine arrives decoded.
+    node.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s))
+        << "buffers " << client.remoteAudioBuffers();
+    ASSERT_TRUE(spinUntil([&] { return client.remoteAudioBuffers() > 20; }, 10s));
+    EXPECT_GT(client.remoteAudioLevelDb(), -40.0);
+
+    // The client's tone reaches Alice; muted, she hears it go.
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol"))
+                       .value(QLatin1String("levelDb"))
+                       .toDouble(-200) > -40.0;
+        },
+        15s))
+        << QJsonDocument(node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol"))).toJson().toStdString();
+    testing::runTask(client.setMicrophoneEnabled(false), 5s);
+    ASSERT_TRUE(spinUntil(
+        [&] { return node.hasEvent(QStringLiteral("trackMuted"), QStringLiteral("alice"), QStringLiteral("carol")); }));
+    testing::runTask(client.setMicrophoneEnabled(true), 5s);
+    ASSERT_TRUE(spinUntil([&] {
+        return node.hasEvent(QStringLiteral("trackUnmuted"), QStringLiteral("alice"), QStringLiteral("carol"));
+    }));
+
+    node.call({{QStringLiteral("op"), QStringLiteral("leave")}, {QStringLiteral("identity"), QStringLiteral("bob")}});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantDisconnected, QStringLiteral("bob")); }));
+    EXPECT_EQ(remote(client.remoteParticipants(), QStringLiteral("bob")), nullptr);
+
+    node.control(QStringLiteral("removeParticipant"),
+                 {room, QStringLiteral("carol"), QStringLiteral("PARTICIPANT_REMOVED")});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Disconnected); }));
+    EXPECT_EQ(log.events.back().kind, SfuRoomEventKind::Disconnected);
+    EXPECT_EQ(log.events.back().reason, QStringLiteral("PARTICIPANT_REMOVED"));
+    const int seen = log.events.size();
+    EXPECT_FALSE(client.isConnected());
+    node.call({{QStringLiteral("op"), QStringLiteral("leave")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(log.events.size(), seen);
+}
+
+// The client's own leave: the others see it go within a second; a second
+// disconnect is harmless.
+TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
+{
+    Participants node;
+    const QString room = uniqueRoom("leave");
+    node.join(QStringLiteral("alice"), room);
+    auto client = std::make_unique<SfuRoom>(testOptions(clock_));
+    EventLog log;
+    record(*client, log);
+    testing::runTask(client->connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    ASSERT_TRUE(spinUntil([&] {
+        return node.hasEvent(QStringLiteral("participantConnected"), QStringLiteral("alice"), QStringLiteral("carol"));
+    }));
+    client->disconnect();
+    client->disconnect();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return node.hasEvent(QStringLiteral("participantDisconnected"), QStringLiteral("alice"),
+                                 QStringLiteral("carol"));
+        },
+        3s));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(log.events.isEmpty());
+}
+
+}  // namespace
+}  // namespace quillo
