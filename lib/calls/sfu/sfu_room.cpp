@@ -159,9 +159,9 @@ SfuRoom::SfuRoom(SfuRoomOptions options, QObject* parent)
       clock_(options_.clock ? options_.clock : std::shared_ptr<Clock>(&appClock(), [](Clock*) {})),
       backend_(options_.sources)
 {
-    const QString path = options_.modulePath.isEmpty() ? WebRtcModuleLoader::defaultPath() : options_.modulePath;
-    codecLibrary_ = std::make_unique<LazyLibrary>(QStringLiteral("SfuSignal"), path,
-                                                  moduleEntryBinder(kSfuSignalCodecEntry, codec_));
+    if (!options_.modulePath.isEmpty())
+        ownCodecLibrary_ = std::make_unique<LazyLibrary>(QStringLiteral("SfuSignal"), options_.modulePath,
+                                                         moduleEntryBinder(kSfuSignalCodecEntry, ownCodec_));
 }
 
 SfuRoom::~SfuRoom()
@@ -169,9 +169,27 @@ SfuRoom::~SfuRoom()
     disconnect();
 }
 
+namespace {
+
+// The process's codec, in the webrtcbin module beside the executable.
+struct DefaultCodec {
+    SfuSignalCodec* codec = nullptr;
+    LazyLibrary library{QStringLiteral("SfuSignal"), WebRtcModuleLoader::defaultPath(),
+                        moduleEntryBinder(kSfuSignalCodecEntry, codec)};
+};
+
+}  // namespace
+
 SfuSignalCodec& SfuRoom::codec()
 {
-    codecLibrary_->load();
+    if (ownCodecLibrary_) {
+        ownCodecLibrary_->load();
+        codec_ = ownCodec_;
+    } else {
+        static DefaultCodec shared;
+        shared.library.load();
+        codec_ = shared.codec;
+    }
     return *codec_;
 }
 
@@ -605,26 +623,10 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                             pending->done.complete();
                         }
                     });
-                QObject::connect(subscriber_.get(), &WebRtcPeer::track, this, [this](const TrackEvent& track) {
-                    // The stream id "PA_sid|TR_sid" of the line; a line
-                    // without one (the placeholder of an empty room) is
-                    // never a track.
-                    const QString streamId =
-                        track.streams.isEmpty() ? streamOfMid_.value(track.track->id()) : track.streams.front()->id();
-                    const QStringList parts = streamId.split(QLatin1Char('|'));
-                    if (parts.size() != 2)
-                        return;
-                    for (SfuParticipant& participant : remotes_) {
-                        if (participant.sid != parts[0])
-                            continue;
-                        for (SfuPublication& publication : participant.publications) {
-                            if (publication.sid == parts[1] && !publication.subscribed) {
-                                publication.subscribed = true;
-                                emitEvent(SfuRoomEventKind::TrackSubscribed, participant.identity, publication.sid);
-                            }
-                        }
-                    }
-                });
+                // A track is subscribed with the first decoded buffer of its
+                // line.
+                QObject::connect(subscriber_.get(), &WebRtcPeer::firstAudioBuffer, this,
+                                 [this](const QString& mid) { lineDecoding(mid); });
             }
         }
         WebRtcPeer* peer = subscriber_.get();
@@ -656,6 +658,36 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                 logLine(errorOf(QStringLiteral("subscriber offer failed"), error.what()));
         }
     }
+}
+
+void SfuRoom::lineDecoding(const QString& mid)
+{
+    // The stream id "PA_sid|TR_sid" of the line; a line without one (the
+    // placeholder of an empty room) is never a track.
+    const QStringList parts = streamOfMid_.value(mid).split(QLatin1Char('|'));
+    if (parts.size() != 2)
+        return;
+    for (SfuParticipant& participant : remotes_) {
+        if (participant.sid != parts[0])
+            continue;
+        for (SfuPublication& publication : participant.publications) {
+            if (publication.sid == parts[1] && !publication.subscribed) {
+                publication.subscribed = true;
+                emitEvent(SfuRoomEventKind::TrackSubscribed, participant.identity, publication.sid);
+            }
+        }
+    }
+}
+
+std::optional<RemoteAudioTrackStats> SfuRoom::remoteAudio(const QString& trackSid) const
+{
+    if (!subscriber_)
+        return std::nullopt;
+    for (const RemoteAudioTrackStats& stats : subscriber_->remoteAudioTracks()) {
+        if (streamOfMid_.value(stats.mid).section(QLatin1Char('|'), 1, 1) == trackSid)
+            return stats;
+    }
+    return std::nullopt;
 }
 
 void SfuRoom::rememberStreams(const QString& sdp)

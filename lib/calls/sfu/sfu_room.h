@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -114,6 +115,8 @@ public:
 
     // For tests: the decoded remote audio of the subscriber.
     quint64 remoteAudioBuffers() const;
+    // The decoded audio of one remote track; none before its line decodes.
+    std::optional<RemoteAudioTrackStats> remoteAudio(const QString& trackSid) const;
     double remoteAudioLevelDb() const;
 
 signals:
@@ -129,6 +132,7 @@ private:
     void onSubscriberOffer(QJsonObject offer);
     void onPublisherAnswer(QJsonObject answer);
     void rememberStreams(const QString& sdp);
+    void lineDecoding(const QString& mid);
     void onTrickle(const QJsonObject& trickle);
     void onLeave(const QJsonObject& leave);
     void send(const QJsonObject& request);
@@ -144,7 +148,9 @@ private:
 
     SfuRoomOptions options_;
     std::shared_ptr<Clock> clock_;
-    std::unique_ptr<LazyLibrary> codecLibrary_;
+    // A module of the options' own; the process's one otherwise.
+    std::unique_ptr<LazyLibrary> ownCodecLibrary_;
+    SfuSignalCodec* ownCodec_ = nullptr;
     SfuSignalCodec* codec_ = nullptr;
     QWebSocket* socket_ = nullptr;
     std::unique_ptr<Pending> pending_;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -289,10 +290,29 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     // Alice's sine arrives decoded.
     node.call(
         {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
-    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s))
-        << "buffers " << client.remoteAudioBuffers();
-    ASSERT_TRUE(spinUntil([&] { return client.remoteAudioBuffers() > 20; }, 10s));
-    EXPECT_GT(client.remoteAudioLevelDb(), -40.0);
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s));
+    const SfuParticipant* alice = remote(client.remoteParticipants(), QStringLiteral("alice"));
+    ASSERT_NE(alice, nullptr);
+    ASSERT_EQ(alice->publications.size(), 1);
+    const SfuPublication tone = alice->publications.front();
+    EXPECT_EQ(tone.kind, QStringLiteral("audio"));
+    EXPECT_EQ(tone.source, QStringLiteral("MICROPHONE"));
+    EXPECT_TRUE(tone.subscribed);
+    // A second of it, counted from its first audible buffer.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto audio = client.remoteAudio(tone.sid);
+            return audio && audio->sampleRate > 0 && audio->audibleSamples >= quint64(audio->sampleRate);
+        },
+        10s));
+    {
+        const RemoteAudioTrackStats audio = *client.remoteAudio(tone.sid);
+        // The helper's sine: amplitude 8000 of 32768, an RMS of 0.1726.
+        const double expected = 8000.0 / 32768.0 / std::sqrt(2.0);
+        EXPECT_NEAR(std::pow(10.0, audio.levelDb / 20.0), expected, 0.1 * expected) << audio.levelDb << " dB";
+        const double seconds = double(audio.audibleSamples) / audio.sampleRate;
+        EXPECT_NEAR(double(audio.zeroCrossings) / 2.0 / seconds, 440.0, 5.0);
+    }
 
     // The client's tone reaches Alice; muted, she hears it go.
     testing::runTask(client.setMicrophoneEnabled(true), 15s);
@@ -316,6 +336,15 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantDisconnected, QStringLiteral("bob")); }));
     EXPECT_EQ(remote(client.remoteParticipants(), QStringLiteral("bob")), nullptr);
 
+    // Alice goes: her track is unsubscribed and its buffers stop.
+    node.call({{QStringLiteral("op"), QStringLiteral("leave")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantDisconnected, QStringLiteral("alice")); }));
+    EXPECT_TRUE(log.has(SfuRoomEventKind::TrackUnsubscribed, QStringLiteral("alice")));
+    spinUntil([] { return false; }, 300ms);
+    const quint64 buffers = client.remoteAudio(tone.sid).value_or(RemoteAudioTrackStats{}).buffers;
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(client.remoteAudio(tone.sid).value_or(RemoteAudioTrackStats{}).buffers, buffers);
+
     node.control(QStringLiteral("removeParticipant"),
                  {room, QStringLiteral("carol"), QStringLiteral("PARTICIPANT_REMOVED")});
     ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Disconnected); }));
@@ -323,7 +352,7 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     EXPECT_EQ(log.events.back().reason, QStringLiteral("PARTICIPANT_REMOVED"));
     const int seen = log.events.size();
     EXPECT_FALSE(client.isConnected());
-    node.call({{QStringLiteral("op"), QStringLiteral("leave")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    node.join(QStringLiteral("dave"), room);
     spinUntil([] { return false; }, 300ms);
     EXPECT_EQ(log.events.size(), seen);
 }
@@ -354,6 +383,79 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
         3s));
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(log.events.isEmpty());
+    const QJsonObject rooms = node.call({{QStringLiteral("op"), QStringLiteral("control")},
+                                         {QStringLiteral("method"), QStringLiteral("rooms")},
+                                         {QStringLiteral("args"), QJsonArray()}});
+    const QByteArray listed = QJsonDocument(rooms).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(listed.contains("\"alice\""));
+    EXPECT_FALSE(listed.contains("\"carol\"")) << listed.toStdString();
+
+    // A second room of this process in the same SFU room: what happens there
+    // reaches it only.
+    SfuRoom second(testOptions(clock_));
+    EventLog secondLog;
+    record(second, secondLog);
+    testing::runTask(second.connect(node.url(), node.token(QStringLiteral("erin"), room)), 20s);
+    node.join(QStringLiteral("bob"), room);
+    ASSERT_TRUE(
+        spinUntil([&] { return secondLog.has(SfuRoomEventKind::ParticipantConnected, QStringLiteral("bob")); }));
+    EXPECT_TRUE(log.events.isEmpty());
+
+    // Leaving from inside an event: Bob's publication comes with the offer
+    // that renegotiates; nothing is delivered after the leave.
+    QObject::connect(&second, &SfuRoom::event, &second, [&second](const SfuRoomEvent& event) {
+        if (event.kind == SfuRoomEventKind::TrackPublished)
+            second.disconnect();
+    });
+    node.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("bob")}});
+    ASSERT_TRUE(spinUntil([&] { return secondLog.has(SfuRoomEventKind::TrackPublished, QStringLiteral("bob")); }));
+    const int seen = secondLog.events.size();
+    ASSERT_TRUE(spinUntil([&] {
+        return node.hasEvent(QStringLiteral("participantDisconnected"), QStringLiteral("bob"), QStringLiteral("erin"));
+    }));
+    spinUntil([] { return false; }, 500ms);
+    EXPECT_EQ(secondLog.events.size(), seen);
+    EXPECT_EQ(second.remoteAudioBuffers(), 0u);
+}
+
+// URLs refused before anything is sent: not a WebSocket, or a plain one to
+// another machine while the API was reached over TLS.
+TEST(SfuRoomUrlTest, RefusedUrlsFailTheConnect)
+{
+    const struct {
+        const char* url;
+        const char* apiBase;
+        const char* expected;
+    } cases[] = {
+        {"http://sfu.example.org", "https://api.example.org", "not a WebSocket URL"},
+        {"ws://sfu.example.org", "https://api.example.org", "plain ws://"},
+        {"not a url at all", "", "not a WebSocket URL"},
+    };
+    for (const auto& c : cases) {
+        SfuRoomOptions options;
+        options.apiBase = QString::fromLatin1(c.apiBase);
+        SfuRoom room(options);
+        try {
+            testing::runTask(room.connect(QString::fromLatin1(c.url), QStringLiteral("token")), 2s);
+            ADD_FAILURE() << c.url << " connected";
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String(c.expected))) << error.what();
+        }
+        EXPECT_FALSE(room.isConnected());
+    }
+
+    // A module that is not there fails the connect, naming it.
+    SfuRoomOptions options;
+    options.modulePath = QStringLiteral("/nonexistent/libquillo_webrtc_module.so");
+    SfuRoom room(options);
+    try {
+        testing::runTask(room.connect(QStringLiteral("ws://127.0.0.1:9"), QStringLiteral("token")), 2s);
+        ADD_FAILURE() << "connected without the module";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String("/nonexistent/libquillo_webrtc_module.so")))
+            << error.what();
+    }
 }
 
 }  // namespace
