@@ -6,6 +6,9 @@
 #include "lib/calls/media/gst_web_rtc_backend.h"
 #include "lib/calls/sfu/sfu_room.h"
 #include "lib/calls/sfu/sfu_signal_codec.h"
+#include "tests/calls/sfu/support/sfu_participants.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,125 +31,16 @@ namespace quillo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Participants;
+using testing::spinUntil;
 
-// Spins the event loop until done() or the real-time limit.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The Node helper: SDK participants, tokens and the SFU's control calls.
-class Participants {
+// The helper; a failed command fails the test.
+class TestParticipants : public Participants {
 public:
-    Participants()
+    TestParticipants() : Participants(QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS))
     {
-        process_.setProgram(QStringLiteral(QUILLO_NODE));
-        process_.setArguments({QStringLiteral(QUILLO_PARTICIPANTS_JS)});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
-            while (process_.canReadLine()) {
-                const QJsonObject line = QJsonDocument::fromJson(process_.readLine()).object();
-                if (line.contains(QLatin1String("id")))
-                    replies_.append(line);
-                else
-                    events_.append(line);
-            }
-        });
-        process_.start();
-        process_.waitForStarted(5000);
-        spinUntil([this] { return hasEvent(QStringLiteral("ready"), {}, {}); }, 10s);
+        failed = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
     }
-    ~Participants()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-    }
-
-    QJsonObject call(QJsonObject command)
-    {
-        const int id = ++nextId_;
-        command.insert(QStringLiteral("id"), id);
-        process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        QJsonObject reply;
-        spinUntil(
-            [&] {
-                for (const QJsonObject& line : replies_) {
-                    if (line.value(QLatin1String("id")).toInt() == id) {
-                        reply = line;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            15s);
-        EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool()) << QJsonDocument(reply).toJson().toStdString();
-        return reply;
-    }
-
-    QString token(const QString& identity, const QString& room, const QString& secret = {})
-    {
-        QJsonObject command{{QStringLiteral("op"), QStringLiteral("token")},
-                            {QStringLiteral("identity"), identity},
-                            {QStringLiteral("room"), room}};
-        if (!secret.isEmpty())
-            command.insert(QStringLiteral("secret"), secret);
-        const QJsonObject reply = call(command);
-        url_ = reply.value(QLatin1String("url")).toString();
-        return reply.value(QLatin1String("token")).toString();
-    }
-    const QString& url() const { return url_; }
-
-    void join(const QString& identity, const QString& room, const QJsonObject& attributes = {})
-    {
-        call({{QStringLiteral("op"), QStringLiteral("join")},
-              {QStringLiteral("identity"), identity},
-              {QStringLiteral("name"), identity + QStringLiteral(" Name")},
-              {QStringLiteral("room"), room},
-              {QStringLiteral("attributes"), attributes}});
-    }
-    void control(const QString& method, const QJsonArray& args)
-    {
-        call({{QStringLiteral("op"), QStringLiteral("control")},
-              {QStringLiteral("method"), method},
-              {QStringLiteral("args"), args}});
-    }
-
-    bool hasEvent(const QString& kind, const QString& who, const QString& identity) const
-    {
-        for (const QJsonObject& line : events_) {
-            if (line.value(QLatin1String("event")).toString() == kind &&
-                (who.isEmpty() || line.value(QLatin1String("who")).toString() == who) &&
-                (identity.isEmpty() || line.value(QLatin1String("identity")).toString() == identity))
-                return true;
-        }
-        return false;
-    }
-    // The last received-audio report of who about identity.
-    QJsonObject lastAudio(const QString& who, const QString& identity) const
-    {
-        for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
-            if (it->value(QLatin1String("event")).toString() == QLatin1String("audio") &&
-                it->value(QLatin1String("who")).toString() == who &&
-                it->value(QLatin1String("identity")).toString() == identity)
-                return *it;
-        }
-        return {};
-    }
-
-private:
-    QProcess process_;
-    QList<QJsonObject> replies_;
-    QList<QJsonObject> events_;
-    int nextId_ = 0;
-    QString url_;
 };
 
 QString uniqueRoom(const char* label)
@@ -193,8 +89,8 @@ class SfuRoomTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("QUILLO_TEST_NETNS"))
-            GTEST_SKIP() << "media runs only inside the test network namespace (tests/support/netns/run.sh)";
+        const QString problem = testing::testNetworkNamespaceProblem();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     }
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
 };
@@ -235,7 +131,7 @@ TEST(SfuSignalCodecTest, RequestsRoundTripAndGarbageIsRefused)
 
 TEST_F(SfuRoomTest, TokenOfAnotherSecretFailsWith401Quickly)
 {
-    Participants node;
+    TestParticipants node;
     const QString room = uniqueRoom("secret");
     const QString token = node.token(QStringLiteral("carol"), room, QStringLiteral("not-the-secret"));
     SfuRoom client(testOptions(clock_));
@@ -257,7 +153,7 @@ TEST_F(SfuRoomTest, TokenOfAnotherSecretFailsWith401Quickly)
 // and a removal by the server with its reason.
 TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
 {
-    Participants node;
+    TestParticipants node;
     const QString room = uniqueRoom("life");
     node.join(QStringLiteral("alice"), room, QJsonObject{{QStringLiteral("role"), QStringLiteral("host")}});
     node.join(QStringLiteral("bob"), room);
@@ -361,7 +257,7 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
 // disconnect is harmless.
 TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
 {
-    Participants node;
+    TestParticipants node;
     const QString room = uniqueRoom("leave");
     node.join(QStringLiteral("alice"), room);
     auto client = std::make_unique<SfuRoom>(testOptions(clock_));
@@ -417,6 +313,76 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
     spinUntil([] { return false; }, 500ms);
     EXPECT_EQ(secondLog.events.size(), seen);
     EXPECT_EQ(second.remoteAudioBuffers(), 0u);
+}
+
+// The ping runs on the clock; each pong keeps the room. What the room logs
+// names message kinds and sizes only: never the token, a description or a
+// candidate.
+TEST_F(SfuRoomTest, PingsOnTheClockAndLogsNoSecrets)
+{
+    testing::LogCapture logs;
+    TestParticipants node;
+    const QString room = uniqueRoom("ping");
+    node.join(QStringLiteral("alice"), room);
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    const QString token = node.token(QStringLiteral("carol"), room);
+    testing::runTask(client.connect(node.url(), token), 20s);
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    auto count = [&](const char* prefix) { return logs.startingWith(QString::fromLatin1(prefix)).size(); };
+    // Three pings at the SFU's interval (5 s), each answered before the
+    // next; the 15 s without a pong never pass.
+    for (int ping = 1; ping <= 3; ++ping) {
+        clock_->advance(5s);
+        ASSERT_EQ(count("[SfuRoom] sent pingReq"), ping);
+        ASSERT_TRUE(spinUntil([&] { return count("[SfuRoom] received pongResp") == ping; }, 5s));
+    }
+    clock_->advance(14s);
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_FALSE(log.has(SfuRoomEventKind::Disconnected));
+    client.disconnect();
+
+    ASSERT_FALSE(logs.startingWith(QStringLiteral("[SfuRoom] received offer")).isEmpty());
+    for (const QString& line : logs.lines()) {
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("a=ice-pwd")) || line.contains(QLatin1String("v=0")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("candidate:"))) << line.toStdString();
+    }
+}
+
+// An SFU that takes the connection and never answers: the connect fails
+// after 10 s on the clock.
+TEST(SfuRoomSilenceTest, NoJoinIn10sFailsTheConnect)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { accepted.append(silent.nextPendingConnection()); });
+    auto clock = std::make_shared<ManualClock>();
+    SfuRoomOptions options;
+    options.clock = clock;
+    SfuRoom room(options);
+    bool failed = false;
+    QString error;
+    auto attempt = [](SfuRoom* room, QString url, bool* failed, QString* error) -> QCoro::Task<void> {
+        try {
+            co_await room->connect(url, QStringLiteral("token"));
+        } catch (const std::runtime_error& e) {
+            *error = QString::fromUtf8(e.what());
+        }
+        *failed = true;
+    };
+    auto task = attempt(&room, QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort()), &failed, &error);
+    ASSERT_TRUE(spinUntil([&] { return !accepted.isEmpty(); }, 5s));
+    clock->advance(9900ms);
+    spinUntil([] { return false; }, 100ms);
+    EXPECT_FALSE(failed);
+    clock->advance(100ms);
+    ASSERT_TRUE(spinUntil([&] { return failed; }, 1s));
+    EXPECT_TRUE(error.contains(QLatin1String("10 s"))) << error.toStdString();
+    EXPECT_FALSE(room.isConnected());
 }
 
 // URLs refused before anything is sent: not a WebSocket, or a plain one to
