@@ -367,8 +367,9 @@ TEST(SfuRoomSilenceTest, NoJoinIn10sFailsTheConnect)
     bool failed = false;
     QString error;
     auto attempt = [](SfuRoom* room, QString url, bool* failed, QString* error) -> QCoro::Task<void> {
+        const QString token = QStringLiteral("token");
         try {
-            co_await room->connect(url, QStringLiteral("token"));
+            co_await room->connect(url, token);
         } catch (const std::runtime_error& e) {
             *error = QString::fromUtf8(e.what());
         }
