@@ -105,6 +105,8 @@ public:
     {
         WebRtcPipelineSpec spec;
         spec.video = config.video;
+        spec.audioLevelExtension = config.audioLevelExtension;
+        spec.sendOnly = config.sendOnly;
         spec.localStreamId = utf8(localStream_->id());
         for (const QVariantMap& server : config.iceServers) {
             WebRtcIceServerSpec entry;

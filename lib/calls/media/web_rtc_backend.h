@@ -92,6 +92,10 @@ signals:
 struct PeerConfig {
     QList<QVariantMap> iceServers;
     bool video = false;
+    // The sent audio carries its level in each packet (for an SFU).
+    bool audioLevelExtension = false;
+    // The local tracks are only sent (an SFU's publisher).
+    bool sendOnly = false;
 };
 
 // The WebRTC stack of one-to-one calls: user media and peer pipelines.

@@ -102,6 +102,12 @@ struct WebRtcPipelineSpec {
     std::vector<WebRtcIceServerSpec> iceServers;
     // The MediaStream id the description gives the local tracks.
     std::string localStreamId;
+    // The sent Opus carries the client-to-mixer audio level (RFC 6464), from
+    // which an SFU names the active speakers.
+    bool audioLevelExtension = false;
+    // The local tracks' lines are send-only (an SFU's publisher), not
+    // send-and-receive.
+    bool sendOnly = false;
 };
 
 // The result of a description step: the description's text, or the error.

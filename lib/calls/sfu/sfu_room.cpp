@@ -808,6 +808,8 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
 
     PeerConfig config;
     config.iceServers = iceServers_;
+    config.audioLevelExtension = true;
+    config.sendOnly = true;
     publisher_ = backend_.createPeer(config, microphoneStream_);
     QObject::connect(publisher_.get(), &WebRtcPeer::iceCandidate, this, [this](const QVariantMap& c) {
         if (c.value(QStringLiteral("candidate")).toString().isEmpty())

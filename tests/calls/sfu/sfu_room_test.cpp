@@ -220,6 +220,13 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
         },
         15s))
         << QJsonDocument(node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol"))).toJson().toStdString();
+    // Its packets carry their audio level: the SFU names the client among
+    // the active speakers.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return node.hasEvent(QStringLiteral("activeSpeakers"), QStringLiteral("alice"), QStringLiteral("carol"));
+        },
+        5s));
     testing::runTask(client.setMicrophoneEnabled(false), 5s);
     ASSERT_TRUE(spinUntil(
         [&] { return node.hasEvent(QStringLiteral("trackMuted"), QStringLiteral("alice"), QStringLiteral("carol")); }));

@@ -5,6 +5,7 @@
 #define GST_USE_UNSTABLE_API 1
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtphdrext.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
@@ -246,6 +247,8 @@ private:
     std::atomic<int> senders_{0};
     std::atomic<int> receivers_{0};
     std::string audioSinkLaunch_;
+    bool audioLevelExtension_ = false;
+    bool sendOnly_ = false;
 };
 
 class GstLocalMedia final : public WebRtcLocalMedia {
@@ -429,7 +432,8 @@ bool GstLocalMedia::switchCamera()
 }
 
 GstPeerPipeline::GstPeerPipeline(GstLocalMedia& media, const WebRtcPipelineSpec& spec, WebRtcPipelineListener* listener)
-    : listener_(listener), audioSinkLaunch_(media.sources().audioSinkLaunch)
+    : listener_(listener), audioSinkLaunch_(media.sources().audioSinkLaunch),
+      audioLevelExtension_(spec.audioLevelExtension), sendOnly_(spec.sendOnly)
 {
     pipeline_ = GST_ELEMENT(gst_object_ref(media.pipeline()));
     bin_ = gst_bin_new(nullptr);
@@ -521,8 +525,28 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
         payloader = makeElement("rtpopuspay");
         g_object_set(payloader, "pt", kOpusPayload, nullptr);
     }
+    GstElement* meter = nullptr;
+    if (!video && audioLevelExtension_) {
+        // level puts each buffer's level on it as a meta; the extension
+        // writes it into the packets.
+        meter = makeElement("level");
+        g_object_set(meter, "audio-level-meta", TRUE, "post-messages", FALSE, nullptr);
+        GstRTPHeaderExtension* extension =
+            gst_rtp_header_extension_create_from_uri("urn:ietf:params:rtp-hdrext:ssrc-audio-level");
+        if (extension) {
+            gst_rtp_header_extension_set_id(extension, 1);
+            g_signal_emit_by_name(payloader, "add-extension", extension);
+            gst_object_unref(extension);
+        }
+    }
     gst_bin_add_many(GST_BIN(bin_), queue, encoder, payloader, capsfilter, nullptr);
-    linkOrThrow(queue, encoder);
+    if (meter) {
+        gst_bin_add(GST_BIN(bin_), meter);
+        linkOrThrow(queue, meter);
+        linkOrThrow(meter, encoder);
+    } else {
+        linkOrThrow(queue, encoder);
+    }
     linkOrThrow(encoder, payloader);
     linkOrThrow(payloader, capsfilter);
     GstPad* rtp = gst_element_get_static_pad(capsfilter, "src");
@@ -534,7 +558,10 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
     GstWebRTCRTPTransceiver* transceiver = nullptr;
     g_object_get(sink, "transceiver", &transceiver, nullptr);
     if (transceiver) {
-        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, nullptr);
+        g_object_set(transceiver, "direction",
+                     sendOnly_ ? GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY
+                               : GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
+                     nullptr);
         gst_object_unref(transceiver);
     }
     gst_pad_add_probe(rtp, GST_PAD_PROBE_TYPE_BUFFER, &GstPeerPipeline::flowProbe, this, nullptr);

@@ -10,7 +10,9 @@
 //   {"id": 4, "op": "leave", "identity"}
 //   {"id": 5, "op": "control", "method", "args"}   (sfuControl's methods: rooms, setPermission, ...)
 // Replies: {"id", "ok", ...} or {"id", "ok": false, "error"}. Events:
-// {"event": "participantDisconnected" | "trackMuted" | ..., "who", "identity"}.
+// {"event": "participantDisconnected" | "trackMuted" | ..., "who", "identity"},
+// {"event": "activeSpeakers", "who", "speakers"} and every 100 ms of received
+// audio {"event": "audio", "who", "identity", "frames", "levelDb"}.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -37,6 +39,8 @@ function watch(who, room) {
     room.on(rtc.RoomEvent.ParticipantDisconnected, report('participantDisconnected'));
     room.on(rtc.RoomEvent.TrackMuted, (publication, participant) => out({ event: 'trackMuted', who, identity: participant.identity }));
     room.on(rtc.RoomEvent.TrackUnmuted, (publication, participant) => out({ event: 'trackUnmuted', who, identity: participant.identity }));
+    room.on(rtc.RoomEvent.ActiveSpeakersChanged, (speakers) =>
+        out({ event: 'activeSpeakers', who, speakers: speakers.map((speaker) => speaker.identity) }));
     room.on(rtc.RoomEvent.TrackSubscribed, (track, publication, participant) => {
         out({ event: 'trackSubscribed', who, identity: participant.identity });
         if (track.kind !== rtc.TrackKind.KIND_AUDIO) return;

@@ -123,7 +123,8 @@ public:
         for (const QJsonObject& line : events_) {
             if (line.value(QLatin1String("event")).toString() == kind &&
                 (who.isEmpty() || line.value(QLatin1String("who")).toString() == who) &&
-                (identity.isEmpty() || line.value(QLatin1String("identity")).toString() == identity))
+                (identity.isEmpty() || line.value(QLatin1String("identity")).toString() == identity ||
+                 line.value(QLatin1String("speakers")).toArray().contains(identity)))
                 return true;
         }
         return false;
