@@ -367,6 +367,23 @@ void SfuRoom::releaseMedia()
     }
 }
 
+void SfuRoom::dropMicrophone()
+{
+    if (publisher_) {
+        publisher_->disconnect(this);
+        publisher_->close();
+        publisher_.reset();
+    }
+    if (microphoneStream_) {
+        microphoneStream_->dispose();
+        microphoneStream_.reset();
+    }
+    publisherCandidates_.clear();
+    publisherRemoteSet_ = false;
+    microphoneSid_.clear();
+    microphoneMuted_ = false;
+}
+
 void SfuRoom::emitEvent(SfuRoomEventKind kind, const QString& identity, const QString& trackSid, const QString& reason)
 {
     if (closed_)
@@ -427,7 +444,16 @@ void SfuRoom::onResponse(const QJsonObject& response)
         onTrickle(value.toObject());
     else if (kind == QLatin1String("update"))
         onParticipantUpdate(value.toObject().value(QLatin1String("participants")).toArray());
-    else if (kind == QLatin1String("trackPublished")) {
+    else if (kind == QLatin1String("requestResponse")) {
+        const QJsonObject refusal = value.toObject();
+        if (refusal.contains(QLatin1String("addTrack")) && trackPublished_) {
+            auto waiting = std::move(trackPublished_);
+            const QString reason = QStringLiteral("SfuRoom: the SFU refused the track: ") +
+                                   refusal.value(QLatin1String("reason")).toString() + QStringLiteral(" (") +
+                                   refusal.value(QLatin1String("message")).toString() + QLatin1Char(')');
+            waiting->completeError(std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+        }
+    } else if (kind == QLatin1String("trackPublished")) {
         if (trackPublished_) {
             auto waiting = std::move(trackPublished_);
             waiting->complete(value.toObject());
@@ -782,8 +808,8 @@ QCoro::Task<void> SfuRoom::setMicrophoneEnabled(bool enabled)
     }
     if (!enabled)
         co_return;
-    if (!local_.canPublish)
-        throw std::runtime_error("SfuRoom: the SFU does not allow this participant to publish");
+    // Without the right to publish the SFU refuses the track; its answer is
+    // the failure.
     co_await publishMicrophone(generation_);
 }
 
@@ -844,7 +870,15 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
                                                  {QStringLiteral("name"), QStringLiteral("microphone")},
                                                  {QStringLiteral("type"), QStringLiteral("AUDIO")},
                                                  {QStringLiteral("source"), QStringLiteral("MICROPHONE")}}}});
-    const QJsonObject answer = co_await published.future();
+    QJsonObject answer;
+    try {
+        answer = co_await published.future();
+    } catch (const std::exception&) {
+        // Refused: no publication, and a later enable starts afresh.
+        if (self && self->generation_ == generation)
+            self->dropMicrophone();
+        throw;
+    }
     if (!self || self->generation_ != generation)
         throw std::runtime_error("SfuRoom: disconnected");
     microphoneSid_ = answer.value(QLatin1String("track")).toObject().value(QLatin1String("sid")).toString();

@@ -142,6 +142,7 @@ private:
                    const QString& reason = {});
     void startPing();
     void releaseMedia();
+    void dropMicrophone();
     QCoro::Task<void> answerOffer(QJsonObject offer, quint64 generation);
     QCoro::Task<void> publishMicrophone(quint64 generation);
     SfuSignalCodec& codec();

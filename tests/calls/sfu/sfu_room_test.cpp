@@ -322,6 +322,49 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
     EXPECT_EQ(second.remoteAudioBuffers(), 0u);
 }
 
+// The right to publish: refused by the SFU without it, granted later with
+// an event; a remote track muted and unmuted by the SFU.
+TEST_F(SfuRoomTest, PublishingNeedsTheRightAndMutesAreReported)
+{
+    TestParticipants node;
+    const QString room = uniqueRoom("right");
+    node.join(QStringLiteral("alice"), room);
+    node.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room, {}, false)), 20s);
+    EXPECT_FALSE(client.localParticipant().canPublish);
+    try {
+        testing::runTask(client.setMicrophoneEnabled(true), 15s);
+        ADD_FAILURE() << "published without the right";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1String("NOT_ALLOWED"))) << error.what();
+    }
+
+    node.control(QStringLiteral("setPermission"),
+                 {room, QStringLiteral("carol"), QJsonObject{{QStringLiteral("canPublish"), true}}});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::LocalPermissionsChanged); }));
+    EXPECT_TRUE(client.localParticipant().canPublish);
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    ASSERT_TRUE(spinUntil([&] {
+        return node.hasEvent(QStringLiteral("trackSubscribed"), QStringLiteral("alice"), QStringLiteral("carol"));
+    }));
+
+    const QString sid = remote(client.remoteParticipants(), QStringLiteral("alice"))->publications.value(0).sid;
+    node.control(QStringLiteral("muteTrack"), {room, QStringLiteral("alice"), QStringLiteral("microphone"), true});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackMuted, QStringLiteral("alice")); }));
+    EXPECT_TRUE(remote(client.remoteParticipants(), QStringLiteral("alice"))->publications.value(0).muted);
+    node.control(QStringLiteral("muteTrack"), {room, QStringLiteral("alice"), QStringLiteral("microphone"), false});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackUnmuted, QStringLiteral("alice")); }));
+    for (const SfuRoomEvent& event : log.events) {
+        if (event.kind == SfuRoomEventKind::TrackMuted || event.kind == SfuRoomEventKind::TrackUnmuted) {
+            EXPECT_EQ(event.trackSid, sid);
+        }
+    }
+}
+
 // The ping runs on the clock; each pong keeps the room. What the room logs
 // names message kinds and sizes only: never the token, a description or a
 // candidate.

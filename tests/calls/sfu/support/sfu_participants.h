@@ -90,11 +90,12 @@ public:
         return reply;
     }
 
-    QString token(const QString& identity, const QString& room, const QString& secret = {})
+    QString token(const QString& identity, const QString& room, const QString& secret = {}, bool canPublish = true)
     {
         QJsonObject command{{QStringLiteral("op"), QStringLiteral("token")},
                             {QStringLiteral("identity"), identity},
-                            {QStringLiteral("room"), room}};
+                            {QStringLiteral("room"), room},
+                            {QStringLiteral("canPublish"), canPublish}};
         if (!secret.isEmpty())
             command.insert(QStringLiteral("secret"), secret);
         const QJsonObject reply = call(command);
