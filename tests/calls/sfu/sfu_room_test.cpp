@@ -358,6 +358,15 @@ TEST_F(SfuRoomTest, PublishingNeedsTheRightAndMutesAreReported)
     EXPECT_TRUE(remote(client.remoteParticipants(), QStringLiteral("alice"))->publications.value(0).muted);
     node.control(QStringLiteral("muteTrack"), {room, QStringLiteral("alice"), QStringLiteral("microphone"), false});
     ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackUnmuted, QStringLiteral("alice")); }));
+    // The SFU's speakers and quality land on the participant.
+    node.control(QStringLiteral("setSpeakers"), {room, QJsonArray{QStringLiteral("alice")}});
+    node.control(QStringLiteral("setConnectionQuality"), {room, QStringLiteral("alice"), QStringLiteral("POOR")});
+    ASSERT_TRUE(spinUntil([&] {
+        const SfuParticipant* alice = remote(client.remoteParticipants(), QStringLiteral("alice"));
+        return alice->speaking && alice->quality == QLatin1String("POOR");
+    }));
+    node.control(QStringLiteral("setSpeakers"), {room, QJsonArray()});
+    ASSERT_TRUE(spinUntil([&] { return !remote(client.remoteParticipants(), QStringLiteral("alice"))->speaking; }));
     for (const SfuRoomEvent& event : log.events) {
         if (event.kind == SfuRoomEventKind::TrackMuted || event.kind == SfuRoomEventKind::TrackUnmuted) {
             EXPECT_EQ(event.trackSid, sid);
