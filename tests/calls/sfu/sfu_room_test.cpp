@@ -21,6 +21,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -443,6 +445,113 @@ TEST(SfuRoomSilenceTest, NoJoinIn10sFailsTheConnect)
     ASSERT_TRUE(spinUntil([&] { return failed; }, 1s));
     EXPECT_TRUE(error.contains(QLatin1String("10 s"))) << error.toStdString();
     EXPECT_FALSE(room.isConnected());
+}
+
+// A signalling peer on a WebSocket of this process that answers the join and
+// then what the test sends: for the time-outs and late messages the test SFU
+// never produces. Frames go through the module's codec.
+class SignallingPeer {
+public:
+    SignallingPeer() : server_(QStringLiteral("peer"), QWebSocketServer::NonSecureMode)
+    {
+        library_.load();
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+            socket_ = server_.nextPendingConnection();
+            QObject::connect(socket_, &QWebSocket::binaryMessageReceived, [this](const QByteArray& frame) {
+                std::string json, error;
+                if (codec_->decodeRequest(frame.toStdString(), json, error))
+                    received.append(QJsonDocument::fromJson(QByteArray::fromStdString(json)).object());
+            });
+            send(QJsonObject{{QStringLiteral("join"),
+                              QJsonObject{{QStringLiteral("participant"),
+                                           QJsonObject{{QStringLiteral("sid"), QStringLiteral("PA_local")},
+                                                       {QStringLiteral("identity"), QStringLiteral("carol")}}},
+                                          {QStringLiteral("subscriberPrimary"), true}}}});
+        });
+    }
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort()); }
+    bool connected() const { return socket_ != nullptr; }
+    void send(const QJsonObject& response)
+    {
+        std::string bytes, error;
+        ASSERT_TRUE(codec_->encodeResponse(QJsonDocument(response).toJson().toStdString(), bytes, error)) << error;
+        socket_->sendBinaryMessage(QByteArray::fromStdString(bytes));
+    }
+    bool receivedKind(const char* kind) const
+    {
+        for (const QJsonObject& request : received) {
+            if (request.contains(QLatin1String(kind)))
+                return true;
+        }
+        return false;
+    }
+    QList<QJsonObject> received;
+
+private:
+    SfuSignalCodec* codec_ = nullptr;
+    LazyLibrary library_{QStringLiteral("SfuSignal"), WebRtcModuleLoader::defaultPath(),
+                         moduleEntryBinder(kSfuSignalCodecEntry, codec_)};
+    QWebSocketServer server_;
+    QWebSocket* socket_ = nullptr;
+};
+
+QCoro::Task<void> connectInto(SfuRoom* room, QString url, bool* ended, QString* error)
+{
+    const QString token = QStringLiteral("token");
+    try {
+        co_await room->connect(url, token);
+    } catch (const std::runtime_error& e) {
+        *error = QString::fromUtf8(e.what());
+    }
+    *ended = true;
+}
+
+// A join without a subscriber that ever connects: the connect fails 15 s
+// after the join on the clock.
+TEST_F(SfuRoomTest, NoConnectedSubscriberIn15sFailsTheConnect)
+{
+    SignallingPeer peer;
+    SfuRoom room(testOptions(clock_));
+    bool ended = false;
+    QString error;
+    auto task = connectInto(&room, peer.url(), &ended, &error);
+    ASSERT_TRUE(spinUntil([&] { return peer.connected(); }, 5s));
+    spinUntil([] { return false; }, 200ms);
+    clock_->advance(14900ms);
+    spinUntil([] { return false; }, 100ms);
+    EXPECT_FALSE(ended);
+    clock_->advance(100ms);
+    ASSERT_TRUE(spinUntil([&] { return ended; }, 1s));
+    EXPECT_TRUE(error.contains(QLatin1String("15 s"))) << error.toStdString();
+    EXPECT_FALSE(room.isConnected());
+}
+
+// An offer whose answer is still being made when the room disconnects: the
+// answer never goes out and nothing is delivered.
+TEST_F(SfuRoomTest, AnOfferUnderWayAtTheDisconnectIsDropped)
+{
+    testing::LogCapture logs;
+    SignallingPeer peer;
+    SfuRoom room(testOptions(clock_));
+    EventLog log;
+    record(room, log);
+    bool ended = false;
+    QString error;
+    auto task = connectInto(&room, peer.url(), &ended, &error);
+    ASSERT_TRUE(spinUntil([&] { return peer.connected(); }, 5s));
+    peer.send(QJsonObject{
+        {QStringLiteral("offer"),
+         QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")},
+                     {QStringLiteral("sdp"), QStringLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n")}}}});
+    ASSERT_TRUE(spinUntil([&] { return !logs.startingWith(QStringLiteral("[SfuRoom] received offer")).isEmpty(); }));
+    room.disconnect();
+    ASSERT_TRUE(spinUntil([&] { return ended; }, 1s));
+    spinUntil([] { return false; }, 1s);
+    EXPECT_TRUE(peer.receivedKind("leave"));
+    EXPECT_FALSE(peer.receivedKind("answer"));
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(room.remoteAudioBuffers(), 0u);
 }
 
 // URLs refused before anything is sent: not a WebSocket, or a plain one to
