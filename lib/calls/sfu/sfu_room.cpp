@@ -5,6 +5,7 @@
 #include "lib/base/logger.h"
 #include "lib/calls/sfu/sfu_signal_codec.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +121,29 @@ QString withMsidLines(const QString& sdp, QString& firstTrackId)
     }
     finish(lines.size());
     return lines.join(QStringLiteral("\r\n"));
+}
+
+// Completes a waiter on a later turn of the event loop: the waiter may end
+// the room, which must not happen inside one of its sockets' or pipelines'
+// signals.
+template <class T> void completeLater(Completer<T> completer, std::exception_ptr error)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer, error]() mutable { completer.completeError(error); },
+        Qt::QueuedConnection);
+}
+
+void completeLater(Completer<void> completer)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer]() mutable { completer.complete(); }, Qt::QueuedConnection);
+}
+
+void completeLater(Completer<QJsonObject> completer, QJsonObject value)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer, value]() mutable { completer.complete(value); },
+        Qt::QueuedConnection);
 }
 
 QString errorOf(const QString& what, const std::string& detail)
@@ -281,7 +305,7 @@ void SfuRoom::fail(const QString& reason)
     logLine(QStringLiteral("connect failed: ") + reason);
     std::unique_ptr<Pending> pending = std::move(pending_);
     disconnect();
-    pending->done.completeError(std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+    completeLater(pending->done, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
 }
 
 void SfuRoom::lost(const QString& reason)
@@ -289,7 +313,6 @@ void SfuRoom::lost(const QString& reason)
     if (closed_)
         return;
     logLine(QStringLiteral("connection lost: ") + reason);
-    const quint64 generation = generation_;
     releaseMedia();
     closed_ = true;
     connected_ = false;
@@ -300,7 +323,6 @@ void SfuRoom::lost(const QString& reason)
         socket_->deleteLater();
         socket_ = nullptr;
     }
-    Q_UNUSED(generation);
     SfuRoomEvent record;
     record.kind = SfuRoomEventKind::Disconnected;
     record.reason = reason;
@@ -337,11 +359,11 @@ void SfuRoom::disconnect()
     connected_ = false;
     if (pending_) {
         std::unique_ptr<Pending> pending = std::move(pending_);
-        pending->done.completeError(std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
+        completeLater(pending->done, std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
     }
     if (trackPublished_) {
         auto waiting = std::move(trackPublished_);
-        waiting->completeError(std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
+        completeLater(*waiting, std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
     }
 }
 
@@ -451,12 +473,12 @@ void SfuRoom::onResponse(const QJsonObject& response)
             const QString reason = QStringLiteral("SfuRoom: the SFU refused the track: ") +
                                    refusal.value(QLatin1String("reason")).toString() + QStringLiteral(" (") +
                                    refusal.value(QLatin1String("message")).toString() + QLatin1Char(')');
-            waiting->completeError(std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+            completeLater(*waiting, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
         }
     } else if (kind == QLatin1String("trackPublished")) {
         if (trackPublished_) {
             auto waiting = std::move(trackPublished_);
-            waiting->complete(value.toObject());
+            completeLater(*waiting, value.toObject());
         }
     } else if (kind == QLatin1String("leave"))
         onLeave(value.toObject());
@@ -646,7 +668,7 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                             connected_ = true;
                             std::unique_ptr<Pending> pending = std::move(pending_);
                             logLine(QStringLiteral("connected"));
-                            pending->done.complete();
+                            completeLater(pending->done);
                         }
                     });
                 // A track is subscribed with the first decoded buffer of its
