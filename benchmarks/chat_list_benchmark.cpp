@@ -7,7 +7,10 @@
 // only). The pictures come from the reference server, which the benchmark
 // starts itself. Prints each figure beside its bound and fails when the row
 // model resets instead of moving the row, when a bound is missed, or when a
-// painted screen asks for a picture again.
+// painted screen asks for a picture again. Then the same list in the view
+// (1280 x 720): one live message moving a row to the top, the view laid out
+// and painted (bound: 2 ms, and at most the visible rows + 2 measured), and
+// the window resized (bound: 20 ms); medians of 25 runs.
 //   build/bin/chat_list_benchmark
 #include "benchmarks/support/list_pictures.h"
 #include "lib/screens/chats/chat_list/conversation_list_view.h"
@@ -18,7 +21,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -34,6 +39,9 @@ constexpr int kEvents = 200;
 constexpr double kBoundMs = 2.0;
 constexpr int kPlaces = 20;
 constexpr double kPaintBoundMs = 16.0;
+constexpr int kRuns = 25;
+constexpr double kViewMoveBoundMs = 2.0;
+constexpr double kResizeBoundMs = 20.0;
 
 benchmarks::ListPictures* pictures = nullptr;
 
@@ -146,6 +154,86 @@ PaintFigures paintTheList(ConversationRowModel& model)
     return figures;
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The view over the list: a live message moves a row to the top, and the
+// window changes its width.
+struct ViewFigures {
+    double moveMs = 0;
+    double messageMs = 0;
+    double layoutMs = 0;
+    bool painted = true;
+    int mostMeasured = 0;
+    int visible = 0;
+    double resizeMs = 0;
+    bool onTop = true;
+};
+
+ViewFigures viewFollowsTheList(ChatListViewModel& vm, ConversationRowModel& model)
+{
+    ConversationListModel items(&model);
+    ConversationTile tile({});
+    ConversationListView view(&items, &tile, nullptr);
+    view.resize(1280, 720);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->grab();
+    benchmarks::ListPictures::settle();
+    QCoreApplication::processEvents();
+    // The window lays the list out and paints it from the event loop, as on
+    // screen; each run must have painted the viewport.
+    PaintCounter painted;
+    view.viewport()->installEventFilter(&painted);
+    auto layOutAndPaint = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    layOutAndPaint();
+    ViewFigures figures;
+    const int top = view.indexAt(QPoint(10, 1)).row();
+    const int bottom = view.indexAt(QPoint(10, view.viewport()->height() - 1)).row();
+    figures.visible = bottom - top + 1;
+    std::vector<double> moves;
+    std::vector<double> messages;
+    std::vector<double> layouts;
+    QElapsedTimer timer;
+    for (int run = 0; run < kRuns; ++run) {
+        view.resetMeasuredCount();
+        timer.start();
+        vm.onMessage(liveMessage(kEvents + run));
+        messages.push_back(timer.nsecsElapsed() / 1e6);
+        const int paintsBefore = painted.count;
+        layOutAndPaint();
+        layouts.push_back(timer.nsecsElapsed() / 1e6 - messages.back());
+        figures.painted = figures.painted && painted.count > paintsBefore;
+        moves.push_back(timer.nsecsElapsed() / 1e6);
+        figures.mostMeasured = std::max(figures.mostMeasured, view.measuredCount());
+        figures.onTop =
+            figures.onTop && model.rows().first().id() == QStringLiteral("c%1").arg(kRows - 1 - kEvents - run);
+    }
+    figures.moveMs = median(moves);
+    figures.messageMs = median(messages);
+    figures.layoutMs = median(layouts);
+    std::vector<double> resizes;
+    for (int run = 0; run < kRuns; ++run) {
+        timer.start();
+        view.resize(run % 2 == 0 ? 1000 : 1280, 720);
+        layOutAndPaint();
+        resizes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    figures.resizeMs = median(resizes);
+    return figures;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -189,5 +277,19 @@ int main(int argc, char** argv)
                 "cache: %d, shown: %s\n",
                 kPlaces, benchmarks::ListPictures::kDistinct, paint.asked, paint.askedAgain,
                 paint.shown ? "yes" : "NO");
-    return perEventMs <= kBoundMs && paintOk ? 0 : 1;
+
+    const ViewFigures inView = viewFollowsTheList(vm, model);
+    const bool moveOk = inView.moveMs < kViewMoveBoundMs && inView.mostMeasured <= inView.visible + 2 && inView.onTop;
+    const bool resizeOk = inView.resizeMs < kResizeBoundMs;
+    std::printf("With the view: one live message moving a row to the top, laid out and painted: %.3f ms (bound: %.1f "
+                "ms; %.2f of it); rows measured: at most %d, %d visible (bound: visible + 2) %s\n",
+                inView.moveMs, kViewMoveBoundMs, inView.moveMs / kViewMoveBoundMs, inView.mostMeasured, inView.visible,
+                moveOk ? "OK" : "FAILED");
+    std::printf("  of it the message through the view model and the row model %.3f ms, the view's layout and paint "
+                "%.3f ms; each run painted the list: %s\n",
+                inView.messageMs, inView.layoutMs, inView.painted ? "yes" : "NO");
+    std::printf("With the view: the window resized, laid out and painted: %.3f ms (bound: %.1f ms; %.2f of it) %s\n",
+                inView.resizeMs, kResizeBoundMs, inView.resizeMs / kResizeBoundMs, resizeOk ? "OK" : "FAILED");
+    std::printf("Medians of %d runs\n", kRuns);
+    return perEventMs <= kBoundMs && paintOk && moveOk && resizeOk ? 0 : 1;
 }

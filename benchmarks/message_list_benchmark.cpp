@@ -3,7 +3,12 @@
 // and painted with the heights of its rows cached (bound 4 ms, one frame at
 // 250 Hz); scrolling by one screen lays out only the rows that came into
 // view (counted); one new message at the bottom inserts one row and resets
-// nothing. Prints each figure beside its bound and fails when one is missed.
+// nothing. Then the changes of a long chat, each the median of 25 runs: an
+// older page of 50 arriving, the list updated and the viewport painted
+// (bound 2 ms); one reaction on a message 50,000 rows from the bottom and
+// an edit of a visible message, the list updated (bound 1 ms each, exactly
+// one row changed, nothing reset). Prints each figure beside its bound and
+// fails when one is missed.
 #include "lib/messages/views/painted_part.h"
 #include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
@@ -27,6 +32,11 @@ namespace {
 constexpr int kMessages = 100'000;
 constexpr double kFrameBoundMs = 4.0;
 constexpr int kFrames = 50;
+constexpr int kRuns = 25;
+constexpr int kPage = 50;
+constexpr double kPageBoundMs = 2.0;
+constexpr double kRowBoundMs = 1.0;
+constexpr int kReactionRow = 50'000;
 
 ChatMessage mixedMessage(int i)
 {
@@ -136,7 +146,81 @@ int main(int argc, char** argv)
     const MessageListModel::Changes changes = model.changes();
     paintOnce();
 
+    // Older pages land at the top while the user reads the bottom. The
+    // caller's lists are made before the clock starts: the session builds
+    // them, the list's work is what is timed.
+    std::vector<double> pages;
+    int pageInserted = 0;
+    int pageResets = 0;
+    int nextOlder = -1;
+    for (int run = 0; run < kRuns; ++run) {
+        QList<ChatMessage> page;
+        for (int j = 0; j < kPage; ++j)
+            page << mixedMessage(nextOlder - kPage + 1 + j);
+        nextOlder -= kPage;
+        MessageListInputs older = inputs;
+        older.messages = page + inputs.messages;
+        model.resetChangeCounts();
+        QElapsedTimer t;
+        t.start();
+        model.setInputs(older);
+        model.flush();
+        paintOnce();
+        pages.push_back(t.nsecsElapsed() / 1e6);
+        pageInserted = model.changes().inserted;
+        pageResets = model.changes().resets;
+        inputs = std::move(older);
+    }
+    const double pageMs = median(pages);
+
+    // One reaction far up the list, and an edit of a row on screen: each
+    // changes that row alone.
+    auto oneRowChange = [&](int rowFromBottom, auto change, int& changed, int& others) {
+        std::vector<double> times;
+        changed = 0;
+        others = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            MessageListInputs next = inputs;
+            const qsizetype at = next.messages.size() - 1 - rowFromBottom;
+            next.messages[at] = change(next.messages[at], run);
+            model.resetChangeCounts();
+            QElapsedTimer t;
+            t.start();
+            model.setInputs(next);
+            model.flush();
+            times.push_back(t.nsecsElapsed() / 1e6);
+            const MessageListModel::Changes c = model.changes();
+            changed = std::max(changed, c.changed);
+            others = std::max(others, c.inserted + c.removed + c.resets);
+            inputs = std::move(next);
+        }
+        return median(times);
+    };
+    int reactionChanged = 0;
+    int reactionOthers = 0;
+    const double reactionMs = oneRowChange(
+        kReactionRow,
+        [](const ChatMessage& m, int run) {
+            return m.copyWith({.reactions = QList<ReactionSummary>{{QStringLiteral("👍"), run + 1, run % 2 == 0}}});
+        },
+        reactionChanged, reactionOthers);
+    paintOnce();
+    int editChanged = 0;
+    int editOthers = 0;
+    const double editMs = oneRowChange(
+        2,
+        [](const ChatMessage& m, int run) {
+            return m.copyWith({.content = QStringLiteral("edited %1").arg(run),
+                               .type = QStringLiteral("TEXT"),
+                               .editedAt = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL + run)});
+        },
+        editChanged, editOthers);
+    paintOnce();
+
     const bool frameOk = frameMs < kFrameBoundMs;
+    const bool pageOk = pageMs < kPageBoundMs && pageInserted == kPage && pageResets == 0;
+    const bool reactionOk = reactionMs < kRowBoundMs && reactionChanged == 1 && reactionOthers == 0;
+    const bool editOk = editMs < kRowBoundMs && editChanged == 1 && editOthers == 0;
     const bool scrollOk = laidOut == cameIntoView;
     const bool insertOk = changes.inserted == 1 && changes.removed == 0 && changes.resets == 0;
     std::printf("Rows of %d messages built in %.1f ms\n", kMessages, buildMs);
@@ -146,5 +230,16 @@ int main(int argc, char** argv)
                 scrollOk ? "OK" : "FAILED");
     std::printf("One new message: %d row inserted, %d changed, %d removed, %d resets %s\n", changes.inserted,
                 changes.changed, changes.removed, changes.resets, insertOk ? "OK" : "FAILED");
-    return frameOk && scrollOk && insertOk ? 0 : 1;
+    std::printf("An older page of %d arrives, list updated and viewport painted: %.3f ms (bound: %.1f ms; %.2f of it); "
+                "%d rows inserted, %d resets %s\n",
+                kPage, pageMs, kPageBoundMs, pageMs / kPageBoundMs, pageInserted, pageResets, pageOk ? "OK" : "FAILED");
+    std::printf("One reaction %d rows from the bottom, list updated: %.3f ms (bound: %.1f ms; %.2f of it); %d row "
+                "changed, %d inserted/removed/reset %s\n",
+                kReactionRow, reactionMs, kRowBoundMs, reactionMs / kRowBoundMs, reactionChanged, reactionOthers,
+                reactionOk ? "OK" : "FAILED");
+    std::printf("An edit of a visible message, list updated: %.3f ms (bound: %.1f ms; %.2f of it); %d row changed, "
+                "%d inserted/removed/reset %s\n",
+                editMs, kRowBoundMs, editMs / kRowBoundMs, editChanged, editOthers, editOk ? "OK" : "FAILED");
+    std::printf("Medians of %d runs\n", kRuns);
+    return frameOk && scrollOk && insertOk && pageOk && reactionOk && editOk ? 0 : 1;
 }

@@ -23,8 +23,12 @@ bool conversationMatches(const QString& conversationId, const QJsonValue& value)
 
 int indexOfId(const QList<ChatMessage>& messages, const QString& id)
 {
+    // The id's hash is held in each handle: the walk reads the list's own
+    // array and opens a message only when its hash matches.
+    const quint32 hash = quint32(qHash(id));
     for (int i = 0; i < messages.size(); ++i) {
-        if (messages.at(i)->id == id)
+        const ChatMessage& m = messages.at(i);
+        if (m.listKeys().idHash == hash && m->id == id)
             return i;
     }
     return -1;
@@ -71,9 +75,13 @@ QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList
     if (id.isEmpty() && clientId.isEmpty())
         return messages;
     int target = -1;
+    const quint32 idHash = quint32(qHash(id));
     for (int i = 0; i < messages.size() && target < 0; ++i) {
         const ChatMessage& m = messages.at(i);
-        if ((!id.isEmpty() && m->id == id) || (!clientId.isEmpty() && m->clientId == clientId))
+        const bool byId = !id.isEmpty() && m.listKeys().idHash == idHash && m->id == id;
+        // A client id is held only by messages whose handle says so.
+        const bool byClient = !clientId.isEmpty() && m.listKeys().hasClientKey && m->clientId == clientId;
+        if (byId || byClient)
             target = i;
     }
     if (target < 0)

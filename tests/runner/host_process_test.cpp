@@ -106,7 +106,8 @@ TEST(FirstFrameReportTest, LineRoundTripAndWhichLibrariesCountAsMedia)
 // The first page needs no media library: libmpv and the multimedia stack
 // are opened when a feature first uses them. Nor libcrypto, opened for the
 // first handshake, nor the keyring's library: the secure store is first read
-// after the first frame, nor the QR libraries, opened with the first QR page.
+// after the first frame, nor the QR libraries, opened with the first QR page,
+// nor libprotobuf, whose SFU signalling codec lives in the webrtcbin module.
 // The host prints what it has mapped at its first frame.
 TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
 {
@@ -133,7 +134,8 @@ TEST(HostProcessTest, FirstFrameMapsNoMediaLibrary)
     for (const QString& library : report->libraries) {
         EXPECT_FALSE(
             library.startsWith(QStringLiteral("libcrypto.")) || library.startsWith(QStringLiteral("libsecret-")) ||
-            library.startsWith(QStringLiteral("libZXing")) || library.startsWith(QStringLiteral("libqrencode")))
+            library.startsWith(QStringLiteral("libZXing")) || library.startsWith(QStringLiteral("libqrencode")) ||
+            library.startsWith(QStringLiteral("libprotobuf")))
             << library.toStdString();
     }
     EXPECT_GT(report->residentKib, 0);

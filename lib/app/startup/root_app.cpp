@@ -187,13 +187,11 @@ void RootApp::showEvent(QShowEvent* event)
 
 void RootApp::applyTheme()
 {
-    // The theme's palette paints every page's background (its window role).
+    // The theme's palette paints every page's background (its window role);
+    // a change of theme polishes every widget again and runs the restyles of
+    // the widgets that keep colours of their own, so the pages alive now
+    // (their typed text, scroll positions and open sheets) stay as they are.
     applyAppTheme(brightness());
-    // The style sheet resolves its palette colours when a widget is polished;
-    // setting it again polishes every shown widget in the new theme, which is
-    // how the whole app is built again after a theme change.
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && !app->styleSheet().isEmpty())
-        app->setStyleSheet(app->styleSheet());
 }
 
 QWidget* createRootView()

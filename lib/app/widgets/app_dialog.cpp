@@ -2,6 +2,7 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
+#include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/dialog_overlay.h"
 
 #include <QFrame>
@@ -24,12 +25,17 @@ AppDialogOverlay::AppDialogOverlay(QWidget* host, AppDialogRequest request)
 {
     setObjectName(QStringLiteral("appDialogOverlay"));
     const ShellColors& colors = currentShellColors();
-    setBarrierColor(colors.barrier);
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("appDialogCard"));
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#appDialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-            .arg(cssColor(colors.surface), cssColor(colors.line)));
+    auto restyle = [this] {
+        const ShellColors& shell = currentShellColors();
+        setBarrierColor(shell.barrier);
+        card_->setStyleSheet(
+            QStringLiteral("QFrame#appDialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+                .arg(cssColor(shell.surface), cssColor(shell.line)));
+    };
+    restyle();
+    followTheme(this, restyle);
     setContent(card_);
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);

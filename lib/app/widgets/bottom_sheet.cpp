@@ -2,6 +2,7 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/component_theme.h"
 
 #include <QVBoxLayout>
 
@@ -14,13 +15,19 @@ BottomSheetOverlay::BottomSheetOverlay(QWidget* host, QWidget* content, const Bo
       scrollControlled_(options.scrollControlled), maxWidth_(options.maxWidth)
 {
     setObjectName(QStringLiteral("bottomSheetOverlay"));
-    const ShellColors& colors = currentShellColors();
-    setBarrierColor(options.barrierColor.value_or(colors.barrier));
     sheet_->setObjectName(QStringLiteral("bottomSheet"));
-    sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
-                                         " border-top-right-radius: %2px; }")
-                              .arg(options.transparent ? QStringLiteral("transparent") : cssColor(colors.surface))
-                              .arg(options.cornerRadius));
+    // The barrier and the ground are the theme's, also after a change of theme.
+    auto restyle = [this, barrier = options.barrierColor, transparent = options.transparent,
+                    radius = options.cornerRadius] {
+        const ShellColors& colors = currentShellColors();
+        setBarrierColor(barrier.value_or(colors.barrier));
+        sheet_->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
+                                             " border-top-right-radius: %2px; }")
+                                  .arg(transparent ? QStringLiteral("transparent") : cssColor(colors.surface))
+                                  .arg(radius));
+    };
+    restyle();
+    followTheme(this, restyle);
     auto* layout = new QVBoxLayout(sheet_);
     layout->setContentsMargins(options.margins);
     content->setParent(sheet_);

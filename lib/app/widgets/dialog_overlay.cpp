@@ -2,6 +2,7 @@
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
+#include "lib/app/widgets/components/component_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -222,6 +223,7 @@ DialogOverlay::DialogOverlay(QWidget* host, bool dismissible) : OverlayLayer(hos
 {
     setObjectName(QStringLiteral("dialogOverlay"));
     setBarrierColor(currentShellColors().barrier);
+    followTheme(this, [this] { setBarrierColor(currentShellColors().barrier); });
     connect(this, &OverlayLayer::barrierClicked, this, [this]() {
         if (dismissible_)
             finish(false);
@@ -242,9 +244,11 @@ void DialogOverlay::build(const QString& title, const QString& message, QWidget*
     const ShellColors& colors = currentShellColors();
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("dialogCard"));
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-            .arg(cssColor(colors.surface), cssColor(colors.line)));
+    setThemedStyleSheet(card_, [](const AppThemeColors&) {
+        const ShellColors& shell = currentShellColors();
+        return QStringLiteral("QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+            .arg(cssColor(shell.surface), cssColor(shell.line));
+    });
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     layout->setSpacing(0);

@@ -105,6 +105,8 @@ public:
     {
         WebRtcPipelineSpec spec;
         spec.video = config.video;
+        spec.audioLevelExtension = config.audioLevelExtension;
+        spec.sendOnly = config.sendOnly;
         spec.localStreamId = utf8(localStream_->id());
         for (const QVariantMap& server : config.iceServers) {
             WebRtcIceServerSpec entry;
@@ -255,6 +257,28 @@ public:
     void onRemotePad(const WebRtcRemotePad& pad) override
     {
         post([pad](GstWebRtcPeer& peer) { peer.remotePad(pad); });
+    }
+    void onFirstAudioBuffer(const std::string& mid) override
+    {
+        const QString line = QString::fromStdString(mid);
+        post([line](GstWebRtcPeer& peer) { emit peer.firstAudioBuffer(line); });
+    }
+    QList<RemoteAudioTrackStats> remoteAudioTracks() const override
+    {
+        QList<RemoteAudioTrackStats> tracks;
+        if (!pipeline_)
+            return tracks;
+        for (const WebRtcTrackAudio& audio : pipeline_->remoteAudioTracks()) {
+            RemoteAudioTrackStats stats;
+            stats.mid = QString::fromStdString(audio.mid);
+            stats.buffers = audio.buffers;
+            stats.levelDb = audio.levelDb;
+            stats.sampleRate = audio.sampleRate;
+            stats.audibleSamples = audio.audibleSamples;
+            stats.zeroCrossings = audio.zeroCrossings;
+            tracks.append(stats);
+        }
+        return tracks;
     }
     void onRemoteFrame(int width, int height, int stride, const unsigned char* bits) override
     {

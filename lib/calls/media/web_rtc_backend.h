@@ -34,6 +34,18 @@ struct TrackSummary {
     bool enabled = true;
 };
 
+// The decoded remote audio of one line of a pipeline.
+struct RemoteAudioTrackStats {
+    QString mid;
+    quint64 buffers = 0;
+    // The RMS level of the last 100 ms, in dB (-200 before any).
+    double levelDb = -200.0;
+    int sampleRate = 0;
+    // From the first buffer that is not silent, on the first channel.
+    quint64 audibleSamples = 0;
+    quint64 zeroCrossings = 0;
+};
+
 // One peer pipeline of a call. Lives on the UI thread; its signals come there.
 class WebRtcPeer : public QObject {
     Q_OBJECT
@@ -61,6 +73,8 @@ public:
     virtual quint64 decodedFrames() const = 0;
     virtual quint64 audioBuffers() const = 0;
     virtual double audioLevelDb() const = 0;
+    // The decoded remote audio line by line.
+    virtual QList<RemoteAudioTrackStats> remoteAudioTracks() const { return {}; }
 
     // Ends the pipeline; no signal comes after it.
     virtual void close() = 0;
@@ -71,11 +85,17 @@ signals:
     void iceConnectionStateChanged(IceConnectionState state);
     void connectionStateChanged(PeerConnectionState state);
     void track(const TrackEvent& event);
+    // The first decoded buffer of the remote audio of the line mid.
+    void firstAudioBuffer(const QString& mid);
 };
 
 struct PeerConfig {
     QList<QVariantMap> iceServers;
     bool video = false;
+    // The sent audio carries its level in each packet (for an SFU).
+    bool audioLevelExtension = false;
+    // The local tracks are only sent (an SFU's publisher).
+    bool sendOnly = false;
 };
 
 // The WebRTC stack of one-to-one calls: user media and peer pipelines.

@@ -80,6 +80,21 @@ public:
     virtual void onRemotePad(const WebRtcRemotePad& pad) = 0;
     // A decoded remote video frame, RGBx.
     virtual void onRemoteFrame(int width, int height, int stride, const unsigned char* bits) = 0;
+    // The first decoded buffer of the remote audio of the line mid.
+    virtual void onFirstAudioBuffer(const std::string& mid) { (void)mid; }
+};
+
+// The decoded remote audio of one line of a pipeline.
+struct WebRtcTrackAudio {
+    std::string mid;
+    std::uint64_t buffers = 0;
+    // The RMS level of the last 100 ms, in dB (-200 before any).
+    double levelDb = -200.0;
+    int sampleRate = 0;
+    // Counted from the first buffer that is not silent, on the first channel:
+    // the samples and the sign changes among them.
+    std::uint64_t audibleSamples = 0;
+    std::uint64_t zeroCrossings = 0;
 };
 
 struct WebRtcPipelineSpec {
@@ -87,6 +102,12 @@ struct WebRtcPipelineSpec {
     std::vector<WebRtcIceServerSpec> iceServers;
     // The MediaStream id the description gives the local tracks.
     std::string localStreamId;
+    // The sent Opus carries the client-to-mixer audio level (RFC 6464), from
+    // which an SFU names the active speakers.
+    bool audioLevelExtension = false;
+    // The local tracks' lines are send-only (an SFU's publisher), not
+    // send-and-receive.
+    bool sendOnly = false;
 };
 
 // The result of a description step: the description's text, or the error.
@@ -126,6 +147,8 @@ public:
     virtual double audioLevelDb() const = 0;
     virtual int senderCount() const = 0;
     virtual int receiverCount() const = 0;
+    // The decoded remote audio line by line, safe from any thread.
+    virtual std::vector<WebRtcTrackAudio> remoteAudioTracks() const { return {}; }
 
     // Stops and releases the pipeline; no callback comes after it returns.
     virtual void close() = 0;

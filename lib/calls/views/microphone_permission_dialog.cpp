@@ -16,8 +16,10 @@ QCoro::Task<bool> showMicrophonePermissionDialog(const QObject* context)
     title->setObjectName(QStringLiteral("microphoneDialogTitle"));
     title->setWordWrap(true);
     title->setFont(appFont(18, QFont::Bold));
-    title->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(currentShellColors().title)));
+    setThemedStyleSheet(title, [=](const AppThemeColors&) {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(cssColor(currentShellColors().title));
+    });
     AppDialogRequest request;
     request.title = title;
     request.message = texts.pick("麦克风权限未开启，请在系统设置中开启后重试。",

@@ -265,13 +265,13 @@ void AddFriendPage::retranslate()
 
 void AddFriendPage::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    setStyleSheet(
-        QStringLiteral("QWidget#addFriendEntries { background: %1; border-radius: 16px; }"
-                       " QWidget#addFriendDivider { background: %2; }"
-                       " QLabel#addFriendSectionLabel { color: %3; }"
-                       " QLabel#addFriendTitle { color: %4; }")
-            .arg(colors.surface.name(), colors.line.name(), colors.secondaryText.name(), colors.appBarText.name()));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QWidget#addFriendEntries { background: %1; border-radius: 16px; }"
+                              " QWidget#addFriendDivider { background: %2; }"
+                              " QLabel#addFriendSectionLabel { color: %3; }"
+                              " QLabel#addFriendTitle { color: %4; }")
+            .arg(themed.surface.name(), themed.line.name(), themed.secondaryText.name(), themed.appBarText.name());
+    });
 }
 
 void AddFriendPage::rebuild()

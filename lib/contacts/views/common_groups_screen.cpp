@@ -439,9 +439,10 @@ void CommonGroupsScreen::restyle()
     paint(emptyMessage_, colors.secondaryText);
     paint(retry_, colors.primary);
     const QString background = colors.pageBackground.name();
-    listArea_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#commonGroupsContent { background: %1; }")
-            .arg(background));
+    setThemedStyleSheet(listArea_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#commonGroupsContent { background: %1; }")
+            .arg(background);
+    });
     rebuildList();
     update();
 }
@@ -490,8 +491,10 @@ void CommonGroupsScreen::rebuildList()
     auto* card = new QWidget(content);
     card->setObjectName(QStringLiteral("commonGroupsCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("QWidget#commonGroupsCard { background: %1; border-radius: 14px; }").arg(colors.surface.name()));
+    setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QWidget#commonGroupsCard { background: %1; border-radius: 14px; }")
+            .arg(themed.surface.name());
+    });
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
@@ -501,7 +504,9 @@ void CommonGroupsScreen::rebuildList()
             divider->setObjectName(QStringLiteral("commonGroupsDivider"));
             divider->setFixedHeight(1);
             divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(colors.line.name()));
+            setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("background: %1;").arg(themed.line.name());
+            });
             cardLayout->addWidget(divider);
         }
         const GroupConversation& group = items_[shown[i]];

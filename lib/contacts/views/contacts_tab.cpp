@@ -238,7 +238,8 @@ void ContactsTab::paintEvent(QPaintEvent*)
     // The title's colour follows the theme the tab is painted in.
     if (titleColor_ != theme.appBarText) {
         titleColor_ = theme.appBarText;
-        title_->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor_.name()));
+        setThemedStyleSheet(
+            title_, [=, this](const AppThemeColors&) { return QStringLiteral("color: %1;").arg(titleColor_.name()); });
     }
 }
 

@@ -283,6 +283,12 @@ void DirectChatInfoPage::rebuild()
     report_ = new InfoDangerRow(infoIcon(InfoIconKind::report, normal), texts.pick("举报", "Report"), normal);
     report_->setObjectName(QStringLiteral("directChatInfoReport"));
     dangerCard->addRow(report_);
+    // The two icons are drawn in the text colour of the theme.
+    followTheme(this, [this] {
+        const QColor text = themeColorsOf(this).appBarText;
+        clearHistory_->setIcon(infoIcon(InfoIconKind::clearHistory, text));
+        report_->setIcon(infoIcon(InfoIconKind::report, text));
+    });
     deleteFriend_ = nullptr;
     if (vm.isFriend() && !peer->isCustomerService) {
         dangerCard->addRow(new InfoDivider());

@@ -201,14 +201,14 @@ void FindUserScreen::retranslate()
 
 void FindUserScreen::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    setStyleSheet(
-        QStringLiteral("QWidget#findUserCard { background: %1; border-radius: 16px; }"
-                       " QWidget#findUserTipBox { background: %2; border-radius: 12px; }"
-                       " QLabel#findUserCount, QLabel#findUserTip { color: %3; }"
-                       " QLabel#findUserBodyText { color: %3; }"
-                       " QWidget#findUserDivider { background: %4; }")
-            .arg(colors.surface.name(), colors.searchFill.name(), colors.secondaryText.name(), colors.line.name()));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QWidget#findUserCard { background: %1; border-radius: 16px; }"
+                              " QWidget#findUserTipBox { background: %2; border-radius: 12px; }"
+                              " QLabel#findUserCount, QLabel#findUserTip { color: %3; }"
+                              " QLabel#findUserBodyText { color: %3; }"
+                              " QWidget#findUserDivider { background: %4; }")
+            .arg(themed.surface.name(), themed.searchFill.name(), themed.secondaryText.name(), themed.line.name());
+    });
 }
 
 QString FindUserScreen::bodyState() const
@@ -310,7 +310,9 @@ void FindUserScreen::rebuildRows()
         name->setObjectName(QStringLiteral("findUserName"));
         name->setTextFormat(Qt::PlainText);
         name->setFont(appFont(16, QFont::Bold));
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
+        setThemedStyleSheet(name, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+        });
         QString subtitle;
         if (user->deleted)
             subtitle = texts.pick("该账号已注销", "This account has been deleted");
@@ -322,7 +324,9 @@ void FindUserScreen::rebuildRows()
         line->setObjectName(QStringLiteral("findUserSubtitle"));
         line->setTextFormat(Qt::PlainText);
         line->setFont(appFont(13));
-        line->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+        setThemedStyleSheet(line, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+        });
         line->setMinimumWidth(0);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -340,29 +344,34 @@ void FindUserScreen::rebuildRows()
             action->setCursor(Qt::PointingHandCursor);
             QColor tonal = colors.primary;
             tonal.setAlpha(36);
-            action->setStyleSheet(
-                QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); color: %5; border: none; %6 }")
+            setThemedStyleSheet(action, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); color: %5; border: none; %6 }")
                     .arg(tonal.red())
                     .arg(tonal.green())
                     .arg(tonal.blue())
                     .arg(tonal.alphaF())
-                    .arg(colors.primary.name(), radius));
+                    .arg(themed.primary.name(), radius);
+            });
             connect(action, &QPushButton::clicked, this, [this, user] { openChat(user); });
         } else if (vm.isSent(user->id)) {
             action->setProperty("kind", QStringLiteral("sent"));
             action->setText(texts.pick("已发送", "Sent"));
             action->setIcon(QIcon(QStringLiteral(":/assets/icons/find_user_sent.svg")));
             action->setEnabled(false);
-            action->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
-                                                 " border: 1px solid %2; %3 }")
-                                      .arg(colors.secondaryText.name(), colors.line.name(), radius));
+            setThemedStyleSheet(action, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("QPushButton { background: transparent; color: %1;"
+                                      " border: 1px solid %2; %3 }")
+                    .arg(themed.secondaryText.name(), themed.line.name(), radius);
+            });
         } else {
             action->setProperty("kind", QStringLiteral("add"));
             action->setText(texts.pick("添加", "Add"));
             action->setIcon(QIcon(QStringLiteral(":/assets/icons/find_user_add.svg")));
             action->setCursor(Qt::PointingHandCursor);
-            action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
-                                      .arg(colors.primary.name(), colors.onPrimary.name(), radius));
+            setThemedStyleSheet(action, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
+                    .arg(themed.primary.name(), themed.onPrimary.name(), radius);
+            });
             connect(action, &QPushButton::clicked, this,
                     [this, user] { startDetached(addFriend(user), kTag, QStringLiteral("Add")); });
         }

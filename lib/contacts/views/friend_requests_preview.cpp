@@ -195,12 +195,16 @@ void FriendRequestsPreview::applyColors()
         return;
     appliedTheme_ = dark;
     const AppThemeColors& colors = themeColorsOf(nullptr);
-    setStyleSheet(QStringLiteral("QFrame#friendRequestsPreview { background: %1; border-radius: 14px; }")
-                      .arg(colors.surface.name()));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame#friendRequestsPreview { background: %1; border-radius: 14px; }")
+            .arg(themed.surface.name());
+    });
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     name_->setColor(colors.appBarText);
     note_->setColor(colors.secondaryText);
-    accept_->setStyleSheet(filledButtonStyle(colors.primary));
+    setThemedStyleSheet(accept_, [=, this](const AppThemeColors& themed) { return filledButtonStyle(themed.primary); });
     decline_->setStyleSheet(outlinedButtonStyle());
 }
 

@@ -192,11 +192,15 @@ void FriendRequestsScreen::restyle()
     palette.setColor(QPalette::ButtonText, colors.appBarText);
     title_->setPalette(palette);
     back_->setPalette(palette);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                         " border-radius: 20px; padding: 0 24px; }")
-                              .arg(colors.primary.name(), colors.onPrimary.name()));
-    listArea_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                                 .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(retry_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                              " border-radius: 20px; padding: 0 24px; }")
+            .arg(themed.primary.name(), themed.onPrimary.name());
+    });
+    setThemedStyleSheet(listArea_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
     if (auto* empty = listArea_->findChild<QLabel*>(QStringLiteral("friendRequestsEmpty"))) {
         QPalette emptyPalette = empty->palette();
         emptyPalette.setColor(QPalette::WindowText, colors.secondaryText);

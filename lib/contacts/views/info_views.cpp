@@ -192,10 +192,16 @@ InfoDangerRow::InfoDangerRow(QIcon icon, QString label, QColor color, QWidget* p
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
-    row->addWidget(iconLabel(icon, this));
+    icon_ = iconLabel(icon, this);
+    row->addWidget(icon_);
     label_ = textLabel(label, 15, QFont::DemiBold, this);
     colourText(label_, color);
     row->addWidget(label_, 1);
+}
+
+void InfoDangerRow::setIcon(const QIcon& icon)
+{
+    icon_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(kIconSize, kIconSize));
 }
 
 InfoRoundActionButton::InfoRoundActionButton(QIcon icon, QString label, QWidget* parent) : InfoTapRow(parent)

@@ -104,8 +104,11 @@ class InfoDangerRow : public InfoTapRow {
 public:
     InfoDangerRow(QIcon icon, QString label, QColor color, QWidget* parent = nullptr);
     QLabel* label() const { return label_; }
+    // The icon drawn again (in the colours of another theme).
+    void setIcon(const QIcon& icon);
 
 private:
+    QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
 };
 

@@ -108,8 +108,10 @@ MyQrCard::MyQrCard(std::shared_ptr<MyQrCardViewModel> viewModel, QWidget* parent
         view->setObjectName(QLatin1String(name));
         view->setFixedHeight(kFrameHeight);
         view->setAttribute(Qt::WA_StyledBackground, true);
-        view->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 22px; }")
-                                .arg(QLatin1String(name), themeColorsOf(this).surface.name()));
+        setThemedStyleSheet(view, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QWidget#%1 { background: %2; border-radius: 22px; }")
+                .arg(QLatin1String(name), themed.surface.name());
+        });
         return view;
     };
     loadingView_ = frame("myQrCardLoading");
@@ -132,8 +134,9 @@ MyQrCard::MyQrCard(std::shared_ptr<MyQrCardViewModel> viewModel, QWidget* parent
     errorIcon->setFixedSize(48, 48);
     errorIcon->setAlignment(Qt::AlignCenter);
     errorIcon->setFont(appFont(28, QFont::Bold));
-    errorIcon->setStyleSheet(
-        QStringLiteral("color: white; background: %1; border-radius: 24px;").arg(themeColorsOf(this).error.name()));
+    setThemedStyleSheet(errorIcon, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: white; background: %1; border-radius: 24px;").arg(themed.error.name());
+    });
     errorLayout->addWidget(errorIcon, 0, Qt::AlignHCenter);
     errorLayout->addSpacing(16);
     errorText_ = textLabel(14, false, errorView_);
@@ -145,8 +148,9 @@ MyQrCard::MyQrCard(std::shared_ptr<MyQrCardViewModel> viewModel, QWidget* parent
     retry_->setObjectName(QStringLiteral("myQrCardRetry"));
     retry_->setFlat(true);
     retry_->setCursor(Qt::PointingHandCursor);
-    retry_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; font-size: 15px; }").arg(kAccent.name()));
+    setThemedStyleSheet(retry_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QPushButton { color: %1; border: none; font-size: 15px; }").arg(kAccent.name());
+    });
     errorLayout->addWidget(retry_, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     connect(retry_, &QPushButton::clicked, this,
@@ -165,12 +169,13 @@ MyQrCard::~MyQrCard() = default;
 
 void MyQrCard::buildCard()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("myQrCardBody"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(
-        QStringLiteral("QWidget#myQrCardBody { background: %1; border-radius: 22px; }").arg(colors.surface.name()));
+    setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QWidget#myQrCardBody { background: %1; border-radius: 22px; }")
+            .arg(themed.surface.name());
+    });
     card_ = card;
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -185,8 +190,10 @@ void MyQrCard::buildCard()
     ring->setObjectName(QStringLiteral("myQrCardAvatarRing"));
     ring->setFixedSize(48, 48);
     ring->setAttribute(Qt::WA_StyledBackground, true);
-    ring->setStyleSheet(QStringLiteral("QWidget#myQrCardAvatarRing { border: 2px solid %1; border-radius: 24px; }")
-                            .arg(kAccent.name()));
+    setThemedStyleSheet(ring, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QWidget#myQrCardAvatarRing { border: 2px solid %1; border-radius: 24px; }")
+            .arg(kAccent.name());
+    });
     UserAvatarConfig avatarConfig;
     avatarConfig.size = 44;
     avatar_ = new UserAvatar(avatarConfig, ring);
@@ -198,7 +205,9 @@ void MyQrCard::buildCard()
     name_->setObjectName(QStringLiteral("myQrCardName"));
     handle_ = textLabel(13, false, header);
     handle_->setObjectName(QStringLiteral("myQrCardHandle"));
-    handle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(handle_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     names->addStretch(1);
     names->addWidget(name_);
     names->addWidget(handle_);
@@ -220,7 +229,9 @@ void MyQrCard::buildCard()
     caption_ = textLabel(13, false, card);
     caption_->setObjectName(QStringLiteral("myQrCardCaption"));
     caption_->setAlignment(Qt::AlignCenter);
-    caption_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(caption_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     layout->addWidget(caption_);
     layout->addSpacing(19);
 
@@ -228,9 +239,11 @@ void MyQrCard::buildCard()
     saveButton_->setObjectName(QStringLiteral("myQrCardSave"));
     saveButton_->setFixedHeight(44);
     saveButton_->setCursor(Qt::PointingHandCursor);
-    saveButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }"
-                                              "QPushButton:disabled { background: %1; }")
-                                   .arg(kAccent.name()));
+    setThemedStyleSheet(saveButton_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }"
+                              "QPushButton:disabled { background: %1; }")
+            .arg(kAccent.name());
+    });
     auto* buttonRow = new QHBoxLayout(saveButton_);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(8);

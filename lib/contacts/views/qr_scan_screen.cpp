@@ -481,8 +481,10 @@ QCoro::Task<void> QrScanScreen::showAlreadyFriendsDialog()
     auto* title = new QLabel(texts.pick("已是好友", "Already friends"));
     title->setObjectName(QStringLiteral("qrScanDialogTitle"));
     title->setFont(appFont(20, QFont::Bold));
-    title->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(currentShellColors().title)));
+    setThemedStyleSheet(title, [=, this](const AppThemeColors&) {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(cssColor(currentShellColors().title));
+    });
     AppDialogRequest request;
     request.title = title;
     request.message = texts.pick("你们已经是好友了", "You are already friends");
@@ -526,8 +528,10 @@ QCoro::Task<void> QrScanScreen::confirmAndSend(UserSummary user)
     auto* nameLabel = new QLabel(name, title);
     nameLabel->setObjectName(QStringLiteral("qrScanDialogName"));
     nameLabel->setFont(appFont(18, QFont::Bold));
-    nameLabel->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(currentShellColors().title)));
+    setThemedStyleSheet(nameLabel, [=, this](const AppThemeColors&) {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(cssColor(currentShellColors().title));
+    });
     row->addWidget(nameLabel, 1);
     AppDialogRequest request;
     request.title = title;

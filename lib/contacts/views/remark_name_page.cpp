@@ -112,10 +112,12 @@ RemarkNamePage::RemarkNamePage(RemarkNameArgs args, QWidget* parent) : QWidget(p
     field_->setObjectName(QStringLiteral("remarkNameField"));
     field_->setFont(appFont(16));
     field_->setMinimumHeight(48);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid transparent;"
-                                         " border-radius: 12px; padding: 0 8px 0 14px; }"
-                                         " QLineEdit:focus { border: 2px solid %3; }")
-                              .arg(colors.searchFill.name(), colors.searchText.name(), colors.primary.name()));
+    setThemedStyleSheet(field_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid transparent;"
+                              " border-radius: 12px; padding: 0 8px 0 14px; }"
+                              " QLineEdit:focus { border: 2px solid %3; }")
+            .arg(themed.searchFill.name(), themed.searchText.name(), themed.primary.name());
+    });
     clear_ = field_->addAction(clearIcon(colors.secondaryText), QLineEdit::TrailingPosition);
     clear_->setObjectName(QStringLiteral("remarkNameClear"));
     clear_->setToolTip(texts.pick("清除", "Clear"));
@@ -137,9 +139,11 @@ RemarkNamePage::RemarkNamePage(RemarkNameArgs args, QWidget* parent) : QWidget(p
     saveButton->setFlat(true);
     saveButton->setFont(appFont(16, QFont::DemiBold));
     saveButton->setCursor(Qt::PointingHandCursor);
-    saveButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }"
-                                             " QPushButton:disabled { color: %2; }")
-                                  .arg(colors.primary.name(), colors.secondaryText.name()));
+    setThemedStyleSheet(saveButton, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }"
+                              " QPushButton:disabled { color: %2; }")
+            .arg(themed.primary.name(), themed.secondaryText.name());
+    });
     save_ = saveButton;
     spinner_ = new ActivitySpinner(kSpinnerSize, 2);
     spinner_->setObjectName(QStringLiteral("remarkNameSaving"));

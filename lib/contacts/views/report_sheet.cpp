@@ -334,18 +334,23 @@ void ReportSheet::retranslate()
 
 void ReportSheet::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    details_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                           " border-radius: 14px; padding: 8px 10px 22px 10px; }")
-                                .arg(colors.searchFill.name(), colors.appBarText.name(), colors.line.name()));
-    counter_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(details_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+                              " border-radius: 14px; padding: 8px 10px 22px 10px; }")
+            .arg(themed.searchFill.name(), themed.appBarText.name(), themed.line.name());
+    });
+    setThemedStyleSheet(counter_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1; background: transparent;").arg(themed.secondaryText.name());
+    });
     for (QLabel* label : {titleLabel_, reasonLabel_, detailsLabel_})
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    submit_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; }"
-                       " QPushButton:disabled { background: %3; color: %4; }")
-            .arg(colors.primary.name(), colors.onPrimary.name(), colors.searchFill.name(),
-                 colors.secondaryText.name()));
+        setThemedStyleSheet(label, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+        });
+    setThemedStyleSheet(submit_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; }"
+                              " QPushButton:disabled { background: %3; color: %4; }")
+            .arg(themed.primary.name(), themed.onPrimary.name(), themed.searchFill.name(), themed.secondaryText.name());
+    });
 }
 
 void ReportSheet::refresh()
@@ -505,10 +510,12 @@ public:
         setObjectName(QStringLiteral("reportSheetOverlay"));
         setBarrierColor(QColor(0, 0, 0, isDarkTheme(host) ? 153 : 115));
         // The sheet in the colours of the widgets' theme, as its content.
-        sheet()->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
-                                              " border-top-right-radius: %2px; }")
-                                   .arg(themeColorsOf(host).surface.name())
-                                   .arg(ReportSheet::kCornerRadius));
+        setThemedStyleSheet(sheet(), [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: %2px;"
+                                  " border-top-right-radius: %2px; }")
+                .arg(themed.surface.name())
+                .arg(ReportSheet::kCornerRadius);
+        });
         connect(this, &OverlayLayer::barrierClicked, this, [this] { close(QVariant()); });
         connect(this, &OverlayLayer::escapePressed, this, [this] {
             if (content_)

@@ -171,7 +171,9 @@ void UserProfilePage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     name_->setColor(colors.appBarText);
-    status_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(status_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     update();
 }
 

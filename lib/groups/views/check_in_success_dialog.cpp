@@ -77,7 +77,10 @@ QLabel* label(const QString& text, int size, int weight, const QColor& colour, Q
 {
     auto* shown = new QLabel(text, parent);
     shown->setFont(appFont(size, weight));
-    shown->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(colour)));
+    setThemedStyleSheet(shown, [=](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1; background: transparent; border: none;")
+            .arg(cssColor(themeTextColor(colour, themed)));
+    });
     return shown;
 }
 
@@ -364,9 +367,11 @@ CheckInSuccessHeader::CheckInSuccessHeader(const QString& groupName, const QDate
         pill->setObjectName(QStringLiteral("checkInStreakPill"));
         QColor fill = orange();
         fill.setAlphaF(0.14);
-        pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border: none; border-radius: 12px; "
-                                           "padding: 4px 12px;")
-                                .arg(cssColor(orange()), cssColor(fill)));
+        setThemedStyleSheet(pill, [=, this](const AppThemeColors&) {
+            return QStringLiteral("color: %1; background: %2; border: none; border-radius: 12px; "
+                                  "padding: 4px 12px;")
+                .arg(cssColor(orange()), cssColor(fill));
+        });
         column->addWidget(pill, 0, Qt::AlignHCenter);
     }
 }
@@ -399,8 +404,10 @@ CheckInStatsPanel::CheckInStatsPanel(const GroupCheckInCalendar& calendar, const
 {
     setObjectName(QStringLiteral("checkInStats"));
     const ShellColors& palette = colours();
-    setStyleSheet(QStringLiteral("QFrame#checkInStats { background: %1; border-radius: 14px; }")
-                      .arg(cssColor(palette.pageBackground)));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QFrame#checkInStats { background: %1; border-radius: 14px; }")
+            .arg(cssColor(currentShellColors().pageBackground));
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 12, 8, 12);
     struct Stat {
@@ -442,9 +449,11 @@ CheckInSuccessDialog::CheckInSuccessDialog(QWidget* host, QString groupName, Gro
     setBarrierColor(palette.barrier);
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("checkInSuccessCard"));
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#checkInSuccessCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-            .arg(cssColor(palette.surface), cssColor(palette.line)));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors&) {
+        return QStringLiteral(
+                   "QFrame#checkInSuccessCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+            .arg(cssColor(currentShellColors().surface), cssColor(currentShellColors().line));
+    });
     setContent(card_);
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(20, 24, 20, 20);

@@ -124,8 +124,10 @@ FriendPickArea::FriendPickArea(Options options, const AppLocalizations& texts, Q
     card_ = new QWidget(listBody);
     card_->setObjectName(prefix_ + QStringLiteral("Card"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }")
-                             .arg(card_->objectName(), options.cardColour.name()));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#%1 { background: %2; border-radius: 14px; }")
+            .arg(card_->objectName(), options.cardColour.name());
+    });
     rowsLayout_ = new QVBoxLayout(card_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);

@@ -76,6 +76,14 @@ void InviteStatusNote::setKind(Kind kind, const QString& text)
     update();
 }
 
+void InviteStatusNote::setDark(bool dark)
+{
+    if (dark == dark_)
+        return;
+    dark_ = dark;
+    setKind(kind_, label_->text());
+}
+
 QString InviteStatusNote::text() const
 {
     return label_->text();
@@ -99,19 +107,14 @@ GroupInviteJoinSheet::GroupInviteJoinSheet(Inputs inputs, QWidget* parent)
     setObjectName(QStringLiteral("groupInviteJoinSheet"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMaximumWidth(kWidthLimit);
-    const bool dark = inputs_.dark;
-    const QColor title = dark ? QColor(0xF1, 0xF5, 0xF9) : QColor(0x11, 0x18, 0x27);
-    const QColor muted = dark ? QColor(0x9A, 0xA4, 0xB2) : QColor(0x6B, 0x72, 0x80);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(0);
-    auto* handle = new QFrame(this);
-    handle->setObjectName(QStringLiteral("groupInviteSheetHandle"));
-    handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                              .arg(cssColor(dark ? QColor(0x4B, 0x52, 0x5C) : QColor(0xD1, 0xD5, 0xDB))));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    handle_ = new QFrame(this);
+    handle_->setObjectName(QStringLiteral("groupInviteSheetHandle"));
+    handle_->setFixedSize(36, 4);
+    column->addWidget(handle_, 0, Qt::AlignHCenter);
 
     spinner_ = new ActivitySpinner(28, 3, this);
     spinner_->setObjectName(QStringLiteral("groupInviteSheetSpinner"));
@@ -126,7 +129,6 @@ GroupInviteJoinSheet::GroupInviteJoinSheet(Inputs inputs, QWidget* parent)
     failureText_->setAlignment(Qt::AlignCenter);
     failureText_->setWordWrap(true);
     failureText_->setFont(appFont(15));
-    failureText_->setStyleSheet(labelStyle(title));
     retry_ = new QPushButton(failure_);
     retry_->setObjectName(QStringLiteral("groupInviteSheetRetry"));
     retry_->setFlat(true);
@@ -149,23 +151,20 @@ GroupInviteJoinSheet::GroupInviteJoinSheet(Inputs inputs, QWidget* parent)
     name_->setAlignment(Qt::AlignCenter);
     name_->setWordWrap(true);
     name_->setFont(appFont(18, QFont::Bold));
-    name_->setStyleSheet(labelStyle(title));
     name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
     body->addWidget(name_);
     count_ = new QLabel(content_);
     count_->setObjectName(QStringLiteral("groupInviteSheetCount"));
     count_->setAlignment(Qt::AlignCenter);
     count_->setFont(appFont(13));
-    count_->setStyleSheet(labelStyle(muted));
     body->addWidget(count_);
     inviter_ = new QLabel(content_);
     inviter_->setObjectName(QStringLiteral("groupInviteSheetInviter"));
     inviter_->setAlignment(Qt::AlignCenter);
     inviter_->setWordWrap(true);
     inviter_->setFont(appFont(14));
-    inviter_->setStyleSheet(labelStyle(muted));
     body->addWidget(inviter_);
-    note_ = new InviteStatusNote(dark, content_);
+    note_ = new InviteStatusNote(inputs_.dark, content_);
     body->addWidget(note_);
     body->addStretch(1);
     button_ = new QPushButton(content_);
@@ -173,11 +172,6 @@ GroupInviteJoinSheet::GroupInviteJoinSheet(Inputs inputs, QWidget* parent)
     button_->setFixedHeight(50);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setFont(appFont(16, QFont::DemiBold));
-    button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                          "14px; } QPushButton:disabled { background: %2; color: %3; }")
-                               .arg(cssColor(kAccent),
-                                    cssColor(dark ? QColor(0x2F, 0x4A, 0x6E) : QColor(0xB9, 0xD6, 0xFF)),
-                                    cssColor(dark ? QColor(0xC7, 0xD2, 0xE0) : QColor(Qt::white))));
     connect(button_, &QPushButton::clicked, this, [this] { join(); });
     buttonSpinner_ = new ActivitySpinner(18, 2, button_);
     buttonSpinner_->setColor(QColor(Qt::white));
@@ -192,6 +186,11 @@ GroupInviteJoinSheet::GroupInviteJoinSheet(Inputs inputs, QWidget* parent)
         newSubscription_ =
             chats->conversationNewStream(this, [this](const QJsonObject& payload) { onConversationNew(payload); });
     }
+    restyle();
+    followTheme(this, [this] {
+        inputs_.dark = AppAppearance::isDark();
+        restyle();
+    });
     if (!inputs_.initialPreview)
         QTimer::singleShot(0, this, [this] {
             if (isShown())
@@ -404,6 +403,26 @@ void GroupInviteJoinSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     rebuild();
+}
+
+void GroupInviteJoinSheet::restyle()
+{
+    const bool dark = inputs_.dark;
+    const QColor title = dark ? QColor(0xF1, 0xF5, 0xF9) : QColor(0x11, 0x18, 0x27);
+    const QColor muted = dark ? QColor(0x9A, 0xA4, 0xB2) : QColor(0x6B, 0x72, 0x80);
+    handle_->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                               .arg(cssColor(dark ? QColor(0x4B, 0x52, 0x5C) : QColor(0xD1, 0xD5, 0xDB))));
+    failureText_->setStyleSheet(labelStyle(title));
+    name_->setStyleSheet(labelStyle(title));
+    count_->setStyleSheet(labelStyle(muted));
+    inviter_->setStyleSheet(labelStyle(muted));
+    note_->setDark(dark);
+    button_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
+                                          "14px; } QPushButton:disabled { background: %2; color: %3; }")
+                               .arg(cssColor(kAccent),
+                                    cssColor(dark ? QColor(0x2F, 0x4A, 0x6E) : QColor(0xB9, 0xD6, 0xFF)),
+                                    cssColor(dark ? QColor(0xC7, 0xD2, 0xE0) : QColor(Qt::white))));
+    update();
 }
 
 void GroupInviteJoinSheet::paintEvent(QPaintEvent*)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -27,6 +28,8 @@ public:
 
     InviteStatusNote(bool dark, QWidget* parent = nullptr);
     void setKind(Kind kind, const QString& text);
+    // The note in the other theme (icon and tint).
+    void setDark(bool dark);
     Kind kind() const { return kind_; }
     QString text() const;
     QString iconPath() const { return iconPath_; }
@@ -91,6 +94,8 @@ protected:
 private:
     bool isShown() const { return !closed_; }
     void rebuild();
+    // The colours of the theme shown now.
+    void restyle();
     void finish(const std::optional<QString>& conversationId);
     void onJoinRequestUpdated(const QJsonObject& payload);
     void onConversationNew(const QJsonObject& payload);
@@ -108,6 +113,7 @@ private:
     QMetaObject::Connection updatedSubscription_;
     QMetaObject::Connection newSubscription_;
 
+    QFrame* handle_;
     ActivitySpinner* spinner_;
     QWidget* failure_;
     QLabel* failureText_;

@@ -64,7 +64,9 @@ QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, QWid
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(appFont(pixelSize));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    setThemedStyleSheet(label, [=](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1; background: transparent;").arg(themeTextColor(color, themed).name());
+    });
     return label;
 }
 

@@ -389,7 +389,9 @@ void GroupMemberProfilePage::build()
     status_->setObjectName(QStringLiteral("groupMemberProfileStatus"));
     status_->setAlignment(Qt::AlignCenter);
     status_->setFont(appFont(13));
-    status_->setStyleSheet(QStringLiteral("color: %1;").arg(themeColorsOf(this).secondaryText.name()));
+    setThemedStyleSheet(status_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     headerColumn->addWidget(status_);
     column->addWidget(header);
 

@@ -269,7 +269,9 @@ GroupSettingsScreen::GroupSettingsScreen(std::shared_ptr<GroupDetailViewModel> d
     pending_->setTextFormat(Qt::PlainText);
     pending_->setFont(appFont(13, QFont::DemiBold));
     pending_->setContentsMargins(46, 10, 16, 12);
-    pending_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(themeColorsOf(this).primary)));
+    setThemedStyleSheet(pending_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(cssColor(themed.primary));
+    });
     inviteSection_->addRow(pending_);
     column->addWidget(inviteSection_);
 

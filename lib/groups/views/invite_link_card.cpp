@@ -225,8 +225,9 @@ InviteLinkQrDialog::InviteLinkQrDialog(QWidget* host, const QString& url) : Over
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("inviteLinkQrCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(
-        QStringLiteral("#inviteLinkQrCard { background: #FFFFFF; border-radius: %1px; }").arg(kRadius));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#inviteLinkQrCard { background: #FFFFFF; border-radius: %1px; }").arg(kRadius);
+    });
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     code_ = new QrCardView(url, kCodeSize, card_);

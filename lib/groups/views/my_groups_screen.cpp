@@ -308,10 +308,12 @@ void MyGroupsScreen::retranslate()
     tint(emptyTitle_, colors.appBarText);
     tint(emptyMessage_, colors.secondaryText);
     tint(retry_, colors.primary);
-    create_->setStyleSheet(
-        QStringLiteral("QPushButton#myGroupsCreate { background: %1; color: %2; border: none; border-radius: 22px;"
-                       " padding: 0 24px; }")
-            .arg(colors.primary.name(), colors.onPrimary.name()));
+    setThemedStyleSheet(create_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral(
+                   "QPushButton#myGroupsCreate { background: %1; color: %2; border: none; border-radius: 22px;"
+                   " padding: 0 24px; }")
+            .arg(themed.primary.name(), themed.onPrimary.name());
+    });
 }
 
 QList<MyGroupsItem> MyGroupsScreen::itemsNow() const

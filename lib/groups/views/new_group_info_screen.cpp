@@ -159,8 +159,10 @@ QWidget* countedInput(QLineEdit*& input, QLabel*& counter, const QString& name, 
     auto* box = new QWidget(parent);
     box->setObjectName(name + QStringLiteral("Box"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1Box { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                           .arg(name, themeColorsOf(parent).surface.name(), themeColorsOf(parent).line.name()));
+    setThemedStyleSheet(box, [=](const AppThemeColors& themed) {
+        return QStringLiteral("#%1Box { background: %2; border: 1px solid %3; border-radius: 14px; }")
+            .arg(name, themed.surface.name(), themed.line.name());
+    });
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 4, 14, 4);
     input = new QLineEdit(box);
@@ -231,8 +233,10 @@ NewGroupInfoScreen::NewGroupInfoScreen(NewGroupInfoArgs args, std::shared_ptr<Cr
     edit->setFlat(true);
     edit->setCursor(Qt::PointingHandCursor);
     edit->setFont(appFont(14, QFont::DemiBold));
-    edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                            .arg(themeColorsOf(this).primary.name()));
+    setThemedStyleSheet(edit, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+            .arg(themed.primary.name());
+    });
     edit_ = edit;
     membersLine->addWidget(edit_);
     column->addSpacing(6);
@@ -241,8 +245,10 @@ NewGroupInfoScreen::NewGroupInfoScreen(NewGroupInfoArgs args, std::shared_ptr<Cr
     membersCard_ = new QWidget(content);
     membersCard_->setObjectName(QStringLiteral("newGroupInfoMembers"));
     membersCard_->setAttribute(Qt::WA_StyledBackground);
-    membersCard_->setStyleSheet(QStringLiteral("#newGroupInfoMembers { background: %1; border-radius: 14px; }")
-                                    .arg(themeColorsOf(this).surface.name()));
+    setThemedStyleSheet(membersCard_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#newGroupInfoMembers { background: %1; border-radius: 14px; }")
+            .arg(themed.surface.name());
+    });
     grid_ = new QGridLayout(membersCard_);
     grid_->setContentsMargins(12, 14, 12, 14);
     grid_->setHorizontalSpacing(8);
@@ -333,7 +339,6 @@ void NewGroupInfoScreen::rebuild()
 void NewGroupInfoScreen::rebuildTiles()
 {
     const AppLocalizations texts = appTextsOf(this);
-    const AppThemeColors& colors = themeColorsOf(this);
     for (QWidget* tile : std::as_const(tiles_)) {
         tile->hide();
         grid_->removeWidget(tile);
@@ -370,7 +375,9 @@ void NewGroupInfoScreen::rebuildTiles()
         roleLine->setObjectName(QStringLiteral("newGroupInfoTileRole"));
         roleLine->setAlignment(Qt::AlignHCenter);
         roleLine->setFont(appFont(11, own ? QFont::Bold : QFont::Normal));
-        roleLine->setStyleSheet(QStringLiteral("color: %1;").arg((own ? colors.primary : colors.secondaryText).name()));
+        setThemedStyleSheet(roleLine, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg((own ? themed.primary : themed.secondaryText).name());
+        });
         tileColumn->addWidget(roleLine);
         if (removableId) {
             auto* badge = new NewGroupRemoveBadge(avatarHolder);

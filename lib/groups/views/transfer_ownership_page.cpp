@@ -44,7 +44,9 @@ TransferOwnershipPage::TransferOwnershipPage(std::shared_ptr<GroupDetailViewMode
     hint->setObjectName(QStringLiteral("transferOwnershipHint"));
     hint->setWordWrap(true);
     hint->setFont(appFont(13));
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(themeColorsOf(this).secondaryText.name()));
+    setThemedStyleSheet(hint, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     hint->setContentsMargins(GroupMembersListView::kCardMargin, 0, GroupMembersListView::kCardMargin, 0);
     column->addWidget(hint);
 
@@ -68,8 +70,10 @@ TransferOwnershipPage::TransferOwnershipPage(std::shared_ptr<GroupDetailViewMode
     confirm_->setObjectName(QStringLiteral("transferOwnershipConfirm"));
     confirm_->setFixedHeight(kConfirmHeight);
     // The shared style sheet's button minimum would win over a fixed size.
-    confirm_->setStyleSheet(
-        QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; font-size: 16px; }").arg(kConfirmHeight));
+    setThemedStyleSheet(confirm_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; font-size: 16px; }")
+            .arg(kConfirmHeight);
+    });
     confirm_->setFont(appFont(16, QFont::DemiBold));
     auto* confirmLayout = new QHBoxLayout(confirm_);
     confirmLayout->setContentsMargins(0, 0, 0, 0);

@@ -160,9 +160,11 @@ void AccountTypeCard::retranslate()
 
 void AccountTypeCard::applyColors()
 {
-    change_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                          " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }")
-                               .arg(themeColorsOf(this).primary.name()));
+    setThemedStyleSheet(change_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                              " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }")
+            .arg(themed.primary.name());
+    });
     placeChange();
     update();
 }

@@ -124,9 +124,12 @@ void AuthTitleBlock::setTexts(const QString& title, const QString& subtitle)
 
 void AuthTitleBlock::applyColors()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+    });
+    setThemedStyleSheet(subtitle_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
 }
 
 AuthIconBadge::AuthIconBadge(QIcon icon, Qt::Alignment alignment, QWidget* parent)

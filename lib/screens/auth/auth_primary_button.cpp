@@ -121,11 +121,14 @@ void AuthFooterPrompt::setTexts(const QString& question, const QString& actionLa
 
 void AuthFooterPrompt::applyColors()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    question_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    action_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                          " font-size: 14px; font-weight: 700; min-height: 32px; padding: 0 4px; }")
-                               .arg(colors.primary.name()));
+    setThemedStyleSheet(question_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(action_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                              " font-size: 14px; font-weight: 700; min-height: 32px; padding: 0 4px; }")
+            .arg(themed.primary.name());
+    });
 }
 
 }  // namespace quillo

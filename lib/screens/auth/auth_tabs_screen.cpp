@@ -196,8 +196,9 @@ void AuthTabsScreen::retranslate()
 
 void AuthTabsScreen::applyColors()
 {
-    tagline_->setStyleSheet(
-        QStringLiteral("color: %1; letter-spacing: 1px;").arg(themeColorsOf(this).secondaryText.name()));
+    setThemedStyleSheet(tagline_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1; letter-spacing: 1px;").arg(themed.secondaryText.name());
+    });
     update();
 }
 

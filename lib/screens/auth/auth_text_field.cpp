@@ -111,9 +111,11 @@ void AuthTextField::setErrorMarked(bool marked)
 void AuthTextField::applyColors()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px;"
-                                        " color: %1; }")
-                             .arg(colors.searchText.name()));
+    setThemedStyleSheet(edit_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px;"
+                              " color: %1; }")
+            .arg(themed.searchText.name());
+    });
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Text, colors.searchText);
     palette.setColor(QPalette::PlaceholderText, colors.searchIcon);

@@ -152,9 +152,12 @@ void CountryPickerSheet::retranslate()
     search_->setHint(texts.pick("搜索国家或区号", "Search country or code"));
     retry_->setText(texts.pick("重试", "Retry"));
     noResults_->setText(texts.pick("未找到结果", "No results found"));
-    const AppThemeColors& colors = themeColorsOf(this);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    noResults_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+    });
+    setThemedStyleSheet(noResults_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     rebuild();
 }
 

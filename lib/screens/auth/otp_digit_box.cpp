@@ -55,8 +55,10 @@ OtpDigitBox::OtpDigitBox(int position, QWidget* parent) : QLineEdit(parent), pos
         update();
     });
     const auto applyColors = [this] {
-        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; color: %1; }")
-                          .arg(themeColorsOf(this).searchText.name()));
+        setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; color: %1; }")
+                .arg(themed.searchText.name());
+        });
     };
     connect(&AppAppearance::instance(), &AppAppearance::themeChanged, this, applyColors);
     applyColors();

@@ -238,7 +238,9 @@ void OtpVerificationScreen::retranslate()
 void OtpVerificationScreen::applyColors()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    question_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(question_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     const QString link = QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
                                         " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }")
                              .arg(colors.primary.name());

@@ -224,11 +224,14 @@ void SignInTab::retranslate()
 
 void SignInTab::applyColors()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    intro_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    forgot_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                          " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }")
-                               .arg(colors.primary.name()));
+    setThemedStyleSheet(intro_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(forgot_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                              " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }")
+            .arg(themed.primary.name());
+    });
 }
 
 void SignInTab::refresh()

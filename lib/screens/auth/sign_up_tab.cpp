@@ -181,13 +181,14 @@ void SignUpTab::retranslate()
 
 void SignUpTab::applyColors()
 {
-    phoneError_->setStyleSheet(QStringLiteral("color: %1;").arg(themeColorsOf(this).error.name()));
+    setThemedStyleSheet(phoneError_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.error.name());
+    });
     refresh();
 }
 
 void SignUpTab::refresh()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
     const SignUpViewModel* model = viewModel_.get();
     country_->setCountry(model ? model->shownCountry() : chinaCountryOption());
     country_->setFixedWidth(country_->sizeHint().width());
@@ -196,8 +197,9 @@ void SignUpTab::refresh()
         phoneError_->setText(*phoneError);
     phoneError_->setVisible(phoneError.has_value());
     password_->setObscured(obscurePassword_);
-    rule_->setStyleSheet(
-        QStringLiteral("color: %1;").arg((ruleLineFailing() ? colors.error : colors.secondaryText).name()));
+    setThemedStyleSheet(rule_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg((ruleLineFailing() ? themed.error : themed.secondaryText).name());
+    });
     consent_->setChecked(consentAccepted_);
     const bool sending = model && model->sending();
     const AppLocalizations texts = appTextsOf(this);

@@ -1,4 +1,5 @@
 #include "lib/screens/not_found/page_not_found_view.h"
+#include "lib/app/widgets/components/component_theme.h"
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
@@ -73,8 +74,12 @@ void PageNotFoundView::restyle()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.pageBackground);
     setPalette(palette);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.content)));
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("color: %1;").arg(cssColor(currentShellColors().title));
+    });
+    setThemedStyleSheet(message_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("color: %1;").arg(cssColor(currentShellColors().content));
+    });
     home_->setStyleSheet(filledButtonStyle(brandAccentColor()));
 }
 

@@ -1,4 +1,5 @@
 #include "lib/screens/privacy/privacy_consent_screen.h"
+#include "lib/app/widgets/components/component_theme.h"
 
 #include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
@@ -368,23 +369,31 @@ void PrivacyConsentScreen::restyle()
     }
     dimmedBackground_ = through.pixelColor(0, 0);
     update();
-    dim_->setStyleSheet(QStringLiteral("QWidget#consentDimLayer { background: %1; }").arg(cssColor(colors.barrier)));
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.title)));
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
-                       "QLabel#consentTitle { color: %2; }"
-                       "QLabel#consentText { color: %3; background: transparent; }"
-                       "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
-                       " { background: transparent; }"
-                       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %4; border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(cssColor(colors.surface), cssColor(colors.title), cssColor(colors.content), cssColor(colors.line)));
+    setThemedStyleSheet(dim_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QWidget#consentDimLayer { background: %1; }")
+            .arg(cssColor(currentShellColors().barrier));
+    });
+    setThemedStyleSheet(name_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("color: %1;").arg(cssColor(currentShellColors().title));
+    });
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QFrame#consentCard { background: %1; border-radius: 24px; }"
+                              "QLabel#consentTitle { color: %2; }"
+                              "QLabel#consentText { color: %3; background: transparent; }"
+                              "QScrollArea#consentTextScroll, QScrollArea#consentTextScroll > QWidget > QWidget"
+                              " { background: transparent; }"
+                              "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+                              "QScrollBar::handle:vertical { background: %4; border-radius: 2px; min-height: 24px; }"
+                              "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                              "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(cssColor(currentShellColors().surface), cssColor(currentShellColors().title),
+                 cssColor(currentShellColors().content), cssColor(currentShellColors().line));
+    });
     QColor tile = brandAccentColor();
     tile.setAlphaF(0.12);
-    iconTile_->setStyleSheet(
-        QStringLiteral("QWidget#consentIconTile { background: %1; border-radius: 28px; }").arg(cssColor(tile)));
+    setThemedStyleSheet(iconTile_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QWidget#consentIconTile { background: %1; border-radius: 28px; }").arg(cssColor(tile));
+    });
     disagree_->setStyleSheet(outlinedButtonStyle());
     agree_->setStyleSheet(filledButtonStyle(brandAccentColor()));
 }

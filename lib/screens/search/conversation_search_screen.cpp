@@ -170,9 +170,11 @@ ConversationSearchScreen::ConversationSearchScreen(SearchRouteArgs args, Convers
     retry_->setObjectName(QStringLiteral("searchRetry"));
     retry_->setMinimumHeight(40);
     retry_->setCursor(Qt::PointingHandCursor);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                         "border-radius: 8px; padding: 0 24px; }")
-                              .arg(themeColorsOf(this).primary.name()));
+    setThemedStyleSheet(retry_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                              "border-radius: 8px; padding: 0 24px; }")
+            .arg(themed.primary.name());
+    });
     connect(retry_, &QPushButton::clicked, this, [this] {
         const QString query = viewModel_->query().trimmed();
         startDetached(viewModel_->search(query), kTag, QStringLiteral("retry"));

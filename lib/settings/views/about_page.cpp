@@ -164,8 +164,9 @@ void AboutPage::retranslate()
 void AboutPage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    legalCard_->setStyleSheet(
-        QStringLiteral("QLabel#settingsEntryTitle { color: %1; }").arg(cssColor(colors.appBarText)));
+    setThemedStyleSheet(legalCard_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel#settingsEntryTitle { color: %1; }").arg(cssColor(themed.appBarText));
+    });
     for (QLabel* muted : {version_, rights_}) {
         QPalette palette = muted->palette();
         palette.setColor(QPalette::WindowText, colors.secondaryText);

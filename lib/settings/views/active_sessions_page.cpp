@@ -197,17 +197,24 @@ void ActiveSessionsPage::retranslate()
 void ActiveSessionsPage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(message_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     QColor faded = colors.error;
     faded.setAlphaF(0.4);
-    signOutAll_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                       "padding: 0 16px; min-height: 52px; max-height: 52px; } "
-                       "QPushButton:disabled { background: %2; }")
-            .arg(colors.error.name(), faded.name(QColor::HexArgb)));
+    setThemedStyleSheet(signOutAll_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
+                              "padding: 0 16px; min-height: 52px; max-height: 52px; } "
+                              "QPushButton:disabled { background: %2; }")
+            .arg(themed.error.name(), faded.name(QColor::HexArgb));
+    });
     const QString background = colors.pageBackground.name();
-    list_->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }").arg(background));
-    column_->setStyleSheet(QStringLiteral("#sessionsColumn { background: %1; }").arg(background));
+    setThemedStyleSheet(list_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QScrollArea { background: %1; }").arg(background);
+    });
+    setThemedStyleSheet(column_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#sessionsColumn { background: %1; }").arg(background);
+    });
     update();
 }
 

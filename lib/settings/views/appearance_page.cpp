@@ -274,8 +274,10 @@ void AppearancePage::retranslate()
 void AppearancePage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    preview_->setStyleSheet(QStringLiteral("QWidget#fontSizePreview { background: %1; border-radius: 16px; }")
-                                .arg(cssColor(colors.surface)));
+    setThemedStyleSheet(preview_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QWidget#fontSizePreview { background: %1; border-radius: 16px; }")
+            .arg(cssColor(themed.surface));
+    });
     restylePreview();
     QPalette palette = motionLabel_->palette();
     palette.setColor(QPalette::WindowText, colors.appBarText);
@@ -292,11 +294,14 @@ void AppearancePage::restyle()
 
 void AppearancePage::restylePreview()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
     const QString bubble =
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 8px 12px; }");
-    incoming_->setStyleSheet(bubble.arg(cssColor(colors.searchFill), cssColor(colors.appBarText)));
-    outgoing_->setStyleSheet(bubble.arg(cssColor(colors.primary), cssColor(colors.onPrimary)));
+    setThemedStyleSheet(incoming_, [=, this](const AppThemeColors& themed) {
+        return bubble.arg(cssColor(themed.searchFill), cssColor(themed.appBarText));
+    });
+    setThemedStyleSheet(outgoing_, [=, this](const AppThemeColors& themed) {
+        return bubble.arg(cssColor(themed.primary), cssColor(themed.onPrimary));
+    });
 }
 
 void AppearancePage::showMode(ThemeMode mode)

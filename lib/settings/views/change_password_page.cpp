@@ -93,7 +93,9 @@ void ChangePasswordPage::retranslate()
 void ChangePasswordPage::applyColors()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    rule_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(rule_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colors.pageBackground);
     setPalette(palette);

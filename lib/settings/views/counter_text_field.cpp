@@ -301,7 +301,9 @@ void CounterTextField::restyle()
     const AppThemeColors& colors = themeColorsOf(nullptr);
     // Style sheet colours: the app's style sheet outranks palettes.
     const auto paint = [](QWidget* widget, const QColor& color) {
-        widget->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(color)));
+        setThemedStyleSheet(widget, [=](const AppThemeColors&) {
+            return QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(color));
+        });
     };
     paint(label_, colors.appBarText);
     paint(counter_, colors.secondaryText);

@@ -362,16 +362,24 @@ void DeleteAccountPage::restyle()
     const bool dark = isDarkTheme(this);
     static_cast<TintedCard*>(notice_)->setTint(noticeTint(dark));
     static_cast<SymbolMark*>(noticeIcon_)->setColor(colors.error);
-    noticeTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.error.name()));
+    setThemedStyleSheet(noticeTitle_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.error.name());
+    });
     for (DeletionNoticeItem* item : std::as_const(items_))
         setLabelColor(item->label(), colors.appBarText);
-    section_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(section_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     setLabelColor(fieldLabel_, colors.appBarText);
-    delete_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                          "border-radius: 14px; min-height: 52px; max-height: 52px; }")
-                               .arg(colors.error.name()));
+    setThemedStyleSheet(delete_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                              "border-radius: 14px; min-height: 52px; max-height: 52px; }")
+            .arg(themed.error.name());
+    });
     const QString background = colors.pageBackground.name();
-    scrollColumn_->setStyleSheet(QStringLiteral("#deletionColumn { background: %1; }").arg(background));
+    setThemedStyleSheet(scrollColumn_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#deletionColumn { background: %1; }").arg(background);
+    });
     update();
 }
 

@@ -178,7 +178,9 @@ QFrame* card(const QString& name, QWidget* parent)
 // A style sheet colour: the app's style sheet outranks palettes.
 void setTextColor(QWidget* widget, const QColor& color)
 {
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    setThemedStyleSheet(widget, [=](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1; background: transparent;").arg(cssColor(themeTextColor(color, themed)));
+    });
 }
 
 AccountRow* asRow(QAbstractButton* button)
@@ -922,8 +924,10 @@ void EditProfilePage::restyle()
     // The application's palette: the cards' own style sheets colour theirs.
     const AppThemeColors& colors = themeColorsOf(nullptr);
     for (QWidget* frame : cards_) {
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }")
-                                 .arg(frame->objectName(), cssColor(colors.surface)));
+        setThemedStyleSheet(frame, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }")
+                .arg(frame->objectName(), cssColor(themed.surface));
+        });
     }
     for (CounterTextField* field : {displayName_, username_, bio_})
         field->refreshColors();

@@ -23,8 +23,9 @@ QPushButton* headerButton(const QString& name, const QString& text, const QColor
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(appFont(15, QFont::DemiBold));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }").arg(cssColor(color)));
+    setThemedStyleSheet(button, [=](const AppThemeColors&) {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }").arg(cssColor(color));
+    });
     return button;
 }
 
@@ -66,7 +67,6 @@ QWidget* genderSheetContent(QWidget* anchor, std::optional<ProfileGender> curren
     column->setSpacing(0);
     column->addWidget(sheetTitle(texts.pick("选择性别", "Select gender"), content));
     column->addSpacing(8);
-    const AppThemeColors& colors = themeColorsOf(anchor);
     const auto& choices = kChoices;
     for (int index = 0; index <= 3; ++index) {
         const bool notSet = index == 3;
@@ -79,9 +79,11 @@ QWidget* genderSheetContent(QWidget* anchor, std::optional<ProfileGender> curren
         row->setFixedHeight(52);
         row->setFont(appFont(16, checked ? QFont::DemiBold : QFont::Normal));
         row->setText(checked ? label + QStringLiteral("  ✓") : label);
-        row->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; padding: 0 16px; border: none; "
-                                          "background: transparent; }")
-                               .arg(cssColor(checked ? colors.primary : colors.appBarText)));
+        setThemedStyleSheet(row, [=](const AppThemeColors& themed) {
+            return QStringLiteral("QPushButton { color: %1; text-align: left; padding: 0 16px; border: none; "
+                                  "background: transparent; }")
+                .arg(cssColor(checked ? themed.primary : themed.appBarText));
+        });
         const QVariant result = notSet ? QVariant(kNotSet) : QVariant(index);
         QObject::connect(row, &QPushButton::clicked, content, [content, result] { closeBottomSheet(content, result); });
         column->addWidget(row);

@@ -155,9 +155,11 @@ void LanguagePage::retranslate()
 void LanguagePage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    search_->setStyleSheet(QStringLiteral("QLineEdit#languageSearch { background: %1; color: %2; border: none; "
-                                          "border-radius: 12px; padding: 0 14px; }")
-                               .arg(cssColor(colors.searchFill), cssColor(colors.searchText)));
+    setThemedStyleSheet(search_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLineEdit#languageSearch { background: %1; color: %2; border: none; "
+                              "border-radius: 12px; padding: 0 14px; }")
+            .arg(cssColor(themed.searchFill), cssColor(themed.searchText));
+    });
     QPalette palette = noResults_->palette();
     palette.setColor(QPalette::WindowText, colors.secondaryText);
     noResults_->setPalette(palette);

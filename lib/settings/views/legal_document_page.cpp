@@ -232,11 +232,15 @@ void LegalDocumentPage::restyle()
     QPalette palette = failureText_->palette();
     palette.setColor(QPalette::WindowText, colors.secondaryText);
     failureText_->setPalette(palette);
-    retry_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }").arg(cssColor(colors.primary)));
-    document_->setStyleSheet(QStringLiteral("QTextBrowser#legalDocumentView { background: %1; color: %2; border: none; "
-                                            "padding: 8px 16px; }")
-                                 .arg(cssColor(colors.pageBackground), cssColor(colors.appBarText)));
+    setThemedStyleSheet(retry_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; }")
+            .arg(cssColor(themed.primary));
+    });
+    setThemedStyleSheet(document_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QTextBrowser#legalDocumentView { background: %1; color: %2; border: none; "
+                              "padding: 8px 16px; }")
+            .arg(cssColor(themed.pageBackground), cssColor(themed.appBarText));
+    });
     update();
 }
 

@@ -88,10 +88,10 @@ void LicensesPage::retranslate() {}
 
 void LicensesPage::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    card_->setStyleSheet(
-        QStringLiteral("QLabel#settingsEntryTitle { color: %1; } QLabel#settingsEntryValue { color: %2; }")
-            .arg(cssColor(colors.appBarText), cssColor(colors.secondaryText)));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel#settingsEntryTitle { color: %1; } QLabel#settingsEntryValue { color: %2; }")
+            .arg(cssColor(themed.appBarText), cssColor(themed.secondaryText));
+    });
 }
 
 LicenseTextPage::LicenseTextPage(OpenSourceComponent component, QWidget* parent)
@@ -116,10 +116,11 @@ QString LicenseTextPage::titleText(const AppLocalizations&) const
 
 void LicenseTextPage::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    text_->setStyleSheet(QStringLiteral("QPlainTextEdit#licenseText { background: %1; color: %2; border-radius: 16px; "
-                                        "padding: 12px; }")
-                             .arg(cssColor(colors.surface), cssColor(colors.appBarText)));
+    setThemedStyleSheet(text_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPlainTextEdit#licenseText { background: %1; color: %2; border-radius: 16px; "
+                              "padding: 12px; }")
+            .arg(cssColor(themed.surface), cssColor(themed.appBarText));
+    });
 }
 
 }  // namespace quillo

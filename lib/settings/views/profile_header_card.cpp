@@ -180,14 +180,15 @@ void ProfileHeaderCard::retranslate()
 void ProfileHeaderCard::restyle()
 {
     // The card carries its own style sheet, so its palette no longer tells the theme.
-    const AppThemeColors& colors = appThemeColors(AppAppearance::isDark() ? Brightness::Dark : Brightness::Light);
-    setStyleSheet(QStringLiteral("QFrame#profileHeaderCard { background: %1; border-radius: 16px; }"
-                                 "QLabel#profileName { color: %2; }"
-                                 "QLabel#profileHandle { color: %3; }"
-                                 "QLabel#profileOnlineBadge { color: %4; background: %5; border-radius: 9px;"
-                                 " padding: 2px 8px; }")
-                      .arg(cssColor(colors.surface), cssColor(colors.appBarText), cssColor(colors.secondaryText),
-                           cssColor(kOnlineGreen), cssColor(QColor(0x22, 0xC5, 0x5E, 0x26))));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame#profileHeaderCard { background: %1; border-radius: 16px; }"
+                              "QLabel#profileName { color: %2; }"
+                              "QLabel#profileHandle { color: %3; }"
+                              "QLabel#profileOnlineBadge { color: %4; background: %5; border-radius: 9px;"
+                              " padding: 2px 8px; }")
+            .arg(cssColor(themed.surface), cssColor(themed.appBarText), cssColor(themed.secondaryText),
+                 cssColor(kOnlineGreen), cssColor(QColor(0x22, 0xC5, 0x5E, 0x26)));
+    });
     badge_->update();
 }
 

@@ -259,17 +259,21 @@ void ProfileTab::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     const QColor destructive = currentShellColors().destructive;
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea#profileScroll, QWidget#profileContent { background: %1; }")
-                               .arg(cssColor(colors.pageBackground)));
+    setThemedStyleSheet(scroll_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea#profileScroll, QWidget#profileContent { background: %1; }")
+            .arg(cssColor(themed.pageBackground));
+    });
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, colors.appBarText);
     title_->setPalette(titlePalette);
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, destructive);
     error_->setPalette(errorPalette);
-    logOut_->setStyleSheet(QStringLiteral("QPushButton#profileLogOutButton { color: %1; background: transparent;"
-                                          " border: 1px solid %1; border-radius: 14px; padding: 0 16px; }")
-                               .arg(cssColor(destructive)));
+    setThemedStyleSheet(logOut_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QPushButton#profileLogOutButton { color: %1; background: transparent;"
+                              " border: 1px solid %1; border-radius: 14px; padding: 0 16px; }")
+            .arg(cssColor(destructive));
+    });
     logOut_->setIcon(logOutIcon(destructive));
     qr_->update();
 }

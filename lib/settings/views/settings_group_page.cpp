@@ -163,12 +163,18 @@ void SettingsGroupPage::restyle()
     QPalette palette = errorText_->palette();
     palette.setColor(QPalette::WindowText, colors.secondaryText);
     errorText_->setPalette(palette);
-    retry_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
-                                         "padding: 0 24px; }")
-                              .arg(colors.primary.name(), colors.onPrimary.name()));
+    setThemedStyleSheet(retry_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
+                              "padding: 0 24px; }")
+            .arg(themed.primary.name(), themed.onPrimary.name());
+    });
     const QString background = colors.pageBackground.name();
-    sections_->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }").arg(background));
-    column_->setStyleSheet(QStringLiteral("#settingsColumn { background: %1; }").arg(background));
+    setThemedStyleSheet(sections_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QScrollArea { background: %1; }").arg(background);
+    });
+    setThemedStyleSheet(column_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#settingsColumn { background: %1; }").arg(background);
+    });
     for (auto* row : findChildren<SettingsSwitchRow*>())
         row->restyle();
     update();

@@ -248,13 +248,14 @@ void SettingsHomeSection::retranslate()
 
 void SettingsHomeSection::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
     for (QFrame* card : cards_) {
-        card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }"
-                                           "QLabel#settingsEntryTitle { color: %3; }"
-                                           "QLabel#settingsEntryValue { color: %4; }")
-                                .arg(card->objectName(), cssColor(colors.surface), cssColor(colors.appBarText),
-                                     cssColor(colors.secondaryText)));
+        setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }"
+                                  "QLabel#settingsEntryTitle { color: %3; }"
+                                  "QLabel#settingsEntryValue { color: %4; }")
+                .arg(card->objectName(), cssColor(themed.surface), cssColor(themed.appBarText),
+                     cssColor(themed.secondaryText));
+        });
     }
     for (SettingsEntryRow* entryRow : rows_)
         entryRow->update();

@@ -47,8 +47,12 @@ void SettingsScrollPage::finish()
 void SettingsScrollPage::restyleFrame()
 {
     const QString background = themeColorsOf(this).pageBackground.name();
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea#settingsScroll { background: %1; }").arg(background));
-    column_->setStyleSheet(QStringLiteral("#settingsScrollColumn { background: %1; }").arg(background));
+    setThemedStyleSheet(scroll_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QScrollArea#settingsScroll { background: %1; }").arg(background);
+    });
+    setThemedStyleSheet(column_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#settingsScrollColumn { background: %1; }").arg(background);
+    });
     frame_->update();
 }
 

@@ -132,8 +132,12 @@ void SignedInDeviceRow::retranslate()
 void SignedInDeviceRow::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+    });
+    setThemedStyleSheet(subtitle_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     if (signOut_)
         signOut_->setIcon(signOutIcon(colors.error));
     update();

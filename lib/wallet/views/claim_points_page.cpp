@@ -109,7 +109,10 @@ QLabel* newLabel(const QString& objectName, const QString& text, int pixelSize, 
     label->setTextFormat(Qt::PlainText);
     label->setFont(appFont(pixelSize, weight));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name()));
+    setThemedStyleSheet(label, [=](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; background: transparent; }")
+            .arg(themeTextColor(color, themed).name());
+    });
     return label;
 }
 
@@ -308,8 +311,10 @@ void ClaimPointsPage::rebuild()
     auto* header = new QWidget(form);
     header->setObjectName(QStringLiteral("transferStatusHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#transferStatusHeader { background: %1; border-radius: 16px; }")
-                              .arg(statusColor(transfer.status).name()));
+    setThemedStyleSheet(header, [=, this](const AppThemeColors&) {
+        return QStringLiteral("#transferStatusHeader { background: %1; border-radius: 16px; }")
+            .arg(statusColor(transfer.status).name());
+    });
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(20, 24, 20, 24);
     headerColumn->setSpacing(8);
@@ -342,8 +347,10 @@ void ClaimPointsPage::rebuild()
     table_ = new QWidget(form);
     table_->setObjectName(QStringLiteral("transferDetailRows"));
     table_->setAttribute(Qt::WA_StyledBackground);
-    table_->setStyleSheet(
-        QStringLiteral("#transferDetailRows { background: %1; border-radius: 12px; }").arg(colors.surface.name()));
+    setThemedStyleSheet(table_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#transferDetailRows { background: %1; border-radius: 12px; }")
+            .arg(themed.surface.name());
+    });
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(kMargin, 4, kMargin, 4);
     tableColumn->setSpacing(0);
@@ -352,7 +359,9 @@ void ClaimPointsPage::rebuild()
         if (i > 0) {
             auto* divider = new QFrame(table_);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colors.line.name()));
+            setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("QFrame { background: %1; border: none; }").arg(themed.line.name());
+            });
             tableColumn->addWidget(divider);
         }
         const TransferDetailRow& entry = rows.at(i);
@@ -390,23 +399,28 @@ void ClaimPointsPage::rebuild()
     footnote_->setWordWrap(true);
     footnote_->setAlignment(Qt::AlignCenter);
     footnote_->setFont(appFont(13));
-    footnote_->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(footnote_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; background: transparent; }").arg(themed.secondaryText.name());
+    });
     connect(footnote_, &QLabel::linkActivated, this, [this](const QString&) { activateFootnoteLink(); });
     if (!withBar)
         column->addWidget(footnote_);
     column->addStretch(1);
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                              .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(scroll, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
     shownLayout->addWidget(scroll, 1);
 
     if (withBar) {
         bottomBar_ = new QWidget(shown_);
         bottomBar_->setObjectName(QStringLiteral("claimPointsBottomBar"));
         bottomBar_->setAttribute(Qt::WA_StyledBackground);
-        bottomBar_->setStyleSheet(QStringLiteral("#claimPointsBottomBar { background: %1; border-top: 1px solid %2; }")
-                                      .arg(colors.surface.name(), colors.line.name()));
+        setThemedStyleSheet(bottomBar_, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("#claimPointsBottomBar { background: %1; border-top: 1px solid %2; }")
+                .arg(themed.surface.name(), themed.line.name());
+        });
         auto* barOuter = new QHBoxLayout(bottomBar_);
         barOuter->setContentsMargins(kMargin, 12, kMargin, 16);
         auto* barColumnHolder = new QWidget(bottomBar_);

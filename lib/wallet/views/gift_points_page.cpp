@@ -44,7 +44,9 @@ QLabel* newLabel(const QString& objectName, int pixelSize, QWidget* parent, int 
 
 void setTextColor(QLabel* label, const QColor& color)
 {
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
+    setThemedStyleSheet(label, [=](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themeTextColor(color, themed).name());
+    });
 }
 
 QString giftFailedText(const AppLocalizations& texts)
@@ -167,9 +169,11 @@ GiftPointsPage::GiftPointsPage(GiftTarget target, QWidget* parent)
     auto* card = new QWidget(form);
     card->setObjectName(QStringLiteral("giftPointsCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#giftPointsCard { background: %1; border-radius: 12px; }"
-                                       " QLineEdit { background: transparent; color: %2; border: none; padding: 0; }")
-                            .arg(colors.surface.name(), colors.appBarText.name()));
+    setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#giftPointsCard { background: %1; border-radius: 12px; }"
+                              " QLineEdit { background: transparent; color: %2; border: none; padding: 0; }")
+            .arg(themed.surface.name(), themed.appBarText.name());
+    });
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(kMargin, 16, kMargin, 12);
     cardColumn->setSpacing(10);
@@ -194,7 +198,9 @@ GiftPointsPage::GiftPointsPage(GiftTarget target, QWidget* parent)
     cardColumn->addWidget(issue_);
     auto* divider = new QFrame(card);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colors.line.name()));
+    setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame { background: %1; border: none; }").arg(themed.line.name());
+    });
     cardColumn->addWidget(divider);
     noteInput_ = new QLineEdit(card);
     noteInput_->setObjectName(QStringLiteral("giftPointsNoteInput"));
@@ -227,8 +233,10 @@ GiftPointsPage::GiftPointsPage(GiftTarget target, QWidget* parent)
     column->addWidget(closingNote_);
     column->addStretch(1);
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                              .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(scroll, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
 
     frame_ = new AppBackButton(texts.pick("积分转赠", "Gift points"), scroll, QStringLiteral("/wallet/transfer"));
     auto* layout = new QVBoxLayout(this);

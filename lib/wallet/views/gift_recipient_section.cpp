@@ -58,7 +58,6 @@ GiftRecipientSection::GiftRecipientSection(const QString& objectName, const QStr
     : QWidget(parent)
 {
     setObjectName(objectName);
-    const AppThemeColors& colors = themeColorsOf(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(0);
@@ -67,7 +66,9 @@ GiftRecipientSection::GiftRecipientSection(const QString& objectName, const QStr
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(appFont(12));
     title_->setContentsMargins(kMargin, 4, kMargin, 4);
-    title_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.secondaryText.name());
+    });
     column->addWidget(title_);
     for (const GiftTarget& target : targets) {
         auto* row = new GiftRecipientRow(target, this);

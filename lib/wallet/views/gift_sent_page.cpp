@@ -78,7 +78,9 @@ QLabel* newLabel(const QString& objectName, const QString& text, int pixelSize, 
 
 void setTextColor(QLabel* label, const QColor& color)
 {
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
+    setThemedStyleSheet(label, [=](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themeTextColor(color, themed).name());
+    });
 }
 
 }  // namespace
@@ -151,8 +153,9 @@ GiftSentPage::GiftSentPage(QWidget* parent) : QWidget(parent)
     table_ = new QWidget(form);
     table_->setObjectName(QStringLiteral("giftSentTable"));
     table_->setAttribute(Qt::WA_StyledBackground);
-    table_->setStyleSheet(
-        QStringLiteral("#giftSentTable { background: %1; border-radius: 12px; }").arg(colors.surface.name()));
+    setThemedStyleSheet(table_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#giftSentTable { background: %1; border-radius: 12px; }").arg(themed.surface.name());
+    });
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(kMargin, 4, kMargin, 4);
     tableColumn->setSpacing(0);
@@ -160,7 +163,9 @@ GiftSentPage::GiftSentPage(QWidget* parent) : QWidget(parent)
         if (i > 0) {
             auto* divider = new QFrame(table_);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colors.line.name()));
+            setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+                return QStringLiteral("QFrame { background: %1; border: none; }").arg(themed.line.name());
+            });
             tableColumn->addWidget(divider);
         }
         auto* row = new QWidget(table_);
@@ -191,8 +196,10 @@ GiftSentPage::GiftSentPage(QWidget* parent) : QWidget(parent)
     column->addWidget(done_);
     column->addStretch(1);
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                              .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(scroll, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
 
     frame_ = new AppBackButton(texts.pick("已转赠", "Points gifted"), scroll, QStringLiteral("/wallet"));
     layout->addWidget(frame_);

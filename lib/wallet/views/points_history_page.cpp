@@ -195,15 +195,16 @@ QMenu* PointsHistoryPage::newMenu()
         menu_->deleteLater();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const AppThemeColors& colors = themeColorsOf(this);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                       " padding: 6px 0; }"
-                                       "QMenu::item { color: %3; min-height: %4px; max-height: %4px;"
-                                       " padding: 0 28px 0 20px; }"
-                                       "QMenu::item:selected { background: %5; }")
-                            .arg(colors.surface.name(), colors.line.name(), colors.appBarText.name())
-                            .arg(kMenuItemHeight)
-                            .arg(colors.searchFill.name()));
+    setThemedStyleSheet(menu, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 12px;"
+                              " padding: 6px 0; }"
+                              "QMenu::item { color: %3; min-height: %4px; max-height: %4px;"
+                              " padding: 0 28px 0 20px; }"
+                              "QMenu::item:selected { background: %5; }")
+            .arg(themed.surface.name(), themed.line.name(), themed.appBarText.name())
+            .arg(kMenuItemHeight)
+            .arg(themed.searchFill.name());
+    });
     menu->setFont(appFont(14));
     menu_ = menu;
     return menu;
@@ -282,15 +283,16 @@ void PointsHistoryPage::rebuildRows()
         delete item->widget();
         delete item;
     }
-    const AppThemeColors& colors = themeColorsOf(this);
     for (const PointsBill& bill : bills) {
         rowsLayout_->addWidget(new PointsBillRow(bill));
         auto* divider = new QFrame();
         divider->setObjectName(QStringLiteral("pointsBillDivider"));
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
-                                   .arg(colors.line.name())
-                                   .arg(kMargin + PointsBillRow::kCircle + 12));
+        setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
+                .arg(themed.line.name())
+                .arg(kMargin + PointsBillRow::kCircle + 12);
+        });
         rowsLayout_->addWidget(divider);
     }
 }
@@ -309,12 +311,16 @@ void PointsHistoryPage::restyle()
     setTextColor(monthLabel_, colors.appBarText);
     setTextColor(totals_, colors.secondaryText);
     setTextColor(message_, colors.secondaryText);
-    list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                             .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(list_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
     for (auto* divider : rows_->findChildren<QFrame*>(QStringLiteral("pointsBillDivider"))) {
-        divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
-                                   .arg(colors.line.name())
-                                   .arg(kMargin + PointsBillRow::kCircle + 12));
+        setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
+                .arg(themed.line.name())
+                .arg(kMargin + PointsBillRow::kCircle + 12);
+        });
     }
     update();
 }

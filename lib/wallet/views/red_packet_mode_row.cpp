@@ -46,11 +46,14 @@ void RedPacketModeRow::setLucky(bool lucky)
 
 void RedPacketModeRow::restyle()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    description_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));
-    link_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                        " min-height: 32px; padding: 0 4px; font-size: 13px; font-weight: 600; }")
-                             .arg(colors.primary.name()));
+    setThemedStyleSheet(description_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(link_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                              " min-height: 32px; padding: 0 4px; font-size: 13px; font-weight: 600; }")
+            .arg(themed.primary.name());
+    });
 }
 
 void RedPacketModeRow::changeEvent(QEvent* event)

@@ -81,10 +81,13 @@ SelectGiftFriendPage::SelectGiftFriendPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
 
-    const AppThemeColors& colors = themeColorsOf(this);
-    list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                             .arg(colors.pageBackground.name()));
-    message_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(list_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
+    setThemedStyleSheet(message_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.secondaryText.name());
+    });
 
     connect(list_, &PullToRefreshArea::refreshRequested, this,
             [this] { startDetached(viewModel_->load(), kTag, QStringLiteral("Refresh")); });

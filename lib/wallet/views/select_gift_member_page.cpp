@@ -56,10 +56,12 @@ GiftMemberRow::GiftMemberRow(GiftMemberEntry entry, bool divider, QWidget* paren
         badge_->setFont(appFont(11, QFont::DemiBold));
         badge_->setFixedHeight(20);
         badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px;"
-                                             " padding: 0 6px; }")
-                                  .arg(kAmber.darker(140).name(),
-                                       QColor(kAmber.red(), kAmber.green(), kAmber.blue(), 46).name(QColor::HexArgb)));
+        setThemedStyleSheet(badge_, [=, this](const AppThemeColors&) {
+            return QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px;"
+                                  " padding: 0 6px; }")
+                .arg(kAmber.darker(140).name(),
+                     QColor(kAmber.red(), kAmber.green(), kAmber.blue(), 46).name(QColor::HexArgb));
+        });
         row->addWidget(badge_);
     }
 }
@@ -94,7 +96,6 @@ SelectGiftMemberPage::SelectGiftMemberPage(GroupConversation group, QWidget* par
 {
     setObjectName(QStringLiteral("selectGiftMemberPage"));
     const AppLocalizations texts = appTextsOf(this);
-    const AppThemeColors& colors = themeColorsOf(this);
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("selectGiftMemberBody"));
     auto* column = new QVBoxLayout(body);
@@ -110,7 +111,9 @@ SelectGiftMemberPage::SelectGiftMemberPage(GroupConversation group, QWidget* par
     header_->setObjectName(QStringLiteral("giftMemberHeader"));
     header_->setTextFormat(Qt::PlainText);
     header_->setFont(appFont(14, QFont::Bold));
-    header_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.appBarText.name()));
+    setThemedStyleSheet(header_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.appBarText.name());
+    });
     auto* top = new QVBoxLayout();
     top->setContentsMargins(kMargin, 0, kMargin, 0);
     top->setSpacing(12);
@@ -140,7 +143,9 @@ SelectGiftMemberPage::SelectGiftMemberPage(GroupConversation group, QWidget* par
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
     error_->setFont(appFont(14));
-    error_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(error_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.secondaryText.name());
+    });
     retry_ = new QPushButton(texts.pick("重试", "Retry"), errorBox_);
     retry_->setObjectName(QStringLiteral("giftMemberRetry"));
     retry_->setCursor(Qt::PointingHandCursor);
@@ -153,13 +158,17 @@ SelectGiftMemberPage::SelectGiftMemberPage(GroupConversation group, QWidget* par
     note_->setAlignment(Qt::AlignCenter);
     note_->setWordWrap(true);
     note_->setFont(appFont(12));
-    note_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(note_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themed.secondaryText.name());
+    });
     // Each shows only while the list holds it.
     loading_->hide();
     errorBox_->hide();
     list_->setWidget(content);
-    list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                             .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(list_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
     column->addWidget(list_, 1);
 
     frame_ = new AppBackButton(texts.pick("选择成员", "Select member"), body, QStringLiteral("/chats"));
@@ -191,7 +200,6 @@ QList<GiftMemberRow*> SelectGiftMemberPage::rows() const
 void SelectGiftMemberPage::rebuild()
 {
     const AppLocalizations texts = appTextsOf(this);
-    const AppThemeColors& colors = themeColorsOf(this);
     const SelectMemberViewModel& picker = *viewModel_;
     const GiftGroupContext context = picker.groupContext();
     header_->setText(
@@ -224,8 +232,9 @@ void SelectGiftMemberPage::rebuild()
     card_ = new QWidget(content);
     card_->setObjectName(QStringLiteral("giftMemberCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(
-        QStringLiteral("#giftMemberCard { background: %1; border-radius: 12px; }").arg(colors.surface.name()));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#giftMemberCard { background: %1; border-radius: 12px; }").arg(themed.surface.name());
+    });
     auto* cardColumn = new QVBoxLayout(card_);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);

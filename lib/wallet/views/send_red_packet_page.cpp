@@ -85,7 +85,9 @@ QWidget* newCard(const QString& objectName, QWidget* parent, QHBoxLayout** row)
 // when a style sheet above it is set again.
 void setTextColor(QLabel* label, const QColor& color)
 {
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
+    setThemedStyleSheet(label, [=](const AppThemeColors& themed) {
+        return QStringLiteral("QLabel { color: %1; }").arg(themeTextColor(color, themed).name());
+    });
 }
 
 }  // namespace
@@ -351,15 +353,19 @@ void SendRedPacketPage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("sendRedPacketScroll"))) {
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                                  .arg(colors.pageBackground.name()));
+        setThemedStyleSheet(scroll, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+                .arg(themed.pageBackground.name());
+        });
     }
     const QString cardStyle = QStringLiteral("#%1 { background: %2; border-radius: 12px; }"
                                              " QLineEdit { background: transparent; color: %3; border: none;"
                                              " padding: 0; }");
     for (const QString& name : {QStringLiteral("count"), QStringLiteral("amount"), QStringLiteral("greeting")}) {
         if (auto* card = findChild<QWidget*>(name))
-            card->setStyleSheet(cardStyle.arg(name, colors.surface.name(), colors.appBarText.name()));
+            setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+                return cardStyle.arg(name, themed.surface.name(), themed.appBarText.name());
+            });
     }
     for (QLabel* label : {countTitle_, countUnit_, amountLabel_, amountUnit_, cost_, costUnit_})
         setTextColor(label, colors.appBarText);
@@ -368,9 +374,11 @@ void SendRedPacketPage::restyle()
     setTextColor(groupNote_, colors.secondaryText);
     setTextColor(footer_, colors.secondaryText);
     setTextColor(issue_, colors.error);
-    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 4px;"
-                                         " padding: 0 6px; }")
-                              .arg(kRed.name()));
+    setThemedStyleSheet(badge_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QLabel { background: %1; color: white; border-radius: 4px;"
+                              " padding: 0 6px; }")
+            .arg(kRed.name());
+    });
     rangeRow_->restyle();
     update();
 }

@@ -336,9 +336,11 @@ void RecentActivityCard::restyle()
     if (auto* empty = rows_->findChild<QLabel*>(QStringLiteral("walletRecentEmpty")))
         setTextColor(empty, colors.secondaryText);
     for (auto* divider : rows_->findChildren<QFrame*>(QStringLiteral("pointsBillDivider"))) {
-        divider->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
-                                   .arg(colors.line.name())
-                                   .arg(kMargin + PointsBillRow::kCircle + 12));
+        setThemedStyleSheet(divider, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame { background: %1; border: none; margin-left: %2px; }")
+                .arg(themed.line.name())
+                .arg(kMargin + PointsBillRow::kCircle + 12);
+        });
     }
     update();
 }
@@ -442,8 +444,10 @@ void WalletHomePage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     setTextColor(error_, colors.error);
-    list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                             .arg(colors.pageBackground.name()));
+    setThemedStyleSheet(list_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(themed.pageBackground.name());
+    });
     update();
 }
 

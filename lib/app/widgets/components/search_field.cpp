@@ -93,9 +93,11 @@ void SearchField::applyColors()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     // No border in any state and no padding: the field's own fill shows.
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px;"
-                                        " color: %1; }")
-                             .arg(colors.searchText.name()));
+    setThemedStyleSheet(edit_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px;"
+                              " color: %1; }")
+            .arg(themed.searchText.name());
+    });
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Text, colors.searchText);
     palette.setColor(QPalette::PlaceholderText, colors.searchIcon);

@@ -5,6 +5,7 @@
 #define GST_USE_UNSTABLE_API 1
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtphdrext.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
@@ -150,6 +151,7 @@ public:
     double audioLevelDb() const override { return level_; }
     int senderCount() const override { return senders_; }
     int receiverCount() const override { return receivers_; }
+    std::vector<WebRtcTrackAudio> remoteAudioTracks() const override;
     void close() override;
 
 private:
@@ -209,6 +211,19 @@ private:
         return static_cast<GstPeerPipeline*>(self)->gateOpen_ ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
     }
     static GstPadProbeReturn levelProbe(GstPad*, GstPadProbeInfo* info, gpointer self);
+    // The decoded audio of one line, measured apart from the others.
+    struct TrackAudio {
+        GstPeerPipeline* pipeline = nullptr;
+        WebRtcTrackAudio stats;
+        int channels = 0;
+        bool audible = false;
+        float last = 0;
+        double windowSum = 0;
+        std::uint64_t windowCount = 0;
+    };
+    static GstPadProbeReturn trackProbe(GstPad* pad, GstPadProbeInfo* info, gpointer track);
+    mutable std::mutex trackMutex_;
+    std::vector<std::unique_ptr<TrackAudio>> trackAudio_;
     static GstFlowReturn newSample(GstAppSink* sink, gpointer self);
 
     WebRtcPipelineListener* listener_;
@@ -232,6 +247,8 @@ private:
     std::atomic<int> senders_{0};
     std::atomic<int> receivers_{0};
     std::string audioSinkLaunch_;
+    bool audioLevelExtension_ = false;
+    bool sendOnly_ = false;
 };
 
 class GstLocalMedia final : public WebRtcLocalMedia {
@@ -415,7 +432,8 @@ bool GstLocalMedia::switchCamera()
 }
 
 GstPeerPipeline::GstPeerPipeline(GstLocalMedia& media, const WebRtcPipelineSpec& spec, WebRtcPipelineListener* listener)
-    : listener_(listener), audioSinkLaunch_(media.sources().audioSinkLaunch)
+    : listener_(listener), audioSinkLaunch_(media.sources().audioSinkLaunch),
+      audioLevelExtension_(spec.audioLevelExtension), sendOnly_(spec.sendOnly)
 {
     pipeline_ = GST_ELEMENT(gst_object_ref(media.pipeline()));
     bin_ = gst_bin_new(nullptr);
@@ -507,8 +525,28 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
         payloader = makeElement("rtpopuspay");
         g_object_set(payloader, "pt", kOpusPayload, nullptr);
     }
+    GstElement* meter = nullptr;
+    if (!video && audioLevelExtension_) {
+        // level puts each buffer's level on it as a meta; the extension
+        // writes it into the packets.
+        meter = makeElement("level");
+        g_object_set(meter, "audio-level-meta", TRUE, "post-messages", FALSE, nullptr);
+        GstRTPHeaderExtension* extension =
+            gst_rtp_header_extension_create_from_uri("urn:ietf:params:rtp-hdrext:ssrc-audio-level");
+        if (extension) {
+            gst_rtp_header_extension_set_id(extension, 1);
+            g_signal_emit_by_name(payloader, "add-extension", extension);
+            gst_object_unref(extension);
+        }
+    }
     gst_bin_add_many(GST_BIN(bin_), queue, encoder, payloader, capsfilter, nullptr);
-    linkOrThrow(queue, encoder);
+    if (meter) {
+        gst_bin_add(GST_BIN(bin_), meter);
+        linkOrThrow(queue, meter);
+        linkOrThrow(meter, encoder);
+    } else {
+        linkOrThrow(queue, encoder);
+    }
     linkOrThrow(encoder, payloader);
     linkOrThrow(payloader, capsfilter);
     GstPad* rtp = gst_element_get_static_pad(capsfilter, "src");
@@ -520,7 +558,10 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
     GstWebRTCRTPTransceiver* transceiver = nullptr;
     g_object_get(sink, "transceiver", &transceiver, nullptr);
     if (transceiver) {
-        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, nullptr);
+        g_object_set(transceiver, "direction",
+                     sendOnly_ ? GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY
+                               : GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
+                     nullptr);
         gst_object_unref(transceiver);
     }
     gst_pad_add_probe(rtp, GST_PAD_PROBE_TYPE_BUFFER, &GstPeerPipeline::flowProbe, this, nullptr);
@@ -770,6 +811,17 @@ void GstPeerPipeline::onPadAdded(GstPad* pad)
         return;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstPeerPipeline::decodedPad), this);
     g_signal_connect(decoder, "autoplug-select", G_CALLBACK(&GstPeerPipeline::softwareOnly), nullptr);
+    {
+        // The line's mid goes with its decoder, for the decoded pad's counters.
+        GstWebRTCRTPTransceiver* owner = nullptr;
+        g_object_get(pad, "transceiver", &owner, nullptr);
+        gchar* mid = nullptr;
+        if (owner) {
+            g_object_get(owner, "mid", &mid, nullptr);
+            gst_object_unref(owner);
+        }
+        g_object_set_data_full(G_OBJECT(decoder), "quillo-mid", mid ? mid : g_strdup(""), g_free);
+    }
     gst_bin_add(GST_BIN(bin_), decoder);
     gst_element_sync_state_with_parent(decoder);
     GstPad* sink = gst_element_get_static_pad(decoder, "sink");
@@ -835,6 +887,18 @@ void GstPeerPipeline::onDecodedPad(GstPad* pad)
         chain = {queue, convert, resample, format, volume, sink};
         GstPad* levelPad = gst_element_get_static_pad(format, "src");
         gst_pad_add_probe(levelPad, GST_PAD_PROBE_TYPE_BUFFER, &GstPeerPipeline::levelProbe, this, nullptr);
+        auto track = std::make_unique<TrackAudio>();
+        track->pipeline = this;
+        if (GstElement* decoder = gst_pad_get_parent_element(pad)) {
+            const auto* mid = static_cast<const gchar*>(g_object_get_data(G_OBJECT(decoder), "quillo-mid"));
+            track->stats.mid = mid ? mid : "";
+            gst_object_unref(decoder);
+        }
+        gst_pad_add_probe(levelPad, GST_PAD_PROBE_TYPE_BUFFER, &GstPeerPipeline::trackProbe, track.get(), nullptr);
+        {
+            std::lock_guard lock(trackMutex_);
+            trackAudio_.push_back(std::move(track));
+        }
         gst_object_unref(levelPad);
     } else if (name.rfind("video/", 0) == 0) {
         GstElement* queue = makeElement("queue");
@@ -878,6 +942,72 @@ GstPadProbeReturn GstPeerPipeline::levelProbe(GstPad*, GstPadProbeInfo* info, gp
         ++pipeline->audioBuffers_;
     }
     return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn GstPeerPipeline::trackProbe(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* track = static_cast<TrackAudio*>(data);
+    GstPeerPipeline* pipeline = track->pipeline;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (pipeline->closed_ || !buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    bool first = false;
+    {
+        std::lock_guard lock(pipeline->trackMutex_);
+        if (track->channels == 0) {
+            GstCaps* caps = gst_pad_get_current_caps(pad);
+            if (caps && gst_caps_get_size(caps) > 0) {
+                const GstStructure* structure = gst_caps_get_structure(caps, 0);
+                gst_structure_get_int(structure, "channels", &track->channels);
+                gst_structure_get_int(structure, "rate", &track->stats.sampleRate);
+            }
+            if (caps)
+                gst_caps_unref(caps);
+            if (track->channels <= 0)
+                track->channels = 1;
+        }
+        const auto* samples = reinterpret_cast<const float*>(map.data);
+        const std::size_t count = map.size / sizeof(float);
+        const int channels = track->channels;
+        // A buffer is silent while no sample passes about -44 dB.
+        constexpr float kAudible = 200.0F / 32768.0F;
+        for (std::size_t i = 0; i < count; ++i) {
+            track->windowSum += static_cast<double>(samples[i]) * samples[i];
+            if (!track->audible && std::fabs(samples[i]) > kAudible)
+                track->audible = true;
+            if (track->audible && i % static_cast<std::size_t>(channels) == 0) {
+                const float sample = samples[i];
+                if (track->stats.audibleSamples > 0 && ((track->last < 0) != (sample < 0)))
+                    ++track->stats.zeroCrossings;
+                track->last = sample;
+                ++track->stats.audibleSamples;
+            }
+        }
+        track->windowCount += count;
+        const std::uint64_t window = static_cast<std::uint64_t>(std::max(track->stats.sampleRate, 1)) *
+                                     static_cast<std::uint64_t>(channels) / 10;
+        if (track->windowCount >= window && track->windowCount > 0) {
+            const double rms = std::sqrt(track->windowSum / static_cast<double>(track->windowCount));
+            track->stats.levelDb = rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
+            track->windowSum = 0;
+            track->windowCount = 0;
+        }
+        first = track->stats.buffers++ == 0;
+    }
+    gst_buffer_unmap(buffer, &map);
+    if (first && !pipeline->closed_)
+        pipeline->listener_->onFirstAudioBuffer(track->stats.mid);
+    return GST_PAD_PROBE_OK;
+}
+
+std::vector<WebRtcTrackAudio> GstPeerPipeline::remoteAudioTracks() const
+{
+    std::lock_guard lock(trackMutex_);
+    std::vector<WebRtcTrackAudio> tracks;
+    for (const auto& track : trackAudio_)
+        tracks.push_back(track->stats);
+    return tracks;
 }
 
 GstFlowReturn GstPeerPipeline::newSample(GstAppSink* sink, gpointer self)

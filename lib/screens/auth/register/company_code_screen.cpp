@@ -201,11 +201,17 @@ private:
         const AppThemeColors& colors = themeColorsOf(this);
         QColor tint = colors.primary;
         tint.setAlphaF(0.12);
-        circle_->setStyleSheet(QStringLiteral("QWidget#companyCodePersonalCircle { background: %1;"
-                                              " border-radius: 22px; }")
-                                   .arg(cssColor(tint)));
-        title_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-        line_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+        setThemedStyleSheet(circle_, [=, this](const AppThemeColors&) {
+            return QStringLiteral("QWidget#companyCodePersonalCircle { background: %1;"
+                                  " border-radius: 22px; }")
+                .arg(cssColor(tint));
+        });
+        setThemedStyleSheet(title_, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+        });
+        setThemedStyleSheet(line_, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+        });
     }
 
     QLabel* title_;
@@ -274,10 +280,16 @@ void OrganizationCard::applyColors()
     const AppThemeColors& colors = themeColorsOf(this);
     QColor tint = colors.primary;
     tint.setAlphaF(0.12);
-    initials_->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 12px;").arg(cssColor(tint), colors.primary.name()));
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    code_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(initials_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("background: %1; color: %2; border-radius: 12px;")
+            .arg(cssColor(tint), themed.primary.name());
+    });
+    setThemedStyleSheet(name_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+    });
+    setThemedStyleSheet(code_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     update();
 }
 
@@ -429,11 +441,18 @@ void CompanyCodeScreen::retranslate()
 
 void CompanyCodeScreen::applyColors()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    fieldLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.appBarText.name()));
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.error.name()));
-    orLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
+    setThemedStyleSheet(fieldLabel_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.appBarText.name());
+    });
+    setThemedStyleSheet(errorLabel_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.error.name());
+    });
+    setThemedStyleSheet(orLabel_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(hint_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
     update();
 }
 

@@ -117,13 +117,18 @@ void ResetPasswordScreen::retranslate()
 
 void ResetPasswordScreen::applyColors()
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    expiry_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    resend_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                          " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }"
-                                          " QPushButton:disabled { color: %2; }")
-                               .arg(colors.primary.name(), colors.secondaryText.name()));
+    setThemedStyleSheet(expiry_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(hint_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(resend_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                              " font-size: 14px; font-weight: 600; min-height: 32px; padding: 0 4px; }"
+                              " QPushButton:disabled { color: %2; }")
+            .arg(themed.primary.name(), themed.secondaryText.name());
+    });
 }
 
 void ResetPasswordScreen::refresh()

@@ -21,8 +21,10 @@ BlockingProgressOverlay::BlockingProgressOverlay(QWidget* host) : OverlayLayer(h
     setBarrierColor(colors.barrier);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("blockingProgressCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#blockingProgressCard { background: %1; border-radius: 18px; }")
-                            .arg(colors.surface.name()));
+    setThemedStyleSheet(card, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame#blockingProgressCard { background: %1; border-radius: 18px; }")
+            .arg(themed.surface.name());
+    });
     card->setFixedSize(kCardSize, kCardSize);
     auto* column = new QVBoxLayout(card);
     spinner_ = new ActivitySpinner(36, 3.5, card);

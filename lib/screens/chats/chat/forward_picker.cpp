@@ -453,17 +453,23 @@ void ForwardPicker::changeEvent(QEvent* event)
 void ForwardPicker::applyColors()
 {
     applyingColors_ = true;
-    const AppThemeColors& colors = themeColorsOf(this);
-    selection_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    preview_->setStyleSheet(QStringLiteral("QFrame#forwardPickerPreview { background: %1; border-radius: %2px; }")
-                                .arg(colors.surface.name())
-                                .arg(kCardRadius));
-    bottom_->setStyleSheet(QStringLiteral("QFrame#forwardPickerBottomBar { background: %1; border-top: 1px solid %2; }")
-                               .arg(colors.surface.name(), colors.line.name()));
-    note_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
-                       "padding: 0 14px; }")
-            .arg(colors.searchFill.name(), colors.searchText.name(), colors.line.name()));
+    setThemedStyleSheet(selection_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(preview_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame#forwardPickerPreview { background: %1; border-radius: %2px; }")
+            .arg(themed.surface.name())
+            .arg(kCardRadius);
+    });
+    setThemedStyleSheet(bottom_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QFrame#forwardPickerBottomBar { background: %1; border-top: 1px solid %2; }")
+            .arg(themed.surface.name(), themed.line.name());
+    });
+    setThemedStyleSheet(note_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                              "padding: 0 14px; }")
+            .arg(themed.searchFill.name(), themed.searchText.name(), themed.line.name());
+    });
     applyingColors_ = false;
 }
 

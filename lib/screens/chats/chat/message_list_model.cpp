@@ -1,9 +1,11 @@
 #include "lib/screens/chats/chat/message_list_model.h"
 
 #include "lib/app/error_messages.h"
+#include "lib/messages/group_system_event.h"
 #include "lib/messages/message_bubble_rules.h"
 #include "lib/messages/system_event_text.h"
 #include "lib/models/message_kinds.h"
+#include "lib/screens/chats/chat/group_chat_message_list.h"
 
 #include <QSet>
 
@@ -54,9 +56,9 @@ const QList<ChatMessage>& MessageListModel::quoteSourceOf(const MessageListInput
 }
 
 MessageRow MessageListModel::rowFor(const MessageListEntry& entry, const MessageListEntry* older,
-                                    const MessageListEntry* newer, const MessageListInputs& inputs,
-                                    int valuesGeneration)
+                                    const MessageListEntry* newer, const MessageListInputs& inputs)
 {
+    ++changes_.rowsBuilt;
     MessageRow row;
     row.entry = entry;
     const ChatMessage& message = entry.message;
@@ -73,20 +75,32 @@ MessageRow MessageListModel::rowFor(const MessageListEntry& entry, const Message
             for (const ChatMessage& m : source)
                 quoteIds_->insert(m->id);
         }
+        quotedIds_.insert(*message->replyToId);
         row.quotedMissing = quotedMessageMissing(message, *quoteIds_);
         if (row.quotedMissing)
             missingQuotes_.insert(*message->replyToId);
     }
     row.highlighted = !plainPinRow && inputs.highlightedId && *inputs.highlightedId == message->id;
     row.highlightAmber = row.highlighted && inputs.highlightAmber;
-    row.valuesGeneration = valuesGeneration;
+    if (inputs.group && isMeetingCard(message))
+        meetingKeys_.insert(entry.key());
     return row;
 }
 
-std::vector<MessageRow> MessageListModel::rowsFor(const MessageListInputs& inputs, int valuesGeneration)
+bool MessageListModel::isMeetingCard(const ChatMessage& message) const
+{
+    if (!inputs_.group || message->type != QStringLiteral("SYSTEM"))
+        return false;
+    const std::optional<GroupSystemEvent> event = groupSystemEventOf(message, inputs_.group->group, appTextsOf());
+    return event && event->kind == GroupSystemEvent::Kind::MeetingCard;
+}
+
+std::vector<MessageRow> MessageListModel::rowsFor(const MessageListInputs& inputs)
 {
     quoteIds_.reset();
     missingQuotes_.clear();
+    quotedIds_.clear();
+    meetingKeys_.clear();
     std::vector<MessageRow> rows;
     if (messageListStateOf(inputs) != MessageListState::List)
         return rows;
@@ -95,7 +109,7 @@ std::vector<MessageRow> MessageListModel::rowsFor(const MessageListInputs& input
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const MessageListEntry* older = i > 0 ? &entries[i - 1] : nullptr;
         const MessageListEntry* newer = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-        rows.push_back(rowFor(entries[i], older, newer, inputs, valuesGeneration));
+        rows.push_back(rowFor(entries[i], older, newer, inputs));
     }
     return rows;
 }
@@ -107,8 +121,7 @@ bool rowDiffers(const MessageRow& shown, const MessageRow& fresh)
     const bool same = shown.entry.message.sharesDataWith(fresh.entry.message) || shown.entry == fresh.entry;
     return !(same && shown.endsRun == fresh.endsRun && shown.startsRun == fresh.startsRun &&
              shown.quotedMissing == fresh.quotedMissing && shown.highlighted == fresh.highlighted &&
-             shown.highlightAmber == fresh.highlightAmber && shown.valuesGeneration == fresh.valuesGeneration &&
-             shown.entry.album == fresh.entry.album);
+             shown.highlightAmber == fresh.highlightAmber && shown.entry.album == fresh.entry.album);
 }
 
 // `after` begins with every record of `before`, the very same ones.
@@ -123,6 +136,36 @@ bool extendsList(const QList<ChatMessage>& before, const QList<ChatMessage>& aft
             return false;
     }
     return true;
+}
+
+qsizetype messageCountOf(const MessageListEntry& entry)
+{
+    return entry.album ? entry.album->size() : 1;
+}
+
+// How a change of the values every bubble reads reaches the rows.
+enum class ValuesChange { None, MeetingCards, EveryRow, Rebuild };
+
+ValuesChange valuesChangeOf(const MessageListInputs& before, const MessageListInputs& after)
+{
+    // Searching shows other messages, and the group's rows follow rules of
+    // their own: both build every row.
+    if (before.isSearching != after.isSearching || bool(before.group) != bool(after.group))
+        return ValuesChange::Rebuild;
+    const bool bubbles = before.searchText != after.searchText || before.currentUserId != after.currentUserId ||
+                         before.peerAvatarUrl != after.peerAvatarUrl;
+    if (before.group == after.group)
+        return bubbles ? ValuesChange::EveryRow : ValuesChange::None;
+    const GroupListValues& a = *before.group;
+    const GroupListValues& b = *after.group;
+    bool onlyMeeting = !bubbles && a.memberNames.isSharedWith(b.memberNames);
+    if (onlyMeeting && !a.group.sharesDataWith(b.group)) {
+        // The group's running meeting is read by its meeting cards alone.
+        GroupConversation::Fields fields = a.group.fields();
+        fields.activeMeeting = b.group->activeMeeting;
+        onlyMeeting = fields == b.group.fields();
+    }
+    return onlyMeeting ? ValuesChange::MeetingCards : ValuesChange::EveryRow;
 }
 
 }  // namespace
@@ -150,13 +193,9 @@ void MessageListModel::flush()
         return;
     MessageListInputs next = std::move(*pending_);
     pending_.reset();
-    const bool valuesChanged = next.searchText != inputs_.searchText || next.currentUserId != inputs_.currentUserId ||
-                               next.peerAvatarUrl != inputs_.peerAvatarUrl || next.isSearching != inputs_.isSearching ||
-                               next.group != inputs_.group;
-    if (valuesChanged)
-        ++valuesGeneration_;
     MessageListInputs previous = std::move(inputs_);
     inputs_ = std::move(next);
+    const ValuesChange values = valuesChangeOf(previous, inputs_);
     const bool listShown = messageListStateOf(inputs_) == MessageListState::List;
 
     // The group keeps the typing row lowest, under the loading row.
@@ -176,12 +215,28 @@ void MessageListModel::flush()
         setSpecialRow(typing_, wantTyping, newer_);
     }
 
-    if (!valuesChanged && applyTail(previous)) {
+    if (values == ValuesChange::None && applyTail(previous)) {
         ++changes_.tailBuilds;
         keepOwnMessages(std::move(previous.messages));
+    } else if (values != ValuesChange::Rebuild && applyStretch(previous)) {
+        ++changes_.fullBuilds;
+        if (values == ValuesChange::EveryRow && !rows_.empty()) {
+            emit dataChanged(index(entryPosition(entryCount() - 1)), index(entryPosition(0)));
+            changes_.changed += entryCount();
+        } else if (values == ValuesChange::MeetingCards) {
+            for (const QString& key : std::as_const(meetingKeys_)) {
+                const int i = entryOfId(key);
+                if (i >= 0 && rows_[i].entry.key() == key && isMeetingCard(rows_[i].entry.message))
+                    emitRowChanged(i);
+            }
+        }
     } else {
         ++changes_.fullBuilds;
-        applyFull(rowsFor(inputs_, valuesGeneration_));
+        replaceEntries(0, entryCount(), rowsFor(inputs_), values != ValuesChange::None);
+        starts_.clear();
+        startsBase_ = 0;
+        setStarts(0, 0, 0, entryCount(), 0);
+        slotsStale_ = true;
     }
 
     const bool wantFooter = listShown && (inputs_.pager || inputs_.loadingOlder);
@@ -241,7 +296,7 @@ bool MessageListModel::applyTail(const MessageListInputs& previous)
     // the runs are formed afresh from its first message on.
     const int oldCount = entryCount();
     const MessageListEntry& newest = rows_.back().entry;
-    const qsizetype newestStart = before.size() - (newest.album ? newest.album->size() : 1);
+    const qsizetype newestStart = before.size() - messageCountOf(newest);
     const QList<MessageListEntry> tail = groupAlbumRuns(after.mid(newestStart));
     std::vector<MessageRow> fresh;
     fresh.reserve(tail.size());
@@ -249,18 +304,18 @@ bool MessageListModel::applyTail(const MessageListInputs& previous)
     for (qsizetype j = 0; j < tail.size(); ++j) {
         const MessageListEntry* older = j > 0 ? &tail[j - 1] : olderThanTail;
         const MessageListEntry* newer = j + 1 < tail.size() ? &tail[j + 1] : nullptr;
-        fresh.push_back(rowFor(tail[j], older, newer, inputs_, valuesGeneration_));
+        fresh.push_back(rowFor(tail[j], older, newer, inputs_));
     }
     std::optional<MessageRow> beforeNewest;
     if (oldCount >= 2) {
         const MessageListEntry* older = oldCount >= 3 ? &rows_[oldCount - 3].entry : nullptr;
-        beforeNewest = rowFor(rows_[oldCount - 2].entry, older, &tail.front(), inputs_, valuesGeneration_);
+        beforeNewest = rowFor(rows_[oldCount - 2].entry, older, &tail.front(), inputs_);
     }
 
     const int count = static_cast<int>(fresh.size()) - 1;
     if (count > 0) {
         beginInsertRows({}, base(), base() + count - 1);
-        rows_.insert(rows_.end(), fresh.begin() + 1, fresh.end());
+        rows_.insert(rows_.size(), fresh.begin() + 1, fresh.end());
         endInsertRows();
         changes_.inserted += count;
     }
@@ -280,38 +335,265 @@ bool MessageListModel::applyTail(const MessageListInputs& previous)
         replace(oldCount - 2, *beforeNewest);
     if (lowChanged >= 0)
         emit dataChanged(index(lowChanged), index(highChanged));
+    setStarts(oldCount - 1, 1, newestStart, count + 1, 0);
+    if (!slotsStale_)
+        indexMessages(before.size(), after.size());
     return true;
 }
 
-void MessageListModel::applyFull(std::vector<MessageRow> wanted)
+bool MessageListModel::applyStretch(const MessageListInputs& previous)
 {
-    // The rows kept at the oldest and at the newest end, matched by key.
-    const int oldCount = entryCount();
+    if (rows_.empty() || messageListStateOf(previous) != MessageListState::List ||
+        messageListStateOf(inputs_) != MessageListState::List)
+        return false;
+    // A quote source of its own (the group's search) is taken only unchanged.
+    if (bool(previous.quoteSource) != bool(inputs_.quoteSource) ||
+        (inputs_.quoteSource && !inputs_.quoteSource->isSharedWith(*previous.quoteSource)))
+        return false;
+    const QList<ChatMessage>& before = previous.messages;
+    const QList<ChatMessage>& after = inputs_.messages;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    // The records both lists share at their oldest and newest ends.
+    qsizetype head = 0;
+    if (!after.isSharedWith(before)) {
+        while (head < n0 && head < n1 && after[head].sharesDataWith(before[head]))
+            ++head;
+    } else {
+        head = n0;
+    }
+    qsizetype foot = 0;
+    while (foot < n0 - head && foot < n1 - head && after[n1 - 1 - foot].sharesDataWith(before[n0 - 1 - foot]))
+        ++foot;
+    const qsizetype end0 = n0 - foot;  // the changed stretch: [head, end0) before,
+    const qsizetype end1 = n1 - foot;  // [head, end1) after
+    const qsizetype shift = n1 - n0;
+    // A stretch as long as most of the list costs what building every row does.
+    if (end0 - head > n0 / 2 + 64 || end1 - head > n1 / 2 + 64)
+        return false;
+
+    if (end0 > head || end1 > head) {
+        // Quotes: a message a row quotes left, or one a row missed arrived.
+        QSet<QString> gone;
+        QSet<QString> came;
+        for (qsizetype i = head; i < end0; ++i)
+            gone.insert(before[i]->id);
+        for (qsizetype i = head; i < end1; ++i) {
+            if (!gone.remove(after[i]->id))
+                came.insert(after[i]->id);
+        }
+        if (!inputs_.quoteSource) {
+            for (const QString& id : std::as_const(gone)) {
+                if (quotedIds_.contains(id))
+                    return false;
+            }
+            for (const QString& id : std::as_const(came)) {
+                if (missingQuotes_.contains(id))
+                    return false;
+            }
+            if (quoteIds_) {
+                for (const QString& id : std::as_const(gone))
+                    quoteIds_->remove(id);
+                for (const QString& id : std::as_const(came))
+                    quoteIds_->insert(id);
+            }
+        }
+
+        // The runs are formed afresh from the entry holding the message just
+        // before the stretch (every earlier run stays) up to an entry start
+        // past the stretch that the new runs meet again.
+        const int count = entryCount();
+        const int from = head > 0 ? entryOfMessage(head - 1) : 0;
+        const qsizetype first = startOf(from);
+        int to = from;
+        while (to < count && startOf(to) < end0)
+            ++to;
+        QList<MessageListEntry> runs;
+        const int firstTo = to;
+        for (;;) {
+            if (to >= count) {
+                runs = groupAlbumRuns(after.mid(first));
+                break;
+            }
+            const qsizetype meet = startOf(to) + shift;
+            const qsizetype until = to + 1 < count ? startOf(to + 1) + shift : n1;
+            runs = groupAlbumRuns(after.mid(first, until - first));
+            qsizetype at = first;
+            qsizetype kept = 0;
+            for (const MessageListEntry& run : std::as_const(runs)) {
+                if (at >= meet)
+                    break;
+                at += messageCountOf(run);
+                ++kept;
+            }
+            if (at == meet) {
+                runs.resize(kept);
+                break;
+            }
+            // Runs that keep missing the old starts (a long album chain
+            // shifted) are formed over a stretch that doubles each time.
+            to = std::min(count, to + std::max(1, to - firstTo));
+        }
+
+        std::vector<MessageRow> fresh;
+        fresh.reserve(runs.size());
+        for (qsizetype j = 0; j < runs.size(); ++j) {
+            const MessageListEntry* older = j > 0 ? &runs[j - 1] : (from > 0 ? &rows_[from - 1].entry : nullptr);
+            const MessageListEntry* newer =
+                j + 1 < runs.size() ? &runs[j + 1] : (to < count ? &rows_[to].entry : nullptr);
+            fresh.push_back(rowFor(runs[j], older, newer, inputs_));
+        }
+        const int made = static_cast<int>(fresh.size());
+        replaceEntries(from, to, std::move(fresh), false);
+        setStarts(from, to - from, first, made, shift);
+        // Neighbours whose run with the stretch may have changed.
+        if (from > 0)
+            refreshRow(from - 1);
+        if (from + made < entryCount())
+            refreshRow(from + made);
+
+        // The id index follows an older page and a change in place.
+        if (!slotsStale_) {
+            if (head == 0 && end0 == 0) {
+                slotBase_ += shift;
+                indexMessages(0, end1);
+            } else if (shift == 0) {
+                indexMessages(head, end1);
+            } else if (foot == 0) {
+                indexMessages(head, end1);
+            } else {
+                slotsStale_ = true;
+            }
+        }
+    }
+
+    // The highlight moved, or its style changed.
+    if (previous.highlightedId != inputs_.highlightedId || previous.highlightAmber != inputs_.highlightAmber) {
+        for (const std::optional<QString>& id : {previous.highlightedId, inputs_.highlightedId}) {
+            if (!id)
+                continue;
+            const int i = entryOfId(*id);
+            if (i >= 0)
+                refreshRow(i);
+        }
+    }
+    return true;
+}
+
+void MessageListModel::setStarts(int from, int oldCount, qsizetype firstMessage, int count, qsizetype shift)
+{
+    // The entries past the stretch moved by `shift` messages; when there
+    // are more of them than before it, the base moves instead.
+    const int after = static_cast<int>(starts_.size()) - from - oldCount;
+    if (shift != 0 && after > from) {
+        startsBase_ += shift;
+        for (int i = 0; i < from; ++i)
+            starts_[i] -= shift;
+    } else if (shift != 0) {
+        for (int i = from + oldCount; i < static_cast<int>(starts_.size()); ++i)
+            starts_[i] += shift;
+    }
+    std::vector<qsizetype> fresh;
+    fresh.reserve(count);
+    qsizetype at = firstMessage;
+    for (int i = 0; i < count; ++i) {
+        fresh.push_back(at - startsBase_);
+        at += messageCountOf(rows_[from + i].entry);
+    }
+    starts_.erase(starts_.begin() + from, starts_.begin() + from + oldCount);
+    starts_.insert(starts_.begin() + from, fresh.begin(), fresh.end());
+}
+
+int MessageListModel::entryOfMessage(qsizetype messageIndex) const
+{
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), messageIndex - startsBase_);
+    return static_cast<int>(it - starts_.begin()) - 1;
+}
+
+void MessageListModel::indexMessages(qsizetype from, qsizetype to) const
+{
+    const QList<ChatMessage>& messages = inputs_.messages;
+    for (qsizetype i = from; i < to; ++i) {
+        const ChatMessage& m = messages[i];
+        slots_.insert(m->id, i - slotBase_);
+        if (m->clientId && !m->clientId->isEmpty() && *m->clientId != m->id)
+            slots_.insert(*m->clientId, i - slotBase_);
+    }
+}
+
+int MessageListModel::entryOfId(const QString& messageId) const
+{
+    const QList<ChatMessage>& messages = inputs_.messages;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (slotsStale_) {
+            slots_.clear();
+            slotBase_ = 0;
+            slots_.reserve(messages.size());
+            indexMessages(0, messages.size());
+            slotsStale_ = false;
+        }
+        const auto it = slots_.constFind(messageId);
+        if (it != slots_.constEnd()) {
+            const qsizetype i = *it + slotBase_;
+            if (i >= 0 && i < messages.size() && (messages[i]->id == messageId || messages[i]->clientId == messageId))
+                return entryOfMessage(i);
+        }
+        if (attempt == 1 || it == slots_.constEnd())
+            return -1;
+        // A stale slot: the messages moved since it was written.
+        slotsStale_ = true;
+    }
+    return -1;
+}
+
+void MessageListModel::emitRowChanged(int index)
+{
+    ++changes_.changed;
+    const int position = entryPosition(index);
+    emit dataChanged(this->index(position), this->index(position));
+}
+
+void MessageListModel::refreshRow(int i)
+{
+    const MessageListEntry* older = i > 0 ? &rows_[i - 1].entry : nullptr;
+    const MessageListEntry* newer = i + 1 < entryCount() ? &rows_[i + 1].entry : nullptr;
+    MessageRow row = rowFor(rows_[i].entry, older, newer, inputs_);
+    if (!rowDiffers(rows_[i], row))
+        return;
+    rows_[i] = std::move(row);
+    emitRowChanged(i);
+}
+
+void MessageListModel::replaceEntries(int from, int to, std::vector<MessageRow> wanted, bool everyRowChanged)
+{
+    // The rows kept at the stretch's oldest and newest end, matched by key.
+    const int oldCount = to - from;
     const int newCount = static_cast<int>(wanted.size());
     int prefix = 0;
-    while (prefix < oldCount && prefix < newCount && rows_[prefix].entry.key() == wanted[prefix].entry.key())
+    while (prefix < oldCount && prefix < newCount && rows_[from + prefix].entry.key() == wanted[prefix].entry.key())
         ++prefix;
     int suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix &&
-           rows_[oldCount - 1 - suffix].entry.key() == wanted[newCount - 1 - suffix].entry.key())
+           rows_[to - 1 - suffix].entry.key() == wanted[newCount - 1 - suffix].entry.key())
         ++suffix;
 
-    const int removeFrom = prefix;
-    const int removeTo = oldCount - suffix;  // exclusive
+    const int removeFrom = from + prefix;
+    const int removeTo = to - suffix;  // exclusive
     if (removeTo > removeFrom) {
         // Indices [from, to) stand at positions base + count - to … base + count - 1 - from.
         beginRemoveRows({}, entryPosition(removeTo - 1), entryPosition(removeFrom));
-        rows_.erase(rows_.begin() + removeFrom, rows_.begin() + removeTo);
+        rows_.erase(removeFrom, removeTo);
         endRemoveRows();
         changes_.removed += removeTo - removeFrom;
     }
     const int insertTo = newCount - suffix;
     if (insertTo > prefix) {
         const int count = insertTo - prefix;
-        // After the insertion index prefix + count − 1 is at the lowest position.
-        const int first = base() + (entryCount() + count) - 1 - (prefix + count - 1);
-        beginInsertRows({}, first, first + count - 1);
-        rows_.insert(rows_.begin() + prefix, wanted.begin() + prefix, wanted.begin() + insertTo);
+        const int at = from + prefix;
+        // After the insertion index at + count − 1 is at the lowest position.
+        const int firstPosition = base() + (entryCount() + count) - 1 - (at + count - 1);
+        beginInsertRows({}, firstPosition, firstPosition + count - 1);
+        rows_.insert(at, wanted.begin() + prefix, wanted.begin() + insertTo);
         endInsertRows();
         changes_.inserted += count;
     }
@@ -325,16 +607,16 @@ void MessageListModel::applyFull(std::vector<MessageRow> wanted)
         emit dataChanged(index(lowChanged), index(highChanged));
         lowChanged = highChanged = -1;
     };
-    for (int i = newCount - 1; i >= 0; --i) {
-        if (i >= prefix && i < insertTo)
+    for (int j = newCount - 1; j >= 0; --j) {
+        if (j >= prefix && j < insertTo)
             continue;
-        MessageRow& row = rows_[i];
-        const MessageRow& fresh = wanted[i];
-        if (!rowDiffers(row, fresh))
+        MessageRow& row = rows_[from + j];
+        MessageRow& fresh = wanted[j];
+        if (!everyRowChanged && !rowDiffers(row, fresh))
             continue;
-        row = fresh;
+        row = std::move(fresh);
         ++changes_.changed;
-        const int position = entryPosition(i);
+        const int position = entryPosition(from + j);
         if (highChanged >= 0 && position == highChanged + 1) {
             highChanged = position;
         } else {
@@ -343,6 +625,36 @@ void MessageListModel::applyFull(std::vector<MessageRow> wanted)
         }
     }
     flushRange();
+}
+
+void MessageListModel::RowBuffer::insert(int at, std::vector<MessageRow>::iterator first,
+                                         std::vector<MessageRow>::iterator last)
+{
+    const auto count = static_cast<size_t>(last - first);
+    if (at > 0 || count == 0) {
+        rows_.insert(rows_.begin() + static_cast<qsizetype>(front_) + at, std::make_move_iterator(first),
+                     std::make_move_iterator(last));
+        return;
+    }
+    if (front_ < count) {
+        // Room for the page and for more older pages after it, bounded so
+        // that a long list does not keep a second list's worth of room.
+        const size_t room = count + std::clamp<size_t>(static_cast<size_t>(size()), 256, 8192);
+        std::vector<MessageRow> grown(room);
+        grown.reserve(room + static_cast<size_t>(size()));
+        grown.insert(grown.end(), std::make_move_iterator(rows_.begin() + static_cast<qsizetype>(front_)),
+                     std::make_move_iterator(rows_.end()));
+        rows_.swap(grown);
+        front_ = room;
+    }
+    front_ -= count;
+    std::move(first, last, rows_.begin() + static_cast<qsizetype>(front_));
+}
+
+void MessageListModel::RowBuffer::erase(int from, int to)
+{
+    const auto begin = rows_.begin() + static_cast<qsizetype>(front_);
+    rows_.erase(begin + from, begin + to);
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
@@ -375,18 +687,10 @@ const MessageRow& MessageListModel::rowAt(int position) const
 
 int MessageListModel::positionOfMessage(const QString& messageId) const
 {
-    for (int i = entryCount() - 1; i >= 0; --i) {
-        const MessageListEntry& entry = rows_[i].entry;
-        if (entry.message->id == messageId)
-            return entryPosition(i);
-        if (entry.album) {
-            for (const ChatMessage& member : *entry.album) {
-                if (member->id == messageId)
-                    return entryPosition(i);
-            }
-        }
-    }
-    return -1;
+    if (messageId.isEmpty() || rows_.empty())
+        return -1;
+    const int i = entryOfId(messageId);
+    return i >= 0 ? entryPosition(i) : -1;
 }
 
 bool MessageListModel::footerIsEmpty() const

@@ -8,10 +8,12 @@
 #include "lib/transport/http/api_error.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,8 +101,6 @@ struct MessageRow {
     bool highlighted = false;
     // The highlighted row's style: amber, else blue.
     bool highlightAmber = false;
-    // Raised when a value every bubble gets changed.
-    int valuesGeneration = 0;
     bool operator==(const MessageRow&) const = default;
 };
 
@@ -111,7 +111,12 @@ struct MessageRow {
 // compared with the shown rows once per event-loop turn and applied as row
 // insertions, removals and changes, never as a reset. When the messages only
 // grew at the newest end (every older one the very same record), only the
-// new tail's rows are built; anything else compares the whole list.
+// new tail's rows are built. Any other change builds rows only for the
+// stretch of messages that differs (the records shared with the shown list
+// at both ends are kept, album runs formed afresh around the stretch) and
+// its two neighbours; a value every bubble reads changes the rows without
+// building them again, and the group's meeting state only its meeting
+// cards' rows.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -152,10 +157,12 @@ public:
         int removed = 0;
         int changed = 0;
         int resets = 0;
-        // Flushes that built only the new tail's rows, and those that
-        // built every row.
+        // Flushes that built only the new tail's rows, and the others
+        // (which compare the changed stretch, or every row).
         int tailBuilds = 0;
         int fullBuilds = 0;
+        // Entry rows built (a row's flags worked out again counts too).
+        int rowsBuilt = 0;
     };
     const Changes& changes() const { return changes_; }
     void resetChangeCounts() { changes_ = {}; }
@@ -167,27 +174,72 @@ signals:
 private:
     int base() const { return newer_ + typing_; }
     int entryPosition(int index) const { return base() + entryCount() - 1 - index; }
-    std::vector<MessageRow> rowsFor(const MessageListInputs& inputs, int valuesGeneration);
+    std::vector<MessageRow> rowsFor(const MessageListInputs& inputs);
     MessageRow rowFor(const MessageListEntry& entry, const MessageListEntry* older, const MessageListEntry* newer,
-                      const MessageListInputs& inputs, int valuesGeneration);
+                      const MessageListInputs& inputs);
     const QList<ChatMessage>& quoteSourceOf(const MessageListInputs& inputs) const;
     // Builds only the rows of the new tail; false when the change is not
-    // an append at the newest end (the whole list is then compared).
+    // an append at the newest end.
     bool applyTail(const MessageListInputs& previous);
+    // Builds only the rows of the messages that differ from the shown ones;
+    // false when the change needs every row built.
+    bool applyStretch(const MessageListInputs& previous);
     void keepOwnMessages(QList<ChatMessage> own);
-    void applyFull(std::vector<MessageRow> wanted);
+    // The entries [from, to) become `fresh`, kept rows matched by key.
+    void replaceEntries(int from, int to, std::vector<MessageRow> fresh, bool everyRowChanged);
+    // Works the flags of entry `index` out again against its neighbours.
+    void refreshRow(int index);
+    void emitRowChanged(int index);
+    // The first message's index of each entry, for the entries
+    // [from, from + count) laid out from message `firstMessage` on.
+    void setStarts(int from, int oldCount, qsizetype firstMessage, int count, qsizetype shift);
+    qsizetype startOf(int index) const { return starts_[index] + startsBase_; }
+    int entryOfMessage(qsizetype messageIndex) const;
+    int entryOfId(const QString& messageId) const;
+    void indexMessages(qsizetype from, qsizetype to) const;
+    bool isMeetingCard(const ChatMessage& message) const;
     void setSpecialRow(int& flag, int wanted, int position);
 
     MessageListInputs inputs_;
     std::optional<MessageListInputs> pending_;
     bool flushQueued_ = false;
-    std::vector<MessageRow> rows_;  // oldest first
+    // The entry rows, oldest first, with room kept before the oldest: an
+    // older page is placed in front without moving the others, and a row
+    // is found at one offset into one array.
+    class RowBuffer {
+    public:
+        int size() const { return static_cast<int>(rows_.size() - front_); }
+        bool empty() const { return size() == 0; }
+        MessageRow& operator[](int i) { return rows_[front_ + static_cast<size_t>(i)]; }
+        const MessageRow& operator[](int i) const { return rows_[front_ + static_cast<size_t>(i)]; }
+        const MessageRow& back() const { return rows_.back(); }
+        // Moves [first, last) in before row `at`.
+        void insert(int at, std::vector<MessageRow>::iterator first, std::vector<MessageRow>::iterator last);
+        void erase(int from, int to);
+
+    private:
+        std::vector<MessageRow> rows_;
+        size_t front_ = 0;
+    };
+    RowBuffer rows_;
+    // startOf(i): the index in inputs_.messages of entry i's first message.
+    std::deque<qsizetype> starts_;
+    qsizetype startsBase_ = 0;
+    // Message id (and client id) to the message's index less slotBase_;
+    // checked on every look-up, built again when a change in the middle
+    // moved the messages.
+    mutable QHash<QString, qsizetype> slots_;
+    mutable qsizetype slotBase_ = 0;
+    mutable bool slotsStale_ = true;
+    // The keys of the group's meeting cards' rows (some may have gone).
+    QSet<QString> meetingKeys_;
+    // Every id a row quoted since the last build of every row.
+    QSet<QString> quotedIds_;
     int newer_ = 0;
     int typing_ = 0;
     // The typing row below the loading row (the group's order).
     bool typingFirst_ = false;
     int footer_ = 0;
-    int valuesGeneration_ = 0;
     // The ids of the quote source, built when a row first quotes, and the
     // quoted ids that were missing then.
     std::optional<QSet<QString>> quoteIds_;

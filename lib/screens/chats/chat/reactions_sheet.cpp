@@ -270,9 +270,11 @@ ReactionsSheet::ReactionsSheet(QList<ReactionDetail> reactors, std::optional<QSt
     badge_->setFont(appFont(12, QFont::Bold));
     QColor faint = kAccent;
     faint.setAlphaF(0.12);
-    badge_->setStyleSheet(QStringLiteral("QLabel#reactionsSheetBadge { color: %1; background: %2;"
-                                         " border-radius: 10px; padding: 2px 8px; }")
-                              .arg(cssColor(kAccent), cssColor(faint)));
+    setThemedStyleSheet(badge_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QLabel#reactionsSheetBadge { color: %1; background: %2;"
+                              " border-radius: 10px; padding: 2px 8px; }")
+            .arg(cssColor(kAccent), cssColor(faint));
+    });
     header->addWidget(badge_);
     header->addStretch();
     column->addLayout(header);

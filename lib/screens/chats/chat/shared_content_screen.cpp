@@ -283,7 +283,8 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setObjectName(QStringLiteral("sharedDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(themeColorsOf(parent).line.name()));
+    setThemedStyleSheet(
+        line, [=](const AppThemeColors& themed) { return QStringLiteral("background: %1;").arg(themed.line.name()); });
     return line;
 }
 
@@ -388,11 +389,12 @@ SharedContentScreen::SharedContentScreen(QString conversationId, SharedContentSe
     tabBar_->setExpanding(true);
     tabBar_->setDrawBase(true);
     tabBar_->setFont(appFont(15));
-    const AppThemeColors& colors = themeColorsOf(this);
-    tabBar_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 12px 16px; "
-                                          "color: %1; border-bottom: 1px solid %3; }"
-                                          "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                               .arg(colors.tabInactive.name(), colors.primary.name(), colors.line.name()));
+    setThemedStyleSheet(tabBar_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 12px 16px; "
+                              "color: %1; border-bottom: 1px solid %3; }"
+                              "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+            .arg(themed.tabInactive.name(), themed.primary.name(), themed.line.name());
+    });
     pages_ = new QStackedWidget(body);
     for (const SharedKind kind : {SharedKind::media, SharedKind::files, SharedKind::links}) {
         tabBar_->addTab(QString());

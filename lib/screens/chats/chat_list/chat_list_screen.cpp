@@ -524,9 +524,11 @@ void ChatListScreen::rebuild()
     case ListState::Error:
     case ListState::Empty: states_->setCurrentWidget(emptyArea_); break;
     }
-    const AppThemeColors& colors = themeColorsOf(this);
-    emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
-    emptyButton_->setStyleSheet(filledButtonStyle(colors.primary));
+    setThemedStyleSheet(emptyLabel_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("color: %1;").arg(themed.secondaryText.name());
+    });
+    setThemedStyleSheet(emptyButton_,
+                        [=, this](const AppThemeColors& themed) { return filledButtonStyle(themed.primary); });
     if (state == ListState::Error) {
         const QString fallback = texts.pick("无法加载会话。", "Couldn't load conversations.");
         emptyLabel_->setText(errorMessageOf(viewModel_->loadError(), fallback).value_or(fallback));

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace quillo {
 
 ConversationListModel::ConversationListModel(ConversationRowModel* rows, QObject* parent)
@@ -41,7 +43,14 @@ int ConversationListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !rows_)
         return 0;
-    return offset() + rows_->rowCount() + (loadingMore_ ? 1 : 0);
+    return offset() + static_cast<int>(rows_->rows().size()) + (loadingMore_ ? 1 : 0);
+}
+
+QModelIndex ConversationListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
+        return {};
+    return createIndex(row, column);
 }
 
 ConversationListModel::ItemKind ConversationListModel::kindAt(int item) const
@@ -108,6 +117,9 @@ ConversationListView::ConversationListView(ConversationListModel* items, Convers
     : QListView(parent), items_(items), tile_(tile), clock_(clock ? clock : &appClock())
 {
     setObjectName(QStringLiteral("conversationList"));
+    // Before the view's own connections: the heights follow each change
+    // before the view lays the items out again.
+    followItems();
     setModel(items);
     setItemDelegate(tile);
     setFrameShape(QFrame::NoFrame);
@@ -122,6 +134,60 @@ ConversationListView::ConversationListView(ConversationListModel* items, Convers
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     enablePaintedRowsAccessibility();
+}
+
+void ConversationListView::followItems()
+{
+    heights_.assign(items_->rowCount(), -1);
+    connect(items_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        heights_.insert(heights_.begin() + first, last - first + 1, -1);
+    });
+    connect(items_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
+    });
+    connect(items_, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                // [first, last] now stands before the item that was at `destination`.
+                if (destination < first)
+                    std::rotate(heights_.begin() + destination, heights_.begin() + first, heights_.begin() + last + 1);
+                else if (destination > last + 1)
+                    std::rotate(heights_.begin() + first, heights_.begin() + last + 1, heights_.begin() + destination);
+            });
+    connect(items_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { forgetHeights(from.row(), to.row()); });
+    auto forgetAll = [this] { heights_.assign(items_->rowCount(), -1); };
+    connect(items_, &QAbstractItemModel::modelReset, this, forgetAll);
+    connect(items_, &QAbstractItemModel::layoutChanged, this, forgetAll);
+}
+
+void ConversationListView::forgetHeights(int first, int last)
+{
+    for (int item = std::max(0, first); item <= last && item < static_cast<int>(heights_.size()); ++item)
+        heights_[item] = -1;
+}
+
+int ConversationListView::itemHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The heights follow every change of the items (see followItems).
+    const int item = index.row();
+    if (item < 0 || item >= static_cast<int>(heights_.size()))
+        return tile_->measureHeight(option, index);
+    if (heights_[item] < 0) {
+        heights_[item] = tile_->measureHeight(option, index);
+        ++measured_;
+    }
+    return heights_[item];
+}
+
+void ConversationListView::doItemsLayout()
+{
+    // The request card's height follows its widget and the list's width.
+    const QWidget* card = items_->hasRequest() ? indexWidget(items_->index(0)) : nullptr;
+    if (items_->hasRequest() && (card != measuredCard_ || viewport()->width() != measuredCardWidth_))
+        forgetHeights(0, 0);
+    measuredCard_ = card;
+    measuredCardWidth_ = viewport()->width();
+    QListView::doItemsLayout();
 }
 
 int ConversationListView::itemOfRow(int row) const

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quillo {
 
@@ -19,7 +20,7 @@ class ConversationTile;
 // one) above the rows of the row model and, while more rows load, the
 // progress ring as the last item. The rows' own changes pass through as the
 // same moves, insertions, removals and row changes.
-class ConversationListModel : public QAbstractListModel {
+class ConversationListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class ItemKind { Request, Row, LoadingMore };
@@ -28,6 +29,9 @@ public:
     explicit ConversationListModel(ConversationRowModel* rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The view asks for an index of every item on each layout: made without
+    // the base class's round of virtual calls.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     ItemKind kindAt(int item) const;
@@ -47,7 +51,10 @@ private:
 };
 
 // The list view of the conversation list: one view over the items with the
-// painted row delegate, no widget per row. A tap opens a row (or answers
+// painted row delegate, no widget per row. Each item's height is kept per
+// row and measured again only when the item is new or changed (or, for the
+// request card, at a new width), so a row moving to the top measures that
+// row alone. A tap opens a row (or answers
 // its call on the Accept button); a right-click or a long press opens its menu.
 // Assistive technology hears each row's name and preview and can press the
 // row and its Accept button.
@@ -62,6 +69,14 @@ public:
     ConversationTile* tile() const { return tile_; }
     // The visual rect of an item in the viewport.
     QRect itemRect(int item) const;
+    // The item's height as kept, measured by the tile when not known.
+    int itemHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Items measured since the last reset of the count.
+    int measuredCount() const { return measured_; }
+    void resetMeasuredCount() { measured_ = 0; }
+    // Lays the items out; the request card, placed or taken away since,
+    // is measured again.
+    void doItemsLayout() override;
 
     int accessibleRowCount() const override;
     QString accessibleRowText(int row) const override;
@@ -80,6 +95,8 @@ protected:
 
 private:
     int itemOfRow(int row) const;
+    void followItems();
+    void forgetHeights(int first, int last);
 
     ConversationListModel* items_;
     ConversationTile* tile_;
@@ -87,6 +104,12 @@ private:
     std::unique_ptr<ClockTimer> pressTimer_;
     int pressedRow_ = -1;
     bool longPressed_ = false;
+    // Per item, its height; -1 until measured.
+    mutable std::vector<int> heights_;
+    mutable int measured_ = 0;
+    // The request card and the width its height was measured with.
+    QPointer<const QWidget> measuredCard_;
+    int measuredCardWidth_ = -1;
 };
 
 }  // namespace quillo

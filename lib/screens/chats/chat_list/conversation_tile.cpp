@@ -281,7 +281,7 @@ QRect ConversationTile::acceptButtonRect(const QStyleOptionViewItem& option, con
     return acceptButtonRectIn(option.rect);
 }
 
-QSize ConversationTile::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int ConversationTile::measureHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto kind =
         static_cast<ConversationListModel::ItemKind>(index.data(ConversationListModel::kKindRole).toInt());
@@ -291,14 +291,43 @@ QSize ConversationTile::sizeHint(const QStyleOptionViewItem& option, const QMode
         const QWidget* card = view ? view->indexWidget(index) : nullptr;
         const int width = view ? view->viewport()->width() : 0;
         if (card && card->hasHeightForWidth() && width > 0)
-            return QSize(width, card->heightForWidth(width));
-        return QSize(option.rect.width() > 0 ? option.rect.width() : 400, kRequestItemHeight);
+            return card->heightForWidth(width);
+        return kRequestItemHeight;
     }
     if (kind == ConversationListModel::ItemKind::LoadingMore)
-        return QSize(option.rect.width() > 0 ? option.rect.width() : 400, kLoadingMoreHeight);
-    const ConversationTileContent c = contentAt(index);
-    const int height = kRowHeight + kRowGap + (c.invitationLine.isEmpty() ? 0 : kInvitationLineHeight);
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, height);
+        return kLoadingMoreHeight;
+    // The invitation line shows for a group with an invitation (see
+    // conversationTileContentOf); nothing else of the row changes its height.
+    const bool invited = index.data(ConversationRowModel::IsGroupRole).toBool() && hooks_.invitationFor &&
+                         hooks_.invitationFor(index.data(ConversationRowModel::IdRole).toString()).has_value();
+    return kRowHeight + kRowGap + (invited ? kInvitationLineHeight : 0);
+}
+
+QSize ConversationTile::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+    // The list asks for every item on each layout: it answers from the
+    // heights it keeps, and only the request may take the list's width.
+    const auto* list = qobject_cast<const ConversationListView*>(option.widget);
+    if (list && list->tile() == this) {
+        const int height = list->itemHeight(option, index);
+        const QWidget* card = index.row() == 0 && list->items()->hasRequest() ? list->indexWidget(index) : nullptr;
+        const int listWidth = list->viewport()->width();
+        if (card && card->hasHeightForWidth() && listWidth > 0)
+            return QSize(listWidth, height);
+        return QSize(width, height);
+    }
+    const int height = measureHeight(option, index);
+    const auto kind =
+        static_cast<ConversationListModel::ItemKind>(index.data(ConversationListModel::kKindRole).toInt());
+    if (kind == ConversationListModel::ItemKind::Request) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const QWidget* card = view ? view->indexWidget(index) : nullptr;
+        const int listWidth = view ? view->viewport()->width() : 0;
+        if (card && card->hasHeightForWidth() && listWidth > 0)
+            return QSize(listWidth, height);
+    }
+    return QSize(width, height);
 }
 
 bool ConversationTile::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -123,6 +123,11 @@ public:
     // Whether the item is a row pinned by its time or its flag.
     static bool isPinnedRow(const QModelIndex& index);
 
+    // An item's height, from what decides it alone: its kind, for the
+    // request the card at the list's width, for a row whether it carries the
+    // invitation line. The list keeps it per row.
+    int measureHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -86,9 +86,10 @@ void TeenModeIntroOverlay::refresh()
 void TeenModeIntroOverlay::restyle()
 {
     const ShellColors& colors = currentShellColors();
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#teenModeIntroCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-            .arg(cssColor(colors.surface), cssColor(colors.line)));
+    setThemedStyleSheet(card_, [=, this](const AppThemeColors&) {
+        return QStringLiteral("QFrame#teenModeIntroCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+            .arg(cssColor(currentShellColors().surface), cssColor(currentShellColors().line));
+    });
     for (QLabel* label : {title_, message_}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, label == title_ ? colors.title : colors.content);

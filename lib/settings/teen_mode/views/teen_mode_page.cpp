@@ -269,8 +269,10 @@ void TeenModePage::restyle()
 {
     const AppThemeColors& colors = themeColorsOf(this);
     for (QWidget* frame : cards_) {
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }")
-                                 .arg(frame->objectName(), cssColor(colors.surface)));
+        setThemedStyleSheet(frame, [=, this](const AppThemeColors& themed) {
+            return QStringLiteral("QFrame#%1 { background: %2; border-radius: 16px; }")
+                .arg(frame->objectName(), cssColor(themed.surface));
+        });
     }
     for (QWidget* divider : dividers_) {
         QPalette palette = divider->palette();

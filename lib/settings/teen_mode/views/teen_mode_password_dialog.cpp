@@ -442,9 +442,11 @@ void TeenModePasswordDialog::restyle()
         QPalette palette = alert_->palette();
         palette.setColor(QPalette::Window, shell.barrier);
         alert_->setPalette(palette);
-        alertCard_->setStyleSheet(
-            QStringLiteral("QFrame#teenModeAlertCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
-                .arg(cssColor(shell.surface), cssColor(shell.line)));
+        setThemedStyleSheet(alertCard_, [=, this](const AppThemeColors&) {
+            return QStringLiteral(
+                       "QFrame#teenModeAlertCard { background: %1; border: 1px solid %2; border-radius: 24px; }")
+                .arg(cssColor(currentShellColors().surface), cssColor(currentShellColors().line));
+        });
         setTextColor(alertTitleLabel_, shell.title);
         setTextColor(alertMessageLabel_, shell.content);
         alertOk_->setStyleSheet(filledButtonStyle(brandAccentColor()));

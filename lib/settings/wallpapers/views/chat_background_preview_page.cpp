@@ -55,8 +55,10 @@ QLabel* bubble(const QString& text, const QColor& fill, const QColor& ink, QWidg
     label->setWordWrap(true);
     label->setFont(appFont(15));
     label->setContentsMargins(12, 8, 12, 8);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; }")
-                             .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    setThemedStyleSheet(label, [=](const AppThemeColors&) {
+        return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; }")
+            .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb));
+    });
     return label;
 }
 
@@ -83,8 +85,10 @@ ChatBackgroundConfirmBar::ChatBackgroundConfirmBar(bool isDefault, QWidget* pare
     setAttribute(Qt::WA_StyledBackground);
     const AppLocalizations texts = appTextsOf(this);
     const AppThemeColors& colors = themeColorsOf(this);
-    setStyleSheet(QStringLiteral("#chatBackgroundConfirmBar { background: %1; border-radius: 16px; }")
-                      .arg(colors.surface.name(QColor::HexArgb)));
+    setThemedStyleSheet(this, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("#chatBackgroundConfirmBar { background: %1; border-radius: 16px; }")
+            .arg(themed.surface.name(QColor::HexArgb));
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
@@ -111,10 +115,11 @@ ChatBackgroundConfirmBar::ChatBackgroundConfirmBar(bool isDefault, QWidget* pare
         button->setFont(appFont(15, QFont::DemiBold));
         row->addWidget(button, 1);
     }
-    confirm_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; }"
-                       "QPushButton:disabled { background: %3; }")
-            .arg(colors.primary.name(), colors.onPrimary.name(), colors.line.name()));
+    setThemedStyleSheet(confirm_, [=, this](const AppThemeColors& themed) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; }"
+                              "QPushButton:disabled { background: %3; }")
+            .arg(themed.primary.name(), themed.onPrimary.name(), themed.line.name());
+    });
     confirm_->setText(QStringLiteral("\u2713  ") + confirm_->text());
     spinner_ = new ActivitySpinner(16, 2, confirm_);
     spinner_->setColor(colors.onPrimary);
@@ -150,11 +155,13 @@ ChatBackgroundSampleConversation::ChatBackgroundSampleConversation(QWidget* pare
     auto* chip = new QLabel(QStringLiteral("10:24"), this);
     chip->setObjectName(QStringLiteral("chatBackgroundSampleTime"));
     chip->setFont(appFont(12));
-    QColor chipFill = colors.surface;
-    chipFill.setAlphaF(0.85);
     chip->setContentsMargins(10, 3, 10, 3);
-    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; }")
-                            .arg(chipFill.name(QColor::HexArgb), colors.secondaryText.name()));
+    setThemedStyleSheet(chip, [](const AppThemeColors& themed) {
+        QColor chipFill = themed.surface;
+        chipFill.setAlphaF(0.85);
+        return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; }")
+            .arg(chipFill.name(QColor::HexArgb), themed.secondaryText.name());
+    });
     column_->addWidget(chip, 0, Qt::AlignHCenter);
     const QColor incomingInk = colors.appBarText;
     auto incoming = [&](const QString& text) {

@@ -1,0 +1,911 @@
+#include "lib/calls/sfu/sfu_room.h"
+
+#include "lib/base/detached_task.h"
+#include "lib/base/lazy_library.h"
+#include "lib/base/logger.h"
+#include "lib/calls/sfu/sfu_signal_codec.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
+
+#include <stdexcept>
+
+namespace quillo {
+
+namespace {
+
+constexpr std::chrono::milliseconds kJoinTimeout{10000};
+constexpr std::chrono::milliseconds kConnectTimeout{15000};
+// What the client announces on /rtc: the signalling protocol version of the
+// SDK generation the test SFU was written against.
+const char* const kProtocolVersion = "17";
+const char* const kSdkName = "cpp";
+const char* const kSdkVersion = "0.1.0";
+
+void logLine(const QString& text)
+{
+    debugLog(QStringLiteral("[SfuRoom] ") + text);
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString kindOfTrackType(const QString& type)
+{
+    return type == QLatin1String("VIDEO") ? QStringLiteral("video") : QStringLiteral("audio");
+}
+
+SfuParticipant participantFrom(const QJsonObject& info)
+{
+    SfuParticipant participant;
+    participant.sid = info.value(QLatin1String("sid")).toString();
+    participant.identity = info.value(QLatin1String("identity")).toString();
+    participant.name = info.value(QLatin1String("name")).toString();
+    const QJsonObject attributes = info.value(QLatin1String("attributes")).toObject();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        participant.attributes.insert(it.key(), it.value().toString());
+    participant.canPublish =
+        info.value(QLatin1String("permission")).toObject().value(QLatin1String("canPublish")).toBool();
+    for (const QJsonValue& value : info.value(QLatin1String("tracks")).toArray()) {
+        const QJsonObject track = value.toObject();
+        SfuPublication publication;
+        publication.sid = track.value(QLatin1String("sid")).toString();
+        publication.kind = kindOfTrackType(track.value(QLatin1String("type")).toString());
+        publication.source = track.value(QLatin1String("source")).toString();
+        publication.muted = track.value(QLatin1String("muted")).toBool();
+        participant.publications.append(publication);
+    }
+    return participant;
+}
+
+const SfuPublication* publicationOf(const SfuParticipant& participant, const QString& sid)
+{
+    for (const SfuPublication& publication : participant.publications) {
+        if (publication.sid == sid)
+            return &publication;
+    }
+    return nullptr;
+}
+
+// webrtcbin 1.22 names a sent track only in its a=ssrc lines; the SFU maps
+// a line to its track through the a=msid line, whose track id is the cid of
+// the add request. Adds that line to every section that lacks one, and gives
+// the first track id.
+QString withMsidLines(const QString& sdp, QString& firstTrackId)
+{
+    static const QRegularExpression ssrcMsid(QStringLiteral("^a=ssrc:\\d+ msid:(\\S+) (\\S+)"));
+    QStringList lines = sdp.split(QStringLiteral("\r\n"));
+    int sectionStart = -1;
+    auto finish = [&](int end) {
+        if (sectionStart < 0)
+            return 0;
+        QString msid;
+        int midLine = -1;
+        for (int i = sectionStart; i < end; ++i) {
+            if (lines[i].startsWith(QLatin1String("a=msid:")))
+                return 0;
+            if (lines[i].startsWith(QLatin1String("a=mid:")))
+                midLine = i;
+            const QRegularExpressionMatch match = ssrcMsid.match(lines[i]);
+            if (match.hasMatch() && msid.isEmpty()) {
+                msid = match.captured(1) + QLatin1Char(' ') + match.captured(2);
+                if (firstTrackId.isEmpty())
+                    firstTrackId = match.captured(2);
+            }
+        }
+        if (msid.isEmpty())
+            return 0;
+        lines.insert(midLine >= 0 ? midLine + 1 : end, QStringLiteral("a=msid:") + msid);
+        return 1;
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("m="))) {
+            i += finish(i);
+            sectionStart = i;
+        }
+    }
+    finish(lines.size());
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// Completes a waiter on a later turn of the event loop: the waiter may end
+// the room, which must not happen inside one of its sockets' or pipelines'
+// signals.
+template <class T> void completeLater(Completer<T> completer, std::exception_ptr error)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer, error]() mutable { completer.completeError(error); },
+        Qt::QueuedConnection);
+}
+
+void completeLater(Completer<void> completer)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer]() mutable { completer.complete(); }, Qt::QueuedConnection);
+}
+
+void completeLater(Completer<QJsonObject> completer, QJsonObject value)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completer, value]() mutable { completer.complete(value); },
+        Qt::QueuedConnection);
+}
+
+QString errorOf(const QString& what, const std::string& detail)
+{
+    return what + QStringLiteral(": ") + QString::fromStdString(detail);
+}
+
+}  // namespace
+
+QString sfuRoomEventKindName(SfuRoomEventKind kind)
+{
+    switch (kind) {
+    case SfuRoomEventKind::ParticipantConnected: return QStringLiteral("participantConnected");
+    case SfuRoomEventKind::ParticipantDisconnected: return QStringLiteral("participantDisconnected");
+    case SfuRoomEventKind::ParticipantPermissionChanged: return QStringLiteral("participantPermissionChanged");
+    case SfuRoomEventKind::TrackPublished: return QStringLiteral("trackPublished");
+    case SfuRoomEventKind::TrackUnpublished: return QStringLiteral("trackUnpublished");
+    case SfuRoomEventKind::TrackSubscribed: return QStringLiteral("trackSubscribed");
+    case SfuRoomEventKind::TrackUnsubscribed: return QStringLiteral("trackUnsubscribed");
+    case SfuRoomEventKind::TrackMuted: return QStringLiteral("trackMuted");
+    case SfuRoomEventKind::TrackUnmuted: return QStringLiteral("trackUnmuted");
+    case SfuRoomEventKind::LocalPermissionsChanged: return QStringLiteral("localPermissionsChanged");
+    case SfuRoomEventKind::Disconnected: return QStringLiteral("disconnected");
+    }
+    return QStringLiteral("unknown");
+}
+
+// The connect under way: its result and its time-out.
+struct SfuRoom::Pending {
+    Completer<void> done;
+    std::unique_ptr<ClockTimer> deadline;
+    bool joined = false;
+};
+
+SfuRoom::SfuRoom(SfuRoomOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : std::shared_ptr<Clock>(&appClock(), [](Clock*) {})),
+      backend_(options_.sources)
+{
+    if (!options_.modulePath.isEmpty())
+        ownCodecLibrary_ = std::make_unique<LazyLibrary>(QStringLiteral("SfuSignal"), options_.modulePath,
+                                                         moduleEntryBinder(kSfuSignalCodecEntry, ownCodec_));
+}
+
+SfuRoom::~SfuRoom()
+{
+    disconnect();
+}
+
+namespace {
+
+// The process's codec, in the webrtcbin module beside the executable.
+struct DefaultCodec {
+    SfuSignalCodec* codec = nullptr;
+    LazyLibrary library{QStringLiteral("SfuSignal"), WebRtcModuleLoader::defaultPath(),
+                        moduleEntryBinder(kSfuSignalCodecEntry, codec)};
+};
+
+}  // namespace
+
+SfuSignalCodec& SfuRoom::codec()
+{
+    if (ownCodecLibrary_) {
+        ownCodecLibrary_->load();
+        codec_ = ownCodec_;
+    } else {
+        static DefaultCodec shared;
+        shared.library.load();
+        codec_ = shared.codec;
+    }
+    return *codec_;
+}
+
+QList<SfuParticipant> SfuRoom::remoteParticipants() const
+{
+    return remotes_;
+}
+
+quint64 SfuRoom::remoteAudioBuffers() const
+{
+    return subscriber_ ? subscriber_->audioBuffers() : 0;
+}
+
+double SfuRoom::remoteAudioLevelDb() const
+{
+    return subscriber_ ? subscriber_->audioLevelDb() : -200.0;
+}
+
+QCoro::Task<void> SfuRoom::connect(QString url, QString token)
+{
+    if (socket_ || closed_)
+        throw std::runtime_error("SfuRoom: connect runs once per room");
+    const QUrl base(url);
+    if (!base.isValid() || (base.scheme() != QLatin1String("ws") && base.scheme() != QLatin1String("wss")))
+        throw std::runtime_error("SfuRoom: not a WebSocket URL");
+    // The token is a credential for the room: it never goes out in clear to
+    // another machine when the API it came from was reached over TLS.
+    if (base.scheme() == QLatin1String("ws") && !isLoopbackHost(base.host()) &&
+        QUrl(options_.apiBase).scheme() == QLatin1String("https"))
+        throw std::runtime_error("SfuRoom: refusing a plain ws:// SFU behind an https:// API");
+    // The codec lives in the webrtcbin module: a missing module fails here,
+    // naming the file.
+    try {
+        codec();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(
+            errorOf(QStringLiteral("SfuRoom: the signalling codec is unavailable"), error.what()).toStdString());
+    }
+
+    QUrl target = base;
+    QString path = target.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    target.setPath(path + QStringLiteral("/rtc"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("auto_subscribe"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("sdk"), QString::fromLatin1(kSdkName));
+    query.addQueryItem(QStringLiteral("version"), QString::fromLatin1(kSdkVersion));
+    query.addQueryItem(QStringLiteral("protocol"), QString::fromLatin1(kProtocolVersion));
+    target.setQuery(query);
+    QNetworkRequest request(target);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+
+    const quint64 generation = ++generation_;
+    pending_ = std::make_unique<Pending>();
+    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &SfuRoom::onBinary);
+    QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this](QAbstractSocket::SocketError) {
+                         if (!socket_)
+                             return;
+                         const QString text = socket_->errorString();
+                         if (pending_)
+                             fail(QStringLiteral("SfuRoom: the signalling connection failed: ") + text);
+                         else
+                             lost(QStringLiteral("SIGNAL_CLOSE"));
+                     });
+    QObject::connect(socket_, &QWebSocket::disconnected, this, [this] {
+        if (pending_)
+            fail(QStringLiteral("SfuRoom: the signalling connection closed"));
+        else if (connected_)
+            lost(QStringLiteral("SIGNAL_CLOSE"));
+    });
+    QPointer<SfuRoom> self(this);
+    pending_->deadline = clock_->start(kJoinTimeout, [self, generation] {
+        if (self && self->generation_ == generation && self->pending_ && !self->pending_->joined)
+            self->fail(QStringLiteral("SfuRoom: no join answer in 10 s"));
+    });
+    logLine(QStringLiteral("connecting to ") + base.host());
+    socket_->open(request);
+    const Completer<void> done = pending_->done;
+    co_await done.future();
+}
+
+void SfuRoom::fail(const QString& reason)
+{
+    if (!pending_)
+        return;
+    logLine(QStringLiteral("connect failed: ") + reason);
+    std::unique_ptr<Pending> pending = std::move(pending_);
+    disconnect();
+    completeLater(pending->done, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+}
+
+void SfuRoom::lost(const QString& reason)
+{
+    if (closed_)
+        return;
+    logLine(QStringLiteral("connection lost: ") + reason);
+    releaseMedia();
+    closed_ = true;
+    connected_ = false;
+    ++generation_;
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    SfuRoomEvent record;
+    record.kind = SfuRoomEventKind::Disconnected;
+    record.reason = reason;
+    emit event(record);
+}
+
+void SfuRoom::disconnect()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // Everything still under way belongs to an older generation from now on.
+    ++generation_;
+    pingTimer_.reset();
+    pongDeadline_.reset();
+    if (socket_) {
+        if (socket_->state() == QAbstractSocket::ConnectedState && codec_) {
+            QJsonObject leave{{QStringLiteral("reason"), QStringLiteral("CLIENT_INITIATED")}};
+            std::string bytes;
+            std::string error;
+            const QJsonObject request{{QStringLiteral("leave"), leave}};
+            if (codec_->encodeRequest(QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), bytes,
+                                      error)) {
+                socket_->sendBinaryMessage(QByteArray::fromStdString(bytes));
+                socket_->flush();
+            }
+        }
+        socket_->disconnect(this);
+        socket_->close();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    releaseMedia();
+    connected_ = false;
+    if (pending_) {
+        std::unique_ptr<Pending> pending = std::move(pending_);
+        completeLater(pending->done, std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
+    }
+    if (trackPublished_) {
+        auto waiting = std::move(trackPublished_);
+        completeLater(*waiting, std::make_exception_ptr(std::runtime_error("SfuRoom: disconnected")));
+    }
+}
+
+void SfuRoom::releaseMedia()
+{
+    if (subscriber_) {
+        subscriber_->disconnect(this);
+        subscriber_->close();
+        subscriber_.reset();
+    }
+    if (publisher_) {
+        publisher_->disconnect(this);
+        publisher_->close();
+        publisher_.reset();
+    }
+    if (microphoneStream_) {
+        microphoneStream_->dispose();
+        microphoneStream_.reset();
+    }
+    if (subscriberStream_) {
+        subscriberStream_->dispose();
+        subscriberStream_.reset();
+    }
+}
+
+void SfuRoom::dropMicrophone()
+{
+    if (publisher_) {
+        publisher_->disconnect(this);
+        publisher_->close();
+        publisher_.reset();
+    }
+    if (microphoneStream_) {
+        microphoneStream_->dispose();
+        microphoneStream_.reset();
+    }
+    publisherCandidates_.clear();
+    publisherRemoteSet_ = false;
+    microphoneSid_.clear();
+    microphoneMuted_ = false;
+}
+
+void SfuRoom::emitEvent(SfuRoomEventKind kind, const QString& identity, const QString& trackSid, const QString& reason)
+{
+    if (closed_)
+        return;
+    SfuRoomEvent record;
+    record.kind = kind;
+    record.identity = identity;
+    record.trackSid = trackSid;
+    record.reason = reason;
+    emit event(record);
+}
+
+void SfuRoom::send(const QJsonObject& request)
+{
+    if (!socket_ || !codec_)
+        return;
+    std::string bytes;
+    std::string error;
+    const QString kind = request.begin().key();
+    if (!codec_->encodeRequest(QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), bytes, error)) {
+        logLine(QStringLiteral("cannot encode ") + kind + QStringLiteral(": ") + QString::fromStdString(error));
+        return;
+    }
+    logLine(QStringLiteral("sent ") + kind + QStringLiteral(" (") + QString::number(bytes.size()) +
+            QStringLiteral(" bytes)"));
+    socket_->sendBinaryMessage(QByteArray::fromStdString(bytes));
+}
+
+void SfuRoom::onBinary(const QByteArray& frame)
+{
+    if (closed_ || !codec_)
+        return;
+    std::string json;
+    std::string error;
+    if (!codec_->decodeResponse(frame.toStdString(), json, error)) {
+        logLine(QStringLiteral("dropped a frame: ") + QString::fromStdString(error));
+        return;
+    }
+    const QJsonObject response = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    if (response.isEmpty())
+        return;
+    logLine(QStringLiteral("received ") + response.begin().key() + QStringLiteral(" (") +
+            QString::number(frame.size()) + QStringLiteral(" bytes)"));
+    onResponse(response);
+}
+
+void SfuRoom::onResponse(const QJsonObject& response)
+{
+    const QString kind = response.begin().key();
+    const QJsonValue value = response.begin().value();
+    if (kind == QLatin1String("join"))
+        onJoin(value.toObject());
+    else if (kind == QLatin1String("offer"))
+        onSubscriberOffer(value.toObject());
+    else if (kind == QLatin1String("answer"))
+        onPublisherAnswer(value.toObject());
+    else if (kind == QLatin1String("trickle"))
+        onTrickle(value.toObject());
+    else if (kind == QLatin1String("update"))
+        onParticipantUpdate(value.toObject().value(QLatin1String("participants")).toArray());
+    else if (kind == QLatin1String("requestResponse")) {
+        const QJsonObject refusal = value.toObject();
+        if (refusal.contains(QLatin1String("addTrack")) && trackPublished_) {
+            auto waiting = std::move(trackPublished_);
+            const QString reason = QStringLiteral("SfuRoom: the SFU refused the track: ") +
+                                   refusal.value(QLatin1String("reason")).toString() + QStringLiteral(" (") +
+                                   refusal.value(QLatin1String("message")).toString() + QLatin1Char(')');
+            completeLater(*waiting, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
+        }
+    } else if (kind == QLatin1String("trackPublished")) {
+        if (trackPublished_) {
+            auto waiting = std::move(trackPublished_);
+            completeLater(*waiting, value.toObject());
+        }
+    } else if (kind == QLatin1String("leave"))
+        onLeave(value.toObject());
+    else if (kind == QLatin1String("pongResp") || kind == QLatin1String("pong"))
+        pongDeadline_.reset();
+    else if (kind == QLatin1String("mute")) {
+        // The SFU muted our own track.
+        const QJsonObject mute = value.toObject();
+        if (mute.value(QLatin1String("sid")).toString() == microphoneSid_ && microphoneStream_) {
+            microphoneMuted_ = mute.value(QLatin1String("muted")).toBool();
+            for (const MediaTrackPtr& track : microphoneStream_->audioTracks())
+                track->setEnabled(!microphoneMuted_);
+        }
+    } else if (kind == QLatin1String("speakersChanged")) {
+        for (const QJsonValue& speaker : value.toObject().value(QLatin1String("speakers")).toArray()) {
+            const QJsonObject info = speaker.toObject();
+            const QString sid = info.value(QLatin1String("sid")).toString();
+            for (SfuParticipant& participant : remotes_) {
+                if (participant.sid == sid)
+                    participant.speaking = info.value(QLatin1String("active")).toBool();
+            }
+        }
+    } else if (kind == QLatin1String("connectionQuality")) {
+        for (const QJsonValue& entry : value.toObject().value(QLatin1String("updates")).toArray()) {
+            const QJsonObject info = entry.toObject();
+            const QString sid = info.value(QLatin1String("participantSid")).toString();
+            for (SfuParticipant& participant : remotes_) {
+                if (participant.sid == sid)
+                    participant.quality = info.value(QLatin1String("quality")).toString();
+            }
+        }
+    }
+}
+
+void SfuRoom::onJoin(const QJsonObject& join)
+{
+    if (!pending_ || pending_->joined)
+        return;
+    pending_->joined = true;
+    local_ = participantFrom(join.value(QLatin1String("participant")).toObject());
+    remotes_.clear();
+    for (const QJsonValue& value : join.value(QLatin1String("otherParticipants")).toArray())
+        remotes_.append(participantFrom(value.toObject()));
+    iceServers_.clear();
+    for (const QJsonValue& value : join.value(QLatin1String("iceServers")).toArray()) {
+        const QJsonObject server = value.toObject();
+        iceServers_.append(QVariantMap{
+            {QStringLiteral("urls"), server.value(QLatin1String("urls")).toVariant().toStringList()},
+            {QStringLiteral("username"), server.value(QLatin1String("username")).toString()},
+            {QStringLiteral("credential"), server.value(QLatin1String("credential")).toString()},
+        });
+    }
+    pingInterval_ = join.value(QLatin1String("pingInterval")).toInt();
+    pingTimeout_ = join.value(QLatin1String("pingTimeout")).toInt();
+    const quint64 generation = generation_;
+    QPointer<SfuRoom> self(this);
+    pending_->deadline = clock_->start(kConnectTimeout, [self, generation] {
+        if (self && self->generation_ == generation && self->pending_)
+            self->fail(QStringLiteral("SfuRoom: the subscriber did not connect in 15 s"));
+    });
+    startPing();
+}
+
+void SfuRoom::startPing()
+{
+    if (pingInterval_ <= 0)
+        return;
+    QPointer<SfuRoom> self(this);
+    const quint64 generation = generation_;
+    pingTimer_ = clock_->start(std::chrono::seconds(pingInterval_), [self, generation] {
+        if (!self || self->generation_ != generation)
+            return;
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(self->clock_->now()).count();
+        self->send(
+            QJsonObject{{QStringLiteral("pingReq"), QJsonObject{{QStringLiteral("timestamp"), QString::number(now)}}}});
+        if (!self->pongDeadline_ && self->pingTimeout_ > 0) {
+            self->pongDeadline_ = self->clock_->start(std::chrono::seconds(self->pingTimeout_), [self, generation] {
+                if (self && self->generation_ == generation)
+                    self->lost(QStringLiteral("PING_TIMEOUT"));
+            });
+        }
+        self->startPing();
+    });
+}
+
+void SfuRoom::onParticipantUpdate(const QJsonArray& participants)
+{
+    for (const QJsonValue& value : participants) {
+        const QJsonObject info = value.toObject();
+        SfuParticipant next = participantFrom(info);
+        const bool gone = info.value(QLatin1String("state")).toString() == QLatin1String("DISCONNECTED");
+        if (next.sid == local_.sid || next.identity == local_.identity) {
+            const bool changed = next.canPublish != local_.canPublish;
+            local_ = next;
+            if (changed)
+                emitEvent(SfuRoomEventKind::LocalPermissionsChanged);
+            continue;
+        }
+        int index = -1;
+        for (int i = 0; i < remotes_.size(); ++i) {
+            if (remotes_[i].sid == next.sid)
+                index = i;
+        }
+        if (gone) {
+            if (index < 0)
+                continue;
+            const SfuParticipant old = remotes_.takeAt(index);
+            for (const SfuPublication& publication : old.publications) {
+                if (publication.subscribed)
+                    emitEvent(SfuRoomEventKind::TrackUnsubscribed, old.identity, publication.sid);
+                emitEvent(SfuRoomEventKind::TrackUnpublished, old.identity, publication.sid);
+            }
+            emitEvent(SfuRoomEventKind::ParticipantDisconnected, old.identity);
+            continue;
+        }
+        if (index < 0) {
+            remotes_.append(next);
+            emitEvent(SfuRoomEventKind::ParticipantConnected, next.identity);
+            for (const SfuPublication& publication : next.publications)
+                emitEvent(SfuRoomEventKind::TrackPublished, next.identity, publication.sid);
+            continue;
+        }
+        const SfuParticipant old = remotes_[index];
+        next.speaking = old.speaking;
+        next.quality = old.quality;
+        for (SfuPublication& publication : next.publications) {
+            if (const SfuPublication* before = publicationOf(old, publication.sid))
+                publication.subscribed = before->subscribed;
+        }
+        remotes_[index] = next;
+        if (old.canPublish != next.canPublish)
+            emitEvent(SfuRoomEventKind::ParticipantPermissionChanged, next.identity);
+        for (const SfuPublication& publication : old.publications) {
+            if (!publicationOf(next, publication.sid)) {
+                if (publication.subscribed)
+                    emitEvent(SfuRoomEventKind::TrackUnsubscribed, next.identity, publication.sid);
+                emitEvent(SfuRoomEventKind::TrackUnpublished, next.identity, publication.sid);
+            }
+        }
+        for (const SfuPublication& publication : next.publications) {
+            const SfuPublication* before = publicationOf(old, publication.sid);
+            if (!before)
+                emitEvent(SfuRoomEventKind::TrackPublished, next.identity, publication.sid);
+            else if (before->muted != publication.muted)
+                emitEvent(publication.muted ? SfuRoomEventKind::TrackMuted : SfuRoomEventKind::TrackUnmuted,
+                          next.identity, publication.sid);
+        }
+    }
+}
+
+void SfuRoom::onSubscriberOffer(QJsonObject offer)
+{
+    startDetached(answerOffer(std::move(offer), generation_), QStringLiteral("SfuRoom"), QStringLiteral("answer"));
+}
+
+QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
+{
+    QPointer<SfuRoom> self(this);
+    try {
+        if (!subscriber_) {
+            // Receive only: a capture without microphone or camera.
+            MediaStreamPtr stream = co_await backend_.getUserMedia(false, false);
+            if (!self || self->generation_ != generation) {
+                stream->dispose();
+                co_return;
+            }
+            if (!subscriber_) {
+                subscriberStream_ = stream;
+                PeerConfig config;
+                config.iceServers = iceServers_;
+                subscriber_ = backend_.createPeer(config, subscriberStream_);
+                QObject::connect(subscriber_.get(), &WebRtcPeer::iceCandidate, this, [this](const QVariantMap& c) {
+                    if (c.value(QStringLiteral("candidate")).toString().isEmpty())
+                        return;
+                    const QJsonObject init = QJsonObject::fromVariantMap(c);
+                    send(QJsonObject{
+                        {QStringLiteral("trickle"),
+                         QJsonObject{{QStringLiteral("candidateInit"),
+                                      QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact))},
+                                     {QStringLiteral("target"), QStringLiteral("SUBSCRIBER")}}}});
+                });
+                QObject::connect(
+                    subscriber_.get(), &WebRtcPeer::iceConnectionStateChanged, this, [this](IceConnectionState state) {
+                        logLine(QStringLiteral("subscriber ICE ") + iceConnectionStateName(state));
+                        if ((state == IceConnectionState::Connected || state == IceConnectionState::Completed) &&
+                            pending_) {
+                            connected_ = true;
+                            std::unique_ptr<Pending> pending = std::move(pending_);
+                            logLine(QStringLiteral("connected"));
+                            completeLater(pending->done);
+                        }
+                    });
+                // A track is subscribed with the first decoded buffer of its
+                // line.
+                QObject::connect(subscriber_.get(), &WebRtcPeer::firstAudioBuffer, this,
+                                 [this](const QString& mid) { lineDecoding(mid); });
+            }
+        }
+        WebRtcPeer* peer = subscriber_.get();
+        rememberStreams(offer.value(QLatin1String("sdp")).toString());
+        SdpMap remote;
+        remote.insert(QStringLiteral("type"), QStringLiteral("offer"));
+        remote.insert(QStringLiteral("sdp"), offer.value(QLatin1String("sdp")).toString());
+        co_await peer->setRemoteDescription(remote);
+        if (!self || self->generation_ != generation || self->subscriber_.get() != peer)
+            co_return;
+        subscriberRemoteSet_ = true;
+        for (const QVariantMap& candidate : std::exchange(subscriberCandidates_, {}))
+            peer->addIceCandidate(candidate);
+        const SdpMap answer = co_await peer->createAnswer();
+        if (!self || self->generation_ != generation || self->subscriber_.get() != peer)
+            co_return;
+        co_await peer->setLocalDescription(answer);
+        if (!self || self->generation_ != generation || self->subscriber_.get() != peer)
+            co_return;
+        send(QJsonObject{{QStringLiteral("answer"),
+                          QJsonObject{{QStringLiteral("type"), QStringLiteral("answer")},
+                                      {QStringLiteral("sdp"), answer.value(QStringLiteral("sdp")).toString()},
+                                      {QStringLiteral("id"), offer.value(QLatin1String("id"))}}}});
+    } catch (const std::exception& error) {
+        if (self && self->generation_ == generation) {
+            if (self->pending_)
+                self->fail(errorOf(QStringLiteral("SfuRoom: the subscriber failed"), error.what()));
+            else
+                logLine(errorOf(QStringLiteral("subscriber offer failed"), error.what()));
+        }
+    }
+}
+
+void SfuRoom::lineDecoding(const QString& mid)
+{
+    // The stream id "PA_sid|TR_sid" of the line; a line without one (the
+    // placeholder of an empty room) is never a track.
+    const QStringList parts = streamOfMid_.value(mid).split(QLatin1Char('|'));
+    if (parts.size() != 2)
+        return;
+    for (SfuParticipant& participant : remotes_) {
+        if (participant.sid != parts[0])
+            continue;
+        for (SfuPublication& publication : participant.publications) {
+            if (publication.sid == parts[1] && !publication.subscribed) {
+                publication.subscribed = true;
+                emitEvent(SfuRoomEventKind::TrackSubscribed, participant.identity, publication.sid);
+            }
+        }
+    }
+}
+
+std::optional<RemoteAudioTrackStats> SfuRoom::remoteAudio(const QString& trackSid) const
+{
+    if (!subscriber_)
+        return std::nullopt;
+    for (const RemoteAudioTrackStats& stats : subscriber_->remoteAudioTracks()) {
+        if (streamOfMid_.value(stats.mid).section(QLatin1Char('|'), 1, 1) == trackSid)
+            return stats;
+    }
+    return std::nullopt;
+}
+
+void SfuRoom::rememberStreams(const QString& sdp)
+{
+    // webrtcbin 1.22 leaves a pad's msid empty when the description has no
+    // ssrc lines, so the client reads the a=msid of each line itself.
+    QString mid;
+    const QStringList lines = sdp.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1String("m=")))
+            mid.clear();
+        else if (line.startsWith(QLatin1String("a=mid:")))
+            mid = line.mid(6);
+        else if (line.startsWith(QLatin1String("a=msid:")) && !mid.isEmpty())
+            streamOfMid_.insert(mid, line.mid(7).section(QLatin1Char(' '), 0, 0));
+    }
+}
+
+void SfuRoom::onPublisherAnswer(QJsonObject answer)
+{
+    if (!publisher_)
+        return;
+    WebRtcPeer* peer = publisher_.get();
+    const quint64 generation = generation_;
+    QPointer<SfuRoom> self(this);
+    auto apply = [](QPointer<SfuRoom> self, WebRtcPeer* peer, quint64 generation, QString sdp) -> QCoro::Task<void> {
+        try {
+            SdpMap remote;
+            remote.insert(QStringLiteral("type"), QStringLiteral("answer"));
+            remote.insert(QStringLiteral("sdp"), sdp);
+            co_await peer->setRemoteDescription(remote);
+        } catch (const std::exception& error) {
+            if (self && self->generation_ == generation)
+                logLine(errorOf(QStringLiteral("publisher answer failed"), error.what()));
+            co_return;
+        }
+        if (!self || self->generation_ != generation || self->publisher_.get() != peer)
+            co_return;
+        self->publisherRemoteSet_ = true;
+        for (const QVariantMap& candidate : std::exchange(self->publisherCandidates_, {}))
+            peer->addIceCandidate(candidate);
+    };
+    startDetached(apply(self, peer, generation, answer.value(QLatin1String("sdp")).toString()),
+                  QStringLiteral("SfuRoom"), QStringLiteral("publisher answer"));
+}
+
+void SfuRoom::onTrickle(const QJsonObject& trickle)
+{
+    const QJsonObject init =
+        QJsonDocument::fromJson(trickle.value(QLatin1String("candidateInit")).toString().toUtf8()).object();
+    if (init.isEmpty())
+        return;
+    const QVariantMap candidate = init.toVariantMap();
+    const bool publisher = trickle.value(QLatin1String("target")).toString() == QLatin1String("PUBLISHER");
+    WebRtcPeer* peer = publisher ? publisher_.get() : subscriber_.get();
+    const bool ready = publisher ? publisherRemoteSet_ : subscriberRemoteSet_;
+    if (!peer || !ready) {
+        (publisher ? publisherCandidates_ : subscriberCandidates_).append(candidate);
+        return;
+    }
+    try {
+        peer->addIceCandidate(candidate);
+    } catch (const std::exception& error) {
+        logLine(errorOf(QStringLiteral("candidate refused"), error.what()));
+    }
+}
+
+void SfuRoom::onLeave(const QJsonObject& leave)
+{
+    const QString reason = leave.value(QLatin1String("reason")).toString();
+    if (pending_) {
+        fail(QStringLiteral("SfuRoom: the SFU refused the join: ") + reason);
+        return;
+    }
+    lost(reason);
+}
+
+QCoro::Task<void> SfuRoom::setMicrophoneEnabled(bool enabled)
+{
+    if (!connected_ || closed_)
+        throw std::runtime_error("SfuRoom: not connected");
+    if (microphoneStream_) {
+        if (microphoneMuted_ == !enabled)
+            co_return;
+        microphoneMuted_ = !enabled;
+        for (const MediaTrackPtr& track : microphoneStream_->audioTracks())
+            track->setEnabled(enabled);
+        send(QJsonObject{{QStringLiteral("mute"),
+                          QJsonObject{{QStringLiteral("sid"), microphoneSid_}, {QStringLiteral("muted"), !enabled}}}});
+        co_return;
+    }
+    if (!enabled)
+        co_return;
+    // Without the right to publish the SFU refuses the track; its answer is
+    // the failure.
+    co_await publishMicrophone(generation_);
+}
+
+QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
+{
+    QPointer<SfuRoom> self(this);
+    MediaStreamPtr stream = co_await backend_.getUserMedia(true, false);
+    if (!self || self->generation_ != generation) {
+        stream->dispose();
+        throw std::runtime_error("SfuRoom: disconnected");
+    }
+    if (microphoneStream_) {
+        stream->dispose();
+        co_return;
+    }
+    if (stream->audioTracks().empty()) {
+        stream->dispose();
+        throw std::runtime_error("SfuRoom: no microphone");
+    }
+    microphoneStream_ = stream;
+    microphoneMuted_ = false;
+
+    PeerConfig config;
+    config.iceServers = iceServers_;
+    config.audioLevelExtension = true;
+    config.sendOnly = true;
+    publisher_ = backend_.createPeer(config, microphoneStream_);
+    QObject::connect(publisher_.get(), &WebRtcPeer::iceCandidate, this, [this](const QVariantMap& c) {
+        if (c.value(QStringLiteral("candidate")).toString().isEmpty())
+            return;
+        const QJsonObject init = QJsonObject::fromVariantMap(c);
+        send(QJsonObject{{QStringLiteral("trickle"),
+                          QJsonObject{{QStringLiteral("candidateInit"),
+                                       QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact))},
+                                      {QStringLiteral("target"), QStringLiteral("PUBLISHER")}}}});
+    });
+    QObject::connect(publisher_.get(), &WebRtcPeer::iceConnectionStateChanged, this, [](IceConnectionState state) {
+        logLine(QStringLiteral("publisher ICE ") + iceConnectionStateName(state));
+    });
+    WebRtcPeer* peer = publisher_.get();
+    // The offer is made first (once the source runs) for the id it gives
+    // the track; it goes out only after the SFU accepted the track.
+    const SdpMap offer = co_await peer->createOffer();
+    if (!self || self->generation_ != generation || self->publisher_.get() != peer)
+        throw std::runtime_error("SfuRoom: disconnected");
+    co_await peer->setLocalDescription(offer);
+    if (!self || self->generation_ != generation || self->publisher_.get() != peer)
+        throw std::runtime_error("SfuRoom: disconnected");
+    QString cid;
+    const QString sdp = withMsidLines(offer.value(QStringLiteral("sdp")).toString(), cid);
+    if (cid.isEmpty())
+        throw std::runtime_error("SfuRoom: the publisher's offer names no track");
+
+    trackPublished_ = std::make_unique<Completer<QJsonObject>>();
+    const Completer<QJsonObject> published = *trackPublished_;
+    send(QJsonObject{
+        {QStringLiteral("addTrack"), QJsonObject{{QStringLiteral("cid"), cid},
+                                                 {QStringLiteral("name"), QStringLiteral("microphone")},
+                                                 {QStringLiteral("type"), QStringLiteral("AUDIO")},
+                                                 {QStringLiteral("source"), QStringLiteral("MICROPHONE")}}}});
+    QJsonObject answer;
+    try {
+        answer = co_await published.future();
+    } catch (const std::exception&) {
+        // Refused: no publication, and a later enable starts afresh.
+        if (self && self->generation_ == generation)
+            self->dropMicrophone();
+        throw;
+    }
+    if (!self || self->generation_ != generation)
+        throw std::runtime_error("SfuRoom: disconnected");
+    microphoneSid_ = answer.value(QLatin1String("track")).toObject().value(QLatin1String("sid")).toString();
+    send(QJsonObject{{QStringLiteral("offer"),
+                      QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")}, {QStringLiteral("sdp"), sdp}}}});
+}
+
+}  // namespace quillo

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "lib/base/clock.h"
+#include "lib/base/completer.h"
+#include "lib/calls/media/gst_web_rtc_backend.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace quillo {
+
+class Clock;
+class LazyLibrary;
+class SfuSignalCodec;
+
+// One track a participant publishes, as the SFU lists it.
+struct SfuPublication {
+    QString sid;
+    // "audio" or "video".
+    QString kind;
+    // The SFU's source name: "MICROPHONE", "CAMERA", ...
+    QString source;
+    bool muted = false;
+    // Decoded media of it has arrived.
+    bool subscribed = false;
+};
+
+struct SfuParticipant {
+    QString sid;
+    QString identity;
+    QString name;
+    QMap<QString, QString> attributes;
+    bool canPublish = false;
+    QList<SfuPublication> publications;
+    bool speaking = false;
+    // The SFU's quality name ("EXCELLENT", "GOOD", "POOR", "LOST"); empty
+    // before a report.
+    QString quality;
+};
+
+enum class SfuRoomEventKind {
+    ParticipantConnected,
+    ParticipantDisconnected,
+    ParticipantPermissionChanged,
+    TrackPublished,
+    TrackUnpublished,
+    TrackSubscribed,
+    TrackUnsubscribed,
+    TrackMuted,
+    TrackUnmuted,
+    LocalPermissionsChanged,
+    Disconnected,
+};
+
+QString sfuRoomEventKindName(SfuRoomEventKind kind);
+
+struct SfuRoomEvent {
+    SfuRoomEventKind kind = SfuRoomEventKind::Disconnected;
+    // The remote participant concerned; empty for the local one.
+    QString identity;
+    QString trackSid;
+    // Disconnected: the SFU's reason ("PARTICIPANT_REMOVED", ...), or what
+    // ended the connection on this side ("CLIENT_INITIATED", "SIGNAL_CLOSE",
+    // "PING_TIMEOUT").
+    QString reason;
+};
+
+struct SfuRoomOptions {
+    // Where the published microphone comes from (the tests' test sources).
+    MediaSources sources;
+    // The time-outs and the ping run on it; the app's clock when none.
+    std::shared_ptr<Clock> clock;
+    // The API base the token came from: a plain ws:// SFU on another host
+    // than this one is refused while it is https://.
+    QString apiBase;
+    // The module file holding the signalling codec; the webrtcbin module's
+    // by default.
+    QString modulePath;
+};
+
+// A room of the SFU: the signalling WebSocket, the subscriber pipeline (it
+// receives every remote participant's media) and the publisher pipeline (the
+// microphone). One per connect, owned by its caller, on the UI thread; its
+// event signal comes there too.
+class SfuRoom : public QObject {
+    Q_OBJECT
+public:
+    explicit SfuRoom(SfuRoomOptions options = {}, QObject* parent = nullptr);
+    ~SfuRoom() override;
+
+    // Completes when the subscriber's ICE is connected; fails with
+    // std::runtime_error (a refused upgrade names its status; no join in
+    // 10 s, no connected subscriber in 15 s).
+    QCoro::Task<void> connect(QString url, QString token);
+    // Leaves and releases everything; safe twice and before a connect. No
+    // event comes after it.
+    void disconnect();
+
+    bool isConnected() const { return connected_; }
+    const SfuParticipant& localParticipant() const { return local_; }
+    QList<SfuParticipant> remoteParticipants() const;
+    // The first enable publishes the microphone; later calls mute and
+    // unmute it. Fails without the right to publish.
+    QCoro::Task<void> setMicrophoneEnabled(bool enabled);
+
+    // For tests: the decoded remote audio of the subscriber.
+    quint64 remoteAudioBuffers() const;
+    // The decoded audio of one remote track; none before its line decodes.
+    std::optional<RemoteAudioTrackStats> remoteAudio(const QString& trackSid) const;
+    double remoteAudioLevelDb() const;
+
+signals:
+    void event(const SfuRoomEvent& event);
+
+private:
+    struct Pending;
+
+    void onBinary(const QByteArray& frame);
+    void onResponse(const QJsonObject& response);
+    void onJoin(const QJsonObject& join);
+    void onParticipantUpdate(const QJsonArray& participants);
+    void onSubscriberOffer(QJsonObject offer);
+    void onPublisherAnswer(QJsonObject answer);
+    void rememberStreams(const QString& sdp);
+    void lineDecoding(const QString& mid);
+    void onTrickle(const QJsonObject& trickle);
+    void onLeave(const QJsonObject& leave);
+    void send(const QJsonObject& request);
+    void fail(const QString& reason);
+    void lost(const QString& reason);
+    void emitEvent(SfuRoomEventKind kind, const QString& identity = {}, const QString& trackSid = {},
+                   const QString& reason = {});
+    void startPing();
+    void releaseMedia();
+    void dropMicrophone();
+    QCoro::Task<void> answerOffer(QJsonObject offer, quint64 generation);
+    QCoro::Task<void> publishMicrophone(quint64 generation);
+    SfuSignalCodec& codec();
+
+    SfuRoomOptions options_;
+    std::shared_ptr<Clock> clock_;
+    // A module of the options' own; the process's one otherwise.
+    std::unique_ptr<LazyLibrary> ownCodecLibrary_;
+    SfuSignalCodec* ownCodec_ = nullptr;
+    SfuSignalCodec* codec_ = nullptr;
+    QWebSocket* socket_ = nullptr;
+    std::unique_ptr<Pending> pending_;
+    quint64 generation_ = 0;
+    bool connected_ = false;
+    bool closed_ = false;
+    SfuParticipant local_;
+    QList<SfuParticipant> remotes_;
+    QList<QVariantMap> iceServers_;
+    int pingInterval_ = 0;
+    int pingTimeout_ = 0;
+    std::unique_ptr<ClockTimer> pingTimer_;
+    std::unique_ptr<ClockTimer> pongDeadline_;
+
+    GstWebRtcBackend backend_;
+    MediaStreamPtr subscriberStream_;
+    std::unique_ptr<WebRtcPeer> subscriber_;
+    QList<QVariantMap> subscriberCandidates_;
+    bool subscriberRemoteSet_ = false;
+    // The stream id of each subscriber line, by its mid.
+    QMap<QString, QString> streamOfMid_;
+
+    MediaStreamPtr microphoneStream_;
+    std::unique_ptr<WebRtcPeer> publisher_;
+    QList<QVariantMap> publisherCandidates_;
+    bool publisherRemoteSet_ = false;
+    QString microphoneSid_;
+    bool microphoneMuted_ = false;
+    std::unique_ptr<Completer<QJsonObject>> trackPublished_;
+};
+
+}  // namespace quillo
