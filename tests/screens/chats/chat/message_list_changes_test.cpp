@@ -192,7 +192,7 @@ std::shared_ptr<GroupListValues> groupValues(bool sessionActive, bool withMeetin
     if (withMeeting) {
         Meeting meeting;
         meeting.id = QStringLiteral("mt-m150");
-        meeting.status = QStringLiteral("ACTIVE");
+        meeting.status = MeetingStatus::ongoing;
         f.activeMeeting = meeting;
     }
     auto values = std::make_shared<GroupListValues>();
