@@ -3,6 +3,7 @@
 #include "tests/support/ui_thread_watchdog.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
@@ -27,7 +28,13 @@ void inOneTurn(const std::function<void()>& work)
 TEST(UiThreadWatchdogTest, FailsTheTestOfATurnThatBlocksAndSparesWaitingAndTestBodies)
 {
     ASSERT_NE(WatchedApplication::instance(), nullptr) << "every test binary runs on the watched application";
-    ASSERT_EQ(WatchedApplication::instance()->limit(), WatchedApplication::kDefaultLimit);
+    // The sanitizer builds watch with a longer limit; this test measures
+    // against the normal one and gives the binary its own back at the end.
+    WatchedApplication* app = WatchedApplication::instance();
+    const std::chrono::milliseconds ownLimit = app->limit();
+    EXPECT_GE(ownLimit, WatchedApplication::kDefaultLimit);
+    app->setLimit(WatchedApplication::kDefaultLimit);
+    const auto restore = qScopeGuard([&] { app->setLimit(ownLimit); });
 
     // A turn that blocks for 300 ms fails the test that runs it.
     EXPECT_NONFATAL_FAILURE(inOneTurn([] { QThread::msleep(300); }), "the UI thread was busy for 3");

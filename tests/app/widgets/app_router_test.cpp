@@ -250,11 +250,15 @@ public:
     void handleBackGesture() override
     {
         ++asked;
+        if (askedOutside)
+            ++*askedOutside;
         if (!busy)
             AppRouter::of(this)->pop(QVariant(QStringLiteral("own way")));
     }
     bool busy = false;
     int asked = 0;
+    // Counted where it outlives the page, which a pop deletes.
+    int* askedOutside = nullptr;
 };
 
 // The keys of the back gesture and the ones that are not: a held key, other
@@ -282,6 +286,8 @@ TEST_F(AppRouterTest, TheBackGestureKeys)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         auto* page = new GuardedPage();
+        int asked = 0;
+        page->askedOutside = &asked;
         auto popped = router->pushPage(page);
         drainEvents();
         page->setFocus();
@@ -289,7 +295,7 @@ TEST_F(AppRouterTest, TheBackGestureKeys)
         QApplication::sendEvent(page, &press);
         drainEvents();
         EXPECT_EQ(router->depth(), entry.pops ? 1 : 2);
-        EXPECT_EQ(page->asked, entry.pops ? 1 : 0);
+        EXPECT_EQ(asked, entry.pops ? 1 : 0);
         if (entry.pops)
             EXPECT_EQ(runTask(std::move(popped)), QVariant(QStringLiteral("own way")));
         else

@@ -458,6 +458,8 @@ public:
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
             socket_ = server_.nextPendingConnection();
+            // The server hands the socket over unowned: it goes with the server.
+            socket_->setParent(&server_);
             QObject::connect(socket_, &QWebSocket::binaryMessageReceived, [this](const QByteArray& frame) {
                 std::string json, error;
                 if (codec_->decodeRequest(frame.toStdString(), json, error))
