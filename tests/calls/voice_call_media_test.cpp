@@ -1,0 +1,203 @@
+// Two real clients calling each other: each with its own session, socket and
+// webrtcbin pipeline from test sources, the signalling through the reference
+// server on the sealed transport, inside the test network namespace. The
+// session timers run on the manual clock; the media runs in real time.
+
+#include "lib/calls/media/gst_web_rtc_backend.h"
+#include "lib/calls/voice_call.h"
+#include "lib/transport/socket/socket_service.h"
+#include "tests/calls/media/media_pair.h"
+#include "tests/calls/voice_call_fixture.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::testing {
+namespace {
+
+using S = VoiceCallStatus;
+using namespace std::chrono_literals;
+
+struct StatusTrail {
+    explicit StatusTrail(VoiceCall& call)
+    {
+        QObject::connect(&call, &VoiceCall::changed, &context, [this, &call] {
+            if (seen.isEmpty() || seen.back() != call.status())
+                seen.append(call.status());
+        });
+    }
+    QObject context;
+    QList<VoiceCallStatus> seen;
+};
+
+class VoiceCallMediaTest : public VoiceCallTest {
+protected:
+    void SetUp() override
+    {
+        const QString problem = testNetworkNamespaceProblem();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        VoiceCallTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (CallSide* side : {aliceSide.get(), bobSide.get()})
+            side->media =
+                std::make_shared<CallMediaService>(std::make_shared<GstWebRtcBackend>(testSources()), side->audio);
+        aliceLog = &connect(*alice);
+        bobLog = &connect(*bob);
+    }
+
+    void TearDown() override
+    {
+        incoming.reset();
+        VoiceCallTest::TearDown();
+    }
+
+    // Alice calls Bob; Bob's test code joins from its own "call:incoming",
+    // as the incoming-call path will.
+    void callAndAccept(const QString& type)
+    {
+        a = session(*aliceSide, type);
+        b = session(*bobSide, type);
+        aliceTrail = std::make_unique<StatusTrail>(*a);
+        bobTrail = std::make_unique<StatusTrail>(*b);
+        incoming = std::make_unique<QObject>();
+        QString incomingId;
+        bob->socket->listen(&SocketService::callIncomingStream, incoming.get(), [&](const QJsonObject& payload) {
+            incomingId = payload.value("call").toObject().value("id").toString();
+        });
+        start(a->startCall());
+        // Bob accepts while Alice rings, as a person does.
+        ASSERT_TRUE(waitFor([&] { return !incomingId.isEmpty() && a->status() == S::ringing; }));
+        incoming.reset();
+        start(b->joinExistingCall(incomingId));
+        ASSERT_TRUE(waitUntil([&] { return a->status() == S::ongoing && b->status() == S::ongoing; }, 30s))
+            << toString(a->status()).toStdString() << " " << toString(b->status()).toStdString();
+    }
+
+    PeerConnectionController& media(CallSide& side) { return side.media->controller(); }
+
+    // Both directions' decoded media rises within 2 s.
+    bool flowingBothWays(bool video)
+    {
+        const quint64 aFrames = media(*aliceSide).decodedFrames();
+        const quint64 bFrames = media(*bobSide).decodedFrames();
+        const quint64 aAudio = media(*aliceSide).audioBuffers();
+        const quint64 bAudio = media(*bobSide).audioBuffers();
+        return waitUntil(
+            [&] {
+                const bool frames = !video || (media(*aliceSide).decodedFrames() > aFrames + 5 &&
+                                               media(*bobSide).decodedFrames() > bFrames + 5);
+                return frames && media(*aliceSide).audioBuffers() > aAudio + 5 &&
+                       media(*bobSide).audioBuffers() > bAudio + 5;
+            },
+            2s);
+    }
+
+    CallEventLog* aliceLog = nullptr;
+    CallEventLog* bobLog = nullptr;
+    std::shared_ptr<VoiceCall> a;
+    std::shared_ptr<VoiceCall> b;
+    std::unique_ptr<StatusTrail> aliceTrail;
+    std::unique_ptr<StatusTrail> bobTrail;
+    std::unique_ptr<QObject> incoming;
+};
+
+TEST_F(VoiceCallMediaTest, AVideoCallRingsIsAcceptedCarriesMediaBothWaysAndHangsUpOnce)
+{
+    callAndAccept("VIDEO");
+    EXPECT_EQ(aliceTrail->seen, (QList<S>{S::requestingPermission, S::ringing, S::connecting, S::ongoing}));
+    EXPECT_EQ(bobTrail->seen, (QList<S>{S::connecting, S::requestingPermission, S::connecting, S::ongoing}));
+    ASSERT_TRUE(a->connectedAt().has_value());
+    EXPECT_EQ(a->connectedAt(), b->connectedAt()) << "both on the server's one connected time";
+    EXPECT_TRUE(flowingBothWays(true));
+    EXPECT_EQ(aliceLog->count("call:offer"), 0) << "the caller receives no offer";
+    EXPECT_EQ(bobLog->count("call:offer"), 1);
+
+    advance(3s);
+    EXPECT_LE(std::abs(a->durationSeconds() - b->durationSeconds()), 1);
+    EXPECT_GE(a->durationSeconds(), 2);
+
+    // Mute: Bob hears A's audio fall silent, then come back.
+    runTask(a->toggleMute(true));
+    ASSERT_TRUE(waitFor([&] { return bobLog->count("call:media-state") == 1; }));
+    EXPECT_EQ(bobLog->of("call:media-state")[0].value("audioEnabled"), QJsonValue(false));
+    EXPECT_FALSE(bobLog->of("call:media-state")[0].contains("videoEnabled")) << "one flag per event";
+    EXPECT_TRUE(waitUntil([&] { return media(*bobSide).audioLevelDb() < -60.0; }, 5s))
+        << media(*bobSide).audioLevelDb();
+    runTask(a->toggleMute(false));
+    EXPECT_TRUE(waitUntil([&] { return media(*bobSide).audioLevelDb() > -30.0; }, 5s))
+        << media(*bobSide).audioLevelDb();
+
+    // Camera: Bob's flag of A's video and its frames stop, then resume.
+    runTask(a->toggleCamera(false));
+    ASSERT_TRUE(waitFor([&] { return !b->remoteVideoEnabled(); }));
+    waitUntil([] { return false; }, 500ms);
+    const quint64 stopped = media(*bobSide).decodedFrames();
+    waitUntil([] { return false; }, 700ms);
+    EXPECT_LE(media(*bobSide).decodedFrames(), stopped + 2) << "no new frames of A while its camera is off";
+    runTask(a->toggleCamera(true));
+    ASSERT_TRUE(waitFor([&] { return b->remoteVideoEnabled(); }));
+    EXPECT_TRUE(flowingBothWays(true));
+
+    // Hang-up: one leave with A's whole seconds; Bob ends from the server.
+    const QString callId = *a->callId();
+    const qint64 duration = a->durationSeconds();
+    runTask(a->hangUp());
+    ASSERT_TRUE(waitFor([&] { return b->status() == S::ended; }));
+    EXPECT_EQ(a->status(), S::ended);
+    EXPECT_TRUE(b->endedRemotely());
+    EXPECT_TRUE(b->finalDuration().has_value());
+    ASSERT_TRUE(waitFor([&] { return leaves(callId).size() == 1; }));
+    EXPECT_EQ(leaves(callId)[0].toObject().value("durationSec").toInteger(), duration);
+    b->dispose();
+    a->dispose();
+    ASSERT_TRUE(waitFor([&] { return !aliceSide->media->isReady() && !bobSide->media->isReady(); }));
+    EXPECT_EQ(aliceSide->media->localStream(), nullptr) << "the microphone is released";
+    EXPECT_EQ(bobSide->media->localStream(), nullptr);
+    settle();
+    EXPECT_EQ(leaves(callId).size(), 1) << "no leave from Bob";
+}
+
+TEST_F(VoiceCallMediaTest, AClosedNetworkIsRecoveredByTheCallersIceRestart)
+{
+    callAndAccept("VIDEO");
+    ASSERT_TRUE(flowingBothWays(true));
+    const qint64 before = a->durationSeconds();
+    const int offersBefore = bobLog->count("call:offer");
+
+    media(*aliceSide).setNetworkGate(false);
+    ASSERT_TRUE(waitUntil([&] { return a->quality() == CallConnectionQuality::reconnecting; }, 20s))
+        << "the liveness watch reports the loss";
+    EXPECT_EQ(aliceSide->media->iceConnectionState(), IceConnectionState::Disconnected);
+    advance(5s);
+    ASSERT_TRUE(waitFor([&] { return bobLog->count("call:offer") == offersBefore + 1; }));
+    const QJsonObject restart = bobLog->of("call:offer").back();
+    const QJsonObject first = bobLog->of("call:offer").front();
+    EXPECT_NE(sdpAttribute(restart.value("sdp").toObject().toVariantMap(), "a=ice-ufrag:"),
+              sdpAttribute(first.value("sdp").toObject().toVariantMap(), "a=ice-ufrag:"))
+        << "new ICE credentials";
+    media(*aliceSide).setNetworkGate(true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return a->quality() == CallConnectionQuality::excellent && a->iceConnected() && b->iceConnected(); },
+        20s));
+    EXPECT_TRUE(flowingBothWays(true));
+    EXPECT_EQ(a->iceRestartCount(), 0);
+    EXPECT_EQ(a->status(), S::ongoing);
+    EXPECT_EQ(b->status(), S::ongoing);
+    EXPECT_GE(a->durationSeconds(), before) << "the duration goes on";
+
+    // A change of the network kinds does the same through the caller alone.
+    aliceSide->connectivity->report({ConnectionKind::Wifi});
+    bobSide->connectivity->report({ConnectionKind::Wifi});
+    advance(100ms);
+    aliceSide->connectivity->report({ConnectionKind::Mobile});
+    bobSide->connectivity->report({ConnectionKind::Mobile});
+    advance(1s);
+    ASSERT_TRUE(waitFor([&] { return bobLog->count("call:offer") == offersBefore + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return a->quality() == CallConnectionQuality::excellent && b->iceConnected(); }, 20s));
+    EXPECT_TRUE(flowingBothWays(true));
+    EXPECT_EQ(aliceLog->count("call:offer"), 0) << "the callee never sends a restart offer";
+}
+
+}  // namespace
+}  // namespace quillo::testing
