@@ -157,7 +157,10 @@ QCoro::Task<void> VoiceCall::participantJoined(QString userId)
         }
         peerJoined_ = true;
         noAnswerTimer_.reset();
-        setStatus(VoiceCallStatus::connecting);
+        // A join of the peer's other device during the call: its connected
+        // time is known, so a call put back to connecting would stay there.
+        if (status_ != VoiceCallStatus::ongoing)
+            setStatus(VoiceCallStatus::connecting);
     }
     // Not holding the session while the set-up runs: a session disposed
     // before its media was ready never completes the wait.
@@ -255,7 +258,10 @@ void VoiceCall::onCallAnswer(const QJsonObject& payload)
     if (isCaller_ && status_ == VoiceCallStatus::ringing) {
         peerJoined_ = true;
         noAnswerTimer_.reset();
-        setStatus(VoiceCallStatus::connecting);
+        // A join of the peer's other device during the call: its connected
+        // time is known, so a call put back to connecting would stay there.
+        if (status_ != VoiceCallStatus::ongoing)
+            setStatus(VoiceCallStatus::connecting);
     }
     startDetached(callAnswer(sdp.toObject().toVariantMap()), kTag, QStringLiteral("answer"));
 }

@@ -8,6 +8,7 @@
 #include "lib/transport/socket/socket_service.h"
 #include "tests/calls/media/media_pair.h"
 #include "tests/calls/voice_call_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -54,24 +55,29 @@ protected:
 
     // Alice calls Bob; Bob's test code joins from its own "call:incoming",
     // as the incoming-call path will.
-    void callAndAccept(const QString& type)
+    void callAndAccept(const QString& type, const std::function<void(const QString&)>& beforeJoin = {})
     {
         a = session(*aliceSide, type);
         b = session(*bobSide, type);
         aliceTrail = std::make_unique<StatusTrail>(*a);
         bobTrail = std::make_unique<StatusTrail>(*b);
         incoming = std::make_unique<QObject>();
-        QString incomingId;
-        bob->socket->listen(&SocketService::callIncomingStream, incoming.get(), [&](const QJsonObject& payload) {
+        incomingId.clear();
+        bob->socket->listen(&SocketService::callIncomingStream, incoming.get(), [this](const QJsonObject& payload) {
             incomingId = payload.value("call").toObject().value("id").toString();
         });
         start(a->startCall());
         // Bob accepts while Alice rings, as a person does.
         ASSERT_TRUE(waitFor([&] { return !incomingId.isEmpty() && a->status() == S::ringing; }));
         incoming.reset();
+        if (beforeJoin)
+            beforeJoin(incomingId);
         start(b->joinExistingCall(incomingId));
         ASSERT_TRUE(waitUntil([&] { return a->status() == S::ongoing && b->status() == S::ongoing; }, 30s))
             << toString(a->status()).toStdString() << " " << toString(b->status()).toStdString();
+        // The first side's report waits its 1 s on the clock before it sees
+        // the connected time the other side's report brought.
+        advance(1s);
     }
 
     PeerConnectionController& media(CallSide& side) { return side.media->controller(); }
@@ -100,6 +106,7 @@ protected:
     std::unique_ptr<StatusTrail> aliceTrail;
     std::unique_ptr<StatusTrail> bobTrail;
     std::unique_ptr<QObject> incoming;
+    QString incomingId;
 };
 
 TEST_F(VoiceCallMediaTest, AVideoCallRingsIsAcceptedCarriesMediaBothWaysAndHangsUpOnce)
@@ -197,6 +204,155 @@ TEST_F(VoiceCallMediaTest, AClosedNetworkIsRecoveredByTheCallersIceRestart)
     EXPECT_TRUE(waitUntil([&] { return a->quality() == CallConnectionQuality::excellent && b->iceConnected(); }, 20s));
     EXPECT_TRUE(flowingBothWays(true));
     EXPECT_EQ(aliceLog->count("call:offer"), 0) << "the callee never sends a restart offer";
+}
+
+TEST_F(VoiceCallMediaTest, AnOfferBeforeTheCalleesSetUpWaitsAndEveryJoinOfThePeerSendsAnOffer)
+{
+    QList<QJsonObject> answers;
+    QObject context;
+    alice->socket->listen(&SocketService::callAnswerStream, &context,
+                          [&](const QJsonObject& payload) { answers.append(payload); });
+    LogCapture log;
+    // The server takes Bob's join at once and answers it later: Alice's
+    // offer reaches Bob before his media is set up.
+    callAndAccept("VIDEO", [this](const QString& callId) {
+        admin.addRule(
+            scope, QJsonObject{{"method", "POST"}, {"path", "/api/calls/" + callId + "/join"}, {"holdAnswerMs", 1500}});
+    });
+    EXPECT_EQ(log.startingWith("[VoiceCall] WebRTC not ready, buffering offer").size(), 1);
+    EXPECT_EQ(log.startingWith("[VoiceCall] _drainPendingOffer: emitting answer").size(), 1);
+    EXPECT_EQ(answers.size(), 1);
+    ASSERT_TRUE(flowingBothWays(true));
+
+    // Bob's other device joins the same call: a second offer, answered live.
+    ChatClient& bobAgain = addClient(bobId);
+    connect(bobAgain);
+    runTask(callsOf(bobAgain)->joinCall(*a->callId()));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(bobLog->count("call:offer"), 2);
+    EXPECT_EQ(log.startingWith("[VoiceCall] Creating answer...").size(), 1);
+    EXPECT_TRUE(flowingBothWays(true));
+
+    // An offer or a join from someone else never takes the peer's place.
+    const QJsonObject sdp{{"type", "offer"}, {"sdp", "v=0\r\n"}};
+    emit bob->socket->callOfferStream(
+        QJsonObject{{"callId", *b->callId()}, {"fromUserId", "someone-else"}, {"sdp", sdp}});
+    emit alice->socket->callJoinedStream(QJsonObject{{"callId", *a->callId()}, {"userId", "someone-else"}});
+    ASSERT_TRUE(waitFor([&] {
+        return log.startingWith("[VoiceCall] onCallOffer: not the peer, SKIP").size() == 1 &&
+               log.startingWith("[VoiceCall] onParticipantJoined: not the peer, SKIP").size() == 1;
+    }));
+    EXPECT_EQ(a->peerUserId(), bobId);
+    EXPECT_EQ(b->peerUserId(), aliceId);
+    EXPECT_EQ(answers.size(), 2);
+    EXPECT_EQ(a->status(), S::ongoing);
+}
+
+TEST_F(VoiceCallMediaTest, AConnectedAnswerOfAnotherCallLeavesTheCallConnectingUntilTheNextTry)
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    a = session(*aliceSide, "AUDIO");
+    b = session(*bobSide, "AUDIO");
+    start(a->startCall());
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ringing; }));
+    const QString callId = *a->callId();
+    const QString connected = "/api/calls/" + callId + "/connected";
+    admin.respond(scope, "POST", connected, 200,
+                  QJsonObject{{"callId", "another-call"}, {"connectedAt", now}, {"serverTime", now}}, 2);
+    start(b->joinExistingCall(callId));
+    ASSERT_TRUE(waitUntil([&] { return admin.requestsTo(scope, connected).size() == 2; }, 20s))
+        << "both sides report once media flows";
+    // The answers are applied; each report now waits 1 s on the clock.
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(a->status(), S::connecting);
+    EXPECT_EQ(b->status(), S::connecting);
+    advance(900ms);
+    EXPECT_EQ(admin.requestsTo(scope, connected).size(), 2);
+    advance(100ms);
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ongoing && b->status() == S::ongoing; }));
+    EXPECT_EQ(a->connectedAt(), b->connectedAt());
+}
+
+TEST_F(VoiceCallMediaTest, TheCallIsCheckedOnTheServerWhenTheCalleesSocketReturns)
+{
+    using namespace std::chrono_literals;
+    enum class Server { running, endedWhileDown, gone, cancelled };
+    struct Case {
+        const char* name;
+        Server server;
+        VoiceCallStatus after;
+        bool duration;
+        const char* checkLog;  // what the check after the reconnect logs
+    };
+    const Case cases[] = {
+        {"kept while running", Server::running, S::ongoing, false, nullptr},
+        {"ended while the socket was down", Server::endedWhileDown, S::ended, true,
+         "[VoiceCall] Call already ended on server: ENDED"},
+        {"no such call", Server::gone, S::ended, false, "[VoiceCall] Failed to check call status: "},
+        {"cancelled: only the refresh once per loss ends it", Server::cancelled, S::ended, false, nullptr},
+    };
+    const QString token = bob->storage.values.value(QStringLiteral("accessToken"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callAndAccept("AUDIO");
+        LogCapture log;
+        const QString callId = *b->callId();
+        const QString path = "/api/calls/" + callId;
+        const int gets = int(admin.requestsTo(scope, path).size());
+        if (c.server == Server::gone)
+            admin.respond(scope, "GET", path, 404, QJsonObject{{"code", "CALL_NOT_FOUND"}, {"message", "no"}}, -1);
+        if (c.server == Server::cancelled) {
+            admin.respond(scope, "GET", path, 200, QJsonObject{{"id", callId}, {"status", "CANCELLED"}}, -1);
+            // A connected state without a loss before it: the check keeps it.
+            b->onSocketStateChanged(SocketConnectionState::connected);
+            ASSERT_TRUE(waitFor([&] { return admin.requestsTo(scope, path).size() == gets + 1; }));
+            settle();
+            EXPECT_EQ(b->status(), S::ongoing);
+        }
+        if (c.server == Server::endedWhileDown) {
+            bob->socket->reset();
+            advance(2s);
+            runTask(a->hangUp());
+            settle();
+            EXPECT_EQ(b->status(), S::ongoing) << "Bob heard nothing";
+            runTask(bob->socket->connect(token, admin.urlText()), 20s);
+        } else {
+            realtime.admin("kick", {{"userId", bobId}});
+        }
+        ASSERT_TRUE(waitUntil([&] { return admin.requestsTo(scope, path).size() >= gets + 2; }, 20s))
+            << "the check and the refresh";
+        settle();
+        if (c.after == S::ongoing)
+            EXPECT_TRUE(waitUntil([&] { return b->status() != S::ongoing; }, 500ms) == false);
+        else
+            ASSERT_TRUE(waitFor([&] { return b->status() == c.after; }));
+        EXPECT_EQ(b->status(), c.after);
+        EXPECT_EQ(b->finalDuration().has_value(), c.duration);
+        EXPECT_GE(log.startingWith("[VoiceCall] Socket reconnected, checking call status...").size(), 1);
+        EXPECT_EQ(log.startingWith("[VoiceCall] Call already ended on server: ").size(),
+                  c.server == Server::endedWhileDown ? 1 : 0);
+        if (c.checkLog) {
+            EXPECT_GE(log.startingWith(QString::fromLatin1(c.checkLog)).size(), 1);
+        }
+        if (c.after == S::ended) {
+            EXPECT_TRUE(b->endedRemotely());
+        }
+        b->dispose();
+        settle();
+        const int bobLeaves = int(leaves(callId).size()) - (c.server == Server::endedWhileDown ? 1 : 0);
+        EXPECT_EQ(bobLeaves, c.after == S::ongoing ? 1 : 0) << "Bob leaves only a call still running";
+        a->dispose();
+        settle();
+        ASSERT_TRUE(waitFor([&] { return !aliceSide->media->isReady() && !bobSide->media->isReady(); }));
+        // Where Bob ended only on his side, he is still in the call on the
+        // server, and the next case's call would find him busy.
+        try {
+            runTask(bobCalls->leave(callId));
+        } catch (const std::exception&) {
+        }
+        if (!bob->socket->isConnected())
+            runTask(bob->socket->connect(token, admin.urlText()), 20s);
+    }
 }
 
 }  // namespace
