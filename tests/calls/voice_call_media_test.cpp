@@ -11,6 +11,9 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 namespace quillo::testing {
@@ -353,6 +356,87 @@ TEST_F(VoiceCallMediaTest, TheCallIsCheckedOnTheServerWhenTheCalleesSocketReturn
         if (!bob->socket->isConnected())
             runTask(bob->socket->connect(token, admin.urlText()), 20s);
     }
+}
+
+TEST_F(VoiceCallMediaTest, ACallToSomeoneOnAnotherCallEndsBusyAndLeavesThatCallAlone)
+{
+    const QString carolId = world.addUsers({"Carol"}).value(0);
+    const QString carolChat =
+        world.addConversation(QJsonObject{{"type", "DIRECT"}, {"members", QJsonArray{carolId, aliceId}}}).id;
+    ChatClient& carol = addClient(carolId);
+    CallEventLog& carolLog = connect(carol);
+    CallSide carolSide(carol, callsOf(carol), clock);
+    carolSide.media =
+        std::make_shared<CallMediaService>(std::make_shared<GstWebRtcBackend>(testSources()), carolSide.audio);
+
+    // Carol calls Alice, who accepts.
+    // Not among the fixture's sessions: it goes before Carol's side does.
+    auto c = std::make_shared<VoiceCall>(carolSide.deps(), carolChat, QStringLiteral("Alice"), "AUDIO");
+    a = session(*aliceSide, "AUDIO");
+    start(c->startCall());
+    ASSERT_TRUE(waitFor([&] { return c->status() == S::ringing && aliceLog->count("call:incoming") == 1; }));
+    const QString running = *c->callId();
+    start(a->joinExistingCall(running));
+    ASSERT_TRUE(waitUntil([&] { return a->status() == S::ongoing && c->status() == S::ongoing; }, 30s));
+    advance(1s);
+    const quint64 aliceHeard = media(*aliceSide).audioBuffers();
+
+    // Bob calls Alice; her test code does not answer the incoming call.
+    b = session(*bobSide, "AUDIO");
+    runTask(b->startCall());
+    ASSERT_TRUE(b->callId().has_value()) << "the server answered the create";
+    const QString busyCall = *b->callId();
+    ASSERT_TRUE(waitFor([&] { return b->status() == S::ended; }));
+    EXPECT_EQ(b->errorKey(), "callBusy");
+    EXPECT_TRUE(b->endedRemotely());
+    EXPECT_EQ(bobSide->tone->unavailablePlayers(), 1) << "the unavailable tone";
+    ASSERT_TRUE(waitFor([&] { return aliceLog->count("call:incoming") == 2; })) << "Alice still hears of it";
+
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(a->status(), S::ongoing);
+    EXPECT_EQ(c->status(), S::ongoing);
+    EXPECT_EQ(a->callId(), running);
+    EXPECT_GT(media(*aliceSide).audioBuffers(), aliceHeard) << "Carol's audio goes on";
+    int aboutBusyCall = 0;
+    for (const QJsonValue& event : realtime.events(aliceId)) {
+        if (QString::fromUtf8(QJsonDocument(event.toObject()).toJson()).contains(busyCall))
+            ++aboutBusyCall;
+    }
+    EXPECT_EQ(aboutBusyCall, 0) << "Alice sends nothing for Bob's call";
+    EXPECT_EQ(carolLog.count("call:ended"), 0);
+    a->dispose();
+    c->dispose();
+    ASSERT_TRUE(waitFor([&] { return !aliceSide->media->isReady() && !carolSide.media->isReady(); }));
+    settle();
+}
+
+TEST_F(VoiceCallMediaTest, AnUnansweredCallEndsAfter45SecondsAndTheServersRingTimeOutReachesTheCallee)
+{
+    a = session(*aliceSide, "VIDEO");
+    start(a->startCall());
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ringing; }));
+    const QString callId = *a->callId();
+    advance(44s);
+    EXPECT_EQ(a->status(), S::ringing);
+    advance(1s);
+    EXPECT_EQ(a->status(), S::ended);
+    EXPECT_EQ(a->errorKey(), "callNoAnswer");
+    EXPECT_TRUE(leaves(callId).isEmpty()) << "the leave waits for the disposal";
+    a->dispose();
+    ASSERT_TRUE(waitFor([&] { return leaves(callId).size() == 1; }));
+    EXPECT_FALSE(leaves(callId)[0].toObject().contains("durationSec"));
+    ASSERT_TRUE(waitFor([&] { return !aliceSide->media->isReady(); }));
+
+    // The server's own ring time-out: Bob hears MISSED before he joins.
+    a = session(*aliceSide, "VIDEO");
+    start(a->startCall());
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ringing; }));
+    setRingTimeout(*a->callId(), 100);
+    ASSERT_TRUE(waitFor([&] { return bobLog->count("call:ended") == 2; }));
+    EXPECT_EQ(bobLog->of("call:ended").back().value("status").toString(), "MISSED");
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ended; }));
+    EXPECT_TRUE(a->endedRemotely());
+    EXPECT_EQ(bobSide->media->localStream(), nullptr) << "Bob never set up";
 }
 
 }  // namespace
