@@ -252,14 +252,14 @@ void VoiceCall::handleIceState(IceConnectionState state)
                 if (now != IceConnectionState::Disconnected && now != IceConnectionState::Failed)
                     return;
                 debugLog(QStringLiteral("[VoiceCall] ICE still disconnected after 5s, initiating restart"));
-                restartIce();
+                startIceRestart();
             });
         break;
     case IceConnectionState::Failed:
         iceTimer_.reset();
         if (iceRestartCount_ < kMaxIceRestarts) {
             ++iceRestartCount_;
-            restartIce();
+            startIceRestart();
         } else {
             errorKey_ = QStringLiteral("callConnectionFailed");
             setStatus(VoiceCallStatus::failed);
@@ -274,10 +274,11 @@ void VoiceCall::handleIceState(IceConnectionState state)
     }
 }
 
-void VoiceCall::restartIce()
+void VoiceCall::startIceRestart()
 {
-    // The restart itself (new servers, an ICE-restart offer) comes with the
-    // signalling.
+    if (disposed_ || !isCaller_)
+        return;
+    startDetached(restartIce(), kTag, QStringLiteral("restartIce"));
 }
 
 void VoiceCall::updateQuality(IceConnectionState state)
@@ -308,7 +309,7 @@ void VoiceCall::onNetworkChanged()
     quality_ = CallConnectionQuality::reconnecting;
     notifyIfActive();
     if (isCaller_)
-        restartIce();
+        startIceRestart();
 }
 
 void VoiceCall::onPeerConnectionState(PeerConnectionState state)
@@ -331,9 +332,11 @@ void VoiceCall::onRemoteStream(const MediaStreamPtr& stream)
 
 void VoiceCall::onLocalCandidate(const QVariantMap& candidate)
 {
-    // Sent to the peer with the signalling; a candidate without text is the
-    // end of gathering and never leaves.
-    Q_UNUSED(candidate);
+    // A candidate without text is the end of gathering and never leaves;
+    // those found before the call id and the peer are known are dropped.
+    if (disposed_ || candidate.value(QStringLiteral("candidate")).toString().isEmpty() || !canSignal())
+        return;
+    emitIceCandidate(*callId_, candidate, *peerUserId_);
 }
 
 void VoiceCall::tryReportConnected()
@@ -580,21 +583,12 @@ void VoiceCall::bindSocketListeners()
     SocketService& socket = *deps_.socket;
     socketListeners_.append(socket.listen(&SocketService::callJoinedStream, this,
                                           [this](const QJsonObject& payload) { onParticipantJoined(payload); }));
-    // The offer, answer and candidate handlers come with the signalling;
-    // each already takes only its own call's events.
-    socketListeners_.append(socket.listen(&SocketService::callOfferStream, this, [this](const QJsonObject& payload) {
-        if (!callIdMatches(payload))
-            return;
-    }));
-    socketListeners_.append(socket.listen(&SocketService::callAnswerStream, this, [this](const QJsonObject& payload) {
-        if (!callIdMatches(payload))
-            return;
-    }));
-    socketListeners_.append(
-        socket.listen(&SocketService::callIceCandidateStream, this, [this](const QJsonObject& payload) {
-            if (!callIdMatches(payload))
-                return;
-        }));
+    socketListeners_.append(socket.listen(&SocketService::callOfferStream, this,
+                                          [this](const QJsonObject& payload) { onCallOffer(payload); }));
+    socketListeners_.append(socket.listen(&SocketService::callAnswerStream, this,
+                                          [this](const QJsonObject& payload) { onCallAnswer(payload); }));
+    socketListeners_.append(socket.listen(&SocketService::callIceCandidateStream, this,
+                                          [this](const QJsonObject& payload) { onCallIceCandidate(payload); }));
     socketListeners_.append(socket.listen(&SocketService::callMediaStateStream, this,
                                           [this](const QJsonObject& payload) { onMediaState(payload); }));
     socketListeners_.append(socket.listen(&SocketService::callConnectedStream, this,
@@ -603,9 +597,8 @@ void VoiceCall::bindSocketListeners()
                                           [this](const QJsonObject& payload) { onCallEnded(payload); }));
     socketListeners_.append(socket.listen(&SocketService::callRejectedStream, this,
                                           [this](const QJsonObject& payload) { onParticipantRejected(payload); }));
-    // The check of the call after a socket reconnect comes with the
-    // signalling.
-    socketListeners_.append(socket.listen(&SocketService::connectionStateStream, this, [](SocketConnectionState) {}));
+    socketListeners_.append(socket.listen(&SocketService::connectionStateStream, this,
+                                          [this](SocketConnectionState state) { onSocketStateChanged(state); }));
     debugLog(QStringLiteral("[VoiceCall] _bindSocketListeners: DONE, ") + QString::number(socketListeners_.size()) +
              QStringLiteral(" listeners registered"));
 }
@@ -627,30 +620,6 @@ bool VoiceCall::callIdMatchesEnded(const QJsonObject& payload) const
         id = textOf(call.value(QStringLiteral("id")));
     }
     return id == boundCallId_;
-}
-
-void VoiceCall::onParticipantJoined(const QJsonObject& payload)
-{
-    if (!callIdMatches(payload) || disposed_ || !isCaller_)
-        return;
-    const QJsonValue userId = payload.value(QStringLiteral("userId"));
-    if (!userId.isString())
-        return;
-    startDetached(participantJoined(userId.toString()), kTag, QStringLiteral("participant joined"));
-}
-
-QCoro::Task<void> VoiceCall::participantJoined(QString userId)
-{
-    const std::shared_ptr<VoiceCall> self = shared_from_this();
-    const std::optional<QString> me = co_await deps_.currentUserId();
-    if (disposed_ || userId.isEmpty() || userId == me)
-        co_return;
-    peerUserId_ = userId;
-    peerJoined_ = true;
-    noAnswerTimer_.reset();
-    setStatus(VoiceCallStatus::connecting);
-    // The offer to the peer follows with the signalling, once the media is
-    // ready.
 }
 
 void VoiceCall::onMediaState(const QJsonObject& payload)
@@ -713,18 +682,6 @@ void VoiceCall::onParticipantRejected(const QJsonObject& payload)
 
 // --- Session controls -------------------------------------------------------
 
-void VoiceCall::emitMediaState(std::optional<bool> audioEnabled, std::optional<bool> videoEnabled)
-{
-    if (!callId_ || callId_->isEmpty() || !peerUserId_ || peerUserId_->isEmpty())
-        return;
-    QJsonObject payload{{QStringLiteral("callId"), *callId_}, {QStringLiteral("targetUserId"), *peerUserId_}};
-    if (audioEnabled)
-        payload.insert(QStringLiteral("audioEnabled"), *audioEnabled);
-    if (videoEnabled)
-        payload.insert(QStringLiteral("videoEnabled"), *videoEnabled);
-    deps_.socket->emitOrQueue(QStringLiteral("call:media-state"), payload);
-}
-
 QCoro::Task<void> VoiceCall::toggleMute(bool muted)
 {
     const std::shared_ptr<VoiceCall> self = shared_from_this();
@@ -736,7 +693,8 @@ QCoro::Task<void> VoiceCall::toggleMute(bool muted)
     std::exception_ptr failure;
     try {
         deps_.media->setMicrophoneEnabled(!muted);
-        emitMediaState(!muted, std::nullopt);
+        if (canSignal())
+            emitCallMediaState(*callId_, QStringLiteral("audioEnabled"), !muted, *peerUserId_);
         if (callId_ && !callId_->isEmpty() && deps_.callUi)
             startDetached(deps_.callUi->setMuted(*callId_, muted), kTag, QStringLiteral("setMuted"));
     } catch (...) {
@@ -773,7 +731,8 @@ QCoro::Task<void> VoiceCall::toggleCamera(bool on)
     try {
         deps_.media->setCameraEnabled(on);
         cameraEnabled_ = on;
-        emitMediaState(std::nullopt, on);
+        if (canSignal())
+            emitCallMediaState(*callId_, QStringLiteral("videoEnabled"), on, *peerUserId_);
         notifyIfActive();
     } catch (...) {
         failure = std::current_exception();

@@ -130,6 +130,16 @@ public:
     void onCallEnded(const QJsonObject& payload);
     void onParticipantRejected(const QJsonObject& payload);
     void onMediaState(const QJsonObject& payload);
+    void onParticipantJoined(const QJsonObject& payload);
+    void onCallOffer(const QJsonObject& payload);
+    void onCallAnswer(const QJsonObject& payload);
+    void onCallIceCandidate(const QJsonObject& payload);
+    // Every connected state of the socket: the call checked on the server.
+    void onSocketStateChanged(SocketConnectionState state);
+    // Once per loss of the socket, when it is back.
+    QCoro::Task<void> refreshAfterReconnect();
+    // The caller's: new ICE servers and an ICE-restart offer.
+    QCoro::Task<void> restartIce();
 
     QCoro::Task<bool> checkPermissions();
     QCoro::Task<void> setupMediaAndSocket(QList<QVariantMap> iceServers);
@@ -194,20 +204,31 @@ private:
     void closeMediaDetached();
     void startRingCounter();
     void ringTick();
-    void onParticipantJoined(const QJsonObject& payload);
     QCoro::Task<void> participantJoined(QString userId);
+    QCoro::Task<void> callOffer(std::optional<QString> fromUserId, SdpMap offer);
+    QCoro::Task<void> callAnswer(SdpMap answer);
+    QCoro::Task<void> checkCallAfterReconnect();
+    // Whether a sender may be this call's peer; a first sender becomes it.
+    bool takeAsPeer(const QString& userId);
+    void startIceRestart();
     QCoro::Task<void> reportConnected(QString callId);
     void stopRingCounter();
     void startDurationClock(const CallConnectedEvent& event, QDateTime receivedAt);
     void stopDurationTick();
     void tick();
     void tryReportConnected();
-    void restartIce();
     void onRemoteStream(const MediaStreamPtr& stream);
     void onLocalCandidate(const QVariantMap& candidate);
-    void watchSocketConnection();
+    void watchSocketState();
     void onSocketConnectionState(SocketConnectionState state);
-    void emitMediaState(std::optional<bool> audioEnabled, std::optional<bool> videoEnabled);
+    // The outbound signalling; each goes out only when the call id and the
+    // peer are both known.
+    bool canSignal() const;
+    void emitCallOffer(const QString& callId, const SdpMap& offer, const QString& targetUserId);
+    void emitCallAnswer(const QString& callId, const SdpMap& answer, const QString& targetUserId);
+    void emitIceCandidate(const QString& callId, const QVariantMap& candidate, const QString& targetUserId);
+    // One flag per event: "audioEnabled" or "videoEnabled".
+    void emitCallMediaState(const QString& callId, const QString& flag, bool enabled, const QString& targetUserId);
     std::optional<qint64> leaveDuration() const;
     QDateTime wallNow() const;
     static bool isTerminal(VoiceCallStatus status);

@@ -388,7 +388,7 @@ QCoro::Task<void> VoiceCall::setupMediaAndSocket(QList<QVariantMap> iceServers)
     if (deps_.media->localStream() != stream)
         deps_.media->adoptLocalStream(stream, mediaOwner_);
     installMediaCallbacks();
-    watchSocketConnection();
+    watchSocketState();
     networkWatcher_.start([this] { onNetworkChanged(); });
     startDetached(deps_.media->setSpeakerphone(speakerOn_), kTag, QStringLiteral("speakerphone"));
     if (socketListeners_.isEmpty()) {
@@ -407,7 +407,7 @@ QCoro::Task<void> VoiceCall::setupMediaAndSocket(QList<QVariantMap> iceServers)
     debugLog(QStringLiteral("[VoiceCall] _setupMediaAndSocket: DONE"));
 }
 
-void VoiceCall::watchSocketConnection()
+void VoiceCall::watchSocketState()
 {
     if (watchingSocket_)
         return;
@@ -420,9 +420,10 @@ void VoiceCall::watchSocketConnection()
 
 void VoiceCall::onSocketConnectionState(SocketConnectionState state)
 {
-    // The edge of a reconnect; the refresh of the call it starts comes with
-    // the signalling.
+    const bool was = socketConnected_;
     socketConnected_ = state == SocketConnectionState::connected;
+    if (!was && socketConnected_ && !disposed_)
+        startDetached(refreshAfterReconnect(), kTag, QStringLiteral("refreshAfterReconnect"));
 }
 
 QCoro::Task<void> VoiceCall::drainPendingOffer()
@@ -447,13 +448,9 @@ QCoro::Task<void> VoiceCall::drainPendingOffer()
         } else {
             debugLog(QStringLiteral("[VoiceCall] _drainPendingOffer: answer=null"));
         }
-        if (answer && !disposed_ && callId_ && !callId_->isEmpty() && peerUserId_ && !peerUserId_->isEmpty()) {
+        if (answer && !disposed_ && canSignal()) {
             debugLog(QStringLiteral("[VoiceCall] _drainPendingOffer: emitting answer"));
-            const QJsonObject sdp = QJsonObject::fromVariantMap(*answer);
-            deps_.socket->emitOrQueue(QStringLiteral("call:answer"),
-                                      QJsonObject{{QStringLiteral("callId"), *callId_},
-                                                  {QStringLiteral("targetUserId"), *peerUserId_},
-                                                  {QStringLiteral("sdp"), sdp}});
+            emitCallAnswer(*callId_, *answer, *peerUserId_);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -218,6 +218,64 @@ TEST_F(VoiceCallSessionTest, ThePeerJoiningDuringTheCallersSetUpSkipsRinging)
     EXPECT_EQ(call->peerUserId(), bobId);
 }
 
+TEST_F(VoiceCallSessionTest, AnOfferThatCannotBeMadeFailsTheCallAndItsLeaveEndsItForTheCallee)
+{
+    connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    auto call = ringing();
+    const QString callId = *call->callId();
+    aliceSide->peer()->offerError = "no offer";
+    runTask(bobCalls->joinCall(callId));
+    ASSERT_TRUE(waitFor([&] { return call->status() == S::failed; }));
+    EXPECT_EQ(call->errorKey(), "callConnectionFailed");
+    EXPECT_FALSE(call->endedRemotely());
+    EXPECT_TRUE(call->cleanedUp());
+    ASSERT_TRUE(waitFor([&] { return !aliceSide->media->isReady(); })) << "the microphone is released";
+    EXPECT_EQ(bobEvents.count("call:offer"), 0);
+    EXPECT_TRUE(leaves(callId).isEmpty());
+    call->dispose();
+    ASSERT_TRUE(waitFor([&] { return bobEvents.count("call:ended") == 1; })) << "the callee ends too";
+    EXPECT_EQ(leaves(callId).size(), 1);
+}
+
+TEST_F(VoiceCallSessionTest, CandidatesGoBothWaysInEitherFormAndTheEndOfGatheringStaysHome)
+{
+    connect(*alice);
+    connect(*bob);
+    auto caller = ringing();
+    auto callee = session(*bobSide);
+    start(callee->joinExistingCall(*caller->callId()));
+    ASSERT_TRUE(waitFor([&] { return callee->mediaReady(); }));
+    advance(200ms);
+    ScriptedPeer* alicePeer = aliceSide->peer();
+    ScriptedPeer* bobPeer = bobSide->peer();
+    ASSERT_TRUE(waitFor([&] { return !bobPeer->remoteDescriptions.isEmpty(); })) << "the offer arrived";
+    ASSERT_TRUE(waitFor([&] { return !alicePeer->remoteDescriptions.isEmpty(); })) << "the answer arrived";
+    EXPECT_EQ(caller->status(), S::connecting);
+
+    alicePeer->raiseCandidate("candidate:1 1 udp 2122260223 10.77.0.1 40000 typ host", 1);
+    bobPeer->raiseCandidate("candidate:2 1 udp 2122260223 10.77.0.2 40002 typ host");
+    alicePeer->raiseCandidate("");
+    ASSERT_TRUE(waitFor([&] { return bobPeer->candidates.size() == 1 && alicePeer->candidates.size() == 1; }));
+    EXPECT_EQ(bobPeer->candidates[0].value("candidate").toString(),
+              "candidate:1 1 udp 2122260223 10.77.0.1 40000 typ host");
+    EXPECT_EQ(bobPeer->candidates[0].value("sdpMLineIndex").toInt(), 1);
+
+    emit bobSide->client.socket->callIceCandidateStream(
+        QJsonObject{{"callId", *callee->callId()},
+                    {"candidate", "candidate:3 1 udp 1 10.77.0.1 40004 typ host"},
+                    {"sdpMid", "1"},
+                    {"sdpMLineIndex", 1}});
+    emit bobSide->client.socket->callIceCandidateStream(
+        QJsonObject{{"callId", "another-call"}, {"candidate", "candidate:4 1 udp 1 10.77.0.1 40006 typ host"}});
+    emit bobSide->client.socket->callIceCandidateStream(QJsonObject{{"callId", *callee->callId()}, {"candidate", 7}});
+    ASSERT_EQ(bobPeer->candidates.size(), 2);
+    EXPECT_EQ(bobPeer->candidates[1].value("sdpMid").toString(), "1");
+    EXPECT_EQ(bobPeer->candidates[1].value("sdpMLineIndex").toInt(), 1);
+    settle();
+    EXPECT_EQ(bobPeer->candidates.size(), 2) << "the end of gathering never leaves";
+}
+
 TEST_F(VoiceCallSessionTest, RingingFor45SecondsEndsAsNoAnswerAndLeavesOnlyAtDisposal)
 {
     connect(*alice);

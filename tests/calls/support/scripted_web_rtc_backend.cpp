@@ -28,6 +28,8 @@ QCoro::Task<SdpMap> ScriptedPeer::createOffer()
         const std::shared_ptr<Completer<void>> gate = offerGate;
         co_await gate->future();
     }
+    if (offerError)
+        throw std::runtime_error(*offerError);
     co_return description(QStringLiteral("offer"));
 }
 

@@ -61,6 +61,8 @@ public:
     quint64 frames = 0;
     // When set, offers wait for it.
     std::shared_ptr<Completer<void>> offerGate;
+    // When set, offers fail with it.
+    std::optional<std::string> offerError;
 };
 
 class ScriptedWebRtcBackend : public WebRtcBackend {
