@@ -1,7 +1,10 @@
 #include "lib/calls/calls_registration.h"
 
 #include "lib/app/call_hooks.h"
+#include "lib/app/connectivity_monitor.h"
+#include "lib/app/permissions/permission_service.h"
 #include "lib/base/app_preferences.h"
+#include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
@@ -75,9 +78,30 @@ void registerCallBridges(ServiceLocator& locator)
     locator.registerLazySingleton<PipController>([] { return std::make_shared<PipController>(); });
     locator.registerLazySingleton<VoipPushListener>([] { return std::make_shared<VoipPushListener>(); });
     locator.registerFactory<CallWaitingTone>([] { return std::make_shared<CallWaitingTone>(); });
+    locator.registerFactory<VoiceCallDependencies>(
+        [] { return std::make_shared<VoiceCallDependencies>(voiceCallDependencies()); });
 }
 
 }  // namespace
+
+VoiceCallDependencies voiceCallDependencies()
+{
+    VoiceCallDependencies deps;
+    deps.media = lookUp<CallMediaService>();
+    deps.socket = lookUp<SocketService>();
+    deps.calls = lookUp<CallRepository>();
+    const std::shared_ptr<SecureStore> store = lookUp<SecureStore>();
+    deps.currentUserId = [store] { return readCurrentUserId(*store); };
+    deps.permissions = lookUp<PermissionService>();
+    deps.connectivity = &PluginConnectivity::instance();
+    // The process's clock, which a test may replace; it is never released.
+    deps.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &appClock());
+    deps.callUi = lookUp<CallUiBridge>();
+    deps.callService = lookUp<CallService>();
+    deps.audio = lookUp<CallAudio>();
+    deps.waitingTone = lookUp<CallWaitingTone>();
+    return deps;
+}
 
 void registerCallsServices()
 {

@@ -79,7 +79,23 @@ QCoro::Task<PermissionStatus> PermissionService::requestPermission(Permission pe
 
 QCoro::Task<bool> PermissionService::ensureMicrophonePermission()
 {
-    const PermissionStatus initial = co_await readStatus(Permission::Microphone);
+    co_return co_await ensurePermission(Permission::Microphone);
+}
+
+QCoro::Task<bool> PermissionService::ensureCameraPermission()
+{
+    co_return co_await ensurePermission(Permission::Camera);
+}
+
+QCoro::Task<bool> PermissionService::isCameraPermanentlyDenied()
+{
+    const PermissionStatus status = co_await readStatus(Permission::Camera);
+    co_return status == PermissionStatus::PermanentlyDenied;
+}
+
+QCoro::Task<bool> PermissionService::ensurePermission(Permission permission)
+{
+    const PermissionStatus initial = co_await readStatus(permission);
     debugLog(QStringLiteral("[PermissionService] initial status: %1 granted=%2 limited=%3 denied=%4 permDenied=%5 "
                             "restricted=%6")
                  .arg(permissionStatusName(initial), flag(initial == PermissionStatus::Granted),
@@ -93,7 +109,7 @@ QCoro::Task<bool> PermissionService::ensureMicrophonePermission()
         co_return false;
     }
 
-    const PermissionStatus asked = co_await requestPermission(Permission::Microphone);
+    const PermissionStatus asked = co_await requestPermission(permission);
     debugLog(QStringLiteral("[PermissionService] request: %1 granted=%2")
                  .arg(permissionStatusName(asked), flag(asked == PermissionStatus::Granted)));
     if (isAllowed(asked))
@@ -105,7 +121,7 @@ QCoro::Task<bool> PermissionService::ensureMicrophonePermission()
     for (int attempt = 0; attempt < kPollAttempts; ++attempt) {
         QCoro::Task<void> pause = delay_(kPollInterval);
         co_await std::move(pause);
-        const PermissionStatus polled = co_await readStatus(Permission::Microphone);
+        const PermissionStatus polled = co_await readStatus(permission);
         debugLog(QStringLiteral("[PermissionService] poll[%1]: %2 granted=%3")
                      .arg(QString::number(attempt), permissionStatusName(polled),
                           flag(polled == PermissionStatus::Granted)));

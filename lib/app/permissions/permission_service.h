@@ -24,6 +24,9 @@ public:
     // request that did not settle it, the status is polled up to 6 times,
     // 200 ms apart.
     QCoro::Task<bool> ensureMicrophonePermission();
+    // The same rule for the camera.
+    QCoro::Task<bool> ensureCameraPermission();
+    QCoro::Task<bool> isCameraPermanentlyDenied();
     QCoro::Task<bool> ensureNotificationPermission();
     QCoro::Task<bool> isMicrophonePermanentlyDenied();
     // Whether the microphone may be used now (granted or limited), without
@@ -37,6 +40,7 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{200};
 
 private:
+    QCoro::Task<bool> ensurePermission(Permission permission);
     QCoro::Task<PermissionStatus> readStatus(Permission permission);
 
     std::shared_ptr<PermissionBackend> backend_;

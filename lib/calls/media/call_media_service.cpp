@@ -32,6 +32,73 @@ WebRtcPeer* CallMediaService::createPeerConnection(const QList<QVariantMap>& ice
     return controller_.create(iceServers, streams_.localStream(), video);
 }
 
+QCoro::Task<MediaStreamPtr> CallMediaService::ensureLocalStream(bool video, std::uint64_t owner)
+{
+    MediaStreamPtr stream = co_await streams_.ensureLocalStream(video);
+    tagStream(stream, owner);
+    co_return stream;
+}
+
+WebRtcPeer* CallMediaService::createPeerConnection(const QList<QVariantMap>& iceServers, bool video,
+                                                   std::uint64_t owner)
+{
+    WebRtcPeer* peer = createPeerConnection(iceServers, video);
+    ownedPeer_ = peer;
+    peerOwner_ = owner;
+    return peer;
+}
+
+void CallMediaService::adoptLocalStream(MediaStreamPtr stream, std::uint64_t owner)
+{
+    tagStream(stream, owner);
+    adoptLocalStream(std::move(stream));
+}
+
+void CallMediaService::tagStream(const MediaStreamPtr& stream, std::uint64_t owner)
+{
+    if (!stream)
+        return;
+    std::erase_if(streamOwners_, [&](const auto& entry) {
+        const MediaStreamPtr held = entry.first.lock();
+        return !held || held == stream;
+    });
+    streamOwners_.emplace_back(stream, owner);
+}
+
+std::uint64_t CallMediaService::streamOwner(const MediaStreamPtr& stream) const
+{
+    for (const auto& [held, owner] : streamOwners_) {
+        if (held.lock() == stream)
+            return owner;
+    }
+    return 0;
+}
+
+void CallMediaService::releaseOwned(std::uint64_t owner, const MediaStreamPtr& stream)
+{
+    if (owner == 0)
+        return;
+    WebRtcPeer* peer = controller_.peerConnection();
+    if (peer && peer == ownedPeer_ && peerOwner_ == owner) {
+        ownedPeer_ = nullptr;
+        controller_.close();
+    }
+    if (!stream || streamOwner(stream) != owner)
+        return;
+    if (streams_.localStream() == stream)
+        streams_.setLocalStream(nullptr);
+    for (const auto* tracks : {&stream->audioTracks(), &stream->videoTracks()}) {
+        for (const MediaTrackPtr& track : *tracks) {
+            try {
+                track->stop();
+            } catch (const std::exception&) {
+                // The other tracks still stop.
+            }
+        }
+    }
+    stream->dispose();
+}
+
 void CallMediaService::adoptLocalStream(MediaStreamPtr stream)
 {
     streams_.setLocalStream(stream);
@@ -115,6 +182,8 @@ QCoro::Task<void> CallMediaService::close()
     // out before it waits for the audio reset. What was taken is released in
     // the order of the close: the streams, then the pipelines.
     PeerConnectionController::Taken taken = controller_.take();
+    ownedPeer_ = nullptr;
+    streamOwners_.clear();
     co_await streams_.dispose();
     PeerConnectionController::releaseTaken(std::move(taken));
 }

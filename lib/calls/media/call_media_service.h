@@ -3,7 +3,10 @@
 #include "lib/calls/media/call_media_streams.h"
 #include "lib/calls/media/peer_connection_controller.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace quillo {
 
@@ -20,6 +23,19 @@ public:
     WebRtcPeer* createPeerConnection(const QList<QVariantMap>& iceServers, bool video);
     void adoptLocalStream(MediaStreamPtr stream);
     bool isReady() const;
+
+    // Each call set-up takes a token, and the stream and the peer connection
+    // it gets carry it (a reused one takes the newer token). A set-up whose
+    // session went away meanwhile releases only what still carries its
+    // token: the service does not tell calls apart, and the next call may
+    // already be setting up in it.
+    std::uint64_t takeOwnerToken() { return ++lastOwnerToken_; }
+    // The token of the newest set-up.
+    std::uint64_t currentOwnerToken() const { return lastOwnerToken_; }
+    QCoro::Task<MediaStreamPtr> ensureLocalStream(bool video, std::uint64_t owner);
+    WebRtcPeer* createPeerConnection(const QList<QVariantMap>& iceServers, bool video, std::uint64_t owner);
+    void adoptLocalStream(MediaStreamPtr stream, std::uint64_t owner);
+    void releaseOwned(std::uint64_t owner, const MediaStreamPtr& stream);
 
     void bufferOffer(SdpMap offer);
     bool hasPendingOffer() const;
@@ -52,6 +68,13 @@ public:
     PeerConnectionController& controller() { return controller_; }
 
 private:
+    void tagStream(const MediaStreamPtr& stream, std::uint64_t owner);
+    std::uint64_t streamOwner(const MediaStreamPtr& stream) const;
+
+    std::uint64_t lastOwnerToken_ = 0;
+    std::vector<std::pair<std::weak_ptr<MediaStream>, std::uint64_t>> streamOwners_;
+    const WebRtcPeer* ownedPeer_ = nullptr;
+    std::uint64_t peerOwner_ = 0;
     std::shared_ptr<CallAudio> audioHolder_;
     std::shared_ptr<WebRtcBackend> backend_;
     CallMediaStreams streams_;

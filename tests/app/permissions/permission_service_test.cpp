@@ -95,6 +95,42 @@ TEST_F(PermissionServiceTest, PollingGivesUpAfterSixAttemptsOrAFinalRefusal)
     EXPECT_EQ(waited, 200ms);
 }
 
+TEST_F(PermissionServiceTest, TheCameraFollowsTheMicrophonesRule)
+{
+    struct Case {
+        const char* name;
+        std::deque<std::optional<S>> reads;
+        std::optional<S> answer;
+        bool allowed;
+        int requests;
+        std::chrono::milliseconds waited;
+        bool permanently;
+    };
+    const Case cases[] = {
+        {"granted", {S::Granted}, std::nullopt, true, 0, 0ms, false},
+        {"limited", {S::Limited}, std::nullopt, true, 0, 0ms, false},
+        {"refused for good, not asked", {S::PermanentlyDenied}, std::nullopt, false, 0, 0ms, true},
+        {"restricted, not asked", {S::Restricted}, std::nullopt, false, 0, 0ms, false},
+        {"granted when asked", {S::Denied}, S::Granted, true, 1, 0ms, false},
+        {"settles on the second poll", {S::Denied, S::Denied, S::Granted}, S::Denied, true, 1, 400ms, false},
+        {"a final refusal ends the polls", {S::Denied, S::PermanentlyDenied}, S::Denied, false, 1, 200ms, true},
+        {"six polls, then no", {S::Denied}, S::Denied, false, 1, 1200ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = std::make_shared<ScriptedPermissionBackend>();
+        PermissionService camera(backend, [this](std::chrono::milliseconds pause) { return pass(pause); });
+        waited = 0ms;
+        backend->scriptReads(Permission::Camera, c.reads);
+        backend->setRequestAnswer(Permission::Camera, c.answer);
+        EXPECT_EQ(runTask(camera.ensureCameraPermission()), c.allowed);
+        EXPECT_EQ(backend->requestCount(Permission::Camera), c.requests);
+        EXPECT_EQ(waited, c.waited);
+        EXPECT_EQ(backend->requestCount(Permission::Microphone), 0);
+        EXPECT_EQ(runTask(camera.isCameraPermanentlyDenied()), c.permanently);
+    }
+}
+
 TEST_F(PermissionServiceTest, RequestOutcomesOfTheMicrophone)
 {
     struct Case {

@@ -88,13 +88,26 @@ void ScriptedPeer::raiseCandidate(const QString& text, int mline)
 
 QCoro::Task<MediaStreamPtr> ScriptedWebRtcBackend::getUserMedia(bool audio, bool video)
 {
+    ++userMediaCalls;
+    if (userMediaGate) {
+        const std::shared_ptr<Completer<void>> gate = userMediaGate;
+        co_await gate->future();
+    }
     if (userMediaError)
         throw std::runtime_error(*userMediaError);
-    auto stream = std::make_shared<MediaStream>(QStringLiteral("local_stream"));
-    if (audio && microphone)
-        stream->addTrack(std::make_shared<MediaTrack>(QStringLiteral("local_audio"), QStringLiteral("audio")));
+    auto stream = std::make_shared<MediaStream>(QStringLiteral("local_stream%1").arg(userMediaCalls));
+    if (audio && microphone) {
+        MediaTrack::Hooks hooks;
+        const std::shared_ptr<bool> refuse = refuseUnmute;
+        hooks.setEnabled = [refuse](bool on) {
+            if (on && *refuse)
+                throw std::runtime_error("the microphone refuses");
+        };
+        stream->addTrack(std::make_shared<MediaTrack>(QStringLiteral("local_audio"), QStringLiteral("audio"), hooks));
+    }
     if (video && camera)
         stream->addTrack(std::make_shared<MediaTrack>(QStringLiteral("local_video"), QStringLiteral("video")));
+    streams.push_back(stream);
     co_return stream;
 }
 

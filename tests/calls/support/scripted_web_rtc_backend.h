@@ -72,6 +72,13 @@ public:
     bool microphone = true;
     bool camera = true;
     std::optional<std::string> userMediaError;
+    // When set, user media waits for it.
+    std::shared_ptr<Completer<void>> userMediaGate;
+    int userMediaCalls = 0;
+    // While set, the microphone refuses to turn on.
+    std::shared_ptr<bool> refuseUnmute = std::make_shared<bool>(false);
+    // Every stream user media gave, in order.
+    std::vector<MediaStreamPtr> streams;
     // The offers of pipelines made from now on wait for it.
     std::shared_ptr<Completer<void>> offerGate;
 

@@ -122,6 +122,15 @@ function createRouter(routes, { guards = [] } = {}) {
                 return;
             }
             req.rule = rule;
+            if (rule?.holdAnswerMs) {
+                // Handled now, answered later: a client that gives up
+                // meanwhile never learns what the request did.
+                const end = res.end.bind(res);
+                res.end = (...args) => {
+                    setTimeout(() => end(...args), rule.holdAnswerMs);
+                    return res;
+                };
+            }
             req.params = {};
             for (const guard of guards) if (guard(req, res, ctx)) return;
             let handle = table.get(`${req.method} ${req.pathname}`);

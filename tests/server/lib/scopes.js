@@ -23,8 +23,9 @@ function scopeData(state, scope) {
 
 // A rule: { scope, method?, path? | pathPrefix?, query? ({ key: text }, all
 // must match), times? (default 1, -1 for
-// always), delayMs?, respond?: { status, body, headers?, plaintext?,
-// labelStatus? }, fault?, ttlSeconds? }. Returns an error text for a
+// always), delayMs?, holdAnswerMs? (handled at once, answered that much
+// later), respond?: { status, body, headers?, plaintext?, labelStatus? },
+// fault?, ttlSeconds? }. Returns an error text for a
 // malformed rule.
 function validateRule(rule) {
     if (!rule || typeof rule !== 'object') return 'rule must be an object';
