@@ -50,6 +50,8 @@ public:
     bool minimized() const { return minimized_; }
     bool disposed() const { return disposed_; }
     VideoRenderer* remoteRenderer() const { return remoteRenderer_.get(); }
+    // The renderer follows the media layer's remote stream (video calls).
+    bool remoteVideoBound() const { return binder_ != nullptr; }
     bool hasFloatingWindow() const { return floatingWindow_; }
     QObject* navigator() const { return navigator_; }
 

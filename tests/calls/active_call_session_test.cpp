@@ -222,6 +222,24 @@ TEST_F(ActiveCallSlotTest, RestoreNeedsALiveSessionInTheSlotWithANavigator)
     }
 }
 
+TEST_F(ActiveCallSlotTest, TheRemoteRendererIsHeldAndBoundOnlyForAVideoCall)
+{
+    struct Case {
+        const char* type;
+        bool bound;
+    };
+    for (const Case& c : {Case{"VIDEO", true}, Case{"AUDIO", false}}) {
+        SCOPED_TRACE(c.type);
+        auto active = ActiveCallSession::create(QString::fromLatin1(c.type), bobSummary(),
+                                                session(*aliceSide, QString::fromLatin1(c.type)));
+        ASSERT_TRUE(waitFor([&] { return active->remoteRenderer() != nullptr; }));
+        EXPECT_EQ(active->remoteVideoBound(), c.bound);
+        active->dispose();
+        EXPECT_EQ(active->remoteRenderer(), nullptr);
+        EXPECT_FALSE(active->remoteVideoBound());
+    }
+}
+
 TEST_F(ActiveCallSlotTest, EndingAllCallsEndsTheOneToOneAndTheGroupCallTogether)
 {
     connect(*alice);
