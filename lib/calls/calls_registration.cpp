@@ -8,6 +8,7 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/calls/active_call_session.h"
 #include "lib/calls/call_repository.h"
 #include "lib/calls/call_waiting_tone.h"
 #include "lib/calls/incoming_call_handler.h"
@@ -42,10 +43,12 @@ QCoro::Task<void> resetIncomingCallHandler()
     co_await handler->reset();
 }
 
-// What the shell asks of the calls. No call session exists yet, so none is
-// active or shown.
+// What the shell asks of the calls: the running calls are the one-to-one
+// slot and the slots of the other kinds; no incoming call is shown yet.
 class CallsShellHooks : public CallHooks {
 public:
+    bool isAnyCallActive() const override { return isAnyCallActiveNow(); }
+    QCoro::Task<void> endAllCallSessions() override { return quillo::endAllCallSessions(); }
     void startIncomingCalls() override
     {
         auto& locator = ServiceLocator::instance();

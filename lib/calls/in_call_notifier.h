@@ -16,6 +16,15 @@ Observable<bool>& inCallNotifier();
 // shows nothing.
 bool guardAlreadyOnCall(const QObject* context = nullptr);
 
+// The already-on-a-call notice: at most one shows; a second call while its
+// toast is on screen keeps it 2 s longer. Its tap returns to the running
+// call; it hides when that call ends or its slot gets another session, or
+// when the context is destroyed. Nothing shows when no call runs.
+void showAlreadyOnCallNotice(const QObject* context = nullptr);
+// The slots call it after a change, so that an outlived notice hides.
+void alreadyOnCallNoticeSlotChanged();
+bool isAlreadyOnCallNoticeShowing();
+
 // The notice's text, two lines in the app's language.
 QString alreadyOnCallNotice(const QObject* context = nullptr);
 

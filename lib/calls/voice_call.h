@@ -148,6 +148,8 @@ public:
 
     // Read by the screens.
     const QString& conversationId() const { return conversationId_; }
+    // What the session was made with; the active slot binds its renderer over them.
+    const VoiceCallDependencies& dependencies() const { return deps_; }
     const QString& peerName() const { return peerName_; }
     const QString& callType() const { return callType_; }
     bool isVideo() const;

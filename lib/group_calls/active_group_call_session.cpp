@@ -1,5 +1,7 @@
 #include "lib/group_calls/active_group_call_session.h"
 
+#include "lib/calls/call_slot_hooks.h"
+
 namespace quillo {
 namespace {
 
@@ -21,6 +23,12 @@ GroupCallPageOpener& pageOpener()
     return opener;
 }
 
+QCoro::Task<void> endGroupSession(std::shared_ptr<ActiveGroupCallSession> session)
+{
+    if (session)
+        co_await session->end();
+}
+
 }  // namespace
 
 ActiveGroupCallSession::ActiveGroupCallSession(QString conversationId, QString callId, std::function<void()> restorer)
@@ -35,6 +43,15 @@ void ActiveGroupCallSession::restoreFromMinimized()
         restorer_();
 }
 
+QCoro::Task<void> ActiveGroupCallSession::end()
+{
+    ++ends_;
+    close();
+    if (sessionSlot().get() == this)
+        setActiveGroupCallSession(nullptr);
+    co_return;
+}
+
 std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession()
 {
     return sessionSlot();
@@ -43,6 +60,20 @@ std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession()
 void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session)
 {
     sessionSlot() = std::move(session);
+    callSlotChanged();
+}
+
+void registerGroupCallSlot()
+{
+    CallSlotEntry& entry = callSlotHooks().group;
+    entry.isActive = [] { return sessionSlot() != nullptr; };
+    entry.current = []() -> const void* { return sessionSlot().get(); };
+    entry.returnTo = [](const void* session) {
+        const std::shared_ptr<ActiveGroupCallSession> current = sessionSlot();
+        if (current && current.get() == session && !current->closed())
+            current->restoreFromMinimized();
+    };
+    entry.end = []() -> QCoro::Task<void> { return endGroupSession(sessionSlot()); };
 }
 
 std::shared_ptr<ActiveGroupCallSession> activeCallForConversation(const QString& conversationId)

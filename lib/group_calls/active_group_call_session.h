@@ -32,6 +32,9 @@ public:
 
     // Leaves the floating window and shows the full call page again.
     void restoreFromMinimized();
+    // Ends the call: closed, and out of the slot when it is the slot's.
+    QCoro::Task<void> end();
+    int endCount() const { return ends_; }
 
 private:
     QString conversationId_;
@@ -40,11 +43,15 @@ private:
     GroupCallSessionStatus status_ = GroupCallSessionStatus::connected;
     bool closed_ = false;
     int restores_ = 0;
+    int ends_ = 0;
 };
 
-// The process's running group call session, or null.
+// The process's running group call session, or null. Setting it updates
+// the app's in-call flag.
 std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession();
 void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session);
+// Fills the group entry of the call slot hooks over this slot.
+void registerGroupCallSlot();
 
 // The running group call of this conversation: a session that is not
 // closed, neither ended nor failed, for a non-empty id that is this one.

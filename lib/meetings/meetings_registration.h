@@ -3,6 +3,10 @@
 namespace quillo {
 
 // The voice meetings' services: the meeting repository over the API client.
+// Also fills the meeting entry of the call slot hooks.
 void registerMeetingsServices();
+// The meeting entry of the call slot hooks alone: the meeting counts while
+// it is not closed, its way back is its room.
+void registerMeetingCallSlot();
 
 }  // namespace quillo

@@ -1,5 +1,5 @@
-// The call pages so far, offscreen at 1280 x 720: the microphone dialog's
-// answers and that only its buttons close it, and the call page on its route
+// The call pages so far, offscreen at 1280 x 720: the microphone and camera
+// dialogs' answers and that only their buttons close them, and the call page on its route
 // showing what it was opened with until it is closed; screenshots of both in
 // both themes and languages.
 #include "lib/app/app_localizations.h"
@@ -9,6 +9,7 @@
 #include "lib/base/app_state.h"
 #include "lib/calls/views/call_screen.h"
 #include "lib/calls/views/calls_routes.h"
+#include "lib/calls/views/camera_permission_dialog.h"
 #include "lib/calls/views/microphone_permission_dialog.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -135,6 +136,53 @@ TEST_F(CallViewsTest, TheMicrophoneDialogAnswersByItsButtonsOnly)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(dialog(), nullptr);
     }
+}
+
+TEST_F(CallViewsTest, TheCameraDialogAnswersByItsButtonsOnly)
+{
+    struct Case {
+        const char* language;
+        const char* button;
+        bool answer;
+        const char* title;
+        const char* message;
+        const char* cancel;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"en", "cameraDialogCancel", false, "Camera and microphone access is required",
+         "Enable camera and microphone access in system settings to make video calls.", "Cancel", "Open settings"},
+        {"en", "cameraDialogSettings", true, "Camera and microphone access is required",
+         "Enable camera and microphone access in system settings to make video calls.", "Cancel", "Open settings"},
+        {"zh", "cameraDialogSettings", true, "视频通话需要相机和麦克风权限",
+         "请在系统设置中开启相机和麦克风权限后再进行视频通话。", "取消", "去设置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.button);
+        useLanguage(c.language);
+        auto asking = showCameraPermissionDialog(router);
+        ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+        AppDialogOverlay* shown = dialog();
+        EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("cameraDialogTitle"))->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("appDialogMessage"))->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(button("cameraDialogCancel")->text(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(button("cameraDialogSettings")->text(), QString::fromUtf8(c.settings));
+        QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(asking.isReady());
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        EXPECT_EQ(runTask(std::move(asking)), c.answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialog(), nullptr);
+    }
+
+    // No choice: the dialog goes with its window.
+    auto asking = showCameraPermissionDialog(router);
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    window.reset();
+    EXPECT_FALSE(runTask(std::move(asking)));
+    SetUp();
 }
 
 TEST_F(CallViewsTest, TheCallPageShowsItsArgumentsUntilClosed)

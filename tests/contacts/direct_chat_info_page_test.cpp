@@ -521,6 +521,9 @@ TEST_F(DirectChatInfoPageTest, TheCallButtonsFollowTheGuardAndTheMicrophone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts with no toast: a notice still on screen would
+        // only be extended by the next press.
+        ToastController::instance().resetForTesting();
         toasts.shown.clear();
         backend = std::make_shared<ScriptedPermissionBackend>();
         backend->setStatus(Permission::Microphone, c.microphone);

@@ -6,6 +6,7 @@
 // the peer, and the unblock after which the peer is a stranger.
 #include "lib/app/app_localizations.h"
 #include "lib/app/permissions/permission_service.h"
+#include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_dialog.h"
 #include "lib/app/widgets/app_router.h"
@@ -365,8 +366,9 @@ TEST_F(DirectChatPeerActionsTest, DuringACallTheButtonsShowOnlyTheNotice)
     const int depth = router->depth();
     runTask(actions->startVoiceCall());
     runTask(actions->startVideoCall());
-    EXPECT_EQ(toasts.shown,
-              QStringList(2, QStringLiteral("You're already on a call\nEnd it before starting a new one")));
+    // One notice: the second press keeps the first one on screen longer.
+    EXPECT_EQ(toasts.shown, QStringList(QStringLiteral("You're already on a call\nEnd it before starting a new one")));
+    EXPECT_TRUE(ToastController::instance().isVisible());
     EXPECT_EQ(router->depth(), depth);
     EXPECT_EQ(visibleDialogs(), 0);
     EXPECT_EQ(backend->readCount(Permission::Microphone), 0) << "the guard comes before the microphone";
