@@ -167,6 +167,11 @@ QString sfuRoomEventKindName(SfuRoomEventKind kind)
     case SfuRoomEventKind::TrackUnmuted: return QStringLiteral("trackUnmuted");
     case SfuRoomEventKind::LocalPermissionsChanged: return QStringLiteral("localPermissionsChanged");
     case SfuRoomEventKind::Disconnected: return QStringLiteral("disconnected");
+    case SfuRoomEventKind::ActiveSpeakersChanged: return QStringLiteral("activeSpeakersChanged");
+    case SfuRoomEventKind::ConnectionQualityChanged: return QStringLiteral("connectionQualityChanged");
+    case SfuRoomEventKind::ParticipantAttributesChanged: return QStringLiteral("participantAttributesChanged");
+    case SfuRoomEventKind::Reconnecting: return QStringLiteral("reconnecting");
+    case SfuRoomEventKind::Reconnected: return QStringLiteral("reconnected");
     }
     return QStringLiteral("unknown");
 }
@@ -244,6 +249,7 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
     if (base.scheme() == QLatin1String("ws") && !isLoopbackHost(base.host()) &&
         QUrl(options_.apiBase).scheme() == QLatin1String("https"))
         throw std::runtime_error("SfuRoom: refusing a plain ws:// SFU behind an https:// API");
+    token_ = token;
     // The codec lives in the webrtcbin module: a missing module fails here,
     // naming the file.
     try {
@@ -480,6 +486,10 @@ void SfuRoom::onResponse(const QJsonObject& response)
             auto waiting = std::move(trackPublished_);
             completeLater(*waiting, value.toObject());
         }
+    } else if (kind == QLatin1String("refreshToken")) {
+        // The token a later join of this room is to use.
+        if (value.isString() && !value.toString().isEmpty())
+            token_ = value.toString();
     } else if (kind == QLatin1String("leave"))
         onLeave(value.toObject());
     else if (kind == QLatin1String("pongResp") || kind == QLatin1String("pong"))
@@ -491,24 +501,50 @@ void SfuRoom::onResponse(const QJsonObject& response)
             microphoneMuted_ = mute.value(QLatin1String("muted")).toBool();
             for (const MediaTrackPtr& track : microphoneStream_->audioTracks())
                 track->setEnabled(!microphoneMuted_);
+            emitEvent(microphoneMuted_ ? SfuRoomEventKind::TrackMuted : SfuRoomEventKind::TrackUnmuted, {},
+                      microphoneSid_);
         }
     } else if (kind == QLatin1String("speakersChanged")) {
+        SfuRoomEvent changed;
+        changed.kind = SfuRoomEventKind::ActiveSpeakersChanged;
         for (const QJsonValue& speaker : value.toObject().value(QLatin1String("speakers")).toArray()) {
             const QJsonObject info = speaker.toObject();
             const QString sid = info.value(QLatin1String("sid")).toString();
+            const bool active = info.value(QLatin1String("active")).toBool();
+            if (sid == local_.sid) {
+                local_.speaking = active;
+                if (active)
+                    changed.speakers.append(local_.identity);
+            }
             for (SfuParticipant& participant : remotes_) {
-                if (participant.sid == sid)
-                    participant.speaking = info.value(QLatin1String("active")).toBool();
+                if (participant.sid != sid)
+                    continue;
+                participant.speaking = active;
+                if (active)
+                    changed.speakers.append(participant.identity);
             }
         }
+        if (!closed_)
+            emit event(changed);
     } else if (kind == QLatin1String("connectionQuality")) {
         for (const QJsonValue& entry : value.toObject().value(QLatin1String("updates")).toArray()) {
             const QJsonObject info = entry.toObject();
             const QString sid = info.value(QLatin1String("participantSid")).toString();
+            const QString quality = info.value(QLatin1String("quality")).toString();
+            SfuParticipant* concerned = sid == local_.sid ? &local_ : nullptr;
             for (SfuParticipant& participant : remotes_) {
                 if (participant.sid == sid)
-                    participant.quality = info.value(QLatin1String("quality")).toString();
+                    concerned = &participant;
             }
+            if (!concerned)
+                continue;
+            concerned->quality = quality;
+            SfuRoomEvent changed;
+            changed.kind = SfuRoomEventKind::ConnectionQualityChanged;
+            changed.identity = concerned == &local_ ? QString() : concerned->identity;
+            changed.quality = quality;
+            if (!closed_)
+                emit event(changed);
         }
     }
 }
@@ -611,6 +647,8 @@ void SfuRoom::onParticipantUpdate(const QJsonArray& participants)
         remotes_[index] = next;
         if (old.canPublish != next.canPublish)
             emitEvent(SfuRoomEventKind::ParticipantPermissionChanged, next.identity);
+        if (old.attributes != next.attributes)
+            emitEvent(SfuRoomEventKind::ParticipantAttributesChanged, next.identity);
         for (const SfuPublication& publication : old.publications) {
             if (!publicationOf(next, publication.sid)) {
                 if (publication.subscribed)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <qcorotask.h>
 
 #include <memory>
@@ -60,6 +61,11 @@ enum class SfuRoomEventKind {
     TrackUnmuted,
     LocalPermissionsChanged,
     Disconnected,
+    ActiveSpeakersChanged,
+    ConnectionQualityChanged,
+    ParticipantAttributesChanged,
+    Reconnecting,
+    Reconnected,
 };
 
 QString sfuRoomEventKindName(SfuRoomEventKind kind);
@@ -73,6 +79,10 @@ struct SfuRoomEvent {
     // ended the connection on this side ("CLIENT_INITIATED", "SIGNAL_CLOSE",
     // "PING_TIMEOUT").
     QString reason;
+    // ActiveSpeakersChanged: the speaking identities in the SFU's order.
+    QStringList speakers;
+    // ConnectionQualityChanged: the SFU's quality name ("EXCELLENT", ...).
+    QString quality;
 };
 
 struct SfuRoomOptions {
@@ -107,6 +117,8 @@ public:
     void disconnect();
 
     bool isConnected() const { return connected_; }
+    // The token of the connect, or the newest one the SFU handed out since.
+    const QString& token() const { return token_; }
     const SfuParticipant& localParticipant() const { return local_; }
     QList<SfuParticipant> remoteParticipants() const;
     // The first enable publishes the microphone; later calls mute and
@@ -158,6 +170,7 @@ private:
     quint64 generation_ = 0;
     bool connected_ = false;
     bool closed_ = false;
+    QString token_;
     SfuParticipant local_;
     QList<SfuParticipant> remotes_;
     QList<QVariantMap> iceServers_;
