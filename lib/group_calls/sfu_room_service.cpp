@@ -121,10 +121,11 @@ QCoro::Task<quint64> SfuRoomService::connect(QString url, QString token, QString
         room_ = factory_();
         generation = ++generation_;
         const std::shared_ptr<SfuRoomConnection> room = room_;
-        co_await room->setListener([this, alive, generation](const SfuRoomEvent& event) {
+        SfuRoomConnection::Listener listener = [this, alive, generation](const SfuRoomEvent& event) {
             if (!alive.expired())
                 onEvent(generation, event);
-        });
+        };
+        co_await room->setListener(std::move(listener));
         if (alive.expired())
             co_return quint64{0};
         co_await room->connect(url, token);
@@ -160,7 +161,10 @@ QCoro::Task<quint64> SfuRoomService::connect(QString url, QString token, QString
     logLine(QStringLiteral("Connect failed: ") + what);
     connected_ = false;
     try {
-        co_await disconnect(generation == 0 ? std::nullopt : std::optional<quint64>(generation));
+        std::optional<quint64> created;
+        if (generation != 0)
+            created = generation;
+        co_await disconnect(created);
     } catch (...) {
         // The connect's own failure is the one the caller hears.
     }
@@ -176,7 +180,8 @@ QCoro::Task<void> SfuRoomService::disconnect(std::optional<quint64> generation)
     if (const std::shared_ptr<SfuRoomConnection> room = room_) {
         std::exception_ptr failure;
         room->stopTracks();
-        co_await room->setListener({});
+        SfuRoomConnection::Listener none;
+        co_await room->setListener(std::move(none));
         if (alive.expired())
             co_return;
         if (mine == generation_ && callbacks_.onRoomChanged)
