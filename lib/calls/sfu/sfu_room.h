@@ -125,6 +125,11 @@ public:
     // unmute it. Fails without the right to publish.
     QCoro::Task<void> setMicrophoneEnabled(bool enabled);
 
+    // While closed every media packet of both pipelines is dropped, also of
+    // the pipelines of a rejoin (the tests' dropped network).
+    void setNetworkGate(bool open);
+    bool isReconnecting() const { return reconnecting_; }
+
     // For tests: the decoded remote audio of the subscriber.
     quint64 remoteAudioBuffers() const;
     // The decoded audio of one remote track; none before its line decodes.
@@ -149,7 +154,14 @@ private:
     void onLeave(const QJsonObject& leave);
     void send(const QJsonObject& request);
     void fail(const QString& reason);
+    // Final: the room is over.
     void lost(const QString& reason);
+    // The link went: rejoin in full, up to five attempts.
+    void interrupted(const QString& reason);
+    void dropSession();
+    void subscriberConnected();
+    QCoro::Task<void> join();
+    QCoro::Task<void> rejoin();
     void emitEvent(SfuRoomEventKind kind, const QString& identity = {}, const QString& trackSid = {},
                    const QString& reason = {});
     void startPing();
@@ -170,7 +182,14 @@ private:
     quint64 generation_ = 0;
     bool connected_ = false;
     bool closed_ = false;
+    QString url_;
     QString token_;
+    bool reconnecting_ = false;
+    int attempts_ = 0;
+    bool rejoinMicrophone_ = false;
+    bool rejoinMicrophoneMuted_ = false;
+    bool gateOpen_ = true;
+    std::unique_ptr<ClockTimer> retryTimer_;
     SfuParticipant local_;
     QList<SfuParticipant> remotes_;
     QList<QVariantMap> iceServers_;
