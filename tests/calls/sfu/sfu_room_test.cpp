@@ -384,6 +384,51 @@ TEST_F(SfuRoomTest, PublishingNeedsTheRightAndMutesAreReported)
     }
 }
 
+// The SFU changes a participant's right and attributes, and mutes the
+// client's own microphone: each is an event, and the state reads it.
+TEST_F(SfuRoomTest, RightsAttributesAndAForcedMuteAreEvents)
+{
+    TestParticipants node;
+    const QString room = uniqueRoom("changes");
+    node.join(QStringLiteral("alice"), room);
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    const auto alice = [&] { return *remote(client.remoteParticipants(), QStringLiteral("alice")); };
+    ASSERT_TRUE(alice().canPublish);
+
+    for (const bool right : {false, true}) {
+        log.events.clear();
+        node.control(QStringLiteral("setPermission"),
+                     {room, QStringLiteral("alice"), QJsonObject{{QStringLiteral("canPublish"), right}}});
+        ASSERT_TRUE(spinUntil([&] {
+            return log.has(SfuRoomEventKind::ParticipantPermissionChanged, QStringLiteral("alice"));
+        })) << right;
+        EXPECT_EQ(alice().canPublish, right);
+    }
+
+    node.control(QStringLiteral("setAttributes"),
+                 {room, QStringLiteral("alice"), QJsonObject{{QStringLiteral("hand"), QStringLiteral("up")}}});
+    ASSERT_TRUE(
+        spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantAttributesChanged, QStringLiteral("alice")); }));
+    EXPECT_EQ(alice().attributes.value(QStringLiteral("hand")), QStringLiteral("up"));
+
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    log.events.clear();
+    node.control(QStringLiteral("muteTrack"), {room, QStringLiteral("carol"), QStringLiteral("microphone"), true});
+    ASSERT_TRUE(spinUntil([&] {
+        for (const SfuRoomEvent& event : log.events) {
+            if (event.kind == SfuRoomEventKind::TrackMuted && event.identity.isEmpty())
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return node.hasEvent(QStringLiteral("trackMuted"), QStringLiteral("alice"), QStringLiteral("carol")); }));
+    client.disconnect();
+}
+
 // A dropped network: both pipelines' packets dropped and the SFU closing
 // the client's socket. The room reconnects, rejoins in full once the
 // network is back, with the same identity and its microphone published
