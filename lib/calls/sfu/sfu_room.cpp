@@ -167,6 +167,11 @@ QString sfuRoomEventKindName(SfuRoomEventKind kind)
     case SfuRoomEventKind::TrackUnmuted: return QStringLiteral("trackUnmuted");
     case SfuRoomEventKind::LocalPermissionsChanged: return QStringLiteral("localPermissionsChanged");
     case SfuRoomEventKind::Disconnected: return QStringLiteral("disconnected");
+    case SfuRoomEventKind::ActiveSpeakersChanged: return QStringLiteral("activeSpeakersChanged");
+    case SfuRoomEventKind::ConnectionQualityChanged: return QStringLiteral("connectionQualityChanged");
+    case SfuRoomEventKind::ParticipantAttributesChanged: return QStringLiteral("participantAttributesChanged");
+    case SfuRoomEventKind::Reconnecting: return QStringLiteral("reconnecting");
+    case SfuRoomEventKind::Reconnected: return QStringLiteral("reconnected");
     }
     return QStringLiteral("unknown");
 }
@@ -244,6 +249,7 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
     if (base.scheme() == QLatin1String("ws") && !isLoopbackHost(base.host()) &&
         QUrl(options_.apiBase).scheme() == QLatin1String("https"))
         throw std::runtime_error("SfuRoom: refusing a plain ws:// SFU behind an https:// API");
+    token_ = token;
     // The codec lives in the webrtcbin module: a missing module fails here,
     // naming the file.
     try {
@@ -253,6 +259,13 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
             errorOf(QStringLiteral("SfuRoom: the signalling codec is unavailable"), error.what()).toStdString());
     }
 
+    url_ = url;
+    co_await join();
+}
+
+QCoro::Task<void> SfuRoom::join()
+{
+    const QUrl base(url_);
     QUrl target = base;
     QString path = target.path();
     if (path.endsWith(QLatin1Char('/')))
@@ -265,7 +278,7 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
     query.addQueryItem(QStringLiteral("protocol"), QString::fromLatin1(kProtocolVersion));
     target.setQuery(query);
     QNetworkRequest request(target);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + token_.toUtf8());
 
     const quint64 generation = ++generation_;
     pending_ = std::make_unique<Pending>();
@@ -279,13 +292,13 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
                          if (pending_)
                              fail(QStringLiteral("SfuRoom: the signalling connection failed: ") + text);
                          else
-                             lost(QStringLiteral("SIGNAL_CLOSE"));
+                             interrupted(QStringLiteral("SIGNAL_CLOSE"));
                      });
     QObject::connect(socket_, &QWebSocket::disconnected, this, [this] {
         if (pending_)
             fail(QStringLiteral("SfuRoom: the signalling connection closed"));
         else if (connected_)
-            lost(QStringLiteral("SIGNAL_CLOSE"));
+            interrupted(QStringLiteral("SIGNAL_CLOSE"));
     });
     QPointer<SfuRoom> self(this);
     pending_->deadline = clock_->start(kJoinTimeout, [self, generation] {
@@ -304,7 +317,11 @@ void SfuRoom::fail(const QString& reason)
         return;
     logLine(QStringLiteral("connect failed: ") + reason);
     std::unique_ptr<Pending> pending = std::move(pending_);
-    disconnect();
+    // A failed rejoin leaves the room to its next attempt.
+    if (reconnecting_)
+        dropSession();
+    else
+        disconnect();
     completeLater(pending->done, std::make_exception_ptr(std::runtime_error(reason.toStdString())));
 }
 
@@ -316,6 +333,10 @@ void SfuRoom::lost(const QString& reason)
     releaseMedia();
     closed_ = true;
     connected_ = false;
+    reconnecting_ = false;
+    retryTimer_.reset();
+    pingTimer_.reset();
+    pongDeadline_.reset();
     ++generation_;
     if (socket_) {
         socket_->disconnect(this);
@@ -334,6 +355,8 @@ void SfuRoom::disconnect()
     if (closed_)
         return;
     closed_ = true;
+    reconnecting_ = false;
+    retryTimer_.reset();
     // Everything still under way belongs to an older generation from now on.
     ++generation_;
     pingTimer_.reset();
@@ -480,6 +503,10 @@ void SfuRoom::onResponse(const QJsonObject& response)
             auto waiting = std::move(trackPublished_);
             completeLater(*waiting, value.toObject());
         }
+    } else if (kind == QLatin1String("refreshToken")) {
+        // The token a later join of this room is to use.
+        if (value.isString() && !value.toString().isEmpty())
+            token_ = value.toString();
     } else if (kind == QLatin1String("leave"))
         onLeave(value.toObject());
     else if (kind == QLatin1String("pongResp") || kind == QLatin1String("pong"))
@@ -491,24 +518,50 @@ void SfuRoom::onResponse(const QJsonObject& response)
             microphoneMuted_ = mute.value(QLatin1String("muted")).toBool();
             for (const MediaTrackPtr& track : microphoneStream_->audioTracks())
                 track->setEnabled(!microphoneMuted_);
+            emitEvent(microphoneMuted_ ? SfuRoomEventKind::TrackMuted : SfuRoomEventKind::TrackUnmuted, {},
+                      microphoneSid_);
         }
     } else if (kind == QLatin1String("speakersChanged")) {
+        SfuRoomEvent changed;
+        changed.kind = SfuRoomEventKind::ActiveSpeakersChanged;
         for (const QJsonValue& speaker : value.toObject().value(QLatin1String("speakers")).toArray()) {
             const QJsonObject info = speaker.toObject();
             const QString sid = info.value(QLatin1String("sid")).toString();
+            const bool active = info.value(QLatin1String("active")).toBool();
+            if (sid == local_.sid) {
+                local_.speaking = active;
+                if (active)
+                    changed.speakers.append(local_.identity);
+            }
             for (SfuParticipant& participant : remotes_) {
-                if (participant.sid == sid)
-                    participant.speaking = info.value(QLatin1String("active")).toBool();
+                if (participant.sid != sid)
+                    continue;
+                participant.speaking = active;
+                if (active)
+                    changed.speakers.append(participant.identity);
             }
         }
+        if (!closed_)
+            emit event(changed);
     } else if (kind == QLatin1String("connectionQuality")) {
         for (const QJsonValue& entry : value.toObject().value(QLatin1String("updates")).toArray()) {
             const QJsonObject info = entry.toObject();
             const QString sid = info.value(QLatin1String("participantSid")).toString();
+            const QString quality = info.value(QLatin1String("quality")).toString();
+            SfuParticipant* concerned = sid == local_.sid ? &local_ : nullptr;
             for (SfuParticipant& participant : remotes_) {
                 if (participant.sid == sid)
-                    participant.quality = info.value(QLatin1String("quality")).toString();
+                    concerned = &participant;
             }
+            if (!concerned || concerned->quality == quality)
+                continue;
+            concerned->quality = quality;
+            SfuRoomEvent changed;
+            changed.kind = SfuRoomEventKind::ConnectionQualityChanged;
+            changed.identity = concerned == &local_ ? QString() : concerned->identity;
+            changed.quality = quality;
+            if (!closed_)
+                emit event(changed);
         }
     }
 }
@@ -557,7 +610,7 @@ void SfuRoom::startPing()
         if (!self->pongDeadline_ && self->pingTimeout_ > 0) {
             self->pongDeadline_ = self->clock_->start(std::chrono::seconds(self->pingTimeout_), [self, generation] {
                 if (self && self->generation_ == generation)
-                    self->lost(QStringLiteral("PING_TIMEOUT"));
+                    self->interrupted(QStringLiteral("PING_TIMEOUT"));
             });
         }
         self->startPing();
@@ -611,6 +664,8 @@ void SfuRoom::onParticipantUpdate(const QJsonArray& participants)
         remotes_[index] = next;
         if (old.canPublish != next.canPublish)
             emitEvent(SfuRoomEventKind::ParticipantPermissionChanged, next.identity);
+        if (old.attributes != next.attributes)
+            emitEvent(SfuRoomEventKind::ParticipantAttributesChanged, next.identity);
         for (const SfuPublication& publication : old.publications) {
             if (!publicationOf(next, publication.sid)) {
                 if (publication.subscribed)
@@ -650,6 +705,8 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                 PeerConfig config;
                 config.iceServers = iceServers_;
                 subscriber_ = backend_.createPeer(config, subscriberStream_);
+                if (!gateOpen_)
+                    subscriber_->setNetworkGate(false);
                 QObject::connect(subscriber_.get(), &WebRtcPeer::iceCandidate, this, [this](const QVariantMap& c) {
                     if (c.value(QStringLiteral("candidate")).toString().isEmpty())
                         return;
@@ -663,14 +720,23 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                 QObject::connect(
                     subscriber_.get(), &WebRtcPeer::iceConnectionStateChanged, this, [this](IceConnectionState state) {
                         logLine(QStringLiteral("subscriber ICE ") + iceConnectionStateName(state));
-                        if ((state == IceConnectionState::Connected || state == IceConnectionState::Completed) &&
-                            pending_) {
-                            connected_ = true;
-                            std::unique_ptr<Pending> pending = std::move(pending_);
-                            logLine(QStringLiteral("connected"));
-                            completeLater(pending->done);
+                        if ((state == IceConnectionState::Disconnected || state == IceConnectionState::Failed) &&
+                            connected_ && !pending_) {
+                            interrupted(QStringLiteral("ICE_DISCONNECTED"));
+                            return;
                         }
+                        if ((state == IceConnectionState::Connected || state == IceConnectionState::Completed) &&
+                            pending_ && !reconnecting_)
+                            subscriberConnected();
                     });
+                // A rejoin is back only once media can flow again: ICE alone
+                // also connects through a network that drops every packet
+                // after its checks.
+                QObject::connect(subscriber_.get(), &WebRtcPeer::connectionStateChanged, this,
+                                 [this](PeerConnectionState state) {
+                                     if (state == PeerConnectionState::Connected && pending_ && reconnecting_)
+                                         subscriberConnected();
+                                 });
                 // A track is subscribed with the first decoded buffer of its
                 // line.
                 QObject::connect(subscriber_.get(), &WebRtcPeer::firstAudioBuffer, this,
@@ -811,7 +877,11 @@ void SfuRoom::onLeave(const QJsonObject& leave)
         fail(QStringLiteral("SfuRoom: the SFU refused the join: ") + reason);
         return;
     }
-    lost(reason);
+    const QString action = leave.value(QLatin1String("action")).toString();
+    if (action == QLatin1String("RECONNECT") || action == QLatin1String("RESUME"))
+        interrupted(reason);
+    else
+        lost(reason);
 }
 
 QCoro::Task<void> SfuRoom::setMicrophoneEnabled(bool enabled)
@@ -859,6 +929,8 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
     config.audioLevelExtension = true;
     config.sendOnly = true;
     publisher_ = backend_.createPeer(config, microphoneStream_);
+    if (!gateOpen_)
+        publisher_->setNetworkGate(false);
     QObject::connect(publisher_.get(), &WebRtcPeer::iceCandidate, this, [this](const QVariantMap& c) {
         if (c.value(QStringLiteral("candidate")).toString().isEmpty())
             return;
@@ -868,8 +940,11 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
                                        QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact))},
                                       {QStringLiteral("target"), QStringLiteral("PUBLISHER")}}}});
     });
-    QObject::connect(publisher_.get(), &WebRtcPeer::iceConnectionStateChanged, this, [](IceConnectionState state) {
+    QObject::connect(publisher_.get(), &WebRtcPeer::iceConnectionStateChanged, this, [this](IceConnectionState state) {
         logLine(QStringLiteral("publisher ICE ") + iceConnectionStateName(state));
+        if ((state == IceConnectionState::Disconnected || state == IceConnectionState::Failed) && connected_ &&
+            !pending_)
+            interrupted(QStringLiteral("ICE_DISCONNECTED"));
     });
     WebRtcPeer* peer = publisher_.get();
     // The offer is made first (once the source runs) for the id it gives
@@ -906,6 +981,116 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
     microphoneSid_ = answer.value(QLatin1String("track")).toObject().value(QLatin1String("sid")).toString();
     send(QJsonObject{{QStringLiteral("offer"),
                       QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")}, {QStringLiteral("sdp"), sdp}}}});
+}
+
+void SfuRoom::subscriberConnected()
+{
+    connected_ = true;
+    std::unique_ptr<Pending> pending = std::move(pending_);
+    logLine(QStringLiteral("connected"));
+    completeLater(pending->done);
+}
+
+void SfuRoom::setNetworkGate(bool open)
+{
+    gateOpen_ = open;
+    if (subscriber_)
+        subscriber_->setNetworkGate(open);
+    if (publisher_)
+        publisher_->setNetworkGate(open);
+}
+
+void SfuRoom::dropSession()
+{
+    ++generation_;
+    pingTimer_.reset();
+    pongDeadline_.reset();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    releaseMedia();
+    connected_ = false;
+    subscriberCandidates_.clear();
+    subscriberRemoteSet_ = false;
+    streamOfMid_.clear();
+    publisherCandidates_.clear();
+    publisherRemoteSet_ = false;
+    microphoneSid_.clear();
+    if (trackPublished_) {
+        auto waiting = std::move(trackPublished_);
+        completeLater(*waiting, std::make_exception_ptr(std::runtime_error("SfuRoom: the session was dropped")));
+    }
+}
+
+void SfuRoom::interrupted(const QString& reason)
+{
+    if (closed_ || reconnecting_)
+        return;
+    logLine(QStringLiteral("connection interrupted: ") + reason);
+    // What the rejoin publishes again.
+    rejoinMicrophone_ = microphoneStream_ != nullptr;
+    rejoinMicrophoneMuted_ = microphoneMuted_;
+    // The old socket goes first: whatever the SFU still tells that session
+    // (the leave of a duplicate identity among it) is never read.
+    dropSession();
+    reconnecting_ = true;
+    attempts_ = 0;
+    emitEvent(SfuRoomEventKind::Reconnecting);
+    startDetached(rejoin(), QStringLiteral("SfuRoom"), QStringLiteral("rejoin"));
+}
+
+QCoro::Task<void> SfuRoom::rejoin()
+{
+    // The spacing after each failed attempt; five attempts in all.
+    static constexpr std::chrono::milliseconds kRetryDelays[] = {std::chrono::seconds(1), std::chrono::seconds(2),
+                                                                 std::chrono::seconds(4), std::chrono::seconds(8)};
+    QPointer<SfuRoom> self(this);
+    ++attempts_;
+    logLine(QStringLiteral("rejoin attempt %1").arg(attempts_));
+    QString failure;
+    try {
+        co_await join();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || closed_ || !reconnecting_)
+        co_return;
+    if (failure.isEmpty()) {
+        if (rejoinMicrophone_) {
+            const quint64 generation = generation_;
+            try {
+                co_await publishMicrophone(generation);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            if (!self || closed_ || !reconnecting_)
+                co_return;
+            if (!failure.isEmpty()) {
+                logLine(QStringLiteral("the microphone was not published again: ") + failure);
+            } else if (rejoinMicrophoneMuted_) {
+                co_await setMicrophoneEnabled(false);
+                if (!self || closed_ || !reconnecting_)
+                    co_return;
+            }
+        }
+        reconnecting_ = false;
+        logLine(QStringLiteral("rejoined"));
+        emitEvent(SfuRoomEventKind::Reconnected);
+        co_return;
+    }
+    logLine(QStringLiteral("rejoin attempt %1 failed").arg(attempts_));
+    if (attempts_ >= 5) {
+        lost(QString());
+        co_return;
+    }
+    const quint64 generation = generation_;
+    retryTimer_ = clock_->start(kRetryDelays[attempts_ - 1], [self, generation] {
+        if (self && self->generation_ == generation && self->reconnecting_ && !self->closed_)
+            startDetached(self->rejoin(), QStringLiteral("SfuRoom"), QStringLiteral("rejoin"));
+    });
 }
 
 }  // namespace quillo

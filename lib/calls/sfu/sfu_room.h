@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <qcorotask.h>
 
 #include <memory>
@@ -60,6 +61,11 @@ enum class SfuRoomEventKind {
     TrackUnmuted,
     LocalPermissionsChanged,
     Disconnected,
+    ActiveSpeakersChanged,
+    ConnectionQualityChanged,
+    ParticipantAttributesChanged,
+    Reconnecting,
+    Reconnected,
 };
 
 QString sfuRoomEventKindName(SfuRoomEventKind kind);
@@ -73,6 +79,10 @@ struct SfuRoomEvent {
     // ended the connection on this side ("CLIENT_INITIATED", "SIGNAL_CLOSE",
     // "PING_TIMEOUT").
     QString reason;
+    // ActiveSpeakersChanged: the speaking identities in the SFU's order.
+    QStringList speakers;
+    // ConnectionQualityChanged: the SFU's quality name ("EXCELLENT", ...).
+    QString quality;
 };
 
 struct SfuRoomOptions {
@@ -107,11 +117,18 @@ public:
     void disconnect();
 
     bool isConnected() const { return connected_; }
+    // The token of the connect, or the newest one the SFU handed out since.
+    const QString& token() const { return token_; }
     const SfuParticipant& localParticipant() const { return local_; }
     QList<SfuParticipant> remoteParticipants() const;
     // The first enable publishes the microphone; later calls mute and
     // unmute it. Fails without the right to publish.
     QCoro::Task<void> setMicrophoneEnabled(bool enabled);
+
+    // While closed every media packet of both pipelines is dropped, also of
+    // the pipelines of a rejoin (the tests' dropped network).
+    void setNetworkGate(bool open);
+    bool isReconnecting() const { return reconnecting_; }
 
     // For tests: the decoded remote audio of the subscriber.
     quint64 remoteAudioBuffers() const;
@@ -137,7 +154,14 @@ private:
     void onLeave(const QJsonObject& leave);
     void send(const QJsonObject& request);
     void fail(const QString& reason);
+    // Final: the room is over.
     void lost(const QString& reason);
+    // The link went: rejoin in full, up to five attempts.
+    void interrupted(const QString& reason);
+    void dropSession();
+    void subscriberConnected();
+    QCoro::Task<void> join();
+    QCoro::Task<void> rejoin();
     void emitEvent(SfuRoomEventKind kind, const QString& identity = {}, const QString& trackSid = {},
                    const QString& reason = {});
     void startPing();
@@ -158,6 +182,14 @@ private:
     quint64 generation_ = 0;
     bool connected_ = false;
     bool closed_ = false;
+    QString url_;
+    QString token_;
+    bool reconnecting_ = false;
+    int attempts_ = 0;
+    bool rejoinMicrophone_ = false;
+    bool rejoinMicrophoneMuted_ = false;
+    bool gateOpen_ = true;
+    std::unique_ptr<ClockTimer> retryTimer_;
     SfuParticipant local_;
     QList<SfuParticipant> remotes_;
     QList<QVariantMap> iceServers_;

@@ -10,6 +10,7 @@
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/native_call_entries.h"
+#include "lib/group_calls/sfu_room_service.h"
 #include "lib/session/device_identity_service.h"
 #include "lib/session/login_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
@@ -74,6 +75,7 @@ const std::vector<ServiceRow>& sharedServices()
         row<CallAudio>("CallAudio"),
         row<CallRingtone>("CallRingtone"),
         row<PipController>("PipController"),
+        row<SfuRoomService>("SfuRoomService"),
         row<VoipPushListener>("VoipPushListener"),
         row<AppearanceSync>("AppearanceSync"),
         row<AppearancePuller>("AppearancePuller"),

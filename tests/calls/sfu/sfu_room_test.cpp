@@ -272,6 +272,14 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
     auto client = std::make_unique<SfuRoom>(testOptions(clock_));
     EventLog log;
     record(*client, log);
+    // The SFU's quality report of the join aside, nothing reaches the room.
+    const auto nothingButQuality = [&log] {
+        for (const SfuRoomEvent& event : log.events) {
+            if (event.kind != SfuRoomEventKind::ConnectionQualityChanged)
+                return false;
+        }
+        return true;
+    };
     testing::runTask(client->connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
     ASSERT_TRUE(spinUntil([&] {
         return node.hasEvent(QStringLiteral("participantConnected"), QStringLiteral("alice"), QStringLiteral("carol"));
@@ -287,7 +295,7 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
         },
         3s));
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_TRUE(nothingButQuality());
     const QJsonObject rooms = node.call({{QStringLiteral("op"), QStringLiteral("control")},
                                          {QStringLiteral("method"), QStringLiteral("rooms")},
                                          {QStringLiteral("args"), QJsonArray()}});
@@ -304,7 +312,7 @@ TEST_F(SfuRoomTest, LeavingIsSeenByTheOthers)
     node.join(QStringLiteral("bob"), room);
     ASSERT_TRUE(
         spinUntil([&] { return secondLog.has(SfuRoomEventKind::ParticipantConnected, QStringLiteral("bob")); }));
-    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_TRUE(nothingButQuality());
 
     // Leaving from inside an event: Bob's publication comes with the offer
     // that renegotiates; nothing is delivered after the leave.
@@ -374,6 +382,167 @@ TEST_F(SfuRoomTest, PublishingNeedsTheRightAndMutesAreReported)
             EXPECT_EQ(event.trackSid, sid);
         }
     }
+}
+
+// The SFU changes a participant's right and attributes, and mutes the
+// client's own microphone: each is an event, and the state reads it.
+TEST_F(SfuRoomTest, RightsAttributesAndAForcedMuteAreEvents)
+{
+    TestParticipants node;
+    const QString room = uniqueRoom("changes");
+    node.join(QStringLiteral("alice"), room);
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    const auto alice = [&] { return *remote(client.remoteParticipants(), QStringLiteral("alice")); };
+    ASSERT_TRUE(alice().canPublish);
+
+    for (const bool right : {false, true}) {
+        log.events.clear();
+        node.control(QStringLiteral("setPermission"),
+                     {room, QStringLiteral("alice"), QJsonObject{{QStringLiteral("canPublish"), right}}});
+        ASSERT_TRUE(spinUntil([&] {
+            return log.has(SfuRoomEventKind::ParticipantPermissionChanged, QStringLiteral("alice"));
+        })) << right;
+        EXPECT_EQ(alice().canPublish, right);
+    }
+
+    node.control(QStringLiteral("setAttributes"),
+                 {room, QStringLiteral("alice"), QJsonObject{{QStringLiteral("hand"), QStringLiteral("up")}}});
+    ASSERT_TRUE(
+        spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantAttributesChanged, QStringLiteral("alice")); }));
+    EXPECT_EQ(alice().attributes.value(QStringLiteral("hand")), QStringLiteral("up"));
+
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    log.events.clear();
+    node.control(QStringLiteral("muteTrack"), {room, QStringLiteral("carol"), QStringLiteral("microphone"), true});
+    ASSERT_TRUE(spinUntil([&] {
+        for (const SfuRoomEvent& event : log.events) {
+            if (event.kind == SfuRoomEventKind::TrackMuted && event.identity.isEmpty())
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return node.hasEvent(QStringLiteral("trackMuted"), QStringLiteral("alice"), QStringLiteral("carol")); }));
+    client.disconnect();
+}
+
+// A dropped network: both pipelines' packets dropped and the SFU closing
+// the client's socket. The room reconnects, rejoins in full once the
+// network is back, with the same identity and its microphone published
+// again, and the media flows both ways once more.
+TEST_F(SfuRoomTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
+{
+    TestParticipants node;
+    const QString room = uniqueRoom("rejoin");
+    node.join(QStringLiteral("alice"), room);
+    node.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s));
+    const auto heardByAlice = [&] {
+        return node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol"))
+            .value(QLatin1String("levelDb"))
+            .toDouble(-200);
+    };
+    ASSERT_TRUE(spinUntil([&] { return heardByAlice() > -40.0; }, 15s));
+
+    client.setNetworkGate(false);
+    node.control(QStringLiteral("dropSocket"), {room, QStringLiteral("carol")});
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Reconnecting); }, 4s));
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_TRUE(client.isReconnecting());
+    EXPECT_FALSE(client.isConnected());
+
+    log.events.clear();
+    client.setNetworkGate(true);
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Reconnected); }, 20s));
+    EXPECT_FALSE(log.has(SfuRoomEventKind::Disconnected)) << "the SFU's leave of the old session is never read";
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_FALSE(client.isReconnecting());
+    EXPECT_EQ(client.localParticipant().identity, QStringLiteral("carol"));
+    // Alice's tone again, on the new subscriber.
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s));
+    const QString sid = remote(client.remoteParticipants(), QStringLiteral("alice"))->publications.value(0).sid;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto audio = client.remoteAudio(sid);
+            return audio && audio->levelDb > -40.0;
+        },
+        10s));
+    // And the client's, published again, reaches her.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            int subscribed = 0;
+            for (const QJsonObject& line : node.events()) {
+                if (line.value(QLatin1String("event")).toString() == QLatin1String("trackSubscribed") &&
+                    line.value(QLatin1String("who")).toString() == QLatin1String("alice") &&
+                    line.value(QLatin1String("identity")).toString() == QLatin1String("carol"))
+                    ++subscribed;
+            }
+            return subscribed >= 2 && heardByAlice() > -40.0;
+        },
+        15s));
+    client.disconnect();
+}
+
+// The network stays away: five attempts, spaced 1, 2, 4 and 8 s on the
+// clock after each failure (a subscriber that never connects fails an
+// attempt after 15 s), then the room is over without a reason.
+TEST_F(SfuRoomTest, ANetworkThatStaysAwayEndsTheRoomAfterFiveAttempts)
+{
+    testing::LogCapture logs;
+    TestParticipants node;
+    const QString room = uniqueRoom("gone");
+    node.join(QStringLiteral("alice"), room);
+    SfuRoom client(testOptions(clock_));
+    EventLog log;
+    record(client, log);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    client.setNetworkGate(false);
+    node.control(QStringLiteral("dropSocket"), {room, QStringLiteral("carol")});
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Reconnecting); }, 4s));
+    auto started = [&](int attempt) {
+        return logs.contains(QStringLiteral("[SfuRoom] rejoin attempt %1").arg(attempt));
+    };
+    auto failed = [&](int attempt) {
+        return logs.contains(QStringLiteral("[SfuRoom] rejoin attempt %1 failed").arg(attempt));
+    };
+    auto offers = [&] { return logs.startingWith(QStringLiteral("[SfuRoom] received offer")).size(); };
+    const std::chrono::milliseconds delays[] = {1s, 2s, 4s, 8s};
+    ASSERT_TRUE(started(1)) << "the first attempt runs at once";
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        // The attempt has joined and waits for its subscriber (the first
+        // offer was the connect's).
+        ASSERT_TRUE(spinUntil([&] { return offers() >= attempt + 1; }, 10s)) << attempt;
+        spinUntil([] { return false; }, 200ms);
+        EXPECT_FALSE(failed(attempt));
+        clock_->advance(15s);
+        ASSERT_TRUE(spinUntil([&] { return failed(attempt); }, 5s)) << attempt;
+        if (attempt == 5)
+            break;
+        clock_->advance(delays[attempt - 1] - 1ms);
+        spinUntil([] { return false; }, 100ms);
+        EXPECT_FALSE(started(attempt + 1)) << "no attempt before its delay: " << attempt;
+        clock_->advance(1ms);
+        ASSERT_TRUE(spinUntil([&] { return started(attempt + 1); }, 5s)) << attempt;
+    }
+    ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Disconnected); }, 5s));
+    EXPECT_EQ(log.events.back().kind, SfuRoomEventKind::Disconnected);
+    EXPECT_TRUE(log.events.back().reason.isEmpty()) << log.events.back().reason.toStdString();
+    EXPECT_FALSE(log.has(SfuRoomEventKind::Reconnected));
+    EXPECT_FALSE(client.isReconnecting());
+    clock_->advance(60s);
+    spinUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(logs.contains(QStringLiteral("[SfuRoom] rejoin attempt 6")));
 }
 
 // The ping runs on the clock; each pong keeps the room. What the room logs

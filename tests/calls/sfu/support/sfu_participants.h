@@ -131,6 +131,9 @@ public:
         return false;
     }
     // The last received-audio report of who about identity.
+    // Every event line the helper printed, in order.
+    const QList<QJsonObject>& events() const { return events_; }
+
     QJsonObject lastAudio(const QString& who, const QString& identity) const
     {
         for (auto it = events_.rbegin(); it != events_.rend(); ++it) {

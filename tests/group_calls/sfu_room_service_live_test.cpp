@@ -1,0 +1,146 @@
+// The SFU room service over the SFU client's room, against the test SFU with
+// SDK participants (tests/calls/sfu/support/participants.js), inside the test
+// network namespace: what the SFU says about the others reaches the owner.
+
+#include "lib/base/clock.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/group_calls/sfu_room_service.h"
+#include "tests/calls/sfu/support/sfu_participants.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/netns/test_network_namespace.h"
+#include "tests/support/run_task.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace quillo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinUntil;
+
+QString uniqueRoom(const char* label)
+{
+    static int count = 0;
+    return QStringLiteral("%1-%2-%3").arg(QLatin1String(label)).arg(QCoreApplication::applicationPid()).arg(++count);
+}
+
+class SfuRoomServiceLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString problem = testing::testNetworkNamespaceProblem();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        node_.failed = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+        SfuRoomCallbacks callbacks;
+        callbacks.onRemoteMediaAvailable = [this] { heard.append("remoteMedia"); };
+        callbacks.onParticipantMuted = [this](const QString& identity, bool muted) {
+            heard.append(QStringLiteral("muted %1 %2").arg(identity).arg(muted));
+        };
+        callbacks.onParticipantQuality = [this](const QString& identity, ParticipantNetworkQuality quality) {
+            heard.append(QStringLiteral("quality %1 %2").arg(identity, toString(quality)));
+        };
+        callbacks.onConnectionChanged = [this](bool connected) {
+            heard.append(QStringLiteral("connection %1").arg(connected));
+        };
+        callbacks.onActiveSpeakers = [this](const QStringList& identities) {
+            heard.append("speakers " + identities.join(','));
+        };
+        service_.setCallbacks(this, callbacks);
+    }
+
+    bool heardLine(const QString& line, std::chrono::milliseconds limit = 10s)
+    {
+        return spinUntil([&] { return heard.contains(line); }, limit);
+    }
+
+    SfuRoomOptions options()
+    {
+        SfuRoomOptions result;
+        result.clock = clock_;
+        result.sources.useDevices = false;
+        result.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+        result.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+        return result;
+    }
+
+    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+    testing::Participants node_{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
+    QStringList heard;
+    SfuRoomService service_{[this] { return makeSfuRoomConnection(options()); }, std::make_shared<CallAudio>()};
+};
+
+TEST_F(SfuRoomServiceLiveTest, SpeakersQualityAndParticipantsReachTheOwner)
+{
+    const QString room = uniqueRoom("service");
+    node_.join(QStringLiteral("alice"), room);
+    node_.join(QStringLiteral("bob"), room);
+    node_.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    testing::runTask(service_.connect(node_.url(), node_.token(QStringLiteral("carol"), room), room), 20s);
+    ASSERT_TRUE(service_.isConnected());
+    EXPECT_TRUE(heard.contains("muted alice 0")) << heard.join('|').toStdString();
+    EXPECT_TRUE(heard.contains("muted bob 1")) << "a participant with no publication is muted";
+    EXPECT_TRUE(heardLine("remoteMedia", 15s)) << "Alice's tone is subscribed";
+
+    node_.control(QStringLiteral("setSpeakers"), {room, QJsonArray{QStringLiteral("alice")}});
+    EXPECT_TRUE(heardLine("speakers alice")) << heard.join('|').toStdString();
+    node_.control(QStringLiteral("setConnectionQuality"), {room, QStringLiteral("alice"), QStringLiteral("POOR")});
+    node_.control(QStringLiteral("setConnectionQuality"), {room, QStringLiteral("bob"), QStringLiteral("EXCELLENT")});
+    EXPECT_TRUE(heardLine("quality alice ParticipantNetworkQuality.poor"));
+    EXPECT_TRUE(heardLine("quality bob ParticipantNetworkQuality.good"));
+    node_.control(QStringLiteral("setSpeakers"), {room, QJsonArray()});
+    EXPECT_TRUE(heardLine("speakers "));
+
+    // Bob starts publishing: he is no longer muted.
+    node_.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("bob")}});
+    EXPECT_TRUE(heardLine("muted bob 0", 15s)) << heard.join('|').toStdString();
+
+    testing::runTask(service_.disconnect(), 10s);
+    EXPECT_FALSE(service_.isConnected());
+}
+
+// The SFU ends the client's session: with the reason it names, and for a
+// second join of the same identity with DUPLICATE_IDENTITY.
+TEST_F(SfuRoomServiceLiveTest, TheSfuEndingTheSessionDisconnectsWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(testing::Participants&, const QString& room)> end;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"removed",
+         [](testing::Participants& node, const QString& room) {
+             node.control(QStringLiteral("removeParticipant"),
+                          {room, QStringLiteral("carol"), QStringLiteral("PARTICIPANT_REMOVED")});
+         },
+         "PARTICIPANT_REMOVED"},
+        {"joined again",
+         [](testing::Participants& node, const QString& room) { node.join(QStringLiteral("carol"), room); },
+         "DUPLICATE_IDENTITY"},
+    };
+    for (const Case& item : cases) {
+        const QString room = uniqueRoom("ended");
+        node_.join(QStringLiteral("alice"), room);
+        testing::runTask(service_.connect(node_.url(), node_.token(QStringLiteral("carol"), room), room), 20s);
+        heard.clear();
+        testing::LogCapture log;
+        item.end(node_, room);
+        ASSERT_TRUE(heardLine("connection 0")) << item.name;
+        EXPECT_TRUE(log.contains(QStringLiteral("[LiveKit] disconnected ") + QLatin1String(item.reason)))
+            << item.name << ": " << log.lines().join('|').toStdString();
+        EXPECT_FALSE(service_.isConnected()) << item.name;
+        EXPECT_FALSE(service_.isReconnecting()) << item.name;
+        spinUntil([] { return false; }, 500ms);
+        EXPECT_EQ(heard, QStringList{"connection 0"}) << item.name << ": no rejoin";
+        testing::runTask(service_.disconnect(), 10s);
+    }
+}
+
+}  // namespace
+}  // namespace quillo
