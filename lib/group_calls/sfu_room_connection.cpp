@@ -44,17 +44,14 @@ public:
 
     QCoro::Task<void> setCameraEnabled(bool enabled, CameraCaptureOptions options) override
     {
-        Q_UNUSED(options);
-        if (enabled)
-            throw std::runtime_error("SfuRoom: no camera publication");
-        co_return;
+        co_await room_->setCameraEnabled(enabled, options.width, options.height);
     }
 
     QCoro::Task<void> restartCamera(bool front) override
     {
+        // One device: the facing is the caller's flag only.
         Q_UNUSED(front);
-        throw std::runtime_error("SfuRoom: no camera publication");
-        co_return;
+        co_await room_->restartCamera();
     }
 
     // Only the microphone is published: there is no local media to stop

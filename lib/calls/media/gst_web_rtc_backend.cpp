@@ -96,12 +96,32 @@ struct OpenResult {
     QString error;
 };
 
+// The camera's track of a capture; its frames feed the local preview.
+MediaTrackPtr cameraTrackOf(WebRtcLocalMedia* media)
+{
+    MediaTrack::Hooks hooks;
+    hooks.setEnabled = [media](bool on) { media->setVideoEnabled(on); };
+    hooks.switchCamera = [media] { return media->switchCamera(); };
+    hooks.stop = [media] { media->setVideoEnabled(false); };
+    auto track = std::make_shared<MediaTrack>(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                              QStringLiteral("video"), std::move(hooks));
+    std::weak_ptr<MediaTrack> weak = track;
+    media->setFrameSink([weak](int width, int height, int stride, const unsigned char* bits) {
+        QImage frame = QImage(bits, width, height, stride, QImage::Format_RGBX8888).copy();
+        onUiThread([weak, frame = std::move(frame)]() mutable {
+            if (const MediaTrackPtr held = weak.lock())
+                held->pushFrame(std::move(frame));
+        });
+    });
+    return track;
+}
+
 class GstWebRtcPeer final : public WebRtcPeer, public WebRtcPipelineListener {
 public:
     using Start = std::function<void(WebRtcPipeline&, WebRtcDone)>;
 
     GstWebRtcPeer(WebRtcModule& module, LocalCapture& capture, const PeerConfig& config, MediaStreamPtr localStream)
-        : localStream_(std::move(localStream))
+        : localStream_(std::move(localStream)), capture_(&capture)
     {
         WebRtcPipelineSpec spec;
         spec.video = config.video;
@@ -211,6 +231,19 @@ public:
     {
         if (pipeline_)
             pipeline_->setNetworkGate(open);
+    }
+    MediaTrackPtr addVideoSender() override
+    {
+        if (!pipeline_)
+            return nullptr;
+        WebRtcLocalMedia* media = capture_->media.get();
+        if (!media->addVideo() || !pipeline_->addVideoSender())
+            return nullptr;
+        if (!localStream_->videoTracks().empty())
+            return localStream_->videoTracks().front();
+        MediaTrackPtr track = cameraTrackOf(media);
+        localStream_->addTrack(track);
+        return track;
     }
     quint64 receivedPackets() const override { return pipeline_ ? pipeline_->receivedPackets() : 0; }
     quint64 decodedFrames() const override { return pipeline_ ? pipeline_->decodedFrames() : 0; }
@@ -373,6 +406,8 @@ private:
     }
 
     MediaStreamPtr localStream_;
+    // Held by the local stream's handle, which localStream_ keeps.
+    LocalCapture* capture_;
     std::unique_ptr<WebRtcPipeline> pipeline_;
     std::shared_ptr<bool> state_;
     QString localDescription_;
@@ -439,23 +474,8 @@ QCoro::Task<MediaStreamPtr> GstWebRtcBackend::getUserMedia(bool audio, bool vide
         stream->addTrack(std::make_shared<MediaTrack>(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                       QStringLiteral("audio"), std::move(hooks)));
     }
-    if (video && media->hasVideo()) {
-        MediaTrack::Hooks hooks;
-        hooks.setEnabled = [media](bool on) { media->setVideoEnabled(on); };
-        hooks.switchCamera = [media] { return media->switchCamera(); };
-        hooks.stop = [media] { media->setVideoEnabled(false); };
-        auto track = std::make_shared<MediaTrack>(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                  QStringLiteral("video"), std::move(hooks));
-        std::weak_ptr<MediaTrack> weak = track;
-        media->setFrameSink([weak](int width, int height, int stride, const unsigned char* bits) {
-            QImage frame = QImage(bits, width, height, stride, QImage::Format_RGBX8888).copy();
-            onUiThread([weak, frame = std::move(frame)]() mutable {
-                if (const MediaTrackPtr held = weak.lock())
-                    held->pushFrame(std::move(frame));
-            });
-        });
-        stream->addTrack(track);
-    }
+    if (video && media->hasVideo())
+        stream->addTrack(cameraTrackOf(media));
     stream->setHandle(capture, [capture] {
         capture->media->setFrameSink({});
         capture->media->stop();

@@ -68,6 +68,10 @@ public:
 
     // While closed every packet of the pipeline's transports is dropped.
     virtual void setNetworkGate(bool open) = 0;
+    // Opens the camera in the local stream's capture (once) and sends it on a
+    // new line of this pipeline, which the next offer carries; gives the
+    // camera's track, added to the local stream, or none without a camera.
+    virtual MediaTrackPtr addVideoSender() { return nullptr; }
     // Packets received on the pipeline's transports so far.
     virtual quint64 receivedPackets() const = 0;
     virtual quint64 decodedFrames() const = 0;

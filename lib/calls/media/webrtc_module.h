@@ -49,6 +49,9 @@ public:
     virtual void setVideoEnabled(bool on) = 0;
     // Moves to the next camera device; false when there is only one.
     virtual bool switchCamera() = 0;
+    // Opens the camera in running media that has none yet; false when there
+    // is no camera.
+    virtual bool addVideo() { return false; }
     // Local frames for the preview: RGBx, 4 bytes a pixel.
     using FrameSink = std::function<void(int width, int height, int stride, const unsigned char* bits)>;
     virtual void setFrameSink(FrameSink sink) = 0;
@@ -138,6 +141,9 @@ public:
     // While closed every packet of the pipeline's transports is dropped, both
     // ways.
     virtual void setNetworkGate(bool open) = 0;
+    // Adds a sending line for the media's camera to a pipeline that sends
+    // none yet; the next offer carries it. False without a camera.
+    virtual bool addVideoSender() { return false; }
 
     // Counters, safe from any thread.
     virtual std::uint64_t receivedPackets() const = 0;

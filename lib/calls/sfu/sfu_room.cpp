@@ -123,6 +123,22 @@ QString withMsidLines(const QString& sdp, QString& firstTrackId)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// The track id of the a=msid line of the last section of this kind ("audio",
+// "video"): a renegotiated offer's new line comes last.
+QString trackIdOfKind(const QString& sdp, const QString& kind)
+{
+    QString found;
+    bool inKind = false;
+    const QStringList lines = sdp.split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("m=")))
+            inKind = line.startsWith(QLatin1String("m=") + kind + QLatin1Char(' '));
+        else if (inKind && line.startsWith(QLatin1String("a=msid:")))
+            found = line.mid(7).section(QLatin1Char(' '), 1, 1);
+    }
+    return found;
+}
+
 // Completes a waiter on a later turn of the event loop: the waiter may end
 // the room, which must not happen inside one of its sockets' or pipelines'
 // signals.
@@ -406,6 +422,9 @@ void SfuRoom::releaseMedia()
         microphoneStream_->dispose();
         microphoneStream_.reset();
     }
+    cameraTrack_.reset();
+    cameraSid_.clear();
+    cameraMuted_ = false;
     if (subscriberStream_) {
         subscriberStream_->dispose();
         subscriberStream_.reset();
@@ -427,6 +446,9 @@ void SfuRoom::dropMicrophone()
     publisherRemoteSet_ = false;
     microphoneSid_.clear();
     microphoneMuted_ = false;
+    cameraTrack_.reset();
+    cameraSid_.clear();
+    cameraMuted_ = false;
 }
 
 void SfuRoom::emitEvent(SfuRoomEventKind kind, const QString& identity, const QString& trackSid, const QString& reason)
@@ -946,6 +968,22 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
             !pending_)
             interrupted(QStringLiteral("ICE_DISCONNECTED"));
     });
+    try {
+        const QString sid = co_await addTrack(generation, QStringLiteral("audio"), QStringLiteral("microphone"),
+                                              QStringLiteral("MICROPHONE"), 0, 0);
+        microphoneSid_ = sid;
+    } catch (const std::exception&) {
+        // Refused: no publication, and a later enable starts afresh.
+        if (self && self->generation_ == generation)
+            self->dropMicrophone();
+        throw;
+    }
+}
+
+QCoro::Task<QString> SfuRoom::addTrack(quint64 generation, QString kind, QString name, QString source, int width,
+                                       int height)
+{
+    QPointer<SfuRoom> self(this);
     WebRtcPeer* peer = publisher_.get();
     // The offer is made first (once the source runs) for the id it gives
     // the track; it goes out only after the SFU accepted the track.
@@ -955,32 +993,84 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
     co_await peer->setLocalDescription(offer);
     if (!self || self->generation_ != generation || self->publisher_.get() != peer)
         throw std::runtime_error("SfuRoom: disconnected");
-    QString cid;
-    const QString sdp = withMsidLines(offer.value(QStringLiteral("sdp")).toString(), cid);
+    QString firstTrackId;
+    const QString sdp = withMsidLines(offer.value(QStringLiteral("sdp")).toString(), firstTrackId);
+    const QString cid = trackIdOfKind(sdp, kind);
     if (cid.isEmpty())
         throw std::runtime_error("SfuRoom: the publisher's offer names no track");
+    if (trackPublished_)
+        throw std::runtime_error("SfuRoom: another track is being published");
 
     trackPublished_ = std::make_unique<Completer<QJsonObject>>();
     const Completer<QJsonObject> published = *trackPublished_;
-    send(QJsonObject{
-        {QStringLiteral("addTrack"), QJsonObject{{QStringLiteral("cid"), cid},
-                                                 {QStringLiteral("name"), QStringLiteral("microphone")},
-                                                 {QStringLiteral("type"), QStringLiteral("AUDIO")},
-                                                 {QStringLiteral("source"), QStringLiteral("MICROPHONE")}}}});
-    QJsonObject answer;
-    try {
-        answer = co_await published.future();
-    } catch (const std::exception&) {
-        // Refused: no publication, and a later enable starts afresh.
-        if (self && self->generation_ == generation)
-            self->dropMicrophone();
-        throw;
+    QJsonObject request{
+        {QStringLiteral("cid"), cid},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("type"), kind == QLatin1String("video") ? QStringLiteral("VIDEO") : QStringLiteral("AUDIO")},
+        {QStringLiteral("source"), source}};
+    if (width > 0 && height > 0) {
+        request.insert(QStringLiteral("width"), width);
+        request.insert(QStringLiteral("height"), height);
     }
+    send(QJsonObject{{QStringLiteral("addTrack"), request}});
+    const QJsonObject answer = co_await published.future();
     if (!self || self->generation_ != generation)
         throw std::runtime_error("SfuRoom: disconnected");
-    microphoneSid_ = answer.value(QLatin1String("track")).toObject().value(QLatin1String("sid")).toString();
     send(QJsonObject{{QStringLiteral("offer"),
                       QJsonObject{{QStringLiteral("type"), QStringLiteral("offer")}, {QStringLiteral("sdp"), sdp}}}});
+    co_return answer.value(QLatin1String("track")).toObject().value(QLatin1String("sid")).toString();
+}
+
+QCoro::Task<void> SfuRoom::setCameraEnabled(bool enabled, int width, int height)
+{
+    if (!connected_ || closed_)
+        throw std::runtime_error("SfuRoom: not connected");
+    if (cameraTrack_) {
+        if (cameraMuted_ == !enabled)
+            co_return;
+        cameraMuted_ = !enabled;
+        cameraTrack_->setEnabled(enabled);
+        send(QJsonObject{{QStringLiteral("mute"),
+                          QJsonObject{{QStringLiteral("sid"), cameraSid_}, {QStringLiteral("muted"), !enabled}}}});
+        co_return;
+    }
+    if (!enabled)
+        co_return;
+    co_await publishCamera(generation_, width, height);
+}
+
+QCoro::Task<void> SfuRoom::publishCamera(quint64 generation, int width, int height)
+{
+    if (!publisher_)
+        throw std::runtime_error("SfuRoom: the camera goes out beside the microphone, which is not published");
+    QPointer<SfuRoom> self(this);
+    MediaTrackPtr track = publisher_->addVideoSender();
+    if (!track)
+        throw std::runtime_error("SfuRoom: no camera");
+    cameraTrack_ = track;
+    cameraMuted_ = false;
+    try {
+        const QString sid = co_await addTrack(generation, QStringLiteral("video"), QStringLiteral("camera"),
+                                              QStringLiteral("CAMERA"), width, height);
+        if (self && self->generation_ == generation)
+            cameraSid_ = sid;
+    } catch (const std::exception&) {
+        // The line stays in the pipeline without a publication: its frames
+        // stop until a later enable publishes it again.
+        if (self && self->generation_ == generation) {
+            track->setEnabled(false);
+            cameraTrack_.reset();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<void> SfuRoom::restartCamera()
+{
+    if (!cameraTrack_ || cameraSid_.isEmpty())
+        throw std::runtime_error("SfuRoom: no camera publication");
+    cameraTrack_->switchCamera();
+    co_return;
 }
 
 void SfuRoom::subscriberConnected()

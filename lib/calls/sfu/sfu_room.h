@@ -124,6 +124,17 @@ public:
     // The first enable publishes the microphone; later calls mute and
     // unmute it. Fails without the right to publish.
     QCoro::Task<void> setMicrophoneEnabled(bool enabled);
+    // The first enable publishes the camera (VP8 at this size) beside the
+    // microphone, which must be published first; later calls mute and
+    // unmute it.
+    QCoro::Task<void> setCameraEnabled(bool enabled, int width = 1280, int height = 720);
+    // The next camera device (with one device nothing changes); fails
+    // without a published camera.
+    QCoro::Task<void> restartCamera();
+    // The published camera's track (its frames are the local preview); none
+    // before the first enable.
+    MediaTrackPtr localCameraTrack() const { return cameraTrack_; }
+    bool isCameraMuted() const { return cameraMuted_; }
 
     // While closed every media packet of both pipelines is dropped, also of
     // the pipelines of a rejoin (the tests' dropped network).
@@ -169,6 +180,11 @@ private:
     void dropMicrophone();
     QCoro::Task<void> answerOffer(QJsonObject offer, quint64 generation);
     QCoro::Task<void> publishMicrophone(quint64 generation);
+    QCoro::Task<void> publishCamera(quint64 generation, int width, int height);
+    // Asks the SFU to accept the track of the offer's line of this kind,
+    // then sends the offer; gives the track's sid.
+    QCoro::Task<QString> addTrack(quint64 generation, QString kind, QString name, QString source, int width,
+                                  int height);
     SfuSignalCodec& codec();
 
     SfuRoomOptions options_;
@@ -213,6 +229,9 @@ private:
     QString microphoneSid_;
     bool microphoneMuted_ = false;
     std::unique_ptr<Completer<QJsonObject>> trackPublished_;
+    MediaTrackPtr cameraTrack_;
+    QString cameraSid_;
+    bool cameraMuted_ = false;
 };
 
 }  // namespace quillo

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -260,6 +261,77 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     node.join(QStringLiteral("dave"), room);
     spinUntil([] { return false; }, 300ms);
     EXPECT_EQ(log.events.size(), seen);
+}
+
+// The client publishes its camera beside the microphone; Alice and Bob
+// count its decoded frames. Off, Alice's count stops; on, it runs again.
+TEST_F(SfuRoomTest, TheCameraIsPublishedMutedAndUnmuted)
+{
+    TestParticipants node;
+    const QString room = uniqueRoom("camera");
+    node.join(QStringLiteral("alice"), room);
+    node.join(QStringLiteral("bob"), room);
+
+    SfuRoomOptions options = testOptions(clock_);
+    options.sources.videoLaunch = QStringLiteral(
+        "videotestsrc is-live=true pattern=ball ! capsfilter caps=video/x-raw,width=1280,height=720,framerate=30/1");
+    SfuRoom client(options);
+    testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
+    ASSERT_TRUE(client.isConnected());
+
+    // Without a published camera there is nothing to restart.
+    EXPECT_THROW(testing::runTask(client.restartCamera(), 5s), std::runtime_error);
+    testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    testing::runTask(client.setCameraEnabled(true, 1280, 720), 15s);
+    ASSERT_NE(client.localCameraTrack(), nullptr);
+
+    auto frames = [&](const char* who) {
+        return node.lastVideo(QLatin1String(who), QStringLiteral("carol")).value(QLatin1String("frames")).toInt();
+    };
+    ASSERT_TRUE(spinUntil([&] { return frames("alice") > 0 && frames("bob") > 0; }, 15s));
+    const QJsonObject first = node.lastVideo(QStringLiteral("alice"), QStringLiteral("carol"));
+    EXPECT_EQ(first.value(QLatin1String("width")).toInt(), 1280);
+    EXPECT_EQ(first.value(QLatin1String("height")).toInt(), 720);
+    // The rate after the first second, over two seconds.
+    spinUntil([] { return false; }, 1s);
+    const int aliceFrom = frames("alice");
+    const int bobFrom = frames("bob");
+    QElapsedTimer measured;
+    measured.start();
+    spinUntil([] { return false; }, 2s);
+    const double seconds = measured.elapsed() / 1000.0;
+    const double aliceRate = (frames("alice") - aliceFrom) / seconds;
+    const double bobRate = (frames("bob") - bobFrom) / seconds;
+    std::printf("client camera through the SFU: alice %.1f, bob %.1f frames per second (at least 15)\n", aliceRate,
+                bobRate);
+    EXPECT_GE(aliceRate, 15.0);
+    EXPECT_GE(bobRate, 15.0);
+    // The audio goes on beside it.
+    EXPECT_GT(
+        node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol")).value(QLatin1String("levelDb")).toDouble(-200),
+        -40.0);
+
+    // With one device the restart keeps the camera running.
+    testing::runTask(client.restartCamera(), 5s);
+
+    testing::runTask(client.setCameraEnabled(false), 5s);
+    EXPECT_TRUE(client.isCameraMuted());
+    ASSERT_TRUE(spinUntil(
+        [&] { return node.hasEvent(QStringLiteral("trackMuted"), QStringLiteral("alice"), QStringLiteral("carol")); }));
+    spinUntil([] { return false; }, 500ms);
+    const int stopped = frames("alice");
+    spinUntil([] { return false; }, 700ms);
+    EXPECT_EQ(frames("alice"), stopped);
+
+    QElapsedTimer resumed;
+    resumed.start();
+    testing::runTask(client.setCameraEnabled(true), 5s);
+    ASSERT_TRUE(spinUntil([&] { return frames("alice") > stopped; }, 2s));
+    EXPECT_LE(resumed.elapsed(), 2000);
+    EXPECT_TRUE(spinUntil([&] {
+        return node.hasEvent(QStringLiteral("trackUnmuted"), QStringLiteral("alice"), QStringLiteral("carol"));
+    }));
+    client.disconnect();
 }
 
 // The client's own leave: the others see it go within a second; a second

@@ -145,6 +145,7 @@ public:
             g_object_set(element, "mute", enabled ? FALSE : TRUE, "volume", volume, nullptr);
     }
     void setNetworkGate(bool open) override { gateOpen_ = open; }
+    bool addVideoSender() override;
     std::uint64_t receivedPackets() const override { return packets_; }
     std::uint64_t decodedFrames() const override { return frames_; }
     std::uint64_t audioBuffers() const override { return audioBuffers_; }
@@ -226,11 +227,15 @@ private:
     std::vector<std::unique_ptr<TrackAudio>> trackAudio_;
     static GstFlowReturn newSample(GstAppSink* sink, gpointer self);
 
+    GstLocalMedia* media_;
+    std::string localStreamId_;
     WebRtcPipelineListener* listener_;
     GstElement* pipeline_ = nullptr;
     GstElement* bin_ = nullptr;
     GstElement* webrtc_ = nullptr;
     std::vector<SendBranch> branches_;
+    // The elements of the newest sending branch, from its queue on.
+    std::vector<GstElement*> lastBranch_;
     std::mutex mutex_;
     int expectedFlowing_ = 0;
     int flowing_ = 0;
@@ -287,6 +292,22 @@ public:
             g_object_set(cameraValve_, "drop", on ? FALSE : TRUE, nullptr);
     }
     bool switchCamera() override;
+    bool addVideo() override
+    {
+        if (videoTee_)
+            return true;
+        buildVideo();
+        if (!videoTee_)
+            return false;
+        // The preview's sink joins a playing pipeline: waiting for a preroll
+        // there would pause the live sources and never end.
+        g_object_set(videoElements_.back(), "async", FALSE, nullptr);
+        // The new elements join the running sources, the sinks first so
+        // that no buffer meets a flushing pad.
+        for (auto it = videoElements_.rbegin(); it != videoElements_.rend(); ++it)
+            gst_element_sync_state_with_parent(*it);
+        return true;
+    }
     void setFrameSink(FrameSink sink) override
     {
         std::lock_guard lock(frameMutex_);
@@ -362,6 +383,7 @@ private:
         gst_app_sink_set_callbacks(GST_APP_SINK(preview), &callbacks, this, nullptr);
         gst_bin_add_many(GST_BIN(pipeline_), videoSource_, videoConvert_, caps, cameraValve_, tee, queue,
                          previewConvert, preview, nullptr);
+        videoElements_ = {videoSource_, videoConvert_, caps, cameraValve_, tee, queue, previewConvert, preview};
         linkOrThrow(videoSource_, videoConvert_);
         linkOrThrow(videoConvert_, caps);
         linkOrThrow(caps, cameraValve_);
@@ -398,6 +420,8 @@ private:
     GstElement* pipeline_ = nullptr;
     GstElement* audioTee_ = nullptr;
     GstElement* videoTee_ = nullptr;
+    // The camera's elements, from the source on.
+    std::vector<GstElement*> videoElements_;
     GstElement* micVolume_ = nullptr;
     GstElement* cameraValve_ = nullptr;
     GstElement* videoSource_ = nullptr;
@@ -432,8 +456,9 @@ bool GstLocalMedia::switchCamera()
 }
 
 GstPeerPipeline::GstPeerPipeline(GstLocalMedia& media, const WebRtcPipelineSpec& spec, WebRtcPipelineListener* listener)
-    : listener_(listener), audioSinkLaunch_(media.sources().audioSinkLaunch),
-      audioLevelExtension_(spec.audioLevelExtension), sendOnly_(spec.sendOnly)
+    : media_(&media), localStreamId_(spec.localStreamId), listener_(listener),
+      audioSinkLaunch_(media.sources().audioSinkLaunch), audioLevelExtension_(spec.audioLevelExtension),
+      sendOnly_(spec.sendOnly)
 {
     pipeline_ = GST_ELEMENT(gst_object_ref(media.pipeline()));
     bin_ = gst_bin_new(nullptr);
@@ -540,6 +565,7 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
         }
     }
     gst_bin_add_many(GST_BIN(bin_), queue, encoder, payloader, capsfilter, nullptr);
+    lastBranch_ = {queue, encoder, payloader, capsfilter};
     if (meter) {
         gst_bin_add(GST_BIN(bin_), meter);
         linkOrThrow(queue, meter);
@@ -578,6 +604,28 @@ void GstPeerPipeline::addSendBranch(GstElement* tee, bool video, const std::stri
     branch.tee = tee;
     branch.ghost = ghost;
     branches_.push_back(branch);
+}
+
+bool GstPeerPipeline::addVideoSender()
+{
+    if (closed_ || !media_->videoTee())
+        return false;
+    for (const SendBranch& branch : branches_) {
+        if (branch.tee == media_->videoTee())
+            return true;
+    }
+    {
+        // The next offer waits for the camera's first packet too.
+        std::lock_guard lock(mutex_);
+        ++expectedFlowing_;
+    }
+    addSendBranch(media_->videoTee(), true, localStreamId_);
+    for (auto it = lastBranch_.rbegin(); it != lastBranch_.rend(); ++it)
+        gst_element_sync_state_with_parent(*it);
+    SendBranch& branch = branches_.back();
+    branch.teePad = gst_element_request_pad_simple(branch.tee, "src_%u");
+    gst_pad_link(branch.teePad, branch.ghost);
+    return true;
 }
 
 void GstPeerPipeline::addReceiveOnly(bool video)

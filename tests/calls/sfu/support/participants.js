@@ -12,7 +12,9 @@
 // Replies: {"id", "ok", ...} or {"id", "ok": false, "error"}. Events:
 // {"event": "participantDisconnected" | "trackMuted" | ..., "who", "identity"},
 // {"event": "activeSpeakers", "who", "speakers"} and every 100 ms of received
-// audio {"event": "audio", "who", "identity", "frames", "levelDb"}.
+// audio {"event": "audio", "who", "identity", "frames", "levelDb"}; every
+// 100 ms of received video {"event": "video", "who", "identity", "frames",
+// "width", "height"} (frames counted from the subscription on).
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -30,7 +32,7 @@ const tones = new Map();
 
 const out = (line) => {
     process.stdout.write(`${JSON.stringify(line)}\n`);
-    if (process.env.QUILLO_TEST_LOG && line.event && line.event !== 'audio') process.stderr.write(`[participants] ${JSON.stringify(line)}\n`);
+    if (process.env.QUILLO_TEST_LOG && line.event && line.event !== 'audio' && line.event !== 'video') process.stderr.write(`[participants] ${JSON.stringify(line)}\n`);
 };
 
 function watch(who, room) {
@@ -43,6 +45,22 @@ function watch(who, room) {
         out({ event: 'activeSpeakers', who, speakers: speakers.map((speaker) => speaker.identity) }));
     room.on(rtc.RoomEvent.TrackSubscribed, (track, publication, participant) => {
         out({ event: 'trackSubscribed', who, identity: participant.identity });
+        if (track.kind === rtc.TrackKind.KIND_VIDEO) {
+            const video = new rtc.VideoStream(track);
+            (async () => {
+                let frames = 0;
+                let last = Date.now();
+                for await (const event of video) {
+                    frames += 1;
+                    if (Date.now() - last >= 100) {
+                        out({ event: 'video', who, identity: participant.identity, frames,
+                            width: event.frame.width, height: event.frame.height });
+                        last = Date.now();
+                    }
+                }
+            })().catch(() => {});
+            return;
+        }
         if (track.kind !== rtc.TrackKind.KIND_AUDIO) return;
         // The received audio, counted and measured in windows of 100 ms.
         const stream = new rtc.AudioStream(track, 48000, 1);

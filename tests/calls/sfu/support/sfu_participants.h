@@ -136,8 +136,17 @@ public:
 
     QJsonObject lastAudio(const QString& who, const QString& identity) const
     {
+        return lastOf(QStringLiteral("audio"), who, identity);
+    }
+    // The newest count of identity's video that who received.
+    QJsonObject lastVideo(const QString& who, const QString& identity) const
+    {
+        return lastOf(QStringLiteral("video"), who, identity);
+    }
+    QJsonObject lastOf(const QString& event, const QString& who, const QString& identity) const
+    {
         for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
-            if (it->value(QLatin1String("event")).toString() == QLatin1String("audio") &&
+            if (it->value(QLatin1String("event")).toString() == event &&
                 it->value(QLatin1String("who")).toString() == who &&
                 it->value(QLatin1String("identity")).toString() == identity)
                 return *it;
