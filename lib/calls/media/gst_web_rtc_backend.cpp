@@ -313,6 +313,28 @@ public:
         }
         return tracks;
     }
+    void onRemoteLineFrame(const std::string& mid, int width, int height, int stride,
+                           const unsigned char* bits) override
+    {
+        if (mid.empty())
+            return;
+        QImage frame = QImage(bits, width, height, stride, QImage::Format_RGBX8888).copy();
+        post([line = QString::fromStdString(mid), frame = std::move(frame)](GstWebRtcPeer& peer) mutable {
+            MediaTrackPtr& track = peer.lineVideo_[line];
+            const bool first = !track;
+            if (first)
+                track = std::make_shared<MediaTrack>(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                     QStringLiteral("video"), MediaTrack::Hooks{});
+            track->pushFrame(std::move(frame));
+            if (first)
+                emit peer.firstVideoFrame(line);
+        });
+    }
+    MediaTrackPtr remoteLineVideo(const QString& mid) const override
+    {
+        const auto found = lineVideo_.find(mid);
+        return found == lineVideo_.end() ? nullptr : found->second;
+    }
     void onRemoteFrame(int width, int height, int stride, const unsigned char* bits) override
     {
         QImage frame = QImage(bits, width, height, stride, QImage::Format_RGBX8888).copy();
@@ -413,6 +435,8 @@ private:
     QString localDescription_;
     std::vector<Completer<WebRtcResult>> pending_;
     std::map<QString, MediaStreamPtr> remoteStreams_;
+    // The decoded video of each remote line, by its mid.
+    std::map<QString, MediaTrackPtr> lineVideo_;
     std::vector<MediaTrackPtr> remoteTracks_;
     MediaTrackPtr remoteVideo_;
     bool remoteAudioOn_ = true;

@@ -79,6 +79,13 @@ public:
     virtual double audioLevelDb() const = 0;
     // The decoded remote audio line by line.
     virtual QList<RemoteAudioTrackStats> remoteAudioTracks() const { return {}; }
+    // The decoded remote video of the line mid (a track of its own, whose
+    // frames come on it); none before its first frame.
+    virtual MediaTrackPtr remoteLineVideo(const QString& mid) const
+    {
+        Q_UNUSED(mid);
+        return nullptr;
+    }
 
     // Ends the pipeline; no signal comes after it.
     virtual void close() = 0;
@@ -91,6 +98,8 @@ signals:
     void track(const TrackEvent& event);
     // The first decoded buffer of the remote audio of the line mid.
     void firstAudioBuffer(const QString& mid);
+    // The first decoded frame of the remote video of the line mid.
+    void firstVideoFrame(const QString& mid);
 };
 
 struct PeerConfig {

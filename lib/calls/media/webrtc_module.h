@@ -83,6 +83,11 @@ public:
     virtual void onRemotePad(const WebRtcRemotePad& pad) = 0;
     // A decoded remote video frame, RGBx.
     virtual void onRemoteFrame(int width, int height, int stride, const unsigned char* bits) = 0;
+    // The same frame with the line mid it came on (after onRemoteFrame).
+    virtual void onRemoteLineFrame(const std::string& mid, int width, int height, int stride, const unsigned char* bits)
+    {
+        (void)mid, (void)width, (void)height, (void)stride, (void)bits;
+    }
     // The first decoded buffer of the remote audio of the line mid.
     virtual void onFirstAudioBuffer(const std::string& mid) { (void)mid; }
 };

@@ -3,6 +3,7 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/lazy_library.h"
 #include "lib/base/logger.h"
+#include "lib/calls/media/video_renderer.h"
 #include "lib/calls/sfu/sfu_signal_codec.h"
 
 #include <QCoreApplication>
@@ -425,6 +426,8 @@ void SfuRoom::releaseMedia()
     cameraTrack_.reset();
     cameraSid_.clear();
     cameraMuted_ = false;
+    while (!remoteRenderers_.empty())
+        dropRemoteVideo(remoteRenderers_.begin()->first);
     if (subscriberStream_) {
         subscriberStream_->dispose();
         subscriberStream_.reset();
@@ -451,8 +454,29 @@ void SfuRoom::dropMicrophone()
     cameraMuted_ = false;
 }
 
+VideoRenderer* SfuRoom::remoteVideo(const QString& trackSid) const
+{
+    const auto found = remoteRenderers_.find(trackSid);
+    return found == remoteRenderers_.end() ? nullptr : found->second.get();
+}
+
+void SfuRoom::dropRemoteVideo(const QString& trackSid)
+{
+    const auto found = remoteRenderers_.find(trackSid);
+    if (found == remoteRenderers_.end())
+        return;
+    // Its holder hears of the unsubscription first; the renderer goes on
+    // the next turn.
+    VideoRenderer* renderer = found->second.release();
+    remoteRenderers_.erase(found);
+    renderer->dispose();
+    renderer->deleteLater();
+}
+
 void SfuRoom::emitEvent(SfuRoomEventKind kind, const QString& identity, const QString& trackSid, const QString& reason)
 {
+    if (kind == SfuRoomEventKind::TrackUnsubscribed)
+        dropRemoteVideo(trackSid);
     if (closed_)
         return;
     SfuRoomEvent record;
@@ -763,6 +787,8 @@ QCoro::Task<void> SfuRoom::answerOffer(QJsonObject offer, quint64 generation)
                 // line.
                 QObject::connect(subscriber_.get(), &WebRtcPeer::firstAudioBuffer, this,
                                  [this](const QString& mid) { lineDecoding(mid); });
+                QObject::connect(subscriber_.get(), &WebRtcPeer::firstVideoFrame, this,
+                                 [this](const QString& mid) { lineDecoding(mid); });
             }
         }
         WebRtcPeer* peer = subscriber_.get();
@@ -809,6 +835,15 @@ void SfuRoom::lineDecoding(const QString& mid)
         for (SfuPublication& publication : participant.publications) {
             if (publication.sid == parts[1] && !publication.subscribed) {
                 publication.subscribed = true;
+                if (publication.kind == QLatin1String("video")) {
+                    if (MediaTrackPtr track = subscriber_ ? subscriber_->remoteLineVideo(mid) : nullptr) {
+                        auto stream = std::make_shared<MediaStream>(parts[0]);
+                        stream->addTrack(track);
+                        auto renderer = std::make_unique<VideoRenderer>();
+                        renderer->setStream(stream);
+                        remoteRenderers_[publication.sid] = std::move(renderer);
+                    }
+                }
                 emitEvent(SfuRoomEventKind::TrackSubscribed, participant.identity, publication.sid);
             }
         }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <qcorotask.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace quillo {
 class Clock;
 class LazyLibrary;
 class SfuSignalCodec;
+class VideoRenderer;
 
 // One track a participant publishes, as the SFU lists it.
 struct SfuPublication {
@@ -146,6 +148,9 @@ public:
     // The decoded audio of one remote track; none before its line decodes.
     std::optional<RemoteAudioTrackStats> remoteAudio(const QString& trackSid) const;
     double remoteAudioLevelDb() const;
+    // The decoded frames of one subscribed remote video track; none before
+    // its first frame and after it is unsubscribed.
+    VideoRenderer* remoteVideo(const QString& trackSid) const;
 
 signals:
     void event(const SfuRoomEvent& event);
@@ -177,6 +182,7 @@ private:
                    const QString& reason = {});
     void startPing();
     void releaseMedia();
+    void dropRemoteVideo(const QString& trackSid);
     void dropMicrophone();
     QCoro::Task<void> answerOffer(QJsonObject offer, quint64 generation);
     QCoro::Task<void> publishMicrophone(quint64 generation);
@@ -230,6 +236,8 @@ private:
     bool microphoneMuted_ = false;
     std::unique_ptr<Completer<QJsonObject>> trackPublished_;
     MediaTrackPtr cameraTrack_;
+    // One renderer per subscribed remote video track, by its sid.
+    std::map<QString, std::unique_ptr<VideoRenderer>> remoteRenderers_;
     QString cameraSid_;
     bool cameraMuted_ = false;
 };

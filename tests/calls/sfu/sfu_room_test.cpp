@@ -4,6 +4,7 @@
 #include "lib/base/clock.h"
 #include "lib/base/lazy_library.h"
 #include "lib/calls/media/gst_web_rtc_backend.h"
+#include "lib/calls/media/video_renderer.h"
 #include "lib/calls/sfu/sfu_room.h"
 #include "lib/calls/sfu/sfu_signal_codec.h"
 #include "tests/calls/sfu/support/sfu_participants.h"
@@ -263,9 +264,10 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     EXPECT_EQ(log.events.size(), seen);
 }
 
-// The client publishes its camera beside the microphone; Alice and Bob
-// count its decoded frames. Off, Alice's count stops; on, it runs again.
-TEST_F(SfuRoomTest, TheCameraIsPublishedMutedAndUnmuted)
+// A video room: the client and Alice publish camera and microphone, Bob
+// listens; each side counts the other's decoded frames. The client's camera
+// off, Alice's count stops; on, it runs again.
+TEST_F(SfuRoomTest, AVideoRoomCountsFramesBothWaysAndTheCameraMutes)
 {
     TestParticipants node;
     const QString room = uniqueRoom("camera");
@@ -284,6 +286,39 @@ TEST_F(SfuRoomTest, TheCameraIsPublishedMutedAndUnmuted)
     testing::runTask(client.setMicrophoneEnabled(true), 15s);
     testing::runTask(client.setCameraEnabled(true, 1280, 720), 15s);
     ASSERT_NE(client.localCameraTrack(), nullptr);
+
+    // Alice's camera and tone come decoded, the camera into a renderer of
+    // its own.
+    node.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    node.call({{QStringLiteral("op"), QStringLiteral("publishVideo")},
+               {QStringLiteral("identity"), QStringLiteral("alice")},
+               {QStringLiteral("width"), 1280},
+               {QStringLiteral("height"), 720}});
+    QString aliceCamera;
+    QString aliceTone;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const SfuParticipant* alice = remote(client.remoteParticipants(), QStringLiteral("alice"));
+            for (const SfuPublication& publication : alice ? alice->publications : QList<SfuPublication>{}) {
+                (publication.kind == QLatin1String("video") ? aliceCamera : aliceTone) = publication.sid;
+            }
+            return !aliceCamera.isEmpty() && client.remoteVideo(aliceCamera) && client.remoteAudio(aliceTone);
+        },
+        15s));
+    EXPECT_EQ(remote(client.remoteParticipants(), QStringLiteral("alice"))->publications.size(), 2);
+    VideoRenderer* aliceVideo = client.remoteVideo(aliceCamera);
+    spinUntil([] { return false; }, 1s);
+    const quint64 shownFrom = aliceVideo->framesShown();
+    QElapsedTimer shown;
+    shown.start();
+    spinUntil([] { return false; }, 2s);
+    const double clientRate = (aliceVideo->framesShown() - shownFrom) / (shown.elapsed() / 1000.0);
+    std::printf("alice's camera through the SFU at the client: %.1f frames per second (at least 15)\n", clientRate);
+    EXPECT_GE(clientRate, 15.0);
+    // The SDK's encoder picks its own size for the link (640 x 360 here).
+    EXPECT_FALSE(aliceVideo->frame().isNull());
+    EXPECT_GT(client.remoteAudio(aliceTone)->levelDb, -40.0);
 
     auto frames = [&](const char* who) {
         return node.lastVideo(QLatin1String(who), QStringLiteral("carol")).value(QLatin1String("frames")).toInt();

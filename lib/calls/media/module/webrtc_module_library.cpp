@@ -819,6 +819,10 @@ void GstPeerPipeline::onDeepElement(GstElement* element)
         // The liveness watch counts packets: a side that receives no media
         // still hears the peer's reports well inside its 3 s.
         g_object_set(element, "rtcp-min-interval", static_cast<guint64>(GST_SECOND), nullptr);
+    } else if (name == "rtpvp8depay") {
+        // A keyframe is asked for (PLI) when the line starts without one and
+        // whenever a packet is lost, and the decoder waits for it.
+        g_object_set(element, "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
     } else if (name == "nicesrc") {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (pad) {
@@ -958,6 +962,11 @@ void GstPeerPipeline::onDecodedPad(GstPad* pad)
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &GstPeerPipeline::newSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+        if (GstElement* decoder = gst_pad_get_parent_element(pad)) {
+            const auto* mid = static_cast<const gchar*>(g_object_get_data(G_OBJECT(decoder), "quillo-mid"));
+            g_object_set_data_full(G_OBJECT(sink), "quillo-mid", g_strdup(mid ? mid : ""), g_free);
+            gst_object_unref(decoder);
+        }
         chain = {queue, convert, sink};
     } else {
         return;
@@ -1069,9 +1078,14 @@ GstFlowReturn GstPeerPipeline::newSample(GstAppSink* sink, gpointer self)
     GstMapInfo map;
     if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         ++pipeline->frames_;
-        if (!pipeline->closed_)
+        if (!pipeline->closed_) {
             pipeline->listener_->onRemoteFrame(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
                                                GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), map.data);
+            const auto* mid = static_cast<const gchar*>(g_object_get_data(G_OBJECT(sink), "quillo-mid"));
+            pipeline->listener_->onRemoteLineFrame(mid ? mid : "", GST_VIDEO_INFO_WIDTH(&info),
+                                                   GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_INFO_PLANE_STRIDE(&info, 0),
+                                                   map.data);
+        }
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);

@@ -7,8 +7,9 @@
 //   {"id": 1, "op": "token", "identity", "name", "room", "canPublish", "attributes", "secret"}
 //   {"id": 2, "op": "join", "identity", "name", "room", "attributes", "canPublish"}
 //   {"id": 3, "op": "publishTone", "identity", "frequency"}
-//   {"id": 4, "op": "leave", "identity"}
-//   {"id": 5, "op": "control", "method", "args"}   (sfuControl's methods: rooms, setPermission, ...)
+//   {"id": 4, "op": "publishVideo", "identity", "width", "height"}   (a changing picture at 30 fps)
+//   {"id": 5, "op": "leave", "identity"}
+//   {"id": 6, "op": "control", "method", "args"}   (sfuControl's methods: rooms, setPermission, ...)
 // Replies: {"id", "ok", ...} or {"id", "ok": false, "error"}. Events:
 // {"event": "participantDisconnected" | "trackMuted" | ..., "who", "identity"},
 // {"event": "activeSpeakers", "who", "speakers"} and every 100 ms of received
@@ -29,6 +30,7 @@ const state = JSON.parse(fs.readFileSync(path.join(process.env.QUILLO_TEST_STATE
 const config = { url: state.url, apiKey: state.apiKey, apiSecret: state.apiSecret };
 const rooms = new Map();
 const tones = new Map();
+const videos = new Map();
 
 const out = (line) => {
     process.stdout.write(`${JSON.stringify(line)}\n`);
@@ -107,8 +109,14 @@ async function run(command) {
         tones.set(command.identity, tone);
         return {};
     }
+    case 'publishVideo': {
+        const video = await h.publishVideo(rooms.get(command.identity), { width: command.width, height: command.height });
+        videos.set(command.identity, video);
+        return {};
+    }
     case 'leave': {
         await tones.get(command.identity)?.stop?.();
+        await videos.get(command.identity)?.stop?.();
         await rooms.get(command.identity)?.disconnect();
         rooms.delete(command.identity);
         return {};
