@@ -1,3 +1,4 @@
+#include "lib/calls/media/video_renderer.h"
 #include "lib/calls/sfu/sfu_room.h"
 #include "lib/group_calls/sfu_room_service.h"
 
@@ -54,19 +55,41 @@ public:
         co_await room_->restartCamera();
     }
 
-    // Only the microphone is published: there is no local media to stop
-    // beyond what the room's disconnect releases.
-    void stopTracks() override {}
-    VideoRenderer* localCameraTrack() const override { return nullptr; }
+    // The published tracks end with the room's disconnect; the local
+    // camera's renderer lets go of its track here.
+    void stopTracks() override { localCamera_.setStream(nullptr); }
+    VideoRenderer* localCameraTrack() const override
+    {
+        const MediaTrackPtr track = room_->localCameraTrack();
+        if (!track || room_->isCameraMuted())
+            return nullptr;
+        if (!localCamera_.stream() || localCamera_.stream()->videoTracks().empty() ||
+            localCamera_.stream()->videoTracks().front() != track) {
+            auto stream = std::make_shared<MediaStream>(QStringLiteral("camera"));
+            stream->addTrack(track);
+            localCamera_.setStream(stream);
+        }
+        return &localCamera_;
+    }
     VideoRenderer* remoteVideoTrack(const QString& identity) const override
     {
-        Q_UNUSED(identity);
+        for (const SfuParticipant& participant : room_->remoteParticipants()) {
+            if (participant.identity != identity)
+                continue;
+            for (const SfuPublication& publication : participant.publications) {
+                if (publication.kind == QLatin1String("video") && publication.subscribed && !publication.muted) {
+                    if (VideoRenderer* renderer = room_->remoteVideo(publication.sid))
+                        return renderer;
+                }
+            }
+        }
         return nullptr;
     }
 
 private:
     std::unique_ptr<SfuRoom> room_;
     Listener listener_;
+    mutable VideoRenderer localCamera_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // network namespace: what the SFU says about the others reaches the owner.
 
 #include "lib/base/clock.h"
+#include "lib/calls/media/video_renderer.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "tests/calls/sfu/support/sfu_participants.h"
@@ -46,6 +47,7 @@ protected:
         callbacks.onConnectionChanged = [this](bool connected) {
             heard.append(QStringLiteral("connection %1").arg(connected));
         };
+        callbacks.onRoomChanged = [this] { ++roomChanges; };
         callbacks.onActiveSpeakers = [this](const QStringList& identities) {
             heard.append("speakers " + identities.join(','));
         };
@@ -64,12 +66,15 @@ protected:
         result.sources.useDevices = false;
         result.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
         result.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+        result.sources.videoLaunch = QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter "
+                                                    "caps=video/x-raw,width=1280,height=720,framerate=30/1");
         return result;
     }
 
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
     testing::Participants node_{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
     QStringList heard;
+    int roomChanges = 0;
     SfuRoomService service_{[this] { return makeSfuRoomConnection(options()); }, std::make_shared<CallAudio>()};
 };
 
@@ -102,6 +107,67 @@ TEST_F(SfuRoomServiceLiveTest, SpeakersQualityAndParticipantsReachTheOwner)
 
     testing::runTask(service_.disconnect(), 10s);
     EXPECT_FALSE(service_.isConnected());
+}
+
+// The camera through the service: the local renderer while it is on,
+// Alice's camera in hers; a switch flips the facing only with the camera on.
+TEST_F(SfuRoomServiceLiveTest, TheCameraAndRemoteVideoReachTheOwner)
+{
+    const QString room = uniqueRoom("camera");
+    node_.join(QStringLiteral("alice"), room);
+    node_.call({{QStringLiteral("op"), QStringLiteral("publishVideo")},
+                {QStringLiteral("identity"), QStringLiteral("alice")},
+                {QStringLiteral("width"), 640},
+                {QStringLiteral("height"), 360}});
+    testing::runTask(service_.connect(node_.url(), node_.token(QStringLiteral("carol"), room), room), 20s);
+    ASSERT_TRUE(service_.isConnected());
+    ASSERT_TRUE(spinUntil([&] { return service_.remoteVideoTrack(QStringLiteral("alice")) != nullptr; }, 15s));
+    VideoRenderer* alice = service_.remoteVideoTrack(QStringLiteral("alice"));
+    const quint64 shown = alice->framesShown();
+    EXPECT_TRUE(spinUntil([&] { return alice->framesShown() >= shown + 15; }, 2s));
+    EXPECT_EQ(service_.remoteVideoTrack(QStringLiteral("nobody")), nullptr);
+
+    EXPECT_EQ(service_.localCameraTrack(), nullptr);
+    testing::runTask(service_.setMicrophoneEnabled(true), 15s);
+    testing::runTask(service_.setCameraEnabled(true, true), 15s);
+    ASSERT_NE(service_.localCameraTrack(), nullptr);
+    EXPECT_TRUE(spinUntil([&] {
+        return node_.lastVideo(QStringLiteral("alice"), QStringLiteral("carol"))
+                   .value(QLatin1String("frames"))
+                   .toInt() > 15;
+    }));
+
+    struct Case {
+        bool cameraOn;
+        bool frontAfter;
+        bool roomChanged;
+        const char* error;
+    };
+    const Case cases[] = {
+        {true, false, true, nullptr},
+        {false, false, false, "LiveKit camera is not enabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraOn ? "camera on" : "camera off");
+        testing::runTask(service_.setCameraEnabled(c.cameraOn, service_.frontCamera()), 5s);
+        EXPECT_EQ(service_.localCameraTrack() != nullptr, c.cameraOn);
+        const int changes = roomChanges;
+        if (c.error) {
+            try {
+                testing::runTask(service_.switchCamera(), 5s);
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception& error) {
+                EXPECT_STREQ(error.what(), c.error);
+            }
+        } else {
+            testing::runTask(service_.switchCamera(), 5s);
+        }
+        EXPECT_EQ(service_.frontCamera(), c.frontAfter);
+        EXPECT_EQ(roomChanges > changes, c.roomChanged);
+    }
+
+    testing::runTask(service_.disconnect(), 10s);
+    EXPECT_EQ(service_.remoteVideoTrack(QStringLiteral("alice")), nullptr);
 }
 
 // The SFU ends the client's session: with the reason it names, and for a
