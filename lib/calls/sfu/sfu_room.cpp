@@ -1004,8 +1004,10 @@ QCoro::Task<void> SfuRoom::publishMicrophone(quint64 generation)
             interrupted(QStringLiteral("ICE_DISCONNECTED"));
     });
     try {
-        const QString sid = co_await addTrack(generation, QStringLiteral("audio"), QStringLiteral("microphone"),
-                                              QStringLiteral("MICROPHONE"), 0, 0);
+        const QString kind = QStringLiteral("audio");
+        const QString name = QStringLiteral("microphone");
+        const QString source = QStringLiteral("MICROPHONE");
+        const QString sid = co_await addTrack(generation, kind, name, source, 0, 0);
         microphoneSid_ = sid;
     } catch (const std::exception&) {
         // Refused: no publication, and a later enable starts afresh.
@@ -1085,8 +1087,10 @@ QCoro::Task<void> SfuRoom::publishCamera(quint64 generation, int width, int heig
     cameraTrack_ = track;
     cameraMuted_ = false;
     try {
-        const QString sid = co_await addTrack(generation, QStringLiteral("video"), QStringLiteral("camera"),
-                                              QStringLiteral("CAMERA"), width, height);
+        const QString kind = QStringLiteral("video");
+        const QString name = QStringLiteral("camera");
+        const QString source = QStringLiteral("CAMERA");
+        const QString sid = co_await addTrack(generation, kind, name, source, width, height);
         if (self && self->generation_ == generation)
             cameraSid_ = sid;
     } catch (const std::exception&) {
