@@ -1086,6 +1086,8 @@ QCoro::Task<void> SfuRoom::publishCamera(quint64 generation, int width, int heig
         throw std::runtime_error("SfuRoom: no camera");
     cameraTrack_ = track;
     cameraMuted_ = false;
+    cameraWidth_ = width;
+    cameraHeight_ = height;
     try {
         const QString kind = QStringLiteral("video");
         const QString name = QStringLiteral("camera");
@@ -1162,6 +1164,8 @@ void SfuRoom::interrupted(const QString& reason)
     // What the rejoin publishes again.
     rejoinMicrophone_ = microphoneStream_ != nullptr;
     rejoinMicrophoneMuted_ = microphoneMuted_;
+    rejoinCamera_ = cameraTrack_ != nullptr;
+    rejoinCameraMuted_ = cameraMuted_;
     // The old socket goes first: whatever the SFU still tells that session
     // (the leave of a duplicate identity among it) is never read.
     dropSession();
@@ -1201,6 +1205,25 @@ QCoro::Task<void> SfuRoom::rejoin()
                 logLine(QStringLiteral("the microphone was not published again: ") + failure);
             } else if (rejoinMicrophoneMuted_) {
                 co_await setMicrophoneEnabled(false);
+                if (!self || closed_ || !reconnecting_)
+                    co_return;
+            }
+        }
+        // The camera goes out beside the microphone, so only after it.
+        if (rejoinCamera_ && publisher_) {
+            const quint64 generation = generation_;
+            QString cameraFailure;
+            try {
+                co_await publishCamera(generation, cameraWidth_, cameraHeight_);
+            } catch (const std::exception& error) {
+                cameraFailure = QString::fromUtf8(error.what());
+            }
+            if (!self || closed_ || !reconnecting_)
+                co_return;
+            if (!cameraFailure.isEmpty()) {
+                logLine(QStringLiteral("the camera was not published again: ") + cameraFailure);
+            } else if (rejoinCameraMuted_) {
+                co_await setCameraEnabled(false);
                 if (!self || closed_ || !reconnecting_)
                     co_return;
             }

@@ -210,6 +210,8 @@ private:
     int attempts_ = 0;
     bool rejoinMicrophone_ = false;
     bool rejoinMicrophoneMuted_ = false;
+    bool rejoinCamera_ = false;
+    bool rejoinCameraMuted_ = false;
     bool gateOpen_ = true;
     std::unique_ptr<ClockTimer> retryTimer_;
     SfuParticipant local_;
@@ -240,6 +242,8 @@ private:
     std::map<QString, std::unique_ptr<VideoRenderer>> remoteRenderers_;
     QString cameraSid_;
     bool cameraMuted_ = false;
+    int cameraWidth_ = 0;
+    int cameraHeight_ = 0;
 };
 
 }  // namespace quillo

@@ -547,11 +547,18 @@ TEST_F(SfuRoomTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
     node.join(QStringLiteral("alice"), room);
     node.call(
         {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
-    SfuRoom client(testOptions(clock_));
+    SfuRoomOptions options = testOptions(clock_);
+    options.sources.videoLaunch = QStringLiteral(
+        "videotestsrc is-live=true pattern=ball ! capsfilter caps=video/x-raw,width=640,height=360,framerate=30/1");
+    SfuRoom client(options);
     EventLog log;
     record(client, log);
     testing::runTask(client.connect(node.url(), node.token(QStringLiteral("carol"), room)), 20s);
     testing::runTask(client.setMicrophoneEnabled(true), 15s);
+    testing::runTask(client.setCameraEnabled(true, 640, 360), 15s);
+    const auto seenByAlice = [&] {
+        return node.lastVideo(QStringLiteral("alice"), QStringLiteral("carol")).value(QLatin1String("frames")).toInt();
+    };
     ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::TrackSubscribed, QStringLiteral("alice")); }, 15s));
     const auto heardByAlice = [&] {
         return node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol"))
@@ -598,6 +605,11 @@ TEST_F(SfuRoomTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
             return subscribed >= 2 && heardByAlice() > -40.0;
         },
         15s));
+    // The camera too, published again with the microphone: Alice's count
+    // starts afresh on its new track and rises.
+    EXPECT_NE(client.localCameraTrack(), nullptr);
+    const int before = seenByAlice();
+    EXPECT_TRUE(spinUntil([&] { return seenByAlice() != before && seenByAlice() > 15; }, 15s)) << before;
     client.disconnect();
 }
 
