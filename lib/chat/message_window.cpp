@@ -100,7 +100,9 @@ void MessageWindow::replaceAt(qsizetype at, ChatMessage message)
     revision_.changed();
     if (!sameOrder)
         return;
-    if (followed) {
+    // Each replacement leaves an entry behind; past a few per message the
+    // positions are built afresh instead.
+    if (followed && positions_.entries() <= 4 * list_.size() + 4096) {
         positions_.replaced(list_, at);
         positionsSeen_ = revision();
     } else if (justWalked) {
@@ -112,7 +114,16 @@ void MessageWindow::replaceAt(qsizetype at, ChatMessage message)
 
 void MessageWindow::mergePage(const QList<ChatMessage>& page)
 {
-    if (page.isEmpty() || !syncPositions(true) || !order_.inOrder() || list_.isEmpty()) {
+    // A list out of order takes the full merge: the positions are not built
+    // for it (the scan of its keys costs far less than building them).
+    bool inOrder = !page.isEmpty() && !list_.isEmpty();
+    if (inOrder && !(revision().onlyGrewSince(positionsSeen_) && positions_.size() <= list_.size())) {
+        SeqOrderScan scan;
+        for (qsizetype i = 0; i < list_.size() && scan.inOrder(); ++i)
+            scan.add(list_.at(i).listKeys());
+        inOrder = scan.inOrder();
+    }
+    if (!inOrder || !syncPositions(true) || !order_.inOrder()) {
         list_ = mergeMessagesWithoutDuplicates(std::move(list_), page);
         revision_.changed();
         return;

@@ -418,6 +418,28 @@ TEST(MessageWindowTest, PagesAtEitherEndAndChangesByIdKeepThePositions)
     apply(live(Step::Kind::Reaction, reaction("m49102", "🎉")), window, walked);
     EXPECT_EQ(window.positionBuilds(), 2);
     EXPECT_EQ(window.list(), walked);
+    // A list out of order (an own text still pending at its end) takes the
+    // full merge without building them.
+    MessageWindow unordered;
+    unordered = numbered(100, 120) << pending(QStringLiteral("k1"));
+    QList<ChatMessage> unorderedWalked = unordered.list();
+    apply(page(numbered(80, 99)), unordered, unorderedWalked);
+    EXPECT_EQ(unordered.list(), unorderedWalked);
+    EXPECT_EQ(unordered.positionBuilds(), 0);
+
+    // Many changes of the same few messages keep the positions small: they
+    // are built afresh now and then instead of growing with every change.
+    MessageWindow busy;
+    busy = numbered(1, 10);
+    QList<ChatMessage> busyWalked = busy.list();
+    for (int i = 0; i < 20'000; ++i)
+        apply(live(Step::Kind::Reaction, reaction(QStringLiteral("m%1").arg(1 + i % 10), i % 2 ? "a" : "b")), busy,
+              busyWalked);
+    EXPECT_EQ(busy.list(), busyWalked);
+    ASSERT_NE(busy.positions(), nullptr);
+    EXPECT_LE(busy.positions()->entries(), 2 * (4 * 10 + 4096));
+    EXPECT_GE(busy.positionBuilds(), 2);
+    EXPECT_LE(busy.positionBuilds(), 10);
 }
 
 }  // namespace
