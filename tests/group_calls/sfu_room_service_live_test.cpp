@@ -121,7 +121,10 @@ TEST_F(SfuRoomServiceLiveTest, TheCameraAndRemoteVideoReachTheOwner)
                 {QStringLiteral("height"), 360}});
     testing::runTask(service_.connect(node_.url(), node_.token(QStringLiteral("carol"), room), room), 20s);
     ASSERT_TRUE(service_.isConnected());
-    ASSERT_TRUE(spinUntil([&] { return service_.remoteVideoTrack(QStringLiteral("alice")) != nullptr; }, 15s));
+    // Alice's camera runs before the join: the SFU's own keyframe request
+    // goes before the client's line is up, so her first decodable frame
+    // comes on the client's picture loss request.
+    ASSERT_TRUE(spinUntil([&] { return service_.remoteVideoTrack(QStringLiteral("alice")) != nullptr; }, 5s));
     VideoRenderer* alice = service_.remoteVideoTrack(QStringLiteral("alice"));
     const quint64 shown = alice->framesShown();
     EXPECT_TRUE(spinUntil([&] { return alice->framesShown() >= shown + 15; }, 2s));

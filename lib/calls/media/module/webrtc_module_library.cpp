@@ -207,6 +207,7 @@ private:
         return GST_PAD_PROBE_REMOVE;
     }
     static GstPadProbeReturn receiveProbe(GstPad*, GstPadProbeInfo*, gpointer self);
+    static GstPadProbeReturn keyframeRequestProbe(GstPad*, GstPadProbeInfo* info, gpointer);
     static GstPadProbeReturn sendProbe(GstPad*, GstPadProbeInfo*, gpointer self)
     {
         return static_cast<GstPeerPipeline*>(self)->gateOpen_ ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
@@ -823,6 +824,12 @@ void GstPeerPipeline::onDeepElement(GstElement* element)
         // A keyframe is asked for (PLI) when the line starts without one and
         // whenever a packet is lost, and the decoder waits for it.
         g_object_set(element, "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
+        GstPad* pad = gst_element_get_static_pad(element, "sink");
+        if (pad) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &GstPeerPipeline::keyframeRequestProbe, nullptr,
+                              nullptr);
+            gst_object_unref(pad);
+        }
     } else if (name == "nicesrc") {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         if (pad) {
@@ -840,6 +847,25 @@ void GstPeerPipeline::onDeepElement(GstElement* element)
             gst_object_unref(pad);
         }
     }
+}
+
+GstPadProbeReturn GstPeerPipeline::keyframeRequestProbe(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    // The depayloader asks with all headers, which the RTP session sends as
+    // a full intra request (FIR) where the line allows one; a forwarding SFU
+    // relays a picture loss (PLI) to the publisher, so the request goes out
+    // as that.
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || !gst_video_event_is_force_key_unit(event))
+        return GST_PAD_PROBE_OK;
+    GstClockTime runningTime = GST_CLOCK_TIME_NONE;
+    gboolean allHeaders = FALSE;
+    guint count = 0;
+    if (!gst_video_event_parse_upstream_force_key_unit(event, &runningTime, &allHeaders, &count) || !allHeaders)
+        return GST_PAD_PROBE_OK;
+    GST_PAD_PROBE_INFO_DATA(info) = gst_video_event_new_upstream_force_key_unit(runningTime, FALSE, count);
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn GstPeerPipeline::receiveProbe(GstPad*, GstPadProbeInfo* info, gpointer self)
