@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kJoinTimeout{10000};
 constexpr std::chrono::milliseconds kConnectTimeout{15000};
+// The liveness watch: its tick, and the silence that counts as a lost link.
+constexpr int kLivenessTickMs = 250;
+constexpr qint64 kSilenceMs = 3000;
 // What the client announces on /rtc: the signalling protocol version of the
 // SDK generation the test SFU was written against.
 const char* const kProtocolVersion = "17";
@@ -208,6 +211,8 @@ SfuRoom::SfuRoom(SfuRoomOptions options, QObject* parent)
     if (!options_.modulePath.isEmpty())
         ownCodecLibrary_ = std::make_unique<LazyLibrary>(QStringLiteral("SfuSignal"), options_.modulePath,
                                                          moduleEntryBinder(kSfuSignalCodecEntry, ownCodec_));
+    liveness_.setInterval(kLivenessTickMs);
+    QObject::connect(&liveness_, &QTimer::timeout, this, &SfuRoom::checkLiveness);
 }
 
 SfuRoom::~SfuRoom()
@@ -347,6 +352,7 @@ void SfuRoom::lost(const QString& reason)
     if (closed_)
         return;
     logLine(QStringLiteral("connection lost: ") + reason);
+    liveness_.stop();
     releaseMedia();
     closed_ = true;
     connected_ = false;
@@ -374,6 +380,7 @@ void SfuRoom::disconnect()
     closed_ = true;
     reconnecting_ = false;
     retryTimer_.reset();
+    liveness_.stop();
     // Everything still under way belongs to an older generation from now on.
     ++generation_;
     pingTimer_.reset();
@@ -1114,9 +1121,49 @@ QCoro::Task<void> SfuRoom::restartCamera()
     co_return;
 }
 
+void SfuRoom::checkLiveness()
+{
+    // Only a settled session is watched: a connect or a rejoin has its own
+    // time-outs, and its new pipelines start with nothing heard.
+    if (closed_ || !connected_ || pending_ || reconnecting_) {
+        subscriberWatch_ = {};
+        publisherWatch_ = {};
+        return;
+    }
+    // The subscriber hears the SFU while it forwards a track, the publisher
+    // while something is published (the SFU's reports come at least once a
+    // second and a half).
+    bool forwarded = false;
+    for (const SfuParticipant& participant : remotes_) {
+        for (const SfuPublication& publication : participant.publications)
+            forwarded = forwarded || publication.subscribed;
+    }
+    const bool published = !microphoneSid_.isEmpty() || !cameraSid_.isEmpty();
+    const bool subscriberSilent = fellSilent(subscriberWatch_, subscriber_.get(), forwarded);
+    const bool publisherSilent = fellSilent(publisherWatch_, publisher_.get(), published);
+    if (subscriberSilent || publisherSilent) {
+        logLine(QStringLiteral("no packets for 3 s on the ") +
+                (subscriberSilent ? QStringLiteral("subscriber") : QStringLiteral("publisher")));
+        interrupted(QStringLiteral("ICE_DISCONNECTED"));
+    }
+}
+
+bool SfuRoom::fellSilent(PacketWatch& watch, const WebRtcPeer* peer, bool expecting)
+{
+    const quint64 packets = peer ? peer->receivedPackets() : 0;
+    if (!expecting || packets == 0 || packets != watch.packets || !watch.since.isValid()) {
+        watch.packets = packets;
+        watch.since.start();
+        return false;
+    }
+    return watch.since.elapsed() >= kSilenceMs;
+}
+
 void SfuRoom::subscriberConnected()
 {
     connected_ = true;
+    if (!liveness_.isActive())
+        liveness_.start();
     std::unique_ptr<Pending> pending = std::move(pending_);
     logLine(QStringLiteral("connected"));
     completeLater(pending->done);

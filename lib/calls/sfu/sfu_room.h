@@ -4,6 +4,7 @@
 #include "lib/base/completer.h"
 #include "lib/calls/media/gst_web_rtc_backend.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <qcorotask.h>
 
 #include <map>
@@ -181,6 +183,15 @@ private:
     void emitEvent(SfuRoomEventKind kind, const QString& identity = {}, const QString& trackSid = {},
                    const QString& reason = {});
     void startPing();
+    // The packets a pipeline has heard and since when that count stands.
+    struct PacketWatch {
+        quint64 packets = 0;
+        QElapsedTimer since;
+    };
+    void checkLiveness();
+    // Whether the pipeline, expected to hear something and having heard
+    // something, has heard nothing for 3 s.
+    static bool fellSilent(PacketWatch& watch, const WebRtcPeer* peer, bool expecting);
     void releaseMedia();
     void dropRemoteVideo(const QString& trackSid);
     void dropMicrophone();
@@ -221,6 +232,11 @@ private:
     int pingTimeout_ = 0;
     std::unique_ptr<ClockTimer> pingTimer_;
     std::unique_ptr<ClockTimer> pongDeadline_;
+    // Stands in for consent freshness, which the stack does not check: real
+    // time, not the clock of the options, since it watches real packets.
+    QTimer liveness_;
+    PacketWatch subscriberWatch_;
+    PacketWatch publisherWatch_;
 
     GstWebRtcBackend backend_;
     MediaStreamPtr subscriberStream_;

@@ -96,6 +96,9 @@ protected:
         const QString problem = testing::testNetworkNamespaceProblem();
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     }
+    // One run of the dropped network, with or without the SFU's drop of the
+    // client's socket.
+    void droppedNetworkRejoins(bool dropSocket);
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
 };
 
@@ -538,12 +541,27 @@ TEST_F(SfuRoomTest, RightsAttributesAndAForcedMuteAreEvents)
     client.disconnect();
 }
 
-// A dropped network: both pipelines' packets dropped and the SFU closing
-// the client's socket. The room reconnects, rejoins in full once the
-// network is back, with the same identity and its microphone published
-// again, and the media flows both ways once more.
+// A dropped network: both pipelines' packets dropped, with the SFU closing
+// the client's socket or with the socket kept (then the 3 s liveness watch
+// finds the silent pipelines). The room reconnects, rejoins in full once
+// the network is back, with the same identity and its microphone and camera
+// published again, and the media flows both ways once more.
 TEST_F(SfuRoomTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
 {
+    struct Case {
+        const char* name;
+        bool dropSocket;
+    };
+    const Case cases[] = {{"the socket dropped too", true}, {"the socket kept", false}};
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        droppedNetworkRejoins(item.dropSocket);
+    }
+}
+
+void SfuRoomTest::droppedNetworkRejoins(bool dropSocket)
+{
+    testing::LogCapture logs;
     TestParticipants node;
     const QString room = uniqueRoom("rejoin");
     node.join(QStringLiteral("alice"), room);
@@ -570,11 +588,13 @@ TEST_F(SfuRoomTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
     ASSERT_TRUE(spinUntil([&] { return heardByAlice() > -40.0; }, 15s));
 
     client.setNetworkGate(false);
-    node.control(QStringLiteral("dropSocket"), {room, QStringLiteral("carol")});
+    if (dropSocket)
+        node.control(QStringLiteral("dropSocket"), {room, QStringLiteral("carol")});
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(spinUntil([&] { return log.has(SfuRoomEventKind::Reconnecting); }, 4s));
     EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_EQ(logs.startingWith(QStringLiteral("[SfuRoom] no packets for 3 s")).isEmpty(), dropSocket);
     EXPECT_TRUE(client.isReconnecting());
     EXPECT_FALSE(client.isConnected());
 
