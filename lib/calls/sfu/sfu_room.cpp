@@ -231,17 +231,18 @@ struct DefaultCodec {
 
 }  // namespace
 
-SfuSignalCodec& SfuRoom::codec()
+QCoro::Task<void> SfuRoom::loadCodec()
 {
+    // Opening the module reads it and the GStreamer libraries it pulls in:
+    // on a worker, the first time; later rooms find it open.
     if (ownCodecLibrary_) {
-        ownCodecLibrary_->load();
+        co_await ownCodecLibrary_->loadOnWorker();
         codec_ = ownCodec_;
     } else {
         static DefaultCodec shared;
-        shared.library.load();
+        co_await shared.library.loadOnWorker();
         codec_ = shared.codec;
     }
-    return *codec_;
 }
 
 QList<SfuParticipant> SfuRoom::remoteParticipants() const
@@ -261,7 +262,7 @@ double SfuRoom::remoteAudioLevelDb() const
 
 QCoro::Task<void> SfuRoom::connect(QString url, QString token)
 {
-    if (socket_ || closed_)
+    if (socket_ || closed_ || !url_.isEmpty())
         throw std::runtime_error("SfuRoom: connect runs once per room");
     const QUrl base(url);
     if (!base.isValid() || (base.scheme() != QLatin1String("ws") && base.scheme() != QLatin1String("wss")))
@@ -272,16 +273,20 @@ QCoro::Task<void> SfuRoom::connect(QString url, QString token)
         QUrl(options_.apiBase).scheme() == QLatin1String("https"))
         throw std::runtime_error("SfuRoom: refusing a plain ws:// SFU behind an https:// API");
     token_ = token;
+    url_ = url;
     // The codec lives in the webrtcbin module: a missing module fails here,
     // naming the file.
+    QPointer<SfuRoom> self(this);
+    QString unavailable;
     try {
-        codec();
+        co_await loadCodec();
     } catch (const std::exception& error) {
-        throw std::runtime_error(
-            errorOf(QStringLiteral("SfuRoom: the signalling codec is unavailable"), error.what()).toStdString());
+        unavailable = errorOf(QStringLiteral("SfuRoom: the signalling codec is unavailable"), error.what());
     }
-
-    url_ = url;
+    if (!self || closed_)
+        throw std::runtime_error("SfuRoom: disconnected");
+    if (!unavailable.isEmpty())
+        throw std::runtime_error(unavailable.toStdString());
     co_await join();
 }
 

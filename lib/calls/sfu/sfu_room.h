@@ -202,7 +202,8 @@ private:
     // then sends the offer; gives the track's sid.
     QCoro::Task<QString> addTrack(quint64 generation, QString kind, QString name, QString source, int width,
                                   int height);
-    SfuSignalCodec& codec();
+    // Opens the module of the codec (once, on a worker) and sets codec_.
+    QCoro::Task<void> loadCodec();
 
     SfuRoomOptions options_;
     std::shared_ptr<Clock> clock_;
