@@ -905,5 +905,25 @@ TEST(SfuRoomUrlTest, RefusedUrlsFailTheConnect)
     }
 }
 
+// The module opens on a worker while the connect waits: a disconnect in
+// that wait fails the connect, and no socket is opened after it.
+TEST(SfuRoomUrlTest, ADisconnectWhileTheModuleOpensFailsTheConnect)
+{
+    testing::LogCapture logs;
+    SfuRoomOptions options;
+    options.modulePath = WebRtcModuleLoader::defaultPath();
+    SfuRoom room(options);
+    QCoro::Task<void> connecting = room.connect(QStringLiteral("ws://127.0.0.1:9"), QStringLiteral("token"));
+    room.disconnect();
+    try {
+        testing::runTask(std::move(connecting), 5s);
+        ADD_FAILURE() << "connected after the disconnect";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "SfuRoom: disconnected");
+    }
+    EXPECT_TRUE(logs.startingWith(QStringLiteral("[SfuRoom] connecting")).isEmpty());
+    EXPECT_FALSE(room.isConnected());
+}
+
 }  // namespace
 }  // namespace quillo
