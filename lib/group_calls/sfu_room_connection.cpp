@@ -85,6 +85,7 @@ public:
         }
         return nullptr;
     }
+    void setNetworkGate(bool open) override { room_->setNetworkGate(open); }
 
 private:
     std::unique_ptr<SfuRoom> room_;

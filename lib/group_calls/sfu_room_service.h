@@ -59,6 +59,9 @@ public:
     virtual VideoRenderer* localCameraTrack() const = 0;
     // The first subscribed, unmuted video track of that participant.
     virtual VideoRenderer* remoteVideoTrack(const QString& identity) const = 0;
+    // While closed every media packet of the room is dropped (the tests'
+    // dropped network); a room without media has nothing to drop.
+    virtual void setNetworkGate(bool open) { Q_UNUSED(open); }
 };
 
 using SfuRoomFactory = std::function<std::unique_ptr<SfuRoomConnection>()>;

@@ -12,6 +12,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -75,7 +76,14 @@ protected:
     testing::Participants node_{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
     QStringList heard;
     int roomChanges = 0;
-    SfuRoomService service_{[this] { return makeSfuRoomConnection(options()); }, std::make_shared<CallAudio>()};
+    // The newest room the service made, for the network gate.
+    SfuRoomConnection* room_ = nullptr;
+    SfuRoomService service_{[this] {
+                                std::unique_ptr<SfuRoomConnection> room = makeSfuRoomConnection(options());
+                                room_ = room.get();
+                                return room;
+                            },
+                            std::make_shared<CallAudio>()};
 };
 
 TEST_F(SfuRoomServiceLiveTest, SpeakersQualityAndParticipantsReachTheOwner)
@@ -171,6 +179,87 @@ TEST_F(SfuRoomServiceLiveTest, TheCameraAndRemoteVideoReachTheOwner)
 
     testing::runTask(service_.disconnect(), 10s);
     EXPECT_EQ(service_.remoteVideoTrack(QStringLiteral("alice")), nullptr);
+}
+
+// A dropped network: both pipelines' packets dropped and the SFU closing
+// the client's socket. The owner hears of the reconnect at once and of the
+// return once the network is back; the same identity is in the room again
+// and the media flows both ways once more.
+TEST_F(SfuRoomServiceLiveTest, ADroppedNetworkReconnectsAndTheMediaFlowsAgain)
+{
+    const QString room = uniqueRoom("dropped");
+    node_.join(QStringLiteral("alice"), room);
+    node_.call(
+        {{QStringLiteral("op"), QStringLiteral("publishTone")}, {QStringLiteral("identity"), QStringLiteral("alice")}});
+    node_.call({{QStringLiteral("op"), QStringLiteral("publishVideo")},
+                {QStringLiteral("identity"), QStringLiteral("alice")},
+                {QStringLiteral("width"), 640},
+                {QStringLiteral("height"), 360}});
+    testing::runTask(service_.connect(node_.url(), node_.token(QStringLiteral("carol"), room), room), 20s);
+    testing::runTask(service_.setMicrophoneEnabled(true), 15s);
+    testing::runTask(service_.setCameraEnabled(true, true), 15s);
+    // What Alice reports of the client after the event at index `from`.
+    const auto aliceReports = [&](qsizetype from, const char* event, const char* field, double above) {
+        const QList<QJsonObject>& events = node_.events();
+        for (qsizetype i = from; i < events.size(); ++i) {
+            const QJsonObject& line = events[i];
+            if (line.value(QLatin1String("event")).toString() == QLatin1String(event) &&
+                line.value(QLatin1String("who")).toString() == QLatin1String("alice") &&
+                line.value(QLatin1String("identity")).toString() == QLatin1String("carol") &&
+                line.value(QLatin1String(field)).toDouble(-200) > above)
+                return true;
+        }
+        return false;
+    };
+    const auto aliceShown = [&] {
+        VideoRenderer* alice = service_.remoteVideoTrack(QStringLiteral("alice"));
+        return alice ? alice->framesShown() : 0;
+    };
+    ASSERT_TRUE(spinUntil([&] { return aliceShown() > 15; }, 10s));
+    ASSERT_TRUE(spinUntil(
+        [&] { return aliceReports(0, "audio", "levelDb", -40.0) && aliceReports(0, "video", "frames", 15); }, 15s));
+
+    heard.clear();
+    ASSERT_NE(room_, nullptr);
+    room_->setNetworkGate(false);
+    node_.control(QStringLiteral("dropSocket"), {room, QStringLiteral("carol")});
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(heardLine(QStringLiteral("connection 0"), 4s)) << heard.join('|').toStdString();
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_TRUE(service_.isReconnecting());
+    EXPECT_FALSE(service_.isConnected());
+    try {
+        testing::runTask(service_.setMicrophoneEnabled(false), 5s);
+        ADD_FAILURE() << "the microphone switched while reconnecting";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "LiveKit room is not connected");
+    }
+
+    const qsizetype back = node_.events().size();
+    room_->setNetworkGate(true);
+    ASSERT_TRUE(heardLine(QStringLiteral("connection 1"), 20s)) << heard.join('|').toStdString();
+    EXPECT_TRUE(service_.isConnected());
+    EXPECT_FALSE(service_.isReconnecting());
+    // The same identity joined again: Alice sees carol come back.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (qsizetype i = back; i < node_.events().size(); ++i) {
+                const QJsonObject& line = node_.events()[i];
+                if (line.value(QLatin1String("event")).toString() == QLatin1String("participantConnected") &&
+                    line.value(QLatin1String("identity")).toString() == QLatin1String("carol"))
+                    return true;
+            }
+            return false;
+        },
+        10s));
+    // Alice's camera on the new subscriber, and the client's media at Alice.
+    EXPECT_TRUE(spinUntil([&] { return aliceShown() > 15; }, 10s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return aliceReports(back, "audio", "levelDb", -40.0) && aliceReports(back, "video", "frames", 15); },
+        15s));
+
+    testing::runTask(service_.disconnect(), 10s);
 }
 
 // The SFU ends the client's session: with the reason it names, and for a
