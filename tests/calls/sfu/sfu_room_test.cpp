@@ -189,6 +189,10 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     ASSERT_TRUE(
         spinUntil([&] { return log.has(SfuRoomEventKind::ParticipantPermissionChanged, QStringLiteral("bob")); }));
     EXPECT_FALSE(remote(client.remoteParticipants(), QStringLiteral("bob"))->canPublish);
+    // And back.
+    node.control(QStringLiteral("setPermission"),
+                 {room, QStringLiteral("bob"), QJsonObject{{QStringLiteral("canPublish"), true}}});
+    EXPECT_TRUE(spinUntil([&] { return remote(client.remoteParticipants(), QStringLiteral("bob"))->canPublish; }));
 
     // Alice's sine arrives decoded.
     node.call(
@@ -346,10 +350,13 @@ TEST_F(SfuRoomTest, AVideoRoomCountsFramesBothWaysAndTheCameraMutes)
                 bobRate);
     EXPECT_GE(aliceRate, 15.0);
     EXPECT_GE(bobRate, 15.0);
-    // The audio goes on beside it.
-    EXPECT_GT(
-        node.lastAudio(QStringLiteral("alice"), QStringLiteral("carol")).value(QLatin1String("levelDb")).toDouble(-200),
-        -40.0);
+    // The audio goes on beside it, at both.
+    for (const char* who : {"alice", "bob"}) {
+        EXPECT_GT(
+            node.lastAudio(QLatin1String(who), QStringLiteral("carol")).value(QLatin1String("levelDb")).toDouble(-200),
+            -40.0)
+            << who;
+    }
 
     // With one device the restart keeps the camera running.
     testing::runTask(client.restartCamera(), 5s);
