@@ -155,6 +155,7 @@ public:
     const std::optional<QDateTime>& connectedAt() const { return connectedAt_; }
     qint64 durationSec() const { return durationSec_; }
     const std::optional<qint64>& finalDuration() const { return finalDuration_; }
+    bool remoteMediaSeen() const { return remoteMediaSeen_; }
     bool noAnswerTimerRunning() const { return noAnswerTimer_ != nullptr; }
     bool expiryTimerRunning() const { return expiryTimer_ != nullptr; }
     int socketSubscriptions() const { return int(socketListeners_.size()); }

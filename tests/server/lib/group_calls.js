@@ -19,7 +19,7 @@ const VIDEO_LIMIT = 9;
 const INVITE_LIFETIME_MS = 45000;
 
 function fullError() {
-    return new store.ChatError(403, 'CALL_FULL', 'The video call is full');
+    return new store.ChatError(409, 'CALL_FULL', 'The video call is full');
 }
 
 function isGroupCall(call) {

@@ -127,7 +127,7 @@ describe('group calls', () => {
         const [a] = g.people;
         const ids = g.people.slice(1, 11).map((p) => p.id);
         const tooMany = await call(a.token, 'POST', '/api/calls', { type: 'VIDEO', conversationId: g.groupId, inviteeIds: ids.slice(0, 9) });
-        assert.equal(tooMany.status, 403);
+        assert.equal(tooMany.status, 409);
         assert.equal(tooMany.body.code, 'CALL_FULL');
 
         const created = await call(a.token, 'POST', '/api/calls', { type: 'VIDEO', conversationId: g.groupId, inviteeIds: ids.slice(0, 7) });
@@ -136,12 +136,12 @@ describe('group calls', () => {
         const fine = await call(a.token, 'POST', `/api/calls/${id}/invite`, { userIds: [ids[7]] });
         assert.equal(fine.status, 200, 'the 9th');
         const tenth = await call(a.token, 'POST', `/api/calls/${id}/invite`, { userIds: [ids[8]] });
-        assert.equal(tenth.status, 403);
+        assert.equal(tenth.status, 409);
         assert.equal(tenth.body.code, 'CALL_FULL');
 
         for (const p of g.people.slice(1, 9)) assert.equal((await call(p.token, 'POST', `/api/calls/${id}/join`)).status, 200);
         const full = await call(g.people[9].token, 'POST', `/api/calls/${id}/join`);
-        assert.equal(full.status, 403, 'a 10th joiner');
+        assert.equal(full.status, 409, 'a 10th joiner');
         assert.equal(full.body.code, 'CALL_FULL');
         g.close();
     });
