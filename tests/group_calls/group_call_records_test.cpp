@@ -6,6 +6,7 @@
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/transport/http/http_error.h"
+#include "tests/support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -56,6 +57,22 @@ QStringList ids(const QList<UserSummary>& users)
 QCoro::Task<std::optional<QString>> me()
 {
     co_return kMe;
+}
+
+QCoro::Task<std::optional<QString>> renamed()
+{
+    co_return QStringLiteral("  Night shift ");
+}
+
+QCoro::Task<std::optional<QString>> blank()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> unreachable()
+{
+    throw std::runtime_error("offline");
+    co_return std::nullopt;
 }
 
 class GroupCallRecordsTest : public ::testing::Test {
@@ -242,6 +259,40 @@ TEST_F(GroupCallRecordsTest, ARecordParticipantsSummary)
         EXPECT_EQ(summary->avatarUrl, c.avatar);
         EXPECT_EQ(summary->deleted, c.deleted);
         EXPECT_FALSE(summary->online);
+    }
+}
+
+TEST_F(GroupCallRecordsTest, TheTitleFollowsTheGroupsCurrentName)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<std::optional<QString>>()> loader;
+        QString title;
+        bool unavailableLine;
+    };
+    const Case cases[] = {
+        {"a new name", &renamed, "Night shift", false},
+        {"no name", &blank, "Team", false},
+        {"no answer", &unreachable, "Team", true},
+        {"no loader", {}, "Team", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LogCapture log;
+        GroupCallDependencies deps;
+        deps.sfu = sfu;
+        deps.clock = clock;
+        GroupCallArgs args;
+        args.conversationId = QStringLiteral("group-1");
+        args.title = QStringLiteral(" Team ");
+        args.groupNameLoader = c.loader;
+        auto call = GroupCall::create(deps, args);
+        calls.push_back(call);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(call->title(), c.title);
+        EXPECT_EQ(call->myUserId(), std::nullopt) << "no user service";
+        EXPECT_EQ(log.contains("[GroupCall] Group name unavailable: offline"), c.unavailableLine)
+            << log.lines().join('|').toStdString();
     }
 }
 

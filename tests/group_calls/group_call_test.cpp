@@ -603,6 +603,40 @@ TEST_F(GroupCallTest, ACallNobodyAnswersEndsAfterFortyFiveSeconds)
     EXPECT_FALSE(aliceSide->sfu->isConnected());
 }
 
+// The session ends the old call without waiting and the next call takes
+// the room service over: the old call's late disposal leaves the new call's
+// room and callbacks alone.
+TEST_F(GroupCallTest, AnOldCallsLateDisposalLeavesTheNewCallsRoomAlone)
+{
+    connect(*alice);
+    const QString other =
+        world
+            .addConversation(QJsonObject{
+                {"type", "GROUP"}, {"name", "Other"}, {"members", QJsonArray{aliceId, bobId}}, {"owner", aliceId}})
+            .id;
+    auto old = groupCall(*aliceSide, "AUDIO");
+    runTask(old->start(true), 30s);
+    ASSERT_EQ(old->status(), S::ongoing);
+    const quint64 oldRoom = aliceSide->sfu->generation();
+    old->leave();
+    auto fresh = groupCall(*aliceSide, "AUDIO", std::nullopt, other);
+    runTask(fresh->start(true), 30s);
+    ASSERT_EQ(fresh->status(), S::ongoing) << fresh->errorKey().value_or("").toStdString();
+    const quint64 newRoom = aliceSide->sfu->generation();
+    EXPECT_NE(newRoom, oldRoom);
+    old->dispose();
+    waitUntil([] { return runningDetachedTasks() == 0; }, 5s);
+    EXPECT_TRUE(aliceSide->sfu->isConnected());
+    EXPECT_EQ(aliceSide->sfu->generation(), newRoom);
+
+    // The new call still hears its room.
+    const QString room = QStringLiteral("group-call-") + *fresh->callId();
+    node.join(QStringLiteral("dana"), room);
+    node.call({{"op", "publishTone"}, {"identity", "dana"}});
+    EXPECT_TRUE(waitFor([&] { return fresh->remoteMediaSeen(); }, 20s));
+    EXPECT_FALSE(old->remoteMediaSeen());
+}
+
 // Two clients in one call: Alice's video call rings Bob, Bob joins it and
 // Alice's room receives his microphone; then both leave.
 TEST_F(GroupCallTest, TwoClientsMeetInTheRoom)
