@@ -350,12 +350,26 @@ QCoro::Task<void> GroupCall::createAndConnect(QStringList ids)
     std::optional<QStringList> invitees;
     if (!ids.isEmpty())
         invitees = ids;
+    const std::shared_ptr<int> attempts = std::make_shared<int>(0);
     std::function<QCoro::Task<CallJoinResponse>()> create = [calls = deps_.calls, conversation = conversationId_,
-                                                             type = callType_, invitees] {
+                                                             type = callType_, invitees, attempts] {
+        ++*attempts;
         return calls->createCall(conversation, type, invitees);
     };
     const QString label = QStringLiteral("createCall");
-    const CallJoinResponse created = co_await retryGroupCallRequest(std::move(create), label);
+    std::optional<CallJoinResponse> answer;
+    try {
+        answer = co_await retryGroupCallRequest(std::move(create), label);
+    } catch (...) {
+        createRetried_ = *attempts > 1;
+        throw;
+    }
+    co_await continueStart(std::move(*answer), ids);
+}
+
+// Start steps 6 to 13 over the create's answer.
+QCoro::Task<void> GroupCall::continueStart(CallJoinResponse created, QStringList ids)
+{
     if (disposed_) {
         startDetached(leaveQuietly(deps_.calls, created.call.id), kTag, QStringLiteral("leave"));
         co_return;
@@ -446,6 +460,22 @@ QCoro::Task<void> GroupCall::joinRunning(QString runningId, QStringList ids)
         co_return;
     if (!running.type || upper(running.type) != upper(callType_)) {
         fail(QStringLiteral("callTypeConflict"));
+        co_return;
+    }
+    std::optional<QString> me = myUserId_;
+    if (!me && deps_.currentUserId)
+        me = co_await deps_.currentUserId();
+    if (disposed_)
+        co_return;
+    // The create whose answer was lost made this very call: it goes on as
+    // this call, ringing the picked members, with a join for its room.
+    if (createRetried_ && me && running.initiatorId == me && running.conversationId == conversationId_) {
+        std::function<QCoro::Task<CallJoinResponse>()> request = [calls = deps_.calls, runningId] {
+            return calls->joinCall(runningId);
+        };
+        const QString label = QStringLiteral("joinCall");
+        CallJoinResponse joined = co_await retryGroupCallRequest(std::move(request), label);
+        co_await continueStart(std::move(joined), ids);
         co_return;
     }
     co_await join(runningId, true, true);

@@ -184,6 +184,7 @@ private:
 
     QCoro::Task<void> loadIdentityAndName();
     QCoro::Task<void> createAndConnect(QStringList ids);
+    QCoro::Task<void> continueStart(CallJoinResponse created, QStringList ids);
     QCoro::Task<void> afterStartFailure(std::exception_ptr failure, QStringList ids);
     QCoro::Task<void> joinRunning(QString runningId, QStringList ids);
     QCoro::Task<void> joinAndConnect(QString callId, bool acceptOngoing);
@@ -230,6 +231,8 @@ private:
     bool frontCamera_ = true;
     bool leaving_ = false;
     bool disposed_ = false;
+    // The create was sent twice after a time-out.
+    bool createRetried_ = false;
 
     GroupConnectionQuality connectionQuality_ = GroupConnectionQuality::excellent;
     std::optional<QDateTime> connectedAt_;

@@ -563,21 +563,48 @@ TEST_F(GroupCallTest, ALeaveIsSentOnceAndRetriedOnTheClock)
     EXPECT_EQ(int(paths("POST", "/api/calls/", "/leave").size()), before);
 }
 
+// The first create times out: sent again; when the server made the call
+// from the first one, the call goes on as that call.
 TEST_F(GroupCallTest, ACreateThatTimesOutIsSentOnceMore)
 {
     connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
     alice->http->setTimeouts(15s, 15s, 1s);
-    admin.addRule(scope, QJsonObject{{"method", "POST"},
-                                     {"path", "/api/calls"},
-                                     {"delayMs", 2500},
-                                     {"respond", QJsonObject{{"status", 503}, {"body", QJsonObject{}}}}});
-    LogCapture log;
-    watchRequests("POST", "/api/calls");
-    auto call = groupCall(*aliceSide, "AUDIO");
-    runTask(call->start(true), 30s);
-    EXPECT_EQ(call->status(), S::ongoing) << call->errorKey().value_or("").toStdString();
-    EXPECT_TRUE(log.contains("[GroupCall] createCall timed out, retrying once"));
-    EXPECT_EQ(watchedRequests(), 2);
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        int joins;
+    };
+    const Case cases[] = {
+        {"not handled",
+         QJsonObject{{"delayMs", 2500}, {"respond", QJsonObject{{"status", 503}, {"body", QJsonObject{}}}}}, 0},
+        {"handled, its answer lost", QJsonObject{{"holdAnswerMs", 2500}}, 1},
+    };
+    int rings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject rule = c.rule;
+        rule.insert("method", "POST");
+        rule.insert("path", "/api/calls");
+        admin.addRule(scope, rule);
+        watchRequests("POST", "/api/calls");
+        LogCapture log;
+        auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId});
+        runTask(call->start(true), 30s);
+        EXPECT_EQ(call->status(), S::ringing) << call->errorKey().value_or("").toStdString();
+        EXPECT_TRUE(call->noAnswerTimerRunning());
+        EXPECT_TRUE(log.contains("[GroupCall] createCall timed out, retrying once"));
+        ASSERT_TRUE(call->callId());
+        EXPECT_EQ(joins(*call->callId()), c.joins);
+        EXPECT_EQ(watchedRequests(), 2 + c.joins) << "the create twice, and the join of the call it made";
+        EXPECT_TRUE(waitFor([&] { return bobEvents.count("call:incoming") == rings + 1; }));
+        rings = bobEvents.count("call:incoming");
+        EXPECT_EQ(call->pendingInvites().keys(), QStringList{bobId});
+        call->leave();
+        EXPECT_TRUE(waitFor([&] { return serverCall(*call->callId()).value("status") == "CANCELLED"; }));
+    }
+    settle();
+    EXPECT_EQ(bobEvents.count("call:incoming"), 2) << "one call each time";
     alice->http->setTimeouts(15s, 15s, 15s);
 }
 
