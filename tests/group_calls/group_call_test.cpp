@@ -630,6 +630,87 @@ TEST_F(GroupCallTest, ACallNobodyAnswersEndsAfterFortyFiveSeconds)
     EXPECT_FALSE(aliceSide->sfu->isConnected());
 }
 
+// More members invited into a running call: refusals without a request,
+// the server's refusals by their keys, an accepted invitation; and the
+// refresh that reads the call again.
+TEST_F(GroupCallTest, InvitingMoreMembersIntoARunningCall)
+{
+    connect(*alice);
+    auto summary = [](const QString& id) {
+        UserSummary::Fields fields;
+        fields.id = id;
+        fields.displayName = id;
+        return UserSummary(std::move(fields));
+    };
+    auto call = groupCall(*aliceSide, "VIDEO");
+    EXPECT_FALSE(runTask(call->inviteParticipants({summary(bobId)}))) << "not running yet";
+    EXPECT_EQ(call->inviteErrorKey(), "callInviteUnavailable");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString invitePath = "/api/calls/" + *call->callId() + "/invite";
+
+    struct Case {
+        const char* name;
+        QList<UserSummary> users;
+        std::optional<int> serverStatus;
+        bool invited;
+        std::optional<QString> key;
+        int requests;
+    };
+    const Case cases[] = {
+        {"only me and empty ids", {summary(aliceId), summary("")}, std::nullopt, false, "callInviteUnavailable", 0},
+        {"refused by the server", {summary(carolId)}, 400, false, "callInviteUnavailable", 1},
+        {"the call ended on the server", {summary(carolId)}, 404, false, "callEnded", 1},
+        {"a server failure", {summary(carolId)}, 500, false, "callInviteFailed", 1},
+        {"accepted", {summary(bobId), summary(bobId)}, std::nullopt, true, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = int(admin.requestsTo(scope, invitePath).size());
+        if (c.serverStatus)
+            hold("POST", invitePath, 0, *c.serverStatus, QJsonObject{{"code", "NOPE"}});
+        EXPECT_EQ(runTask(call->inviteParticipants(c.users), 20s), c.invited);
+        EXPECT_EQ(call->inviteErrorKey(), c.key);
+        EXPECT_FALSE(call->inviting());
+        EXPECT_EQ(int(admin.requestsTo(scope, invitePath).size()) - before, c.requests);
+    }
+    EXPECT_EQ(call->statuses().value(bobId), "INVITED");
+    EXPECT_TRUE(call->pendingInvites().contains(bobId));
+    EXPECT_EQ(call->knownUsers().value(bobId)->displayName, bobId) << "the picked summary";
+    EXPECT_EQ(serverCall(*call->callId()).value("participants").toObject().value(bobId), "INVITED");
+
+    // The server's record of Bob's decline, read by a refresh.
+    runTask(bobCalls->rejectCall(*call->callId()));
+    runTask(call->refreshCall());
+    EXPECT_EQ(call->statuses().value(bobId), "REJECTED");
+    EXPECT_FALSE(call->pendingInvites().contains(bobId));
+
+    // A video call with 6 in it and 2 ringing holds one more.
+    QList<CallParticipant> entries;
+    auto entry = [](const QString& id, const char* status) {
+        CallParticipant participant;
+        participant.userId = id;
+        participant.status = QString::fromLatin1(status);
+        participant.invitedAt = QDateTime::currentDateTimeUtc();
+        return participant;
+    };
+    entries.append(entry(aliceId, "JOINED"));
+    for (int i = 1; i < 6; ++i)
+        entries.append(entry(QStringLiteral("in-%1").arg(i), "JOINED"));
+    entries.append(entry("ringing-1", "INVITED"));
+    entries.append(entry("ringing-2", "INVITED"));
+    CallRecord crowded;
+    crowded.id = *call->callId();
+    crowded.participants = entries;
+    clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()));
+    call->applyCallRecord(crowded);
+    const int before = int(admin.requestsTo(scope, invitePath).size());
+    EXPECT_FALSE(runTask(call->inviteParticipants({summary("new-1"), summary("new-2")})));
+    EXPECT_EQ(call->inviteErrorKey(), "callFull");
+    EXPECT_EQ(int(admin.requestsTo(scope, invitePath).size()), before) << "no request";
+    clock.setWallNow(0us);
+}
+
 // The session ends the old call without waiting and the next call takes
 // the room service over: the old call's late disposal leaves the new call's
 // room and callbacks alone.
