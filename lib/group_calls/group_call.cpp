@@ -777,7 +777,8 @@ void GroupCall::dispose()
     disposed_ = true;
     // Only this call's callbacks and this call's room: a newer call may own
     // both by now.
-    deps_.sfu->clearCallbacks(this);
+    if (deps_.sfu)
+        deps_.sfu->clearCallbacks(this);
     if (deps_.callUi)
         deps_.callUi->clearOnMute(muteRegistration_);
     interruptionWatcher_.detach();
@@ -790,7 +791,8 @@ void GroupCall::dispose()
     for (const QMetaObject::Connection& connection : socketListeners_)
         QObject::disconnect(connection);
     socketListeners_.clear();
-    startDetached(disconnectRoom(deps_.sfu, ownRoom().value_or(0)), kTag, QStringLiteral("disconnect"));
+    if (deps_.sfu)
+        startDetached(disconnectRoom(deps_.sfu, ownRoom().value_or(0)), kTag, QStringLiteral("disconnect"));
     ViewModelBase::dispose();
 }
 
