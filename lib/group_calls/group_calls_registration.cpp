@@ -1,19 +1,48 @@
 #include "lib/group_calls/group_calls_registration.h"
 
+#include "lib/app/connectivity_monitor.h"
+#include "lib/app/permissions/permission_service.h"
+#include "lib/base/clock.h"
 #include "lib/base/service_locator.h"
+#include "lib/calls/call_repository.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/socket/socket_service.h"
+#include "lib/transport/stores/secure_store.h"
 
 namespace quillo {
+
+GroupCallDependencies groupCallDependencies()
+{
+    auto& locator = ServiceLocator::instance();
+    GroupCallDependencies deps;
+    deps.sfu = locator.get<SfuRoomService>();
+    deps.socket = locator.get<SocketService>();
+    deps.calls = locator.get<CallRepository>();
+    deps.permissions = locator.get<PermissionService>();
+    if (locator.isRegistered<SecureStore>()) {
+        const std::shared_ptr<SecureStore> store = locator.get<SecureStore>();
+        deps.currentUserId = [store] { return readCurrentUserId(*store); };
+    }
+    deps.connectivity = &PluginConnectivity::instance();
+    // The process's clock, which a test may replace; it is never released.
+    deps.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &appClock());
+    deps.callUi = locator.get<CallUiBridge>();
+    deps.callService = locator.get<CallService>();
+    deps.audio = locator.get<CallAudio>();
+    return deps;
+}
 
 void registerGroupCallsServices()
 {
     registerGroupCallSlot();
     ServiceLocator::instance().registerFactory<OngoingCallParticipants>(
         [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<ApiClient>()); });
+    ServiceLocator::instance().registerFactory<GroupCallDependencies>(
+        [] { return std::make_shared<GroupCallDependencies>(groupCallDependencies()); });
     ServiceLocator::instance().registerLazySingleton<SfuRoomService>([] {
         return std::make_shared<SfuRoomService>([] { return makeSfuRoomConnection(); },
                                                 ServiceLocator::instance().get<CallAudio>());

@@ -162,8 +162,8 @@ function durationOf(call) {
     return Math.max(0, Math.floor((Date.now() - Date.parse(call.connectedAt)) / 1000));
 }
 
-// A one-to-one call in a direct conversation: the peer INVITED, the caller
-// JOINED, status RINGING; "call:incoming" to the peer. A peer already on a
+// A one-to-one call in a direct conversation (a group's call is
+// lib/group_calls.js's): the peer INVITED, the caller JOINED, status RINGING; "call:incoming" to the peer. A peer already on a
 // running call still hears of it; such a call is `busy`, and the route
 // rejects it (rejectBusy) once its answer is out.
 function createCall(ctx, userId, body) {
@@ -171,6 +171,7 @@ function createCall(ctx, userId, body) {
     const type = String(body.type ?? 'AUDIO').toUpperCase();
     if (type !== 'AUDIO' && type !== 'VIDEO') throw new store.ChatError(400, 'VALIDATION_ERROR', 'type must be AUDIO or VIDEO');
     const conversation = store.memberConversation(state, String(body.conversationId ?? ''), userId);
+    if (conversation.type === 'GROUP') return require('./group_calls').createGroupCall(ctx, userId, conversation, type, body);
     if (conversation.type !== 'DIRECT') throw new store.ChatError(400, 'VALIDATION_ERROR', 'one-to-one calls need a direct conversation');
     const running = liveCallOfConversation(state, conversation.id);
     if (running) return { conflict: running };
@@ -354,6 +355,7 @@ module.exports = {
     leaveCall,
     failCall,
     startRing,
+    cancelRing,
     connectionOf,
     iceServersOf,
     setIceServers,

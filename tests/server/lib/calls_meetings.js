@@ -128,7 +128,14 @@ function groupActivityOf(state, conversationId, viewerId) {
     for (const call of calls.callsOf(state).values()) {
         if (call.conversationId === conversationId && !calls.isFinished(call)) {
             const joined = call.participants.filter((p) => p.status === 'JOINED').length;
-            answer.activeCall = { id: call.id, initiatorId: call.initiatorId, type: call.type, status: call.status, participantCount: joined };
+            answer.activeCall = {
+                id: call.id,
+                initiatorId: call.initiatorId,
+                type: call.type,
+                status: call.status,
+                connectedAt: call.connectedAt ?? null,
+                participantCount: joined,
+            };
         }
     }
     const world = perData.get(state.data);

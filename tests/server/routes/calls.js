@@ -8,11 +8,16 @@
 //   "leave"): that request on the call waits for
 // POST /__admin/calls/:callId/release {action}; answers {released}.
 // POST /__admin/calls/:callId/fail: the call FAILED, announced to both users.
+// POST /__admin/calls/:callId/end {status? ("ENDED"), reason? ("ENDED")}: the
+//   call ends so, "call:ended" to every participant.
+// A group call's ring time-out is each ringing invitation's: MISSED `ms`
+//   from now.
 // POST /__admin/calls/ice-servers {scope, iceServers}: the scope's list.
 // (POST /__admin/calls/:callId, the change of a seeded call, stays with the
 // seed in routes/calls_meetings.js.)
 
 const calls = require('../lib/calls');
+const groupCalls = require('../lib/group_calls');
 const { route, bodyOf, sendJson, sendError } = require('../lib/chat_http');
 const { jsonBody } = require('../lib/http');
 const { scopeOf } = require('../lib/scopes');
@@ -30,6 +35,10 @@ module.exports = [
             sendJson(res, 409, { code: 'CALL_RUNNING', message: 'A call is already running in this conversation', callId: created.conflict.id });
             return;
         }
+        if (created.connection) {
+            sendJson(res, 200, { call: calls.callJson(ctx.state, created.call), connection: created.connection });
+            return;
+        }
         const { call, busy } = created;
         sendJson(res, 200, { call: calls.callJson(ctx.state, call), connection: calls.connectionOf(ctx.state, scopeOf(req)) });
         // The caller learns of the busy peer after the create's answer (also
@@ -43,15 +52,25 @@ module.exports = [
         sendJson(res, 200, calls.callJson(ctx.state, calls.readableCall(ctx.state, req.params.callId, userId)));
     }),
     route('POST', '/api/calls/:callId/join', async (req, res, ctx, userId) => {
+        const readable = calls.readableCall(ctx.state, req.params.callId, userId);
+        if (groupCalls.isGroupCall(readable)) {
+            groupCalls.runningGroupCall(ctx.state, req.params.callId, userId);
+            await calls.waitIfHeld(ctx.state, req.params.callId, 'join');
+            const joined = groupCalls.joinGroupCall(ctx, readable, userId);
+            sendJson(res, 200, { call: calls.callJson(ctx.state, joined.call), connection: joined.connection });
+            return;
+        }
         calls.participantCall(ctx.state, req.params.callId, userId);
         await calls.waitIfHeld(ctx.state, req.params.callId, 'join');
         const call = calls.joinCall(ctx, req.params.callId, userId);
         sendJson(res, 200, { call: calls.callJson(ctx.state, call), connection: calls.connectionOf(ctx.state, scopeOf(req)) });
     }),
     route('POST', '/api/calls/:callId/reject', async (req, res, ctx, userId) => {
-        calls.participantCall(ctx.state, req.params.callId, userId);
+        const found = calls.participantCall(ctx.state, req.params.callId, userId);
         await calls.waitIfHeld(ctx.state, req.params.callId, 'reject');
-        const call = calls.rejectCall(ctx, req.params.callId, userId);
+        const call = groupCalls.isGroupCall(found)
+            ? groupCalls.rejectGroupCall(ctx, found, userId)
+            : calls.rejectCall(ctx, req.params.callId, userId);
         sendJson(res, 200, { call: calls.callJson(ctx.state, call) });
     }),
     route('POST', '/api/calls/:callId/connected', async (req, res, ctx, userId) => {
@@ -63,8 +82,15 @@ module.exports = [
         calls.participantCall(ctx.state, req.params.callId, userId);
         // The body's durationSec is the client's view; the server keeps its own.
         await calls.waitIfHeld(ctx.state, req.params.callId, 'leave');
-        const call = calls.leaveCall(ctx, req.params.callId, userId);
+        const found = calls.participantCall(ctx.state, req.params.callId, userId);
+        const call = groupCalls.isGroupCall(found)
+            ? groupCalls.leaveGroupCall(ctx, found, userId)
+            : calls.leaveCall(ctx, req.params.callId, userId);
         sendJson(res, 200, { call: calls.callJson(ctx.state, call) });
+    }),
+    route('POST', '/api/calls/:callId/invite', (req, res, ctx, userId) => {
+        const call = groupCalls.inviteToGroupCall(ctx, req.params.callId, userId, bodyOf(req));
+        sendJson(res, 200, calls.callJson(ctx.state, call));
     }),
     {
         method: 'POST',
@@ -86,7 +112,8 @@ module.exports = [
                 sendError(res, 400, 'VALIDATION_ERROR', 'ms must be a number of milliseconds');
                 return;
             }
-            calls.startRing(ctx, call.id, ms);
+            if (groupCalls.isGroupCall(call)) groupCalls.shortenInvitations(ctx, call, ms);
+            else calls.startRing(ctx, call.id, ms);
             sendJson(res, 200, { callId: call.id, ms });
         },
     },
@@ -105,6 +132,18 @@ module.exports = [
         handle: (req, res, ctx) => {
             const released = calls.release(ctx.state, req.params.callId, String((jsonBody(req) ?? {}).action ?? ''));
             sendJson(res, 200, { released });
+        },
+    },
+    {
+        method: 'POST',
+        path: '/__admin/calls/:callId/end',
+        handle: (req, res, ctx) => {
+            const call = adminCall(res, ctx, req.params.callId);
+            if (!call) return;
+            const body = jsonBody(req) ?? {};
+            calls.cancelRing(ctx.state, call.id);
+            groupCalls.endGroupCall(ctx, call, String(body.status ?? 'ENDED'), String(body.reason ?? 'ENDED'));
+            sendJson(res, 200, calls.callJson(ctx.state, call));
         },
     },
     {

@@ -1,0 +1,781 @@
+// The group call between real clients on the reference server, over the
+// sealed transport, with its rooms on the test SFU inside the test network
+// namespace: the start and its refusals and failures, the 409 paths, the
+// SFU access of the answers, ringing or ongoing, the join with its live
+// check, the one leave and its attempts, the time-out retry and the no
+// answer. Every timer of the call runs on the manual clock.
+
+#include "lib/app/connectivity_monitor.h"
+#include "lib/app/permissions/permission_service.h"
+#include "lib/base/completer.h"
+#include "lib/base/detached_task.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/group_calls/group_call.h"
+#include "lib/transport/socket/socket_service.h"
+#include "tests/app/permissions/scripted_permission_backend.h"
+#include "tests/calls/calls_server_fixture.h"
+#include "tests/calls/sfu/support/sfu_participants.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/netns/test_network_namespace.h"
+#include "tests/support/run_task.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace quillo::testing {
+namespace {
+
+using S = GroupCallStatus;
+using namespace std::chrono_literals;
+
+QCoro::Task<void> pauseOn(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay)
+{
+    Completer<void> waited;
+    const std::unique_ptr<ClockTimer> timer = clock->start(delay, [waited]() mutable { waited.complete(); });
+    co_await waited.future();
+}
+
+SfuRoomOptions roomOptions()
+{
+    SfuRoomOptions options;
+    // The room's own time-outs and pings run on real time; the call's
+    // timers are the manual clock's.
+    options.clock = SystemClock::shared();
+    options.sources.useDevices = false;
+    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+    return options;
+}
+
+// One user's side of a group call: the client's socket and calls facade, a
+// room service of its own on the test SFU, permissions over a scripted
+// platform and the native bridges.
+struct GroupSide {
+    GroupSide(ChatClient& user, std::shared_ptr<CallRepository> repository, ManualClock& manual)
+        : client(user), calls(std::move(repository)), clock(std::shared_ptr<Clock>(), &manual)
+    {
+        const std::shared_ptr<Clock> timers = clock;
+        permissions = std::make_shared<PermissionService>(
+            platform, [timers](std::chrono::milliseconds delay) { return pauseOn(timers, delay); });
+        platform->setStatus(Permission::Microphone, PermissionStatus::Granted);
+        platform->setStatus(Permission::Camera, PermissionStatus::Granted);
+    }
+
+    GroupCallDependencies deps() const
+    {
+        GroupCallDependencies deps;
+        deps.sfu = sfu;
+        deps.socket = client.socket;
+        deps.calls = calls;
+        deps.permissions = permissions;
+        const std::shared_ptr<SecureStore> store = client.store;
+        deps.currentUserId = [store] { return readCurrentUserId(*store); };
+        deps.connectivity = connectivity.get();
+        deps.clock = clock;
+        deps.callUi = callUi;
+        deps.callService = callService;
+        deps.audio = audio;
+        return deps;
+    }
+
+    ChatClient& client;
+    std::shared_ptr<CallRepository> calls;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
+    std::shared_ptr<SfuRoomService> sfu =
+        std::make_shared<SfuRoomService>([] { return makeSfuRoomConnection(roomOptions()); }, audio);
+    std::shared_ptr<ScriptedPermissionBackend> platform = std::make_shared<ScriptedPermissionBackend>();
+    std::shared_ptr<PermissionService> permissions;
+    std::unique_ptr<ScriptedConnectivity> connectivity = std::make_unique<ScriptedConnectivity>();
+    std::shared_ptr<CallUiBridge> callUi = std::make_shared<CallUiBridge>();
+    std::shared_ptr<CallService> callService = std::make_shared<CallService>();
+};
+
+// Every status a call went through, in order.
+struct StatusTrail {
+    explicit StatusTrail(GroupCall& call)
+    {
+        QObject::connect(&call, &GroupCall::changed, &context, [this, &call] {
+            if (seen.isEmpty() || seen.back() != call.status())
+                seen.append(call.status());
+        });
+    }
+    QObject context;
+    QList<GroupCallStatus> seen;
+};
+
+class GroupCallTest : public CallsServerTest {
+protected:
+    void SetUp() override
+    {
+        const QString problem = testNetworkNamespaceProblem();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        CallsServerTest::SetUp();
+        carolId = world.addUsers({QStringLiteral("Carol")}).value(0);
+        carol = &addClient(carolId);
+        carolCalls = callsOf(*carol);
+        groupId = world
+                      .addConversation(QJsonObject{{"type", "GROUP"},
+                                                   {"name", "Team"},
+                                                   {"members", QJsonArray{aliceId, bobId, carolId}},
+                                                   {"owner", aliceId}})
+                      .id;
+        aliceSide = std::make_unique<GroupSide>(*alice, aliceCalls, clock);
+        bobSide = std::make_unique<GroupSide>(*bob, bobCalls, clock);
+        node.failed = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    }
+
+    void TearDown() override
+    {
+        for (const auto& call : calls)
+            call->dispose();
+        waitUntil([] { return runningDetachedTasks() == 0; }, 5s);
+        calls.clear();
+        aliceSide.reset();
+        bobSide.reset();
+        CallsServerTest::TearDown();
+    }
+
+    std::shared_ptr<GroupCall> groupCall(GroupSide& side, const QString& type = "AUDIO",
+                                         std::optional<QStringList> invitees = std::nullopt,
+                                         std::optional<QString> conversation = std::nullopt)
+    {
+        GroupCallArgs args;
+        args.conversationId = conversation.value_or(groupId);
+        args.title = QStringLiteral(" Team ");
+        args.callType = type;
+        args.inviteeIds = invitees;
+        auto call = GroupCall::create(side.deps(), args);
+        calls.push_back(call);
+        EXPECT_TRUE(waitFor([&] { return call->myUserId().has_value(); }));
+        return call;
+    }
+
+    void start(QCoro::Task<void> task)
+    {
+        startDetached(std::move(task), QStringLiteral("test"), QStringLiteral("group call step"));
+    }
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+    {
+        return waitUntil(condition, limit);
+    }
+    bool settled(const GroupCall& call) { return call.status() != S::idle && call.status() != S::requestingPermission; }
+    // The requests of `method` whose path starts with `prefix` and ends with `suffix`.
+    QStringList paths(const QString& method, const QString& prefix, const QString& suffix = {})
+    {
+        QStringList found;
+        for (const QJsonValue& entry : admin.requests(scope)) {
+            const QJsonObject request = entry.toObject();
+            const QString path = request.value("path").toString();
+            if (request.value("method").toString() == method && path.startsWith(prefix) && path.endsWith(suffix))
+                found.append(path);
+        }
+        return found;
+    }
+    int leaves(const QString& callId) { return int(admin.requestsTo(scope, "/api/calls/" + callId + "/leave").size()); }
+    int joins(const QString& callId) { return int(admin.requestsTo(scope, "/api/calls/" + callId + "/join").size()); }
+    QJsonObject serverCall(const QString& callId) { return runTaskJson(bobCalls, callId); }
+    static QJsonObject runTaskJson(const std::shared_ptr<CallRepository>& calls, const QString& callId)
+    {
+        const CallRecord record = runTask(calls->getCall(callId));
+        QJsonObject statuses;
+        for (const CallParticipant& participant : record.participants)
+            statuses.insert(participant.userId.value_or(""), participant.status.value_or(""));
+        return QJsonObject{{"status", record.status.value_or("")}, {"participants", statuses}};
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        for (std::chrono::milliseconds done(0); done < by; done += 100ms) {
+            clock.advance(std::min<std::chrono::milliseconds>(100ms, by - done));
+            QCoreApplication::processEvents();
+        }
+    }
+    // The manual clock's wall time, `ahead` past the server's.
+    void setWallAhead(std::chrono::seconds ahead)
+    {
+        clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()) + ahead);
+    }
+    // A create answered with this body instead of the server's.
+    void answerCreateWith(const QJsonObject& body)
+    {
+        admin.addRule(scope, QJsonObject{{"method", "POST"},
+                                         {"path", "/api/calls"},
+                                         {"respond", QJsonObject{{"status", 200}, {"body", body}}}});
+    }
+    QJsonObject cannedCall(const QString& id, const QJsonArray& participants)
+    {
+        return QJsonObject{{"id", id},
+                           {"conversationId", groupId},
+                           {"type", "AUDIO"},
+                           {"mode", "SFU"},
+                           {"status", "RINGING"},
+                           {"initiatorId", aliceId},
+                           {"participants", participants}};
+    }
+    static QString uniqueRoom()
+    {
+        static int count = 0;
+        return QStringLiteral("group-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    }
+
+    QString carolId;
+    ChatClient* carol = nullptr;
+    std::shared_ptr<CallRepository> carolCalls;
+    QString groupId;
+    std::unique_ptr<GroupSide> aliceSide;
+    std::unique_ptr<GroupSide> bobSide;
+    std::vector<std::shared_ptr<GroupCall>> calls;
+    Participants node{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
+};
+
+TEST_F(GroupCallTest, StartsThatAreRefusedSendNoRequest)
+{
+    struct Case {
+        const char* name;
+        QString conversation;
+        QString type;
+        std::optional<PermissionStatus> microphone;
+        std::optional<PermissionStatus> camera;
+        S status;
+        std::optional<QString> errorKey;
+    };
+    const Case cases[] = {
+        {"no conversation", "", "AUDIO", std::nullopt, std::nullopt, S::idle, std::nullopt},
+        {"microphone refused", "group", "AUDIO", PermissionStatus::Denied, std::nullopt, S::failed,
+         "microphonePermissionRequired"},
+        {"microphone refused for good", "group", "AUDIO", PermissionStatus::PermanentlyDenied, std::nullopt, S::failed,
+         "microphonePermanentlyDenied"},
+        {"camera refused", "group", "VIDEO", std::nullopt, PermissionStatus::Denied, S::failed,
+         "cameraPermissionRequired"},
+        {"camera refused for good", "group", "VIDEO", std::nullopt, PermissionStatus::PermanentlyDenied, S::failed,
+         "cameraPermissionPermanentlyDenied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchRequests("POST", "/api/calls");
+        auto platform = std::make_shared<ScriptedPermissionBackend>();
+        platform->setStatus(Permission::Microphone, PermissionStatus::Granted);
+        platform->setStatus(Permission::Camera, PermissionStatus::Granted);
+        for (auto [permission, answer] :
+             {std::pair{Permission::Microphone, c.microphone}, std::pair{Permission::Camera, c.camera}}) {
+            if (!answer)
+                continue;
+            platform->scriptReads(permission, {PermissionStatus::Denied, *answer, *answer});
+            platform->setRequestAnswer(permission, *answer);
+        }
+        aliceSide->platform = platform;
+        aliceSide->permissions = std::make_shared<PermissionService>(platform);
+        auto call = groupCall(*aliceSide, c.type, std::nullopt, c.conversation == "group" ? groupId : QString());
+        runTask(call->start(false), 20s);
+        EXPECT_EQ(call->status(), c.status);
+        EXPECT_EQ(call->errorKey(), c.errorKey);
+        EXPECT_EQ(watchedRequests(), 0);
+    }
+}
+
+TEST_F(GroupCallTest, AStartedCallRingsOrGoesStraightToOngoing)
+{
+    CallEventLog& bobEvents = connect(*bob);
+    connect(*alice);
+    // Nobody to invite: ongoing at once, never asking for permissions.
+    auto alone = groupCall(*aliceSide, "AUDIO");
+    StatusTrail trail(*alone);
+    runTask(alone->start(true), 30s);
+    EXPECT_EQ(alone->status(), S::ongoing) << alone->errorKey().value_or("").toStdString();
+    EXPECT_FALSE(trail.seen.contains(S::requestingPermission));
+    EXPECT_EQ(trail.seen.back(), S::ongoing);
+    EXPECT_EQ(alone->title(), "Team");
+    EXPECT_EQ(alone->connectionQuality(), GroupConnectionQuality::excellent);
+    EXPECT_TRUE(aliceSide->sfu->isConnected());
+    EXPECT_EQ(alone->socketSubscriptions(), 7);
+    alone->leave();
+    ASSERT_TRUE(waitFor([&] { return leaves(*alone->callId()) == 1; }));
+    EXPECT_EQ(serverCall(*alone->callId()).value("status"), "CANCELLED");
+
+    // Only me in the call with an invitation pending: it rings.
+    auto ringing = groupCall(*aliceSide, "AUDIO", QStringList{bobId, aliceId, ""});
+    runTask(ringing->start(true), 30s);
+    EXPECT_EQ(ringing->status(), S::ringing) << ringing->errorKey().value_or("").toStdString();
+    EXPECT_TRUE(ringing->noAnswerTimerRunning());
+    EXPECT_EQ(ringing->statuses().value(bobId), "INVITED");
+    EXPECT_TRUE(ringing->pendingInvites().contains(bobId));
+    EXPECT_TRUE(waitFor([&] { return bobEvents.count("call:incoming") == 1; }));
+    EXPECT_EQ(paths("POST", "/api/calls", "").count("/api/calls"), 2);
+    ringing->leave();
+    ASSERT_TRUE(waitFor([&] { return leaves(*ringing->callId()) == 1; }));
+}
+
+TEST_F(GroupCallTest, TheAnswersSfuAccessDecidesTheConnect)
+{
+    connect(*alice);
+    const QString room = uniqueRoom();
+    const QString token = node.token(aliceId, room);
+    const QString url = node.url();
+    const QJsonArray meAlone{QJsonObject{{"userId", aliceId}, {"status", "JOINED"}}};
+    const QJsonArray withBob{QJsonObject{{"userId", aliceId}, {"status", "JOINED"}},
+                             QJsonObject{{"userId", bobId}, {"status", "JOINED"}}};
+    struct Case {
+        const char* name;
+        QJsonObject connection;
+        QJsonArray participants;
+        S status;
+        std::optional<QString> errorKey;
+        bool connectFailedLine;
+    };
+    const Case cases[] = {
+        {"the room name beside livekit",
+         QJsonObject{{"livekit", QJsonObject{{"url", url}, {"token", token}}}, {"roomName", room}}, meAlone, S::ongoing,
+         std::nullopt, false},
+        {"another user joined already",
+         QJsonObject{{"livekit", QJsonObject{{"url", url}, {"token", token}, {"roomName", room}}}}, withBob, S::ongoing,
+         std::nullopt, false},
+        {"no url", QJsonObject{{"livekit", QJsonObject{{"token", token}, {"roomName", room}}}}, meAlone, S::failed,
+         "callConnectionFailed", false},
+        {"no token", QJsonObject{{"livekit", QJsonObject{{"url", url}, {"roomName", room}}}}, meAlone, S::failed,
+         "callConnectionFailed", false},
+        {"no livekit", QJsonObject{{"roomName", room}}, meAlone, S::failed, "callConnectionFailed", false},
+        {"a token the SFU refuses",
+         QJsonObject{
+             {"livekit",
+              QJsonObject{{"url", url}, {"token", node.token(aliceId, room, "not-the-secret")}, {"roomName", room}}}},
+         meAlone, S::failed, "callConnectionFailed", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString callId = QStringLiteral("canned-%1").arg(++n);
+        answerCreateWith(QJsonObject{{"call", cannedCall(callId, c.participants)}, {"connection", c.connection}});
+        LogCapture log;
+        auto call = groupCall(*aliceSide, "AUDIO");
+        runTask(call->start(true), 40s);
+        EXPECT_EQ(call->status(), c.status);
+        EXPECT_EQ(call->errorKey(), c.errorKey);
+        EXPECT_EQ(call->callId(), callId);
+        EXPECT_EQ(!log.startingWith("[LiveKit] Connect failed: ").isEmpty(), c.connectFailedLine);
+        if (c.status == S::failed) {
+            EXPECT_EQ(leaves(callId), 1) << "the clean-up told the server";
+            EXPECT_EQ(call->connectionQuality(),
+                      c.connectFailedLine ? GroupConnectionQuality::disconnected : GroupConnectionQuality::excellent);
+            EXPECT_FALSE(aliceSide->sfu->isConnected());
+        } else {
+            EXPECT_TRUE(aliceSide->sfu->isConnected());
+            EXPECT_EQ(leaves(callId), 0);
+        }
+        call->dispose();
+        waitUntil([] { return runningDetachedTasks() == 0; }, 10s);
+    }
+}
+
+TEST_F(GroupCallTest, CreateFailuresKeepTheirErrorAndKey)
+{
+    connect(*alice);
+    struct Case {
+        const char* name;
+        int status;
+        QJsonObject body;
+        QString errorKey;
+    };
+    const Case cases[] = {
+        {"ended", 404, QJsonObject{{"code", "CALL_NOT_FOUND"}}, "callEnded"},
+        {"full", 409, QJsonObject{{"error", QJsonObject{{"code", "call_full"}}}}, "callFull"},
+        {"server error", 500, QJsonObject{{"code", "INTERNAL"}, {"message", "boom"}}, "callStartFailed"},
+        {"409 without a call id", 409, QJsonObject{{"code", "CALL_RUNNING"}}, "callStartFailed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold("POST", "/api/calls", 0, c.status, c.body);
+        auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId});
+        runTask(call->start(true), 20s);
+        EXPECT_EQ(call->status(), S::failed);
+        EXPECT_EQ(call->errorKey(), c.errorKey);
+        ASSERT_TRUE(call->apiError());
+        EXPECT_EQ(call->apiError()->statusCode(), c.status);
+        EXPECT_EQ(call->callId(), std::nullopt);
+    }
+    // A full call's own answer from the server, for a video call past 9.
+    QStringList many;
+    for (int i = 0; i < 9; ++i)
+        many.append(world.addUsers({QStringLiteral("Member %1").arg(i)}).value(0));
+    QJsonArray members{aliceId};
+    for (const QString& id : many)
+        members.append(id);
+    const QString big =
+        world.addConversation(QJsonObject{{"type", "GROUP"}, {"name", "Big"}, {"members", members}, {"owner", aliceId}})
+            .id;
+    auto full = groupCall(*aliceSide, "VIDEO", many, big);
+    runTask(full->start(true), 20s);
+    EXPECT_EQ(full->errorKey(), "callFull");
+}
+
+TEST_F(GroupCallTest, ACreateAnswered409JoinsARunningCallOfTheSameTypeAndInvites)
+{
+    connect(*alice);
+    CallEventLog& carolEvents = connect(*carol);
+    // Bob's call rings Alice, who starts one of her own instead.
+    const QString running = runTask(bobCalls->createCall(groupId, "AUDIO", QStringList{aliceId})).call.id;
+
+    auto other = groupCall(*aliceSide, "VIDEO", QStringList{carolId});
+    runTask(other->start(true), 20s);
+    EXPECT_EQ(other->status(), S::failed);
+    EXPECT_EQ(other->errorKey(), "callTypeConflict");
+    EXPECT_EQ(joins(running), 0);
+    EXPECT_EQ(other->apiError().value_or(ApiError()).statusCode(), 409);
+
+    auto call = groupCall(*aliceSide, "AUDIO", QStringList{carolId});
+    runTask(call->start(true), 30s);
+    EXPECT_EQ(call->status(), S::ongoing) << call->errorKey().value_or("").toStdString();
+    EXPECT_EQ(call->callId(), running);
+    EXPECT_EQ(joins(running), 1);
+    EXPECT_TRUE(waitFor([&] { return carolEvents.count("call:incoming") == 1; }));
+    const QJsonObject onServer = serverCall(running);
+    EXPECT_EQ(onServer.value("participants").toObject().value(carolId), "INVITED");
+    EXPECT_EQ(onServer.value("participants").toObject().value(aliceId), "JOINED");
+    EXPECT_EQ(call->statuses().value(carolId), "INVITED");
+    EXPECT_EQ(admin.requestsTo(scope, "/api/calls/" + running + "/invite").size(), 1);
+}
+
+TEST_F(GroupCallTest, ADisposalDuringTheCreateOrTheJoinLeavesTheCall)
+{
+    connect(*alice);
+    admin.addRule(scope, QJsonObject{{"method", "POST"}, {"path", "/api/calls"}, {"delayMs", 800}});
+    auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId});
+    start(call->start(true));
+    call->dispose();
+    ASSERT_TRUE(waitFor([&] { return !paths("POST", "/api/calls/", "/leave").isEmpty(); }));
+    const QString leave = paths("POST", "/api/calls/", "/leave").value(0);
+    const QString created = leave.section('/', 3, 3);
+    EXPECT_TRUE(waitFor([&] { return serverCall(created).value("status") == "CANCELLED"; }));
+    EXPECT_EQ(call->callId(), std::nullopt);
+
+    const QString running = runTask(bobCalls->createCall(groupId, "AUDIO", QStringList{aliceId})).call.id;
+    admin.addRule(scope,
+                  QJsonObject{{"method", "POST"}, {"path", "/api/calls/" + running + "/join"}, {"holdAnswerMs", 800}});
+    watchRequests("POST", "/api/calls/" + running + "/join");
+    auto joining = groupCall(*aliceSide, "AUDIO");
+    start(joining->join(running, false, true));
+    ASSERT_TRUE(waitFor([&] { return watchedRequests() == 1; }));
+    joining->dispose();
+    EXPECT_TRUE(waitFor([&] { return leaves(running) == 1; }));
+    EXPECT_EQ(serverCall(running).value("participants").toObject().value(aliceId), "LEFT");
+}
+
+TEST_F(GroupCallTest, AJoinChecksThatTheCallStillRings)
+{
+    connect(*alice);
+    struct Case {
+        const char* name;
+        bool ongoing;
+        bool acceptOngoing;
+        std::chrono::seconds ahead;
+        S status;
+        std::optional<QString> errorKey;
+    };
+    const Case cases[] = {
+        {"a fresh invitation", false, false, 0s, S::ongoing, std::nullopt},
+        {"a ringing call invited 50 s ago", false, false, 50s, S::failed, "callEnded"},
+        {"an ongoing call invited 50 s ago", true, false, 50s, S::failed, "callEnded"},
+        {"the same, accepting a running call", true, true, 50s, S::ongoing, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setWallNow(0us);
+        const QString callId = runTask(bobCalls->createCall(groupId, "AUDIO", QStringList{aliceId, carolId})).call.id;
+        if (c.ongoing)
+            runTask(carolCalls->joinCall(callId));
+        const int joinsBefore = joins(callId);
+        setWallAhead(c.ahead);
+        auto call = groupCall(*aliceSide, "AUDIO");
+        StatusTrail trail(*call);
+        runTask(call->join(callId, c.acceptOngoing, false), 30s);
+        EXPECT_EQ(call->status(), c.status);
+        EXPECT_EQ(call->errorKey(), c.errorKey);
+        EXPECT_EQ(trail.seen.value(0), S::requestingPermission);
+        EXPECT_EQ(joins(callId) - joinsBefore, c.status == S::ongoing ? 1 : 0);
+        if (c.status == S::ongoing) {
+            EXPECT_TRUE(aliceSide->sfu->isConnected());
+            call->leave();
+            EXPECT_TRUE(waitFor([&] { return leaves(callId) == 1; }));
+        }
+        call->dispose();
+        for (const auto& repository : {bobCalls, carolCalls}) {
+            try {
+                runTask(repository->leave(callId));
+            } catch (const std::exception&) {
+                // Ended already.
+            }
+        }
+    }
+    clock.setWallNow(0us);
+
+    // A joined call of another type is left again.
+    const QString video = runTask(bobCalls->createCall(groupId, "VIDEO", QStringList{aliceId})).call.id;
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->join(video, false, true), 20s);
+    EXPECT_EQ(call->errorKey(), "callTypeConflict");
+    EXPECT_EQ(joins(video), 1);
+    EXPECT_EQ(leaves(video), 1);
+    EXPECT_FALSE(aliceSide->sfu->isConnected());
+}
+
+TEST_F(GroupCallTest, ALeaveIsSentOnceAndRetriedOnTheClock)
+{
+    connect(*alice);
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString callId = *call->callId();
+    admin.addRule(scope, QJsonObject{{"method", "POST"},
+                                     {"path", "/api/calls/" + callId + "/leave"},
+                                     {"times", 3},
+                                     {"respond", QJsonObject{{"status", 500}, {"body", QJsonObject{}}}}});
+    LogCapture log;
+    call->leave();
+    call->leave();
+    EXPECT_EQ(call->status(), S::ended);
+    EXPECT_EQ(call->errorKey(), std::nullopt);
+    const std::chrono::milliseconds waits[] = {500ms, 1000ms, 2000ms};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(waitFor([&] { return leaves(callId) == attempt; })) << attempt;
+        ASSERT_TRUE(waitFor([&] {
+            return log.startingWith(QStringLiteral("[GroupCall] leave failed (attempt %1): ").arg(attempt)).size() == 1;
+        }));
+        clock.advance(waits[attempt - 1] - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(leaves(callId), attempt) << "waits " << waits[attempt - 1].count() << " ms";
+        clock.advance(1ms);
+    }
+    ASSERT_TRUE(waitFor([&] { return leaves(callId) == 4; }));
+    EXPECT_TRUE(waitFor([&] { return serverCall(callId).value("status") == "CANCELLED"; }));
+    EXPECT_TRUE(log.startingWith("[GroupCall] leave failed (attempt 4)").isEmpty());
+
+    // A failed call has nothing to leave.
+    hold("POST", "/api/calls", 0, 500, QJsonObject{});
+    auto failed = groupCall(*aliceSide, "AUDIO");
+    runTask(failed->start(true), 20s);
+    ASSERT_EQ(failed->status(), S::failed);
+    const int before = int(paths("POST", "/api/calls/", "/leave").size());
+    failed->leave();
+    settle();
+    EXPECT_EQ(failed->status(), S::failed);
+    EXPECT_EQ(int(paths("POST", "/api/calls/", "/leave").size()), before);
+}
+
+// The first create times out: sent again; when the server made the call
+// from the first one, the call goes on as that call.
+TEST_F(GroupCallTest, ACreateThatTimesOutIsSentOnceMore)
+{
+    connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    alice->http->setTimeouts(15s, 15s, 1s);
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        int joins;
+    };
+    const Case cases[] = {
+        {"not handled",
+         QJsonObject{{"delayMs", 2500}, {"respond", QJsonObject{{"status", 503}, {"body", QJsonObject{}}}}}, 0},
+        {"handled, its answer lost", QJsonObject{{"holdAnswerMs", 2500}}, 1},
+    };
+    int rings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject rule = c.rule;
+        rule.insert("method", "POST");
+        rule.insert("path", "/api/calls");
+        admin.addRule(scope, rule);
+        watchRequests("POST", "/api/calls");
+        LogCapture log;
+        auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId});
+        runTask(call->start(true), 30s);
+        EXPECT_EQ(call->status(), S::ringing) << call->errorKey().value_or("").toStdString();
+        EXPECT_TRUE(call->noAnswerTimerRunning());
+        EXPECT_TRUE(log.contains("[GroupCall] createCall timed out, retrying once"));
+        ASSERT_TRUE(call->callId());
+        EXPECT_EQ(joins(*call->callId()), c.joins);
+        EXPECT_EQ(watchedRequests(), 2 + c.joins) << "the create twice, and the join of the call it made";
+        EXPECT_TRUE(waitFor([&] { return bobEvents.count("call:incoming") == rings + 1; }));
+        rings = bobEvents.count("call:incoming");
+        EXPECT_EQ(call->pendingInvites().keys(), QStringList{bobId});
+        call->leave();
+        EXPECT_TRUE(waitFor([&] { return serverCall(*call->callId()).value("status") == "CANCELLED"; }));
+    }
+    settle();
+    EXPECT_EQ(bobEvents.count("call:incoming"), 2) << "one call each time";
+    alice->http->setTimeouts(15s, 15s, 15s);
+}
+
+TEST_F(GroupCallTest, ACallNobodyAnswersEndsAfterFortyFiveSeconds)
+{
+    connect(*alice);
+    auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId, carolId});
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ringing);
+    const QString callId = *call->callId();
+    advance(44900ms);
+    EXPECT_EQ(call->status(), S::ringing);
+    EXPECT_EQ(leaves(callId), 0);
+    advance(100ms);
+    EXPECT_EQ(call->status(), S::ended);
+    EXPECT_EQ(call->errorKey(), "callNoAnswer");
+    EXPECT_EQ(call->statuses().value(bobId), "MISSED");
+    EXPECT_EQ(call->statuses().value(carolId), "MISSED");
+    EXPECT_TRUE(call->settledUsers().contains(bobId));
+    ASSERT_TRUE(waitFor([&] { return leaves(callId) == 1; }));
+    settle();
+    EXPECT_EQ(leaves(callId), 1);
+    EXPECT_FALSE(aliceSide->sfu->isConnected());
+}
+
+// More members invited into a running call: refusals without a request,
+// the server's refusals by their keys, an accepted invitation; and the
+// refresh that reads the call again.
+TEST_F(GroupCallTest, InvitingMoreMembersIntoARunningCall)
+{
+    connect(*alice);
+    auto summary = [](const QString& id) {
+        UserSummary::Fields fields;
+        fields.id = id;
+        fields.displayName = id;
+        return UserSummary(std::move(fields));
+    };
+    auto call = groupCall(*aliceSide, "VIDEO");
+    EXPECT_FALSE(runTask(call->inviteParticipants({summary(bobId)}))) << "not running yet";
+    EXPECT_EQ(call->inviteErrorKey(), "callInviteUnavailable");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString invitePath = "/api/calls/" + *call->callId() + "/invite";
+
+    struct Case {
+        const char* name;
+        QList<UserSummary> users;
+        std::optional<int> serverStatus;
+        bool invited;
+        std::optional<QString> key;
+        int requests;
+    };
+    const Case cases[] = {
+        {"only me and empty ids", {summary(aliceId), summary("")}, std::nullopt, false, "callInviteUnavailable", 0},
+        {"refused by the server", {summary(carolId)}, 400, false, "callInviteUnavailable", 1},
+        {"the call ended on the server", {summary(carolId)}, 404, false, "callEnded", 1},
+        {"a server failure", {summary(carolId)}, 500, false, "callInviteFailed", 1},
+        {"accepted", {summary(bobId), summary(bobId)}, std::nullopt, true, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = int(admin.requestsTo(scope, invitePath).size());
+        if (c.serverStatus)
+            hold("POST", invitePath, 0, *c.serverStatus, QJsonObject{{"code", "NOPE"}});
+        EXPECT_EQ(runTask(call->inviteParticipants(c.users), 20s), c.invited);
+        EXPECT_EQ(call->inviteErrorKey(), c.key);
+        EXPECT_FALSE(call->inviting());
+        EXPECT_EQ(int(admin.requestsTo(scope, invitePath).size()) - before, c.requests);
+    }
+    EXPECT_EQ(call->statuses().value(bobId), "INVITED");
+    EXPECT_TRUE(call->pendingInvites().contains(bobId));
+    EXPECT_EQ(call->knownUsers().value(bobId)->displayName, bobId) << "the picked summary";
+    EXPECT_EQ(serverCall(*call->callId()).value("participants").toObject().value(bobId), "INVITED");
+
+    // The server's record of Bob's decline, read by a refresh.
+    runTask(bobCalls->rejectCall(*call->callId()));
+    runTask(call->refreshCall());
+    EXPECT_EQ(call->statuses().value(bobId), "REJECTED");
+    EXPECT_FALSE(call->pendingInvites().contains(bobId));
+
+    // A video call with 6 in it and 2 ringing holds one more.
+    QList<CallParticipant> entries;
+    auto entry = [](const QString& id, const char* status) {
+        CallParticipant participant;
+        participant.userId = id;
+        participant.status = QString::fromLatin1(status);
+        participant.invitedAt = QDateTime::currentDateTimeUtc();
+        return participant;
+    };
+    entries.append(entry(aliceId, "JOINED"));
+    for (int i = 1; i < 6; ++i)
+        entries.append(entry(QStringLiteral("in-%1").arg(i), "JOINED"));
+    entries.append(entry("ringing-1", "INVITED"));
+    entries.append(entry("ringing-2", "INVITED"));
+    CallRecord crowded;
+    crowded.id = *call->callId();
+    crowded.participants = entries;
+    clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()));
+    call->applyCallRecord(crowded);
+    const int before = int(admin.requestsTo(scope, invitePath).size());
+    EXPECT_FALSE(runTask(call->inviteParticipants({summary("new-1"), summary("new-2")})));
+    EXPECT_EQ(call->inviteErrorKey(), "callFull");
+    EXPECT_EQ(int(admin.requestsTo(scope, invitePath).size()), before) << "no request";
+    clock.setWallNow(0us);
+}
+
+// The session ends the old call without waiting and the next call takes
+// the room service over: the old call's late disposal leaves the new call's
+// room and callbacks alone.
+TEST_F(GroupCallTest, AnOldCallsLateDisposalLeavesTheNewCallsRoomAlone)
+{
+    connect(*alice);
+    const QString other =
+        world
+            .addConversation(QJsonObject{
+                {"type", "GROUP"}, {"name", "Other"}, {"members", QJsonArray{aliceId, bobId}}, {"owner", aliceId}})
+            .id;
+    auto old = groupCall(*aliceSide, "AUDIO");
+    runTask(old->start(true), 30s);
+    ASSERT_EQ(old->status(), S::ongoing);
+    const quint64 oldRoom = aliceSide->sfu->generation();
+    old->leave();
+    auto fresh = groupCall(*aliceSide, "AUDIO", std::nullopt, other);
+    runTask(fresh->start(true), 30s);
+    ASSERT_EQ(fresh->status(), S::ongoing) << fresh->errorKey().value_or("").toStdString();
+    const quint64 newRoom = aliceSide->sfu->generation();
+    EXPECT_NE(newRoom, oldRoom);
+    old->dispose();
+    waitUntil([] { return runningDetachedTasks() == 0; }, 5s);
+    EXPECT_TRUE(aliceSide->sfu->isConnected());
+    EXPECT_EQ(aliceSide->sfu->generation(), newRoom);
+
+    // The new call still hears its room.
+    const QString room = QStringLiteral("group-call-") + *fresh->callId();
+    node.join(QStringLiteral("dana"), room);
+    node.call({{"op", "publishTone"}, {"identity", "dana"}});
+    EXPECT_TRUE(waitFor([&] { return fresh->remoteMediaSeen(); }, 20s));
+    EXPECT_FALSE(old->remoteMediaSeen());
+}
+
+// Two clients in one call: Alice's video call rings Bob, Bob joins it and
+// Alice's room receives his microphone; then both leave.
+TEST_F(GroupCallTest, TwoClientsMeetInTheRoom)
+{
+    CallEventLog& aliceEvents = connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    auto a = groupCall(*aliceSide, "VIDEO", QStringList{bobId});
+    runTask(a->start(true), 30s);
+    ASSERT_EQ(a->status(), S::ringing) << a->errorKey().value_or("").toStdString();
+    EXPECT_FALSE(a->cameraOn()) << "a video call starts with the camera off";
+    ASSERT_TRUE(waitFor([&] { return bobEvents.count("call:incoming") == 1; }));
+    const QString callId = bobEvents.of("call:incoming")[0].value("call").toObject().value("id").toString();
+    EXPECT_EQ(callId, a->callId());
+
+    auto b = groupCall(*bobSide, "VIDEO");
+    runTask(b->join(callId, false, false), 30s);
+    EXPECT_EQ(b->status(), S::ongoing) << b->errorKey().value_or("").toStdString();
+    EXPECT_TRUE(bobSide->sfu->isConnected());
+    EXPECT_EQ(b->participants().size(), 2);
+    EXPECT_TRUE(waitFor([&] { return a->remoteMediaSeen(); }, 20s)) << "Alice's room subscribed Bob's microphone";
+    EXPECT_FALSE(a->mutedIdentities().contains(bobId));
+    EXPECT_EQ(aliceEvents.count("call:participant-joined"), 1);
+
+    b->leave();
+    ASSERT_TRUE(waitFor([&] { return leaves(callId) == 1; }));
+    a->leave();
+    ASSERT_TRUE(waitFor([&] { return aliceEvents.count("call:ended") == 1 && bobEvents.count("call:ended") == 1; }));
+    EXPECT_EQ(aliceEvents.of("call:ended")[0].value("status"), "ENDED");
+    EXPECT_EQ(serverCall(callId).value("status"), "ENDED");
+    EXPECT_TRUE(waitFor([&] { return !aliceSide->sfu->isConnected() && !bobSide->sfu->isConnected(); }));
+}
+
+}  // namespace
+}  // namespace quillo::testing
