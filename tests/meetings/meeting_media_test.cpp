@@ -419,6 +419,25 @@ TEST_F(MeetingMediaTest, OverlappingConnectsKeepTheNewestRoomAndAFailureIsRaised
     testing::drainEvents(20);
     EXPECT_TRUE(media->isConnected()) << "nothing of the first room touched the second";
 
+    // A connect that comes while the room of another is still connecting
+    // releases that room at once: the older connect fails and leaves the
+    // newer room alone.
+    const QString thirdToken = node.tokenFor("third", room, "third");
+    const QString fourthToken = node.tokenFor("fourth", room, "fourth");
+    auto third = std::make_shared<std::optional<bool>>();
+    auto fourth = std::make_shared<std::optional<bool>>();
+    startDetached(keepConnect(media->connect(node.url(), thirdToken), third), "test", "third");
+    ASSERT_TRUE(spinUntil([&] { return media->room() != nullptr; }, 10s)) << "the third room is connecting";
+    SfuRoom* thirdRoom = media->room();
+    startDetached(keepConnect(media->connect(node.url(), fourthToken), fourth), "test", "fourth");
+    ASSERT_TRUE(spinUntil([&] { return third->has_value() && fourth->has_value(); }, 30s));
+    EXPECT_EQ(*third, std::optional<bool>(false));
+    EXPECT_EQ(*fourth, std::optional<bool>(true));
+    EXPECT_NE(media->room(), thirdRoom);
+    EXPECT_EQ(media->localIdentity(), "fourth");
+    testing::drainEvents(20);
+    EXPECT_TRUE(media->isConnected());
+
     told = Told();
     testing::LogCapture log;
     QString badToken = node.call({{"op", "token"}, {"identity", "me"}, {"room", room}, {"secret", "not-the-secret"}})
