@@ -102,6 +102,12 @@ QCoro::Task<void> completeWith(QCoro::Task<bool> task, Completer<bool> done)
     done.complete(result);
 }
 
+QCoro::Task<void> stopCallService(std::shared_ptr<CallService> service)
+{
+    auto stopping = service->stopService();
+    co_await std::move(stopping);
+}
+
 QCoro::Task<void> disconnectMedia(std::shared_ptr<MeetingMedia> media)
 {
     auto leaving = media->disconnect();
@@ -173,13 +179,16 @@ VoiceMeeting::~VoiceMeeting()
         media_->setOnPublishPermissionChanged({});
         media_->setOnConnectionChanged({});
     }
+    const bool ownService = callService_ && callService_->ownsEndCallRequested(endRequestRegistration_);
     if (callService_)
         callService_->clearOnEndCallRequested(endRequestRegistration_);
     if (active_ && !closed_) {
-        // Dropped without closing: the room and the flag are given up all
-        // the same (the slot no longer holds this controller).
+        // Dropped without closing: the room, the service and the flag are
+        // given up all the same (the slot no longer holds this controller).
         if (media_)
             startDetached(disconnectMedia(media_), kTag, QStringLiteral("media cleanup"));
+        if (ownService)
+            startDetached(stopCallService(callService_), kTag, QStringLiteral("stopService"));
         callSlotChanged();
     }
 }

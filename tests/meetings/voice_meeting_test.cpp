@@ -575,6 +575,17 @@ TEST_F(VoiceMeetingTest, CloseRunsOnceAndClearsOnlyItsOwnSlot)
     EXPECT_EQ(changes.count(), after) << "nothing the second time";
     EXPECT_FALSE(active->left());
     EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/leave"), 0);
+
+    // A controller dropped without closing gives the slot and the flag up.
+    {
+        auto dropped = std::make_shared<VoiceMeeting>(groupFor(bobId, groupId), nullptr, VoiceMeeting::MeetingChanged(),
+                                                      VoiceMeeting::MeetingClosed(), nullptr, answer);
+        dropped->activate();
+        EXPECT_EQ(activeMeetingIfJoined(), dropped);
+        EXPECT_TRUE(inCallNotifier().value());
+    }
+    EXPECT_EQ(activeMeetingIfJoined(), nullptr);
+    EXPECT_FALSE(inCallNotifier().value());
 }
 
 // ------------------------------------------------------- the call service
