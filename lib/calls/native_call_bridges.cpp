@@ -319,9 +319,19 @@ QCoro::Task<void> CallService::stopService()
     debugLog(QStringLiteral("[CallService] Foreground service stopped"));
 }
 
-void CallService::setOnEndCallRequested(std::function<void()> callback)
+int CallService::setOnEndCallRequested(std::function<void()> callback)
 {
     onEndCallRequested_ = std::move(callback);
+    endRegistration_ = ++nextEndRegistration_;
+    return endRegistration_;
+}
+
+void CallService::clearOnEndCallRequested(int registration)
+{
+    if (!ownsEndCallRequested(registration))
+        return;
+    onEndCallRequested_ = {};
+    endRegistration_ = 0;
 }
 
 // ---- CallAudio ----

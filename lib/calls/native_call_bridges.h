@@ -110,7 +110,11 @@ public:
     // Only while running; a failure keeps it running, so a later stop tries again.
     QCoro::Task<void> stopService();
     // The session that started the service last; the latest registration wins.
-    void setOnEndCallRequested(std::function<void()> callback);
+    // Answers the registration, which the session's clean-up can check and
+    // clear while it is still the current one.
+    int setOnEndCallRequested(std::function<void()> callback);
+    bool ownsEndCallRequested(int registration) const { return registration != 0 && registration == endRegistration_; }
+    void clearOnEndCallRequested(int registration);
 
     bool isRunning() const { return running_; }
 
@@ -118,6 +122,8 @@ private:
     bool running_ = false;
     bool handlerInstalled_ = false;
     std::function<void()> onEndCallRequested_;
+    int endRegistration_ = 0;
+    int nextEndRegistration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

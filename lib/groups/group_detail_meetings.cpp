@@ -180,7 +180,7 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::joinSteps(QString meetingI
     if (meetingId.isEmpty())
         co_return failedLaunch();
     // Two media sessions never overlap: earlier meetings finish leaving first.
-    auto closing = VoiceMeeting::waitForClosingMeetings();
+    auto closing = VoiceMeeting::awaitPendingLeaves();
     co_await std::move(closing);
     if (!self || self->isDisposed())
         co_return failedLaunch();
@@ -247,7 +247,7 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::openMeetingRoom(MeetingJoi
         const std::shared_ptr<VoiceMeeting> other = takeMeetingController();
         startDetached(other->close(), kTag, QStringLiteral("close other meeting"));
     }
-    std::shared_ptr<QObject> media;
+    std::shared_ptr<MeetingMedia> media;
     if (services_.meetingMedia)
         media = services_.meetingMedia();
     QPointer<GroupDetailViewModel> self(this);
@@ -261,8 +261,9 @@ QCoro::Task<VoiceMeetingLaunch> GroupDetailViewModel::openMeetingRoom(MeetingJoi
         if (self && !self->isDisposed())
             self->closeMeeting(id, std::move(messageId), durationSec, participantCount);
     };
-    auto controller = std::make_shared<VoiceMeeting>(group_, std::move(media), std::move(changed), std::move(closed),
-                                                     services_.meetings, std::move(response));
+    auto controller =
+        std::make_shared<VoiceMeeting>(group_, std::move(media), std::move(changed), std::move(closed),
+                                       services_.meetings, std::move(response), services_.callService, services_.clock);
     if (isDisposed()) {
         // The server counts me in the meeting; nobody would ever close it.
         startDetached(controller->close(true), kTag, QStringLiteral("leave after dispose"));
@@ -517,7 +518,7 @@ void GroupDetailViewModel::handleMeetingMutedAll(const QJsonObject& payload)
             meetingController_->applyMeeting(meeting, false);
     }
     if (meetingController_)
-        meetingController_->applyMuteAll();
+        startDetached(meetingController_->applyMuteAll(), kTag, QStringLiteral("applyMuteAll"));
     if (!manager && !isDisposed())
         emit noticeStream(QStringLiteral("MUTED_ALL"));
 }
@@ -539,7 +540,7 @@ void GroupDetailViewModel::handleMeetingQueue(const QJsonObject& payload)
     applyMeetingUpdate(meeting, true);
     if (meetingController_) {
         meetingController_->applyMeeting(meeting, false);
-        meetingController_->loadQueues(true);
+        startDetached(meetingController_->loadQueues(true), kTag, QStringLiteral("loadQueues"));
     }
 }
 

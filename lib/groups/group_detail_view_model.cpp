@@ -109,6 +109,7 @@ GroupDetailViewModel::GroupDetailViewModel(GroupConversation group, std::shared_
                                                                  .meetings = nullptr,
                                                                  .socket = nullptr,
                                                                  .meetingMedia = {},
+                                                                 .callService = nullptr,
                                                                  .clock = nullptr,
                                                                  .reports = std::move(reports)})
 {

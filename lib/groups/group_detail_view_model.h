@@ -29,6 +29,8 @@ class Clock;
 class ClockTimer;
 class ConversationRepository;
 class GroupAccessCache;
+class CallService;
+class MeetingMedia;
 class MeetingRepository;
 class SocketService;
 enum class SocketConnectionState;
@@ -46,7 +48,9 @@ struct GroupDetailServices {
     std::shared_ptr<SocketService> socket;
     // Looks the meeting media service up only when a meeting room opens;
     // none until the meetings side has one.
-    std::function<std::shared_ptr<QObject>()> meetingMedia;
+    std::function<std::shared_ptr<MeetingMedia>()> meetingMedia;
+    // The foreground call service a meeting runs while it is open.
+    std::shared_ptr<CallService> callService;
     // The time and the timers (the member search debounce, the check-in's
     // day); null for the app clock. Outlives the view model.
     Clock* clock = nullptr;

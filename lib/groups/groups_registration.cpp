@@ -3,10 +3,12 @@
 #include "lib/base/app_preferences.h"
 #include "lib/base/service_locator.h"
 #include "lib/base/session_reset_step.h"
+#include "lib/calls/native_call_bridges.h"
 #include "lib/groups/create_group_view_model.h"
 #include "lib/groups/group_access_cache.h"
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/media/upload_service.h"
+#include "lib/meetings/meeting_media.h"
 #include "lib/meetings/meeting_repository.h"
 #include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/chat_repository.h"
@@ -59,9 +61,9 @@ void registerGroupsServices()
             services.accessCache = lookUpIfRegistered<GroupAccessCache>();
             services.meetings = lookUpIfRegistered<MeetingRepository>();
             services.socket = lookUpIfRegistered<SocketService>();
-            // The meetings side has no media service yet; the room asks for
-            // it only when it opens.
-            services.meetingMedia = [] { return std::shared_ptr<QObject>(); };
+            // A new one per meeting room, asked for only when it opens.
+            services.meetingMedia = [] { return lookUpIfRegistered<MeetingMedia>(); };
+            services.callService = lookUpIfRegistered<CallService>();
             services.reports = lookUpIfRegistered<ApiClient>();
             return std::make_shared<GroupDetailViewModel>(std::move(group), std::move(services));
         });

@@ -1,7 +1,10 @@
 #include "lib/meetings/meetings_registration.h"
 
+#include "lib/base/clock.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/call_slot_hooks.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/meetings/meeting_media.h"
 #include "lib/meetings/meeting_repository.h"
 #include "lib/meetings/voice_meeting.h"
 #include "lib/transport/api/api_client.h"
@@ -35,6 +38,13 @@ void registerMeetingsServices()
     registerMeetingCallSlot();
     ServiceLocator::instance().registerLazySingleton<MeetingRepository>(
         [] { return std::make_shared<MeetingRepository>(ServiceLocator::instance().get<ApiClient>()); });
+    // One per meeting controller, over a new room of the SFU client per
+    // connect.
+    ServiceLocator::instance().registerFactory<MeetingMedia>([] {
+        MeetingMediaOptions options;
+        options.audio = ServiceLocator::instance().get<CallAudio>();
+        return std::make_shared<MeetingMedia>(std::move(options));
+    });
 }
 
 }  // namespace quillo

@@ -2,7 +2,8 @@
 
 namespace quillo {
 
-// The voice meetings' services: the meeting repository over the API client.
+// The voice meetings' services: the meeting repository over the API client
+// and a new meeting media per meeting room over the SFU client.
 // Also fills the meeting entry of the call slot hooks.
 void registerMeetingsServices();
 // The meeting entry of the call slot hooks alone: the meeting counts while

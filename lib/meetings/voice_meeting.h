@@ -1,11 +1,18 @@
 #pragma once
 
+#include "lib/base/clock.h"
+#include "lib/base/completer.h"
+#include "lib/meetings/meeting_media.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/meeting.h"
 #include "lib/models/meeting_records.h"
+#include "lib/transport/http/api_error.h"
 
+#include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <qcorotask.h>
 
@@ -15,6 +22,7 @@
 
 namespace quillo {
 
+class CallService;
 class MeetingRepository;
 
 // How a meeting join ended: the room is ready, the admins must approve first,
@@ -41,17 +49,39 @@ struct MeetingExitNotice {
     bool operator==(const MeetingExitNotice&) const = default;
 };
 
-// The controller of one joined voice meeting on this device. The meeting's
-// media does not run on this desktop yet: the controller keeps the joined
-// record and the connection the server handed out, takes the app-wide
-// meeting slot and the in-call flag while it lives, and leaves the meeting
-// on the server when it is closed so. Closing happens once; a closed
-// controller never opens again. Log tag "[VoiceMeeting]".
+// An owner's or admin's review queue: the users, the next page's cursor and
+// whether its first page or a further page is loading.
+struct MeetingQueuePage {
+    QList<MeetingParticipant> items;
+    std::optional<QString> nextCursor;
+    bool refreshing = false;
+    bool loadingMore = false;
+
+    struct Changes {
+        std::optional<QList<MeetingParticipant>> items;
+        std::optional<bool> refreshing;
+        std::optional<bool> loadingMore;
+        bool clearCursor = false;
+    };
+    MeetingQueuePage copyWith(const Changes& changes) const;
+    bool operator==(const MeetingQueuePage&) const = default;
+};
+
+// The controller of the one voice meeting the user is in on this device. It
+// holds the meeting record, connects the meeting's audio through its
+// MeetingMedia, keeps the shown participants (the server's joined list
+// merged with the room's live rows), an owner's or admin's two review
+// queues (raised hands, join requests), runs the foreground call service
+// while the meeting is open, and leaves and closes the meeting. Every state
+// change ends with `changed`. At most one controller is the process's
+// active meeting (the slot of activeMeetingIfJoined); the group detail owns
+// it. Closing happens once; a closed controller never opens again. Log tag
+// "[VoiceMeeting]".
 class VoiceMeeting : public QObject, public std::enable_shared_from_this<VoiceMeeting> {
     Q_OBJECT
 public:
     // A newer record of the meeting that the controller learnt itself (the
-    // records the group side gives it are not told back).
+    // records the group side gives it are told back too).
     using MeetingChanged = std::function<void(const Meeting& meeting)>;
     // The meeting ended under the controller (meeting id; message id,
     // duration, participant count).
@@ -59,9 +89,13 @@ public:
         std::function<void(const QString& meetingId, std::optional<QString> messageId,
                            std::optional<qint64> durationSec, std::optional<qint64> participantCount)>;
 
-    VoiceMeeting(GroupConversation group, std::shared_ptr<QObject> media, MeetingChanged onMeetingChanged,
+    // Without media the meeting never dials: its activation shows the
+    // connect error. The clock runs the connect-error timer (the app's when
+    // none); the call service, when given, gets the end-request routine at
+    // once and the foreground service while the audio runs.
+    VoiceMeeting(GroupConversation group, std::shared_ptr<MeetingMedia> media, MeetingChanged onMeetingChanged,
                  MeetingClosed onMeetingClosed, std::shared_ptr<MeetingRepository> meetings,
-                 MeetingJoinResponse response);
+                 MeetingJoinResponse response, std::shared_ptr<CallService> callService = {}, Clock* clock = nullptr);
     ~VoiceMeeting() override;
 
     const QString& meetingId() const { return meeting_.id; }
@@ -70,40 +104,75 @@ public:
     const GroupConversation& group() const { return group_; }
     // The connection the join answered with (URL, room name, token).
     const std::optional<SfuConnectionInfo>& connection() const { return connection_; }
+    const std::shared_ptr<MeetingMedia>& media() const { return media_; }
 
-    // Takes the app-wide meeting slot, raises the in-call flag and records
-    // the connection; for an owner or admin also loads the review queues.
+    // Once: takes the app-wide slot and the in-call flag, refreshes the
+    // participants, connects the audio (the connect error at once without a
+    // connection or media) and, for an owner or admin, loads the queues.
+    // Runs on without being awaited.
     void activate();
-    bool activated() const { return activated_; }
-    // Once: marks the controller closed, gives up the slot and the in-call
-    // flag, marks my state REMOVED when asked and notifies at once; then
-    // leaves the meeting on the server when asked (a failure is logged).
-    // Completes when the leave has been answered.
+    bool activated() const { return active_; }
+    QCoro::Task<void> connectMedia(SfuConnectionInfo connection);
+    // The connect error's Retry: a new join and a new connect.
+    QCoro::Task<void> retryConnect();
+    // Once: gives up the slot, leaves on the server when asked, disconnects
+    // the media, stops the call service while it is still this meeting's,
+    // and marks my state REMOVED when asked. Never raises.
     QCoro::Task<void> close(bool leaveOnServer = false, bool markRemoved = false);
     // The newer record of this meeting; another meeting's is ignored. An
-    // ongoing meeting I am in reloads its participants when asked; one that
-    // ended, or that I left or only asked to join, closes the controller
-    // without leaving (an ended one also tells the meeting-closed callback).
+    // ongoing meeting I am in refreshes its participants when asked; one
+    // that ended, or that I left or only asked to join, closes the
+    // controller without leaving (an ended one also tells the
+    // meeting-closed callback).
     void applyMeeting(const Meeting& meeting, bool refreshParticipants = false);
-    // Everyone was muted: a member's microphone goes off (none runs yet).
-    void applyMuteAll();
-    // An owner's or admin's review queues reload (from the first page).
-    void loadQueues(bool fromFirstPage = true);
+    void setMeeting(const Meeting& meeting, bool notify);
+    // Everyone was muted: a member's open microphone goes off.
+    QCoro::Task<void> applyMuteAll();
+    // The server's joined participants, every page; only the newest refresh
+    // applies.
+    QCoro::Task<void> refreshParticipants();
+    // An owner's or admin's review queues: the first pages with reset, else
+    // the next pages. Both are replaced only when both load.
+    QCoro::Task<void> loadQueues(bool reset = false);
+    // Leaves on the server and closes here at the same time; false when
+    // either failed (lastError then holds the error).
+    QCoro::Task<bool> leave();
+    // One leave per meeting id in the process: a running one is shared.
+    QCoro::Task<bool> leaveOnce();
+    // Completes once every running leave of the process is done.
+    static QCoro::Task<void> awaitPendingLeaves();
+    void clearError();
 
-    // Closing has begun (and stays set).
+    bool active() const { return active_; }
     bool closed() const { return closed_; }
-    // The leave is still on its way.
-    bool closing() const { return closing_; }
-    // Closed with a leave on the server.
+    // Closed with a leave.
     bool left() const { return left_; }
     // Closed because an admin removed me.
     bool removed() const { return removed_; }
-    // Neither closed nor left.
+    // Not closed.
     bool isActive() const { return !closed_; }
-    // The meeting's screens as the stand-in pages close it: ended (closed
-    // without leaving) and left (closed with a leave).
-    void markClosed();
-    void markLeft();
+    bool mediaConnected() const { return mediaConnected_; }
+    bool connectFailed() const { return connectFailed_; }
+    bool openedElsewhere() const { return openedElsewhere_; }
+    bool micEnabled() const { return micEnabled_; }
+    bool micBusy() const { return micBusy_; }
+    bool handBusy() const { return handBusy_; }
+    bool settingsBusy() const { return settingsBusy_; }
+    bool endBusy() const { return endBusy_; }
+    bool leaving() const { return leaving_; }
+    bool speakerOn() const { return speakerOn_; }
+    const std::optional<QString>& reviewingUserId() const { return reviewingUserId_; }
+    const std::optional<ApiError>& lastError() const { return lastError_; }
+    const std::optional<QDateTime>& joinedAt() const { return joinedAt_; }
+    const QList<MeetingRoomParticipant>& roomParticipants() const { return roomParticipants_; }
+    const QList<MeetingParticipant>& restParticipants() const { return restParticipants_; }
+    const QList<MeetingRoomParticipant>& participants() const { return participants_; }
+    int participantsGeneration() const { return participantsGeneration_; }
+    const MeetingQueuePage& raisedHands() const { return raisedHands_; }
+    const MeetingQueuePage& joinRequests() const { return joinRequests_; }
+    // The raised hands seen in the room, by user id, in the order stored.
+    const QList<QPair<QString, MeetingParticipant>>& roomHands() const { return roomHands_; }
+    bool isManager() const { return group_.isOwnerOrAdmin(); }
 
     // What the controller calls when its room is to be shown (may be none).
     void setOpenRoom(std::function<void()> openRoom) { openRoom_ = std::move(openRoom); }
@@ -111,37 +180,70 @@ public:
     // The app's way back into the meeting: runs the open-room callback.
     void requestRoom();
 
-    // Counts of the work the media and the queues would do (tests).
-    int participantLoads() const { return participantLoads_; }
-    int queueLoads() const { return queueLoads_; }
-    int muteAllCount() const { return muteAllCount_; }
+    // Of the media.
+    void onRoomParticipants(const QList<MeetingRoomParticipant>& rows);
+    void onPublishPermissionChanged(bool canPublish);
+    void onMediaConnectionChanged(bool connected, std::optional<QString> reason);
 
-    // Completes once every controller whose leave is on its way is done.
-    static QCoro::Task<void> waitForClosingMeetings();
+    // The shown list: the server's items (a room row where there is one),
+    // then the room rows the server does not list, sorted.
+    void rebuildParticipants();
+    MeetingRoomParticipant participantFromRest(const MeetingParticipant& item) const;
+    static bool compareParticipants(const MeetingRoomParticipant& a, const MeetingRoomParticipant& b);
+    void syncRaisedHands(const QList<MeetingRoomParticipant>& previous, const QList<MeetingRoomParticipant>& next);
+    QList<MeetingParticipant> mergeRaisedHands(const QList<MeetingParticipant>& queue) const;
 
 signals:
     void changed();
 
 private:
-    QCoro::Task<void> leave(std::shared_ptr<MeetingRepository> meetings, QString meetingId);
+    QCoro::Task<void> activateSteps(std::shared_ptr<VoiceMeeting> keep);
+    QCoro::Task<MeetingQueuePage> loadQueuePage(MeetingParticipantList list, MeetingQueuePage queue, bool reset);
+    QCoro::Task<void> runLeave(std::shared_ptr<VoiceMeeting> keep, quint64 key, Completer<bool> done);
+    QCoro::Task<bool> leaveRequest(std::shared_ptr<MeetingRepository> meetings, QString meetingId);
+    QCoro::Task<void> closeDetached();
+    QCoro::Task<void> leaveOnEndRequest();
+    void notify();
+    QString myUserId() const;
+    bool removeRoomHand(const QString& userId);
 
     GroupConversation group_;
     QString conversationId_;
-    std::shared_ptr<QObject> media_;
+    std::shared_ptr<MeetingMedia> media_;
     MeetingChanged onMeetingChanged_;
     MeetingClosed onMeetingClosed_;
     std::shared_ptr<MeetingRepository> meetings_;
+    std::shared_ptr<CallService> callService_;
+    int endRequestRegistration_ = 0;
+    Clock* clock_ = nullptr;
     Meeting meeting_;
     std::optional<SfuConnectionInfo> connection_;
     std::function<void()> openRoom_;
-    bool activated_ = false;
+    QList<MeetingRoomParticipant> roomParticipants_;
+    QList<MeetingParticipant> restParticipants_;
+    QList<MeetingRoomParticipant> participants_;
+    int participantsGeneration_ = 0;
+    MeetingQueuePage raisedHands_;
+    MeetingQueuePage joinRequests_;
+    QList<QPair<QString, MeetingParticipant>> roomHands_;
+    bool active_ = false;
     bool closed_ = false;
-    bool closing_ = false;
     bool left_ = false;
     bool removed_ = false;
-    int participantLoads_ = 0;
-    int queueLoads_ = 0;
-    int muteAllCount_ = 0;
+    bool mediaConnected_ = false;
+    bool connectFailed_ = false;
+    bool openedElsewhere_ = false;
+    bool micEnabled_ = false;
+    bool micBusy_ = false;
+    bool handBusy_ = false;
+    bool settingsBusy_ = false;
+    bool endBusy_ = false;
+    bool leaving_ = false;
+    bool speakerOn_ = false;
+    std::optional<QString> reviewingUserId_;
+    std::optional<ApiError> lastError_;
+    std::optional<QDateTime> joinedAt_;
+    std::unique_ptr<ClockTimer> errorTimer_;
 };
 
 struct VoiceMeetingLaunch {
@@ -150,6 +252,10 @@ struct VoiceMeetingLaunch {
     std::shared_ptr<VoiceMeeting> meeting;
 };
 
+// The process's active meeting: written only by a controller's activation
+// (set) and its close (cleared while it holds that controller). It does not
+// keep the controller alive: its group detail owns it.
+std::weak_ptr<VoiceMeeting>& activeVoiceMeeting();
 // The meeting in the app-wide slot unless it has been closed; else none.
 std::shared_ptr<VoiceMeeting> activeMeetingIfJoined();
 

@@ -363,9 +363,9 @@ TEST_F(MeetingInvitationJoinTest, TheMeetingScreensExitDecidesWhetherTheGroupCha
         const std::shared_ptr<GroupDetailViewModel> detail = join()->joiningGroupDetail();
         ASSERT_NE(detail, nullptr) << c.name;
         if (c.exit == VoiceMeetingScreenExit::ended)
-            meetingScreens().meetings.last()->markClosed();
+            startDetached(meetingScreens().meetings.last()->close(), "test", "close");
         if (c.exit == VoiceMeetingScreenExit::left)
-            meetingScreens().meetings.last()->markLeft();
+            startDetached(meetingScreens().meetings.last()->close(true), "test", "leave");
         leaveMeetingScreen(c.exit);
         QCoreApplication::processEvents();
         if (!c.opensChat) {

@@ -78,7 +78,7 @@ protected:
     // The client's detail of the group with its socket and meeting calls,
     // loaded from the server.
     std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId,
-                                                   std::function<std::shared_ptr<QObject>()> meetingMedia = {})
+                                                   std::function<std::shared_ptr<MeetingMedia>()> meetingMedia = {})
     {
         runTask(client.chat->ensureSocketConnected(), kLong);
         GroupConversation::Fields f;
@@ -237,7 +237,7 @@ TEST_F(GroupMeetingsTest, AJoinThatThrowsEndsAsAFailureAndTheNextJoinOpensTheRoo
     const QString meetingId = addMeeting(groupId);
     // The room's media cannot be made the first time (no audio engine yet).
     int mediaBuilds = 0;
-    auto detail = detailOf(*bob, groupId, [&mediaBuilds]() -> std::shared_ptr<QObject> {
+    auto detail = detailOf(*bob, groupId, [&mediaBuilds]() -> std::shared_ptr<MeetingMedia> {
         if (mediaBuilds++ == 0)
             throw std::runtime_error("no audio engine");
         return nullptr;
@@ -334,7 +334,21 @@ TEST_F(GroupMeetingsTest, TheOwnerStartsAMeetingAndTheRoomOpens)
     EXPECT_EQ(held.joinMode, MeetingJoinMode::approval);
     EXPECT_EQ(held.speakMode, MeetingSpeakMode::request);
     EXPECT_TRUE(held.meIs(MeetingParticipantStatus::joined));
-    EXPECT_EQ(launch.meeting->queueLoads(), 1) << "an owner's queues load with the room";
+    // Without media the room never connects, so the queues wait for the
+    // first queue event; a member's controller never asks for them.
+    const QString participantsPath = "/api/meetings/" + held.id + "/participants";
+    const auto queueRequests = [&] {
+        int count = 0;
+        for (const QJsonValue& entry : admin.requestsTo(scope, participantsPath)) {
+            const QString list = entry.toObject().value("query").toObject().value("list").toString();
+            if (list == "HANDS" || list == "REQUESTS")
+                ++count;
+        }
+        return count;
+    };
+    emitTo(aliceId, "meeting:queue",
+           {{"conversationId", groupId}, {"meetingId", held.id}, {"joinRequests", 0}, {"raisedHands", 0}});
+    ASSERT_TRUE(waitUntil([&] { return queueRequests() == 2; }, kLong)) << "an owner's queues load with the room";
     const QJsonObject onServer = meetingOnServer(held.id);
     EXPECT_EQ(onServer.value("joinMode").toString(), "APPROVAL");
     EXPECT_EQ(onServer.value("members").toObject().value(aliceId).toString(), "JOINED");
@@ -754,7 +768,7 @@ TEST_F(GroupMeetingsTest, DisposingTheDetailLeavesTheMeetingOnTheServer)
     detail->dispose();
     EXPECT_TRUE(launch.meeting->closed());
     EXPECT_EQ(activeMeetingIfJoined(), nullptr);
-    runTask(VoiceMeeting::waitForClosingMeetings(), kLong);
+    runTask(VoiceMeeting::awaitPendingLeaves(), kLong);
     EXPECT_TRUE(launch.meeting->left());
     const QJsonObject onServer = meetingOnServer(meetingId);
     EXPECT_EQ(onServer.value("leaves").toArray(), QJsonArray{bobId});
@@ -771,7 +785,7 @@ TEST_F(GroupMeetingsTest, DisposingTheDetailLeavesTheMeetingOnTheServer)
     late->dispose();
     const VoiceMeetingLaunch launch2 = runTask(std::move(joining), kLong);
     EXPECT_EQ(launch2.status, VoiceMeetingLaunchStatus::failed);
-    runTask(VoiceMeeting::waitForClosingMeetings(), kLong);
+    runTask(VoiceMeeting::awaitPendingLeaves(), kLong);
     ASSERT_TRUE(waitUntil([&] { return meetingOnServer(next).value("leaves").toArray() == QJsonArray{bobId}; }, kLong));
     EXPECT_EQ(activeMeetingIfJoined(), nullptr);
 }

@@ -18,6 +18,13 @@
 namespace quillo {
 namespace {
 
+// The screen's leave: the one leave of this meeting in the process.
+QCoro::Task<void> leaveMeeting(std::shared_ptr<VoiceMeeting> meeting)
+{
+    auto leaving = meeting->leaveOnce();
+    co_await std::move(leaving);
+}
+
 QWidget* pageBody(QWidget* page, const QString& detail, QLabel** detailLabel)
 {
     auto* body = new QWidget();
@@ -114,9 +121,9 @@ int VoiceMeetingScreen::exitValue(VoiceMeetingScreenExit exit)
 void VoiceMeetingScreen::closeWith(VoiceMeetingScreenExit exit)
 {
     if (meeting_ && exit == VoiceMeetingScreenExit::left)
-        meeting_->markLeft();
+        startDetached(leaveMeeting(meeting_), QStringLiteral("VoiceMeetingScreen"), QStringLiteral("leave"));
     if (meeting_ && exit == VoiceMeetingScreenExit::ended)
-        meeting_->markClosed();
+        startDetached(meeting_->close(), QStringLiteral("VoiceMeetingScreen"), QStringLiteral("close"));
     popPage(this, exitValue(exit));
 }
 

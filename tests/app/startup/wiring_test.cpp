@@ -11,6 +11,8 @@
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/native_call_entries.h"
 #include "lib/group_calls/sfu_room_service.h"
+#include "lib/meetings/meeting_media.h"
+#include "lib/meetings/meeting_repository.h"
 #include "lib/session/device_identity_service.h"
 #include "lib/session/login_view_model.h"
 #include "lib/session/tenant_endpoint_store.h"
@@ -95,6 +97,7 @@ const std::vector<ServiceRow>& sharedServices()
         row<MessageSearchRepository>("MessageSearchRepository"),
         row<NotificationChatOpener>("NotificationChatOpener"),
         row<GroupRepository>("GroupRepository"),
+        row<MeetingRepository>("MeetingRepository"),
         row<BlockRepository>("BlockRepository"),
         row<UsersRepository>("UsersRepository"),
         row<AccountFeatureStore>("AccountFeatureStore"),
@@ -122,6 +125,7 @@ const std::vector<FactoryRow>& viewModels()
     static const std::vector<FactoryRow> rows = {
         factoryRow<LoginViewModel>("LoginViewModel"),
         factoryRow<CallWaitingTone>("CallWaitingTone"),
+        factoryRow<MeetingMedia>("MeetingMedia"),
     };
     return rows;
 }
