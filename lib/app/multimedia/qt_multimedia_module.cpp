@@ -628,8 +628,14 @@ public:
 
 }  // namespace
 
+// Called by the loader on the worker that opens the module: GStreamer reads
+// its plugin registry here (on a first run it scans every plugin) rather than
+// in the first player or recorder made on the UI thread; Qt Multimedia's own
+// start finds it ready.
 extern "C" Q_DECL_EXPORT quillo::MultimediaModule* quillo_multimedia_module()
 {
     static QtMultimediaModule module;
+    // A failure is left to the first player or recorder, which report it.
+    (void)gst_init_check(nullptr, nullptr, nullptr);
     return &module;
 }
