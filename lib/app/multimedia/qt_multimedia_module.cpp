@@ -367,13 +367,15 @@ private:
     }
 
     // The player in use goes on the next turn of the event loop (this may
-    // run inside one of its own signals), silenced and paused meanwhile;
-    // a fresh one takes its place.
+    // run inside one of its own signals), silenced meanwhile and paused if it
+    // plays (a pause from stopped or at the end seeks too); a fresh one takes
+    // its place.
     void replaceMedia()
     {
         std::shared_ptr<Media> old(std::move(media_));
         old->context.reset();
-        old->player.pause();
+        if (old->player.playbackState() == QMediaPlayer::PlayingState)
+            old->player.pause();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
         media_ = openMedia();
