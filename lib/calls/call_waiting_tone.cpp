@@ -26,7 +26,7 @@ QString failureText(const std::exception_ptr& error)
 
 }  // namespace
 
-CallWaitingTone::CallWaitingTone(PlayerFactory openPlayer) : factory_(std::move(openPlayer)) {}
+CallWaitingTone::CallWaitingTone(MultimediaModuleLoader* module) : loader_(module) {}
 
 CallWaitingTone::~CallWaitingTone()
 {
@@ -37,9 +37,19 @@ CallWaitingTone::~CallWaitingTone()
         player->setListeners({});
 }
 
+// Touches nothing of the tone after its wait: the tone may be gone by then.
+QCoro::Task<void> CallWaitingTone::openModule()
+{
+    if (loader_)
+        co_await loader_->open();
+    else
+        co_await openMultimediaModule();
+}
+
 std::unique_ptr<ModuleAudioPlayer> CallWaitingTone::openPlayer()
 {
-    std::unique_ptr<ModuleAudioPlayer> player = factory_ ? factory_() : multimediaModule().openAudioPlayer();
+    MultimediaModule& module = loader_ ? loader_->module() : multimediaModule();
+    std::unique_ptr<ModuleAudioPlayer> player = module.openAudioPlayer();
     if (!player)
         throw std::runtime_error("No audio player");
     return player;
@@ -50,28 +60,53 @@ QCoro::Task<void> CallWaitingTone::play()
     if (playing_)
         co_return;
     playing_ = true;
-    try {
-        if (!player_) {
-            player_ = openPlayer();
-            ModuleAudioPlayer::Listeners listeners;
-            const std::shared_ptr<bool> alive = alive_;
-            // The player may report one failure twice (the media and the error).
-            listeners.failed = [this, alive](const QString& errorText) {
-                if (!*alive || !playing_)
-                    return;
-                playing_ = false;
-                debugLog(QStringLiteral("[CallWaitingTone] play failed: ") + errorText);
-            };
-            player_->setListeners(std::move(listeners));
+    // The play that waits for the module starts the ring-back once it is open.
+    if (opening_)
+        co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    std::exception_ptr failure;
+    if (!player_) {
+        opening_ = true;
+        try {
+            co_await openModule();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        player_->setLooping(true);
-        player_->setSource(assetPath(kCallWaitingToneAsset));
-        player_->play();
+        if (!*alive)
+            co_return;
+        opening_ = false;
+        // Stopped or disposed while the module opened.
+        if (!playing_)
+            co_return;
+    }
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+        startRingBack();
     } catch (...) {
         playing_ = false;
         debugLog(QStringLiteral("[CallWaitingTone] play failed: ") + failureText(std::current_exception()));
     }
-    co_return;
+}
+
+void CallWaitingTone::startRingBack()
+{
+    if (!player_) {
+        player_ = openPlayer();
+        ModuleAudioPlayer::Listeners listeners;
+        const std::shared_ptr<bool> alive = alive_;
+        // The player may report one failure twice (the media and the error).
+        listeners.failed = [this, alive](const QString& errorText) {
+            if (!*alive || !playing_)
+                return;
+            playing_ = false;
+            debugLog(QStringLiteral("[CallWaitingTone] play failed: ") + errorText);
+        };
+        player_->setListeners(std::move(listeners));
+    }
+    player_->setLooping(true);
+    player_->setSource(assetPath(kCallWaitingToneAsset));
+    player_->play();
 }
 
 QCoro::Task<void> CallWaitingTone::stop()
@@ -105,12 +140,22 @@ QCoro::Task<void> CallWaitingTone::dispose()
 
 QCoro::Task<void> CallWaitingTone::playUnavailable()
 {
+    const std::shared_ptr<bool> alive = alive_;
+    std::exception_ptr failure;
+    try {
+        co_await openModule();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
     ModuleAudioPlayer* raw = nullptr;
     try {
+        if (failure)
+            std::rethrow_exception(failure);
         oneShots_.push_back(openPlayer());
         raw = oneShots_.back().get();
         ModuleAudioPlayer::Listeners listeners;
-        const std::shared_ptr<bool> alive = alive_;
         listeners.completed = [this, alive, raw] {
             if (*alive)
                 releaseOneShot(raw);
@@ -132,7 +177,6 @@ QCoro::Task<void> CallWaitingTone::playUnavailable()
         if (raw)
             releaseOneShot(raw);
     }
-    co_return;
 }
 
 // Released on the next turn of the event loop: the player is still inside

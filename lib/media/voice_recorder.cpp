@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 namespace quillo {
 namespace {
@@ -29,6 +31,17 @@ template <typename T> QCoro::Task<T> answerWithin(Clock& clock, Completer<T> ans
 std::exception_ptr closedError()
 {
     return std::make_exception_ptr(VoiceRecorderError("The recorder was closed"));
+}
+
+// File work of the recorder, run on the pool.
+bool makeFolderOf(const QString& path)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath());
+}
+
+bool removeFile(const QString& path)
+{
+    return QFile::remove(path);
 }
 
 }  // namespace
@@ -90,7 +103,11 @@ QCoro::Task<void> VoiceRecorder::start(QString path)
     const std::shared_ptr<bool> alive = alive_;
     std::exception_ptr failure;
     try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // The recorder that writes the file starts once its folder is made.
+        QFuture<bool> making = QtConcurrent::run(&makeFolderOf, path);
+        co_await making;
+        if (!*alive)
+            std::rethrow_exception(closedError());
         Completer<void> answer;
         startAnswer_ = answer;
         ModuleAudioRecorder::Format format;
@@ -122,7 +139,12 @@ QCoro::Task<void> VoiceRecorder::start(QString path)
     if (failure) {
         debugLog(kTag + QStringLiteral("start failed: ") + describeError(failure));
         dropFailedRecorder();
-        QFile::remove(path);
+        // Removed before the recorder is free again: a next start may write
+        // the same path.
+        QFuture<bool> removal = QtConcurrent::run(&removeFile, path);
+        co_await removal;
+        if (!*alive)
+            std::rethrow_exception(closedError());
         phase_ = Phase::idle;
         path_.clear();
     } else {
@@ -202,8 +224,11 @@ QCoro::Task<void> VoiceRecorder::cancel()
     } catch (const std::exception& error) {
         debugLog(kTag + QStringLiteral("cancel: ") + describeError(error));
     }
-    if (!path.isEmpty())
-        QFile::remove(path);
+    // Gone before the cancel ends.
+    if (!path.isEmpty()) {
+        QFuture<bool> removal = QtConcurrent::run(&removeFile, path);
+        co_await removal;
+    }
 }
 
 }  // namespace quillo

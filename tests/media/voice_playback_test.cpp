@@ -2,7 +2,8 @@
 // served through the reference server's signed URLs: one message at a time,
 // pause and resume, the preparing tap, stale starts in both orders, the
 // sources of sent, pending and cached messages, the damaged cached file, the
-// stop when the app leaves the foreground; the played marks per account.
+// stop when the app leaves the foreground; the played marks per account; a
+// stream stopped, played again and its player closed at once.
 #include "lib/app/toast_controller.h"
 #include "lib/base/app_preferences.h"
 #include "lib/base/detached_task.h"
@@ -11,6 +12,7 @@
 #include "tests/media/media_playback_world.h"
 #include "tests/support/screen_support.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -426,4 +428,40 @@ TEST_F(VoicePlaybackTest, IncomingMessagesAreMarkedPlayedPerAccountAndTheMarksGo
                                        {QStringLiteral("v2"), QStringLiteral("v1")}));
     runTask(marks->load(QStringLiteral("u-other")));
     EXPECT_EQ(marks->playedKeys(), (QStringList{QStringLiteral("v2"), QStringLiteral("v1")}));
+}
+
+// A player of a sent URL closed right after its stop, or given another
+// source right after it, took its pipeline down while GStreamer's HTTP
+// source answered the stop's seek with a new request: a crash in libsoup's
+// thread, now and then and more often under load. Each round stops the
+// stream at another moment of its download.
+TEST_F(VoicePlaybackTest, AStreamStoppedPlaysAgainFromItsStartAndItsPlayerCanGoRightAfterTheStop)
+{
+    const QString id = storedFileFrom(first, QStringLiteral("audio/mp4"));
+    const QString signedUrl = runTask(uploads->signedUrl(id)).value_or(QString());
+    ASSERT_TRUE(signedUrl.startsWith(QLatin1String("http")));
+    const AudioSource stream = remoteAudioSource(signedUrl, QStringLiteral("audio/mp4"));
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        auto audio = std::make_unique<ModuleVoiceAudioPlayer>();
+        runTask(audio->setSource(localAudioSource(second)), kLong);
+        runTask(audio->resume(), kLong);
+        runTask(audio->stop());
+        runTask(audio->setSource(stream), kLong);
+        runTask(audio->resume(), kLong);
+        ASSERT_TRUE(audio->isPlaying());
+        QElapsedTimer playing;
+        playing.start();
+        waitUntil([&] { return playing.elapsed() >= round; }, std::chrono::milliseconds(100));
+        runTask(audio->stop());
+        EXPECT_FALSE(audio->isPlaying());
+        if (round % 3 == 1) {
+            // The stopped stream plays again, then another source follows it at once.
+            runTask(audio->resume(), kLong);
+            EXPECT_TRUE(audio->isPlaying());
+            runTask(audio->stop());
+            runTask(audio->setSource(localAudioSource(second)), kLong);
+        }
+        audio.reset();
+    }
 }

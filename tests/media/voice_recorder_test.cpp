@@ -14,6 +14,7 @@
 #include "lib/media/voice_audio_player.h"
 #include "lib/media/voice_recorder.h"
 #include "lib/media/voice_recording_discard.h"
+#include "tests/support/held_thread_pool.h"
 #include "tests/support/run_task.h"
 
 #include <QDir>
@@ -161,6 +162,12 @@ QCoro::Task<void> watchStart(QCoro::Task<void> task, std::shared_ptr<Started> in
         into->error = std::current_exception();
     }
     into->done = true;
+}
+
+QCoro::Task<void> cancelInto(VoiceRecorder& recorder, bool& cancelled)
+{
+    co_await recorder.cancel();
+    cancelled = true;
 }
 
 class VoiceRecorderTest : public ::testing::Test {
@@ -318,6 +325,45 @@ TEST_F(VoiceRecorderTest, AStartThatCannotWriteFailsAndLeavesTheRecorderFree)
     EXPECT_TRUE(recorder.isRecording());
     runTask(recorder.cancel(), kLong);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(VoiceRecorderTest, TheFolderIsMadeAndTheCancelledFileRemovedOnThePoolInTheirOrder)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString folder = base.filePath(QStringLiteral("new/voice"));
+    const QString path = folder + QStringLiteral("/voice.m4a");
+    VoiceRecorder recorder;
+    std::shared_ptr<Started> started;
+    {
+        HeldThreadPool held;
+        started = startDetachedRecording(recorder, path);
+        // The UI thread turns on while the folder waits for the pool; the
+        // recorder starts only once it is made.
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder is made on the pool";
+        EXPECT_FALSE(started->done);
+        EXPECT_FALSE(recorder.isRecording());
+    }
+    ASSERT_TRUE(waitUntil([&] { return started->done; }, kLong));
+    ASSERT_FALSE(started->error);
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    recordFor(300ms);
+
+    bool cancelled = false;
+    {
+        HeldThreadPool held;
+        startDetached(cancelInto(recorder, cancelled), QStringLiteral("test"), QStringLiteral("cancel"));
+        // The recording stops meanwhile; the removal waits for the pool, and
+        // the cancel ends only after it.
+        waitUntil([&] { return !recorder.isRecording(); }, kLong);
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_FALSE(cancelled);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+    }
+    ASSERT_TRUE(waitUntil([&] { return cancelled; }, kLong));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "gone when the cancel ends";
 }
 
 TEST_F(VoiceRecorderTest, ARecorderThatFailsToStopStillLosesItsFile)

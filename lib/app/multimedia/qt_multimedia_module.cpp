@@ -245,52 +245,75 @@ private:
 
 using quillo::ModuleAudioPlayer;
 
+bool isStream(const QUrl& source)
+{
+    const QString scheme = source.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A stream's player is replaced instead of being stopped or given another
+// source: both seek back to the start first, and GStreamer's HTTP source
+// answers that seek with a new request. A pipeline taken down while that
+// request is under way (a player closed right after its stop, or a new
+// source right after a stop) makes libsoup close the answer of a message that
+// is gone, on its own thread: a crash. A player taken down without the seek
+// has no request in flight. A file's player is stopped and reused.
 class QtModuleAudioPlayer final : public ModuleAudioPlayer {
 public:
-    QtModuleAudioPlayer()
-    {
-        player_.setAudioOutput(&output_);
-        QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, &player_, [this](QMediaPlayer::PlaybackState) {
-            if (listeners_.stateChanged)
-                listeners_.stateChanged(state());
-        });
-        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_,
-                         [this](QMediaPlayer::MediaStatus status) {
-                             if (status == QMediaPlayer::LoadedMedia && listeners_.loaded)
-                                 listeners_.loaded();
-                             else if (status == QMediaPlayer::EndOfMedia && listeners_.completed)
-                                 listeners_.completed();
-                             else if (status == QMediaPlayer::InvalidMedia && listeners_.failed)
-                                 listeners_.failed(player_.errorString());
-                         });
-        QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                         [this](QMediaPlayer::Error error, const QString& text) {
-                             if (error != QMediaPlayer::NoError && listeners_.failed)
-                                 listeners_.failed(text);
-                         });
-    }
+    QtModuleAudioPlayer() : media_(openMedia()) {}
+    ~QtModuleAudioPlayer() override = default;
 
     void setListeners(Listeners listeners) override { listeners_ = std::move(listeners); }
     void setSource(const QString& pathOrUrl) override
     {
-        // The same address again (a file downloaded anew under its old name)
-        // must load again: the player ignores an unchanged source.
-        player_.setSource(QUrl());
+        released_ = QUrl();
+        if (isStream(media_->player.source())) {
+            replaceMedia();
+        } else {
+            // The same address again (a file downloaded anew under its old
+            // name) must load again: the player ignores an unchanged source.
+            media_->player.setSource(QUrl());
+        }
         const QUrl url(pathOrUrl);
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-            player_.setSource(url);
-        else
-            player_.setSource(QUrl::fromLocalFile(pathOrUrl));
+        media_->player.setSource(isStream(url) ? url : QUrl::fromLocalFile(pathOrUrl));
     }
-    void play() override { player_.play(); }
-    void pause() override { player_.pause(); }
-    void stop() override { player_.stop(); }
-    void setVolume(double volume) override { output_.setVolume(float(volume)); }
-    void setLooping(bool looping) override { player_.setLoops(looping ? QMediaPlayer::Infinite : 1); }
+    void play() override
+    {
+        // A stream stopped before plays again from its start.
+        if (!released_.isEmpty()) {
+            const QUrl source = released_;
+            released_ = QUrl();
+            media_->player.setSource(source);
+        }
+        media_->player.play();
+    }
+    void pause() override { media_->player.pause(); }
+    void stop() override
+    {
+        const QUrl source = media_->player.source();
+        if (!isStream(source)) {
+            media_->player.stop();
+            return;
+        }
+        const bool wasStopped = state() == State::stopped;
+        replaceMedia();
+        released_ = source;
+        if (!wasStopped && listeners_.stateChanged)
+            listeners_.stateChanged(State::stopped);
+    }
+    void setVolume(double volume) override
+    {
+        volume_ = float(volume);
+        media_->output.setVolume(volume_);
+    }
+    void setLooping(bool looping) override
+    {
+        loops_ = looping ? QMediaPlayer::Infinite : 1;
+        media_->player.setLoops(loops_);
+    }
     State state() const override
     {
-        switch (player_.playbackState()) {
+        switch (media_->player.playbackState()) {
         case QMediaPlayer::PlayingState: return State::playing;
         case QMediaPlayer::PausedState: return State::paused;
         case QMediaPlayer::StoppedState: break;
@@ -299,15 +322,71 @@ public:
     }
     bool isLoaded() const override
     {
-        const QMediaPlayer::MediaStatus status = player_.mediaStatus();
+        const QMediaPlayer::MediaStatus status = media_->player.mediaStatus();
         return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
                status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia;
     }
 
 private:
-    QMediaPlayer player_;
-    QAudioOutput output_;
+    // One player and its output; the output goes first, then the player
+    // takes its pipeline down.
+    struct Media {
+        QMediaPlayer player;
+        QAudioOutput output;
+        // The receiver of the player's signals: gone, they reach nobody.
+        std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    };
+
+    std::unique_ptr<Media> openMedia()
+    {
+        auto media = std::make_unique<Media>();
+        QMediaPlayer* player = &media->player;
+        player->setAudioOutput(&media->output);
+        media->output.setVolume(volume_);
+        player->setLoops(loops_);
+        QObject* context = media->context.get();
+        QObject::connect(player, &QMediaPlayer::playbackStateChanged, context, [this](QMediaPlayer::PlaybackState) {
+            if (listeners_.stateChanged)
+                listeners_.stateChanged(state());
+        });
+        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, context,
+                         [this, player](QMediaPlayer::MediaStatus status) {
+                             if (status == QMediaPlayer::LoadedMedia && listeners_.loaded)
+                                 listeners_.loaded();
+                             else if (status == QMediaPlayer::EndOfMedia && listeners_.completed)
+                                 listeners_.completed();
+                             else if (status == QMediaPlayer::InvalidMedia && listeners_.failed)
+                                 listeners_.failed(player->errorString());
+                         });
+        QObject::connect(player, &QMediaPlayer::errorOccurred, context,
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             if (error != QMediaPlayer::NoError && listeners_.failed)
+                                 listeners_.failed(text);
+                         });
+        return media;
+    }
+
+    // The player in use goes on the next turn of the event loop (this may
+    // run inside one of its own signals), silenced meanwhile and paused if it
+    // plays (a pause from stopped or at the end seeks too); a fresh one takes
+    // its place.
+    void replaceMedia()
+    {
+        std::shared_ptr<Media> old(std::move(media_));
+        old->context.reset();
+        if (old->player.playbackState() == QMediaPlayer::PlayingState)
+            old->player.pause();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
+        media_ = openMedia();
+    }
+
     Listeners listeners_;
+    float volume_ = 1.0f;
+    int loops_ = 1;
+    std::unique_ptr<Media> media_;
+    // The stream a stop released, loaded again by the next play.
+    QUrl released_;
 };
 
 using quillo::ModuleAudioRecorder;
@@ -551,8 +630,14 @@ public:
 
 }  // namespace
 
+// Called by the loader on the worker that opens the module: GStreamer reads
+// its plugin registry here (on a first run it scans every plugin) rather than
+// in the first player or recorder made on the UI thread; Qt Multimedia's own
+// start finds it ready.
 extern "C" Q_DECL_EXPORT quillo::MultimediaModule* quillo_multimedia_module()
 {
     static QtMultimediaModule module;
+    // A failure is left to the first player or recorder, which report it.
+    (void)gst_init_check(nullptr, nullptr, nullptr);
     return &module;
 }

@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <stdexcept>
 
@@ -31,6 +33,11 @@ QCoro::Task<std::optional<HttpResponse>> HttpInterceptor::onError(HttpError&, Ht
 }
 
 namespace {
+
+bool removeFile(const QString& path)
+{
+    return QFile::remove(path);
+}
 
 // The extras an error leaves the client with: the request's, overlaid with
 // those a nested resend already put on the error (they are the later state).
@@ -242,8 +249,12 @@ QCoro::Task<HttpResponse> HttpClient::download(HttpRequestOptions options, QStri
         failure = std::current_exception();
     }
     if (failure) {
-        if (deleteOnError)
-            QFile::remove(savePath);
+        if (deleteOnError) {
+            // On the pool, and over before the failure is answered: a retry
+            // that writes the same path afterwards keeps its file.
+            QFuture<bool> removal = QtConcurrent::run(&removeFile, savePath);
+            co_await removal;
+        }
         std::rethrow_exception(failure);
     }
     co_return std::move(*response);

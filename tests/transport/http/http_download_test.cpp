@@ -1,8 +1,11 @@
 // The HTTP client's download into a file and its cancel reasons, against the
 // reference server: an accepted body goes into the file (its folder made),
 // an error answer keeps its body out of it, and a failed or cancelled
-// download removes the file when asked; error texts keep no URL query.
+// download removes the file when asked, on the thread pool and before the
+// failure is answered; error texts keep no URL query.
+#include "lib/base/detached_task.h"
 #include "lib/transport/http/http_client.h"
+#include "tests/support/held_thread_pool.h"
 #include "tests/support/run_task.h"
 #include "tests/transport/support/server_admin.h"
 
@@ -15,6 +18,21 @@ using namespace quillo;
 using namespace quillo::testing;
 
 namespace {
+
+struct Downloaded {
+    bool done = false;
+    std::optional<HttpError> error;
+};
+
+QCoro::Task<void> watchDownload(QCoro::Task<HttpResponse> download, std::shared_ptr<Downloaded> into)
+{
+    try {
+        co_await std::move(download);
+    } catch (const HttpError& error) {
+        into->error = error;
+    }
+    into->done = true;
+}
 
 class HttpDownloadTest : public ::testing::Test {
 protected:
@@ -152,6 +170,36 @@ TEST_F(HttpDownloadTest, ChunksAreWrittenInOrderWithTheirProgressAndAFailedWrite
             EXPECT_TRUE(QFile::exists(c.path));
         }
     }
+}
+
+TEST_F(HttpDownloadTest, AFailedDownloadsFileIsRemovedOnThePoolBeforeTheFailureIsAnswered)
+{
+    admin.respond(scope, "GET", "/dl/missing", 404, QJsonObject{});
+    admin.respond(scope, "GET", "/dl/ok", 200, QJsonObject{{QStringLiteral("a"), 1}});
+    const QString path = folder.filePath(QStringLiteral("again.part"));
+    auto failed = std::make_shared<Downloaded>();
+    {
+        HeldThreadPool held;
+        startDetached(
+            watchDownload(client->download(client->newRequest("GET", QStringLiteral("/dl/missing")), path), failed),
+            QStringLiteral("test"), QStringLiteral("download"));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "the file is made when the request starts";
+        // The answer comes meanwhile; the removal waits for the pool, and so
+        // does the failure, while the UI thread turns on.
+        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_FALSE(failed->done) << "the failure is answered only once the file is gone";
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    ASSERT_TRUE(waitUntil([&] { return failed->done; }));
+    ASSERT_TRUE(failed->error);
+    EXPECT_EQ(failed->error->statusCode(), 404);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A retry into the same path at once keeps its file: nothing of the
+    // failed download removes it later.
+    EXPECT_EQ(runTask(client->download(client->newRequest("GET", QStringLiteral("/dl/ok")), path)).statusCode, 200);
+    drainEvents();
+    EXPECT_EQ(contentOf(path), QByteArrayLiteral(R"({"a":1})"));
 }
 
 TEST(UrlQueryTest, ErrorTextsKeepNoQueryOrFragment)
