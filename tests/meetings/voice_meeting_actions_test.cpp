@@ -448,6 +448,41 @@ TEST_F(VoiceMeetingActionsTest, WithoutThePublishRightFromTheSfuTheMicrophoneSta
     EXPECT_FALSE(member->lastError().has_value());
 }
 
+TEST_F(VoiceMeetingActionsTest, MutingEveryoneClosesTheOpenMicrophoneOfAMember)
+{
+    const QString groupId = addGroup();
+    const QString meetingId = addMeeting(groupId);
+    auto media = newMedia();
+    auto member = controllerFor(*bob, groupId, joinAs(*bob, meetingId), media);
+    member->activate();
+    ASSERT_TRUE(connected(member));
+    members.call({{"op", "join"},
+                  {"identity", carolId},
+                  {"name", "Carol"},
+                  {"room", roomOf(meetingId)},
+                  {"attributes", QJsonObject{{"role", "MEMBER"}}}});
+    auto opening = member->toggleMicrophone();
+    ASSERT_TRUE(advanceUntil([&] { return !member->micBusy(); }));
+    runTask(std::move(opening), kLong);
+    ASSERT_TRUE(member->micEnabled());
+    ASSERT_TRUE(waitUntil([&] { return carolHears(bobId); }, kLong));
+
+    // The server's answer as a manager's would be: the member's own side
+    // closes the microphone it still has open.
+    admin.respond(scope, "POST", path(meetingId, "/mute-all"), 200,
+                  QJsonObject{{"id", meetingId},
+                              {"conversationId", groupId},
+                              {"messageId", "card-" + groupId},
+                              {"status", "ONGOING"},
+                              {"speakMode", "REQUEST"},
+                              {"joinMode", "FREE"}});
+    EXPECT_TRUE(runTask(member->muteEveryone(), kLong));
+    EXPECT_FALSE(member->micEnabled());
+    EXPECT_EQ(member->meeting().speakMode, MeetingSpeakMode::request);
+    EXPECT_TRUE(waitUntil([&] { return members.hasEvent("trackMuted", carolId, bobId); }, kLong))
+        << "Carol sees Bob's track muted";
+}
+
 // ------------------------------------------------------ reviews and queues
 
 TEST_F(VoiceMeetingActionsTest, OneReviewAtATimeAndAGoneRequestCountsAsDone)
