@@ -727,6 +727,8 @@ QCoro::Task<void> VoiceMeeting::applyMuteAll()
 
 void VoiceMeeting::clearError()
 {
+    if (!lastError_)
+        return;
     lastError_.reset();
     notify();
 }

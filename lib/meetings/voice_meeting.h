@@ -14,8 +14,10 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@ namespace quillo {
 
 class CallService;
 class MeetingRepository;
+class PermissionService;
 
 // How a meeting join ended: the room is ready, the admins must approve first,
 // or it failed.
@@ -141,7 +144,59 @@ public:
     QCoro::Task<bool> leaveOnce();
     // Completes once every running leave of the process is done.
     static QCoro::Task<void> awaitPendingLeaves();
+    // Drops a stored lastError and notifies; nothing without one.
     void clearError();
+
+    // ---- the actions of the open room ------------------------------------
+    // Each runs only while its busy flag (or reviewingUserId) is clear; a
+    // refused one changes nothing and, where it answers, answers false.
+    // Every one but the speaker toggle clears lastError when it starts; a
+    // failure is stored there (none when it is no API error) and notified.
+
+    // The system's microphone check of toggleMicrophone; without one the
+    // app's registered service answers, and without that the microphone is
+    // not allowed.
+    void setPermissions(std::shared_ptr<PermissionService> permissions) { permissions_ = std::move(permissions); }
+    // Only while the media is connected. Turning on: a member who may not
+    // speak raises or lowers the hand instead; otherwise the system's
+    // permission, the server's consent (setMic, once more 1 s later after
+    // 409 or 503), the SFU's publish right (connectFailed when it never
+    // comes) and then the microphone. Turning off mutes it.
+    QCoro::Task<void> toggleMicrophone();
+    // Raises my hand, or lowers it when it is raised; the answered record
+    // becomes the meeting.
+    QCoro::Task<void> toggleHand();
+    // The loudspeaker route; speakerOn flips only when the route answered.
+    QCoro::Task<bool> toggleSpeaker();
+    // Approves or rejects a raised hand or a join request. An entry that is
+    // already gone (404) counts as done; both drop it from its queue here.
+    QCoro::Task<bool> reviewRequest(MeetingParticipant entry, bool approve, bool raisedHand);
+    // One of the repository's per-participant requests (meeting id, user id).
+    using ParticipantAction = QCoro::Task<void> (MeetingRepository::*)(QString meetingId, QString userId);
+    // Runs it for the user, sharing reviewingUserId with the reviews; the
+    // lists change only through the server's events.
+    QCoro::Task<bool> runParticipantAction(QString userId, ParticipantAction action);
+    QCoro::Task<bool> removeParticipant(QString userId);
+    QCoro::Task<bool> inviteToSpeak(QString userId);
+    QCoro::Task<bool> muteParticipant(QString userId);
+    // Ends the meeting for everyone, tells the meeting-closed callback (no
+    // duration) and closes without a leave.
+    QCoro::Task<bool> endMeeting();
+    // Everyone but the owner and admins loses the microphone; shares
+    // settingsBusy with updateSettings.
+    QCoro::Task<bool> muteEveryone();
+    // Sends only the modes given.
+    QCoro::Task<bool> updateSettings(std::optional<MeetingJoinMode> joinMode,
+                                     std::optional<MeetingSpeakMode> speakMode);
+    // Invites group members: the ids the server invited, or none (an empty
+    // list sends nothing; a failure is stored and notified).
+    QCoro::Task<std::optional<QStringList>> invite(QStringList userIds);
+    // Stores `queue` without the user's entries back as raisedHands when it
+    // is that queue, else as joinRequests.
+    void dropQueueEntry(const MeetingQueuePage& queue, const QString& userId);
+    // One less in the meeting's counter of that queue, never below 0; no
+    // change without counters. Stored without a notification.
+    void decrementQueueCount(MeetingParticipantList queue);
 
     bool active() const { return active_; }
     bool closed() const { return closed_; }
@@ -203,6 +258,11 @@ private:
     QCoro::Task<bool> leaveRequest(std::shared_ptr<MeetingRepository> meetings, QString meetingId);
     QCoro::Task<void> closeDetached();
     QCoro::Task<void> leaveOnEndRequest();
+    QCoro::Task<void> toggleMicrophoneOn();
+    QCoro::Task<void> toggleMicrophoneOff();
+    QCoro::Task<bool> microphoneAllowed();
+    QCoro::Task<void> requestMicrophone();
+    void storeFailure(const QString& what, std::exception_ptr failure);
     void notify();
     QString myUserId() const;
     bool removeRoomHand(const QString& userId);
@@ -214,6 +274,7 @@ private:
     MeetingClosed onMeetingClosed_;
     std::shared_ptr<MeetingRepository> meetings_;
     std::shared_ptr<CallService> callService_;
+    std::shared_ptr<PermissionService> permissions_;
     int endRequestRegistration_ = 0;
     Clock* clock_ = nullptr;
     Meeting meeting_;
