@@ -266,7 +266,7 @@ QCoro::Task<void> ChatSessionViewModel::loadMessages()
         if (!*alive)
             co_return;
         if (!isDisposed()) {
-            messages_ = mergeLatestPage(messages_, page);
+            messages_.mergeLatest(page);
             historyMode_ = false;
             if (!messages_.isEmpty()) {
                 const ChatMessage newest = messages_.last();
