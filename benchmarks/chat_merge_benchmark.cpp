@@ -5,8 +5,9 @@
 // O(n log n), and is reported without a bound. An older page of 50 and one
 // reaction in the middle go through the open chat's window (its positions
 // already built), beside the full walks they replace. At 10,000 and 100,000
-// messages: the latest page over the newest messages, a read receipt and an
-// own send's acknowledgement through the window, each beside the issue's
+// messages: the latest page over the newest messages, a read receipt, an
+// own send's acknowledgement and a red packet's status through the window
+// (one red packet in a thousand messages), each beside the issue's
 // bound for its kind of change (a page: 2 ms; one message: 1 ms) and beside
 // the full walk it replaces.
 //   build/bin/chat_merge_benchmark
@@ -185,7 +186,8 @@ PageTimes pageTimes()
 }
 
 // A message numbered `seq`, created `seq` seconds after `start`; the odd
-// numbers are own messages, read (`ownState`) or not.
+// numbers are own messages, read (`ownState`) or not; every thousandth is a
+// red packet "rp<seq>".
 ChatMessage numberedMessage(qint64 seq, MessageSendState ownState)
 {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
@@ -198,6 +200,10 @@ ChatMessage numberedMessage(qint64 seq, MessageSendState ownState)
     f.sendState = f.isMine ? ownState : MessageSendState::Sent;
     f.content = QStringLiteral("message %1").arg(seq);
     f.createdAt = start.addSecs(seq);
+    if (seq % 1000 == 0) {
+        f.type = QStringLiteral("RED_PACKET");
+        f.metadata = QJsonObject{{"redPacketId", QStringLiteral("rp%1").arg(seq)}, {"status", "OPEN"}};
+    }
     return ChatMessage(std::move(f));
 }
 
@@ -208,6 +214,8 @@ struct SessionTimes {
     double receiptWalked = 0;
     double ack = 0;
     double ackWalked = 0;
+    double redPacket = 0;
+    double redPacketWalked = 0;
     bool same = true;
 };
 
@@ -221,13 +229,13 @@ template <typename Step> double timed(Step step)
 // Rounds on a chat of `count` messages whose own messages were all read:
 // the latest page (ten of the newest messages again and five new ones, own
 // ones among them unread), then the peer's receipt up to the third newest;
-// and on a second such chat, an own text appended and acknowledged. Each
-// through the window and through the full walk.
+// and on a second such chat, an own text appended and acknowledged, and a
+// red packet's status. Each through the window and through the full walk.
 SessionTimes sessionTimes(int count)
 {
     constexpr int kRounds = 21;
     SessionTimes result;
-    std::vector<double> latest, latestWalked, receipt, receiptWalked, ack, ackWalked;
+    std::vector<double> latest, latestWalked, receipt, receiptWalked, ack, ackWalked, redPacket, redPacketWalked;
     QList<ChatMessage> start;
     for (qint64 seq = 1; seq <= count; ++seq)
         start.append(numberedMessage(seq, MessageSendState::Seen));
@@ -278,6 +286,15 @@ SessionTimes sessionTimes(int count)
         }));
         ackWalked.push_back(timed(
             [&] { sendingWalked = setStateByClientId(sendingWalked, clientId, MessageSendState::Sent, serverId); }));
+        const QJsonObject claimed{{"conversationId", kChat},
+                                  {"redPacketId", QStringLiteral("rp%1").arg(count / 2)},
+                                  {"status", round % 2 ? "OPEN" : "EMPTY"}};
+        redPacket.push_back(timed([&] {
+            const MessagePositions* positions = sending.positions();
+            for (const MessageChange& change : redPacketStatusChanges(kChat, sending, claimed, positions))
+                sending.replaceAt(change.at, change.message);
+        }));
+        redPacketWalked.push_back(timed([&] { sendingWalked = applyRedPacketStatus(kChat, sendingWalked, claimed); }));
     }
     result.same = result.same && sending.list() == sendingWalked && sending.positionBuilds() == 1;
     result.latest = median(latest);
@@ -286,6 +303,8 @@ SessionTimes sessionTimes(int count)
     result.receiptWalked = median(receiptWalked);
     result.ack = median(ack);
     result.ackWalked = median(ackWalked);
+    result.redPacket = median(redPacket);
+    result.redPacketWalked = median(redPacketWalked);
     return result;
 }
 
@@ -318,6 +337,9 @@ bool reportSession()
         reportWalk("the same through the full walk", t.receiptWalked);
         ok = report(ack.constData(), t.ack, 1.0) && ok;
         reportWalk("the same through the full walk", t.ackWalked);
+        const QByteArray redPacket = "a red packet's status in a chat of " + size;
+        ok = report(redPacket.constData(), t.redPacket, 1.0) && ok;
+        reportWalk("the same through the full walk", t.redPacketWalked);
         if (!t.same) {
             std::printf("the window's list differs from the full walks' list (or was built again)\n");
             ok = false;

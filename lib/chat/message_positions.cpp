@@ -60,6 +60,7 @@ void MessagePositions::clear()
     ids_ = Table();
     clients_ = Table();
     awaitingRead_ = {};
+    statusCards_ = {};
     base_ = 0;
     size_ = 0;
 }
@@ -73,6 +74,8 @@ void MessagePositions::add(const ChatMessage& message, qint32 ordinal)
         awaitingRead_.push_back(Awaiting{message.listKeys().createdAtMs, ordinal});
         std::push_heap(awaitingRead_.begin(), awaitingRead_.end(), later<Awaiting>);
     }
+    if (message.listKeys().statusCard)
+        statusCards_.push_back(ordinal);
 }
 
 void MessagePositions::rebuild(const QList<ChatMessage>& messages)
@@ -80,6 +83,7 @@ void MessagePositions::rebuild(const QList<ChatMessage>& messages)
     ids_.reset(messages.size());
     clients_.reset(messages.size());
     awaitingRead_.clear();
+    statusCards_.clear();
     base_ = 0;
     size_ = messages.size();
     for (qsizetype i = 0; i < messages.size(); ++i)
@@ -144,6 +148,19 @@ int MessagePositions::first(const Table& table, quint32 hash, const QList<ChatMe
         if (match(messages.at(position)))
             found = int(position);
     }
+    return found;
+}
+
+std::vector<qsizetype> MessagePositions::statusCards(const QList<ChatMessage>& messages) const
+{
+    std::vector<qsizetype> found;
+    for (const qint32 ordinal : statusCards_) {
+        const qsizetype position = qsizetype(ordinal) - base_;
+        if (position >= 0 && position < messages.size() && messages.at(position).listKeys().statusCard)
+            found.push_back(position);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
 

@@ -57,8 +57,14 @@ public:
     // change must be told again (replaced()).
     std::vector<qsizetype> takeAwaitingReadUpTo(const QList<ChatMessage>& messages, qint64 ms);
 
+    // Every transfer and red packet (ListKeys), in rising order, once each.
+    std::vector<qsizetype> statusCards(const QList<ChatMessage>& messages) const;
+
     // Entries kept, including those left by replacements (tests).
-    qsizetype entries() const { return ids_.used + clients_.used + qsizetype(awaitingRead_.size()); }
+    qsizetype entries() const
+    {
+        return ids_.used + clients_.used + qsizetype(awaitingRead_.size()) + qsizetype(statusCards_.size());
+    }
 
 private:
     struct Slot {
@@ -86,6 +92,8 @@ private:
         qint32 ordinal = 0;
     };
     std::vector<Awaiting> awaitingRead_;
+    // The transfers' and red packets' ordinals (those of replaced ones too).
+    std::vector<qint32> statusCards_;
     // The ordinal of the list's first message: a prepend lowers it, so the
     // entries of the messages already covered stay as they are.
     qint32 base_ = 0;

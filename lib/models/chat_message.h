@@ -178,6 +178,8 @@ public:
         bool ownPendingMedia = false;
         // Own, and sent or delivered: a read receipt may make it seen.
         bool awaitingRead = false;
+        // A transfer or a red packet, whose status events name it.
+        bool statusCard = false;
     };
     const ListKeys& listKeys() const { return keys_; }
 

@@ -279,7 +279,20 @@ struct Step {
     // own pending message appended; OwnState: the direct chat's send state
     // change of the own message with `clientId`; AnyState: the group chat's
     // sent state of the first message with `clientId`.
-    enum class Kind { Page, Reaction, Edit, Delete, Arrival, Latest, Receipt, Send, OwnState, AnyState };
+    enum class Kind {
+        Page,
+        Reaction,
+        Edit,
+        Delete,
+        Arrival,
+        Latest,
+        Receipt,
+        Send,
+        OwnState,
+        AnyState,
+        Transfer,
+        RedPacket
+    };
     Kind kind;
     QList<ChatMessage> page{};
     QJsonObject payload{};
@@ -319,6 +332,19 @@ void apply(const Step& step, MessageWindow& window, QList<ChatMessage>& walked)
         const MessageChange change = messageDeletedChange(kChat, window, step.payload, positions);
         window.replaceAt(change.at, change.message);
         walked = applyMessageUpdate(kChat, walked, step.payload);
+        return;
+    }
+    case Step::Kind::Transfer:
+    case Step::Kind::RedPacket: {
+        const bool transfer = step.kind == Step::Kind::Transfer;
+        const MessagePositions* positions = window.positions();
+        const std::vector<MessageChange> changes = transfer
+                                                       ? transferStatusChanges(kChat, window, step.payload, positions)
+                                                       : redPacketStatusChanges(kChat, window, step.payload, positions);
+        for (const MessageChange& change : changes)
+            window.replaceAt(change.at, change.message);
+        walked = transfer ? applyTransferStatus(kChat, walked, step.payload)
+                          : applyRedPacketStatus(kChat, walked, step.payload);
         return;
     }
     case Step::Kind::Latest:
@@ -544,6 +570,25 @@ Step sendState(Step::Kind kind, const QString& clientId, MessageSendState state,
     return step;
 }
 
+// A transfer or red packet numbered `seq` with this metadata.
+ChatMessage card(const QString& id, qint64 seq, const QString& type, const QJsonObject& metadata)
+{
+    ChatMessage::Fields f = listed(id, seq).fields();
+    f.type = type;
+    f.metadata = metadata;
+    return ChatMessage(std::move(f));
+}
+
+QJsonObject transferEvent(const QString& id, const QString& status)
+{
+    return QJsonObject{{"conversationId", kChat}, {"messageId", id}, {"status", status}};
+}
+
+QJsonObject redPacketEvent(const QString& redPacketId, const QString& status, const QString& chat = kChat)
+{
+    return QJsonObject{{"conversationId", chat}, {"redPacketId", redPacketId}, {"status", status}};
+}
+
 TEST(MessageWindowTest, ReceiptsSendStatesAndLatestPagesEndAsTheFullWalksDo)
 {
     using K = Step::Kind;
@@ -608,12 +653,33 @@ TEST(MessageWindowTest, ReceiptsSendStatesAndLatestPagesEndAsTheFullWalksDo)
     ChatMessage::Fields echoOfK1 = own(QStringLiteral("s1"), 11, S::Sent).fields();
     echoOfK1.clientId = QStringLiteral("k1");
 
+    // Transfers and red packets among the messages, one transfer id twice.
+    QList<ChatMessage> cards = numbered(1, 10);
+    cards << card(QStringLiteral("t1"), 11, QStringLiteral("TRANSFER"), {{"status", "PENDING"}})
+          << card(QStringLiteral("r1"), 12, QStringLiteral("RED_PACKET"), {{"redPacketId", "p"}, {"status", "OPEN"}})
+          << listed(QStringLiteral("m13"), 13)
+          << card(QStringLiteral("r2"), 14, QStringLiteral("RED_PACKET"), {{"redPacketId", "p"}, {"status", "OPEN"}})
+          << card(QStringLiteral("r3"), 15, QStringLiteral("RED_PACKET"), {{"redPacketId", "q"}, {"status", "OPEN"}})
+          << card(QStringLiteral("t1"), 16, QStringLiteral("TRANSFER"), {{"status", "PENDING"}})
+          << card(QStringLiteral("p"), 17, QStringLiteral("TRANSFER"), {{"redPacketId", "p"}, {"status", "OPEN"}});
+    ChatMessage::Fields textNamedT1 = listed(QStringLiteral("t1"), 18).fields();
+    cards << ChatMessage(textNamedT1);
+
     struct Case {
         const char* what;
         QList<ChatMessage> start;
         QList<Step> steps;
     };
     const Case cases[] = {
+        {"transfer and red packet statuses",
+         cards,
+         {live(K::Transfer, transferEvent("t1", "ACCEPTED")), live(K::Transfer, transferEvent("t1", "ACCEPTED")),
+          live(K::RedPacket, redPacketEvent("p", "EMPTY")), live(K::Reaction, reaction("r3", "👍")),
+          live(K::RedPacket, redPacketEvent("q", "EXPIRED")), live(K::RedPacket, redPacketEvent("q", "EXPIRED")),
+          live(K::Transfer, transferEvent("missing", "ACCEPTED")),
+          live(K::RedPacket, redPacketEvent("q", "OPEN", QStringLiteral("other chat"))),
+          live(K::Transfer, transferEvent("p", "REFUNDED")), latest(numbered(19, 22)),
+          live(K::RedPacket, redPacketEvent("q", "OPEN"))}},
         {"receipts over own messages in every state",
          mixed,
          {receipt(timeOf(10)), receipt(timeOf(10)), receipt(timeOf(4)), receipt(timeOf(20)), receipt(timeOf(1000))}},
