@@ -79,15 +79,18 @@ QCoro::Task<void> GroupChatViewModel::fetchPinned()
 void GroupChatViewModel::onMessageEdited(const QJsonObject& payload)
 {
     const QDateTime now = localNow();
-    const QList<ChatMessage> messages = applyMessageEdited(conversationId_, messages_, payload, now);
+    // The loaded messages' copy is found through their positions; the pinned
+    // messages and the search hits are short lists.
+    const MessagePositions* positions = messages_.positions();
+    const MessageChange change = messageEditedChange(conversationId_, messages_, payload, now, positions);
     const QList<ChatMessage> pinned = applyMessageEdited(conversationId_, pinnedMessages_, payload, now);
     const QList<ChatMessage> hits = applyMessageEdited(conversationId_, searchResults_, payload, now);
-    const bool changed = messages.constData() != messages_.constData() ||
-                         pinned.constData() != pinnedMessages_.constData() ||
+    const bool changed = change.at >= 0 || pinned.constData() != pinnedMessages_.constData() ||
                          hits.constData() != searchResults_.constData();
     if (!changed)
         return;
-    messages_ = messages;
+    if (change.at >= 0)
+        messages_.replaceAt(change.at, change.message);
     pinnedMessages_ = pinned;
     searchResults_ = hits;
     notifyIfActive();
