@@ -1,9 +1,10 @@
 // The open chat's window of messages: its arrivals through the key filter
 // end exactly as the merge's full walk does, its word on each change says
 // "only grew" for appends alone, and the filter denies no listed key and is
-// built once per change of the list, not once per arrival. Pages and changes
-// of one message found through the window's positions end exactly as the
-// full walks do, and keep the positions without building them again.
+// built once per change of the list, not once per arrival. Pages, changes
+// of one message, read receipts, send states, money statuses and the latest
+// page found through the window's positions end exactly as the full walks
+// do, row by row, and keep the positions without building them again.
 #include "lib/chat/chat_incoming_merge.h"
 #include "lib/chat/chat_live_updates.h"
 #include "lib/chat/chat_message_lists.h"
@@ -794,6 +795,17 @@ TEST(MessageWindowTest, ReceiptsSendsAndLatestPagesKeepThePositions)
     EXPECT_EQ(window.list().at(50'098)->sendState, MessageSendState::Sent);
     EXPECT_EQ(window.list().at(50'096)->sendState, MessageSendState::Seen);
 
+    // A list stored anew: the first receipt walks it, the next builds the
+    // positions and visits only what awaits a read.
+    window = window.list();
+    apply(receipt(timeOf(top)), window, walked);
+    EXPECT_EQ(window.receiptVisits(), window.size());
+    EXPECT_EQ(window.positionBuilds(), 1);
+    apply(receipt(timeOf(top)), window, walked);
+    EXPECT_EQ(window.positionBuilds(), 2);
+    EXPECT_LE(window.receiptVisits(), 1);
+    EXPECT_EQ(window.list(), walked);
+
     // Sends: the pending copy appended, acknowledged, then read.
     for (int i = 0; i < 5; ++i) {
         const QString clientId = QStringLiteral("k%1").arg(i);
@@ -805,7 +817,7 @@ TEST(MessageWindowTest, ReceiptsSendsAndLatestPagesKeepThePositions)
         EXPECT_EQ(window.list().constLast()->sendState, MessageSendState::Seen);
     }
     EXPECT_EQ(window.list(), walked);
-    EXPECT_EQ(window.positionBuilds(), 1) << "no step above needed the positions built again";
+    EXPECT_EQ(window.positionBuilds(), 2) << "no step but the stored list needed the positions built again";
 }
 
 }  // namespace
