@@ -13,10 +13,13 @@
 #include "lib/base/clock.h"
 #include "lib/calls/active_call_session.h"
 #include "lib/calls/in_call_notifier.h"
+#include "lib/calls/views/calls_routes.h"
+#include "lib/calls/views/floating_call_window.h"
 #include "lib/calls/views/voice_call_layout.h"
 #include "tests/calls/voice_call_fixture.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -80,10 +83,12 @@ protected:
         }
         aliceRouter = aliceWindow->findChild<AppRouter*>();
         bobRouter = bobWindow->findChild<AppRouter*>();
+        installCallsRoutes(*aliceRouter);
     }
     void TearDown() override
     {
         setDialogHooks(nullptr);
+        setCallOverlayHost(nullptr);
         aliceWindow.reset();
         bobWindow.reset();
         settle();
@@ -248,6 +253,59 @@ TEST_F(CallScreenTest, TheBackGestureAsksHangsUpOrMinimises)
     EXPECT_FALSE(inCallNotifier().value());
 }
 
+TEST_F(CallScreenTest, TheFloatingWindowShowsTheCallReopensThePageAndEndsTheCall)
+{
+    connect(*alice);
+    connect(*bob);
+    QPointer<CallScreen> page = open(aliceRouter, *aliceSide, toBob());
+    ASSERT_TRUE(waitFor([&] { return page->call()->status() == S::ringing; }));
+    const QString callId = *page->call()->callId();
+    const std::shared_ptr<ActiveCallSession> session = page->session();
+    const auto window = [&] { return aliceWindow->findChild<OneToOneFloatingWindow*>(); };
+
+    // Minimised while ringing.
+    page->minimize();
+    ASSERT_TRUE(waitFor([&] { return window() != nullptr; }));
+    EXPECT_EQ(window()->titleLabel()->text(), "Bob");
+    EXPECT_EQ(window()->avatarLabel()->text(), "B");
+    EXPECT_EQ(window()->statusLabel()->text(), "Ringing…");
+    // The first place is the top-right corner of the 800 × 600 window.
+    EXPECT_EQ(window()->position(), QPoint(800 - 176 - 12, 12));
+    EXPECT_TRUE(window()->isVisible());
+
+    // Ongoing: the time runs on the clock, every second.
+    runTask(bobCalls->joinCall(callId));
+    runTask(bobCalls->markConnected(callId));
+    ASSERT_TRUE(waitFor([&] { return session->call()->status() == S::ongoing; }));
+    advance(5s);
+    EXPECT_TRUE(window()->statusLabel()->text().startsWith("00:0")) << window()->statusLabel()->text().toStdString();
+    // A smaller window keeps the card inside.
+    aliceWindow->resize(400, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window()->position(), QPoint(400 - 176 - 12, 12));
+
+    // The open icon brings the page back on the same session.
+    watchRequests(QStringLiteral("POST"), QStringLiteral("/api/calls"));
+    window()->openButton()->click();
+    CallScreen* restored = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (restored = qobject_cast<CallScreen*>(aliceRouter->topPage())); }));
+    EXPECT_EQ(restored->session(), session);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(watchedRequests(), 0);
+
+    // Minimised again; the window's end call ends it with the leave.
+    restored->minimize();
+    ASSERT_TRUE(waitFor([&] { return window() != nullptr; }));
+    window()->endButton()->click();
+    ASSERT_TRUE(waitFor([&] { return session->disposed(); }));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(leaves(callId).size(), 1);
+    EXPECT_EQ(activeCallSession(), nullptr);
+}
+
 TEST(CallScreenTexts, EndTextsAndControlToasts)
 {
     const AppLocalizations en = AppLocalizations::english();
@@ -281,6 +339,9 @@ TEST(CallScreenTexts, EndTextsAndControlToasts)
     EXPECT_TRUE(CallScreen::isPermissionKey(QStringLiteral("cameraPermissionPermanentlyDenied")));
     EXPECT_FALSE(CallScreen::isPermissionKey(QStringLiteral("callBusy")));
     EXPECT_FALSE(CallScreen::isPermissionKey(std::nullopt));
+    EXPECT_EQ(floatingCallInitial("  bob"), "B");
+    EXPECT_EQ(floatingCallInitial("   "), "?");
+    EXPECT_EQ(floatingCallInitial(""), "?");
 }
 
 }  // namespace
