@@ -253,6 +253,31 @@ TEST_F(CallScreenTest, TheBackGestureAsksHangsUpOrMinimises)
     EXPECT_FALSE(inCallNotifier().value());
 }
 
+TEST_F(CallScreenTest, AMinimiseThatDidNothingLeavesTheBackGestureAsking)
+{
+    connect(*alice);
+    connect(*bob);
+    QPointer<CallScreen> page = open(aliceRouter, *aliceSide, toBob());
+    ASSERT_TRUE(waitFor([&] { return page->call()->status() == S::ringing; }));
+    const std::shared_ptr<ActiveCallSession> session = page->session();
+    // Out of the slot the session does not minimise.
+    setActiveCallSession(nullptr);
+    page->minimize();
+    EXPECT_TRUE(page->allowPop());
+    ASSERT_TRUE(waitFor([&] { return !page->allowPop(); }));
+    EXPECT_FALSE(session->minimized());
+    EXPECT_EQ(aliceRouter->topPage(), page.data());
+
+    dialogs.answer = false;
+    aliceRouter->handleBackGesture();
+    settle();
+    EXPECT_EQ(dialogs.asked.size(), 1) << "the back gesture asks instead of popping";
+    EXPECT_EQ(aliceRouter->topPage(), page.data());
+    setActiveCallSession(session);
+    page->hangUp();
+    settle();
+}
+
 TEST_F(CallScreenTest, TheFloatingWindowShowsTheCallReopensThePageAndEndsTheCall)
 {
     connect(*alice);
