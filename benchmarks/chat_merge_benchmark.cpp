@@ -2,11 +2,17 @@
 // mergeIncomingMessage, with the list moved in as the view model hands over
 // its only reference. The in-order case (a seq above the last) is checked
 // against 1 ms; the out-of-order case runs the full re-order by seq,
-// O(n log n), and is reported without a bound.
+// O(n log n), and is reported without a bound. An older page of 50 and one
+// reaction in the middle go through the open chat's window (its positions
+// already built), beside the full walks they replace.
 //   build/bin/chat_merge_benchmark
 #include "lib/chat/chat_incoming_merge.h"
+#include "lib/chat/chat_live_updates.h"
+#include "lib/chat/message_window.h"
+#include "lib/models/message_list_rules.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -75,6 +81,104 @@ double medianMs(qint64 seq, bool spare = true)
     return times[times.size() / 2];
 }
 
+// 50 messages numbered just below `firstSeq`, in order.
+QList<ChatMessage> olderPage(qint64 firstSeq, int tag)
+{
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'600'000'000'000);
+    QList<ChatMessage> page;
+    for (int j = 0; j < 50; ++j) {
+        ChatMessage::Fields f;
+        f.id = QStringLiteral("old-%1-%2").arg(tag).arg(j);
+        f.clientId = QStringLiteral("ok-%1-%2").arg(tag).arg(j);
+        f.seq = firstSeq - 50 + j;
+        f.senderId = QStringLiteral("peer");
+        f.content = QStringLiteral("older");
+        f.createdAt = start.addSecs(tag * 50 + j);
+        page.append(ChatMessage(std::move(f)));
+    }
+    return page;
+}
+
+QJsonObject reactionOn(const QString& id, int round)
+{
+    return QJsonObject{
+        {"conversationId", kChat},
+        {"messageId", id},
+        {"reactions", QJsonArray{QJsonObject{{"emoji", round % 2 ? "a" : "b"}, {"count", 1}}}},
+    };
+}
+
+struct PageTimes {
+    double window = 0;
+    double walked = 0;
+    double reactionWindow = 0;
+    double reactionWalked = 0;
+    bool same = true;
+};
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Rounds of an older page and of one reaction 50,000 messages from the
+// bottom, through the window and through the full walks, on one long chat
+// that keeps growing at its top.
+PageTimes pageTimes()
+{
+    constexpr int kPageRounds = 21;
+    PageTimes result;
+    std::vector<double> pages, pagesWalked, reactions, reactionsWalked;
+    // Numbers far above the pages', so that every page lies before the list.
+    qint64 firstSeq = 1'000'000'000;
+    QList<ChatMessage> start;
+    for (const ChatMessage& m : chatOf(kMessages, false)) {
+        ChatMessage::Fields f = m.fields();
+        f.seq = firstSeq + start.size();
+        start.append(ChatMessage(std::move(f)));
+    }
+    MessageWindow window;
+    QList<ChatMessage> walked;
+    window = start;
+    walked = start;
+    // The first page builds the window's positions.
+    window.mergePage(olderPage(firstSeq, 0));
+    walked = mergeMessagesWithoutDuplicates(std::move(walked), olderPage(firstSeq, 0));
+    firstSeq -= 50;
+    for (int round = 1; round <= kPageRounds; ++round) {
+        const QList<ChatMessage> page = olderPage(firstSeq, round);
+        firstSeq -= 50;
+        auto begin = std::chrono::steady_clock::now();
+        window.mergePage(page);
+        auto end = std::chrono::steady_clock::now();
+        pages.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+        begin = std::chrono::steady_clock::now();
+        walked = mergeMessagesWithoutDuplicates(std::move(walked), page);
+        end = std::chrono::steady_clock::now();
+        pagesWalked.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+
+        const QString id = window.at(window.size() - 50'000)->id;
+        const QJsonObject payload = reactionOn(id, round);
+        begin = std::chrono::steady_clock::now();
+        const MessagePositions* positions = window.positions();
+        const MessageChange change = reactionsChange(kChat, window, payload, {}, positions);
+        window.replaceAt(change.at, change.message);
+        end = std::chrono::steady_clock::now();
+        reactions.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+        begin = std::chrono::steady_clock::now();
+        walked = applyReactionsUpdate(kChat, walked, payload, {});
+        end = std::chrono::steady_clock::now();
+        reactionsWalked.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    }
+    result.same = window.list() == walked && window.positionBuilds() == 1;
+    result.window = median(pages);
+    result.walked = median(pagesWalked);
+    result.reactionWindow = median(reactions);
+    result.reactionWalked = median(reactionsWalked);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,5 +194,21 @@ int main(int argc, char** argv)
     const double outOfOrder = medianMs(kMessages + 1);
     std::printf("%-58s %8.3f ms  (reported only; full re-order by seq, O(n log n))\n",
                 "one out-of-order message into a chat of 100,000", outOfOrder);
-    return inOrder >= 0 && inOrder <= bound ? 0 : 1;
+    const PageTimes paging = pageTimes();
+    const double pageBound = 1.0;
+    const double reactionBound = 0.2;
+    const bool pageOk = paging.same && paging.window <= pageBound;
+    const bool reactionOk = paging.same && paging.reactionWindow <= reactionBound;
+    std::printf("%-58s %8.3f ms  (bound %5.1f ms, ratio %.2f) %s\n", "an older page of 50 into a chat of 100,000",
+                paging.window, pageBound, paging.window / pageBound, pageOk ? "ok" : "OVER");
+    std::printf("%-58s %8.3f ms  (reported only; the full walk and re-order)\n", "the same through the full walk",
+                paging.walked);
+    std::printf("%-58s %8.3f ms  (bound %5.1f ms, ratio %.2f) %s\n", "one reaction 50,000 messages from the bottom",
+                paging.reactionWindow, reactionBound, paging.reactionWindow / reactionBound,
+                reactionOk ? "ok" : "OVER");
+    std::printf("%-58s %8.3f ms  (reported only; the walk by id)\n", "the same through the walk",
+                paging.reactionWalked);
+    if (!paging.same)
+        std::printf("the window's list differs from the full walks' list\n");
+    return inOrder >= 0 && inOrder <= bound && pageOk && reactionOk ? 0 : 1;
 }

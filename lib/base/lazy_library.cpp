@@ -3,6 +3,8 @@
 #include "lib/base/logger.h"
 
 #include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
 
 #include <dlfcn.h>
 
@@ -43,6 +45,36 @@ void LazyLibrary::load()
     }
     if (!loaded_.load(std::memory_order_relaxed))
         throw LibraryUnavailableError(error_);
+}
+
+LazyLibrary::~LazyLibrary()
+{
+    const std::lock_guard lock(openingMutex_);
+    if (opening_)
+        opening_->waitForFinished();
+}
+
+QCoro::Task<void> LazyLibrary::loadOnWorker()
+{
+    if (!isLoaded()) {
+        QFuture<void> opening;
+        {
+            const std::lock_guard lock(openingMutex_);
+            if (!opening_) {
+                opening_ = QtConcurrent::run([this] {
+                    try {
+                        load();
+                    } catch (const std::exception&) {
+                        // Kept: the caller's load() below throws it.
+                    }
+                });
+            }
+            opening = *opening_;
+        }
+        co_await opening;
+    }
+    // The attempt is over: returns at once or throws the kept failure.
+    load();
 }
 
 void LazyLibrary::open()

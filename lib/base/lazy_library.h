@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
+#include <qcorotask.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,10 +54,18 @@ public:
 
     // fileName: a path, or a bare name the system's library search finds.
     LazyLibrary(QString logTag, QString fileName, Binder binder);
+    // Waits for an opening still running on a worker.
+    ~LazyLibrary();
     LazyLibrary(const LazyLibrary&) = delete;
     LazyLibrary& operator=(const LazyLibrary&) = delete;
 
     void load();
+    // load() for the UI thread: opening a library reads its file and those it
+    // pulls in and runs their constructors, so the first opening runs on a
+    // worker while the callers wait; callers that meet at the first use await
+    // the same opening. Ends at once when the library is open; throws what
+    // load() throws.
+    QCoro::Task<void> loadOnWorker();
     bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
     const QString& fileName() const { return fileName_; }
 
@@ -68,6 +79,8 @@ private:
     std::atomic<bool> loaded_{false};
     bool attempted_ = false;
     std::string error_;
+    std::mutex openingMutex_;
+    std::optional<QFuture<void>> opening_;
 };
 
 // A library of our own beside the executable, by absolute path: dlopen does

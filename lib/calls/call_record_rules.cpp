@@ -53,6 +53,14 @@ UserSummary summaryOfId(const QString& id)
 
 }  // namespace
 
+QList<QVariantMap> iceServerMaps(const QList<IceServerConfig>& servers)
+{
+    QList<QVariantMap> maps;
+    for (const IceServerConfig& server : servers)
+        maps.append(server.toJson().toVariantMap());
+    return maps;
+}
+
 QList<QVariantMap> iceServersFromConnection(const QJsonValue& connection)
 {
     QList<QVariantMap> servers;

@@ -2,6 +2,7 @@
 
 #include "lib/models/call_records.h"
 #include "lib/models/user_summary.h"
+#include "lib/transport/api/call_meeting_records.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -26,6 +27,10 @@ inline constexpr std::chrono::seconds kCallInviteLifetime{45};
 // The object entries of a create or join answer's `connection.iceServers`,
 // as they stand, for the first peer connection; anything else gives none.
 QList<QVariantMap> iceServersFromConnection(const QJsonValue& connection);
+
+// The servers of a `getIceServers` answer in the same form, for the media
+// layer.
+QList<QVariantMap> iceServerMaps(const QList<IceServerConfig>& servers);
 
 // The `userId` of the first participant, in list order, whose id is a
 // non-empty text other than mine (any id when mine is unknown or empty) and

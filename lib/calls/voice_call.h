@@ -143,6 +143,7 @@ public:
 
     QCoro::Task<bool> checkPermissions();
     QCoro::Task<void> setupMediaAndSocket(QList<QVariantMap> iceServers);
+    QCoro::Task<void> ringAsCaller(QList<QVariantMap> iceServers);
     QCoro::Task<void> drainPendingOffer();
     QCoro::Task<void> waitForSocket();
 

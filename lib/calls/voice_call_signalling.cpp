@@ -66,14 +66,6 @@ QJsonObject sdpJson(const SdpMap& description)
                        {QStringLiteral("sdp"), description.value(QStringLiteral("sdp")).toString()}};
 }
 
-QList<QVariantMap> iceServerMaps(const QList<IceServerConfig>& servers)
-{
-    QList<QVariantMap> maps;
-    for (const IceServerConfig& server : servers)
-        maps.append(server.toJson().toVariantMap());
-    return maps;
-}
-
 }  // namespace
 
 // --- Outbound ---------------------------------------------------------------

@@ -53,14 +53,6 @@ bool isHttpError(std::exception_ptr error)
     }
 }
 
-QList<QVariantMap> iceServerMaps(const QList<IceServerConfig>& servers)
-{
-    QList<QVariantMap> maps;
-    for (const IceServerConfig& server : servers)
-        maps.append(server.toJson().toVariantMap());
-    return maps;
-}
-
 QCoro::Task<void> leaveQuietly(std::shared_ptr<CallRepository> calls, QString callId)
 {
     try {
@@ -148,17 +140,7 @@ QCoro::Task<void> VoiceCall::setupAfterCreate(CallJoinResponse created)
     if (status_ == VoiceCallStatus::ended || disposed_)
         co_return;
     const QList<QVariantMap> servers = iceServersFromConnection(created.connection);
-    co_await setupMediaAndSocket(servers);
-    if (disposed_)
-        co_return;
-    if (status_ == VoiceCallStatus::ended) {
-        cleanup();
-        co_return;
-    }
-    if (!peerJoined_) {
-        setStatus(VoiceCallStatus::ringing);
-        startNoAnswerTimer();
-    }
+    co_await ringAsCaller(servers);
 }
 
 // A 409 of the create: the conversation already has a running call.
@@ -204,6 +186,23 @@ QCoro::Task<void> VoiceCall::joinRunningCall(QString runningId)
     co_await drainPendingOffer();
 }
 
+// The caller's media and socket, then the ring, unless the call ended or
+// the peer joined meanwhile.
+QCoro::Task<void> VoiceCall::ringAsCaller(QList<QVariantMap> iceServers)
+{
+    co_await setupMediaAndSocket(std::move(iceServers));
+    if (disposed_)
+        co_return;
+    if (status_ == VoiceCallStatus::ended) {
+        cleanup();
+        co_return;
+    }
+    if (!peerJoined_) {
+        setStatus(VoiceCallStatus::ringing);
+        startNoAnswerTimer();
+    }
+}
+
 QCoro::Task<void> VoiceCall::continueAsCaller(CallRecord existing, std::optional<QString> me)
 {
     callId_ = existing.id;
@@ -217,17 +216,7 @@ QCoro::Task<void> VoiceCall::continueAsCaller(CallRecord existing, std::optional
     if (disposed_ || status_ == VoiceCallStatus::ended)
         co_return;
     const QList<QVariantMap> maps = iceServerMaps(servers);
-    co_await setupMediaAndSocket(maps);
-    if (disposed_)
-        co_return;
-    if (status_ == VoiceCallStatus::ended) {
-        cleanup();
-        co_return;
-    }
-    if (!peerJoined_) {
-        setStatus(VoiceCallStatus::ringing);
-        startNoAnswerTimer();
-    }
+    co_await ringAsCaller(maps);
 }
 
 QCoro::Task<void> VoiceCall::joinExistingCall(QString callId)

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
+
 namespace quillo {
 namespace {
 
@@ -60,23 +62,38 @@ QList<ChatMessage> withStatus(const QList<ChatMessage>& messages, const QString&
     return updated;
 }
 
+// The list itself when nothing changes.
+QList<ChatMessage> withChange(const QList<ChatMessage>& messages, const MessageChange& change)
+{
+    if (change.at < 0)
+        return messages;
+    QList<ChatMessage> updated = messages;
+    updated[change.at] = change.message;
+    return updated;
+}
+
 }  // namespace
 
-QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList<ChatMessage>& messages,
-                                      const QJsonObject& payload, const QDateTime& now)
+MessageChange messageEditedChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                                  const QJsonObject& payload, const QDateTime& now, const MessagePositions* positions)
 {
     const QJsonObject message = deliveredMessageOf(payload);
     if (!conversationMatches(conversationId, QJsonValue(deliveredConversationIdOf(payload))))
-        return messages;
+        return {};
     QString id = textOf(message.value(QLatin1String("id")));
     if (id.isEmpty())
         id = textOf(payload.value(QLatin1String("messageId")));
     const QString clientId = textOf(message.value(QLatin1String("clientId")));
     if (id.isEmpty() && clientId.isEmpty())
-        return messages;
+        return {};
     int target = -1;
     const quint32 idHash = quint32(qHash(id));
-    for (int i = 0; i < messages.size() && target < 0; ++i) {
+    if (positions) {
+        const int byId = id.isEmpty() ? -1 : positions->firstWithId(messages, id);
+        const int byClient = positions->firstWithClientId(messages, clientId);
+        target = byId < 0 ? byClient : (byClient < 0 ? byId : std::min(byId, byClient));
+    }
+    for (int i = 0; !positions && i < messages.size() && target < 0; ++i) {
         const ChatMessage& m = messages.at(i);
         const bool byId = !id.isEmpty() && m.listKeys().idHash == idHash && m->id == id;
         // A client id is held only by messages whose handle says so.
@@ -85,7 +102,7 @@ QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList
             target = i;
     }
     if (target < 0)
-        return messages;
+        return {};
 
     const ChatMessage& old = messages.at(target);
     ChatMessage::Changes c;
@@ -105,44 +122,40 @@ QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList
     c.mentionsAll = message.value(QLatin1String("mentionsAll")) == QJsonValue(true);
     if (!id.isEmpty())
         c.id = id;
-    QList<ChatMessage> updated = messages;
-    updated[target] = old.copyWith(c);
-    return updated;
+    return {target, old.copyWith(c)};
 }
 
-QList<ChatMessage> applyMessageUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
-                                      const QJsonObject& payload)
+MessageChange messageDeletedChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                                   const QJsonObject& payload, const MessagePositions* positions)
 {
     if (!conversationMatches(conversationId, payload.value(QLatin1String("conversationId"))))
-        return messages;
+        return {};
     const QJsonObject message = deliveredMessageOf(payload);
     QString id = textOf(message.value(QLatin1String("messageId")));
     if (id.isEmpty())
         id = textOf(message.value(QLatin1String("id")));
     if (id.isEmpty())
-        return messages;
-    const int index = indexOfId(messages, id);
+        return {};
+    const int index = positions ? positions->firstWithId(messages, id) : indexOfId(messages, id);
     if (index < 0 || messages.at(index)->isDeleted)
-        return messages;
+        return {};
     ChatMessage::Changes c;
     c.isDeleted = true;
-    QList<ChatMessage> updated = messages;
-    updated[index] = messages.at(index).copyWith(c);
-    return updated;
+    return {index, messages.at(index).copyWith(c)};
 }
 
-QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
-                                        const QJsonObject& payload, const QString& myUserId)
+MessageChange reactionsChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                              const QJsonObject& payload, const QString& myUserId, const MessagePositions* positions)
 {
     if (payload.contains(QLatin1String("conversationId")) &&
         textOf(payload.value(QLatin1String("conversationId"))) != conversationId)
-        return messages;
+        return {};
     const QString id = textOf(payload.value(QLatin1String("messageId")));
     if (id.isEmpty())
-        return messages;
-    const int index = indexOfId(messages, id);
+        return {};
+    const int index = positions ? positions->firstWithId(messages, id) : indexOfId(messages, id);
     if (index < 0)
-        return messages;
+        return {};
     QSet<QString> mine;
     for (const QJsonValue& entry : payload.value(QLatin1String("reactedBy")).toArray()) {
         const QJsonObject reactor = entry.toObject();
@@ -160,9 +173,25 @@ QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QLi
     }
     ChatMessage::Changes c;
     c.reactions = summaries;
-    QList<ChatMessage> updated = messages;
-    updated[index] = messages.at(index).copyWith(c);
-    return updated;
+    return {index, messages.at(index).copyWith(c)};
+}
+
+QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload, const QDateTime& now)
+{
+    return withChange(messages, messageEditedChange(conversationId, messages, payload, now, nullptr));
+}
+
+QList<ChatMessage> applyMessageUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                      const QJsonObject& payload)
+{
+    return withChange(messages, messageDeletedChange(conversationId, messages, payload, nullptr));
+}
+
+QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload, const QString& myUserId)
+{
+    return withChange(messages, reactionsChange(conversationId, messages, payload, myUserId, nullptr));
 }
 
 QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QList<ChatMessage>& messages,

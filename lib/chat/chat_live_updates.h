@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/chat/message_positions.h"
 #include "lib/models/chat_message.h"
 
 #include <QDateTime>
@@ -11,7 +12,21 @@ namespace quillo {
 
 // Socket changes to messages an open chat already shows. Each function is
 // pure and answers the very same list object when nothing changed, so the
-// caller notifies only when the answer differs from what it passed.
+// caller notifies only when the answer differs from what it passed. Those
+// that change one message also come as that change alone (which message and
+// what it becomes), found through the list's positions when its owner keeps
+// them, so that a long list is neither walked nor copied.
+
+struct MessageChange {
+    qsizetype at = -1;  // none when nothing changes
+    ChatMessage message;
+};
+MessageChange messageEditedChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                                  const QJsonObject& payload, const QDateTime& now, const MessagePositions* positions);
+MessageChange messageDeletedChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                                   const QJsonObject& payload, const MessagePositions* positions);
+MessageChange reactionsChange(const QString& conversationId, const QList<ChatMessage>& messages,
+                              const QJsonObject& payload, const QString& myUserId, const MessagePositions* positions);
 
 // "message:edited": found by id, else by client id; no `editedAt` stamps `now`.
 QList<ChatMessage> applyMessageEdited(const QString& conversationId, const QList<ChatMessage>& messages,

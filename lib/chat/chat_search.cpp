@@ -204,7 +204,7 @@ QCoro::Task<bool> ChatSessionViewModel::ensureSearchResultLoaded(ChatMessage res
         batch.append(newer.messages);
     }
     batch.append(itself);
-    messages_ = mergeMessagesWithoutDuplicates(messages_, batch);
+    messages_.mergePage(batch);
     notifyIfActive();
     co_return hasMessage(messageId);
 }

@@ -92,6 +92,15 @@ bool ChatSessionViewModel::storeIfChanged(const QList<ChatMessage>& updated)
     return true;
 }
 
+bool ChatSessionViewModel::storeIfChanged(const MessageChange& change)
+{
+    if (change.at < 0)
+        return false;
+    messages_.replaceAt(change.at, change.message);
+    notifyIfActive();
+    return true;
+}
+
 void ChatSessionViewModel::markReadUpToLast()
 {
     if (!messages_.isEmpty())
@@ -141,18 +150,23 @@ void ChatSessionViewModel::onMessageIncoming(const QJsonObject& payload)
 void ChatSessionViewModel::onMessageEdited(const QJsonObject& payload)
 {
     const QString conversationId = activeConversationId();
-    if (!conversationId.isEmpty())
-        storeIfChanged(applyMessageEdited(conversationId, messages_, payload, localNow()));
+    if (conversationId.isEmpty())
+        return;
+    const MessagePositions* positions = messages_.positions();
+    storeIfChanged(messageEditedChange(conversationId, messages_, payload, localNow(), positions));
 }
 
 void ChatSessionViewModel::onMessageDeleted(const QJsonObject& payload)
 {
-    storeIfChanged(applyMessageUpdate(activeConversationId(), messages_, payload));
+    const MessagePositions* positions = messages_.positions();
+    storeIfChanged(messageDeletedChange(activeConversationId(), messages_, payload, positions));
 }
 
 void ChatSessionViewModel::onReaction(const QJsonObject& payload)
 {
-    storeIfChanged(applyReactionsUpdate(activeConversationId(), messages_, payload, myUserId_.value_or(QString())));
+    const MessagePositions* positions = messages_.positions();
+    storeIfChanged(
+        reactionsChange(activeConversationId(), messages_, payload, myUserId_.value_or(QString()), positions));
 }
 
 void ChatSessionViewModel::onTransferUpdated(const QJsonObject& payload)
@@ -336,7 +350,7 @@ QCoro::Task<int> ChatSessionViewModel::loadOlderMessages()
             if (page.isEmpty())
                 hasMoreOlder_ = false;
             else
-                messages_ = mergeMessagesWithoutDuplicates(messages_, page);
+                messages_.mergePage(page);
         }
         count = static_cast<int>(page.size());
     } catch (...) {
@@ -370,7 +384,7 @@ QCoro::Task<void> ChatSessionViewModel::loadNewerMessages()
                 historyMode_ = false;
                 rebuildMessages();
             } else {
-                messages_ = mergeMessagesWithoutDuplicates(messages_, page);
+                messages_.mergePage(page);
             }
             if (marksReadAfterNewerPages() && !messages_.isEmpty()) {
                 const ChatMessage newest = messages_.last();

@@ -2,6 +2,7 @@
 
 #include "lib/app/view_model/view_model_base.h"
 #include "lib/base/clock.h"
+#include "lib/chat/chat_live_updates.h"
 #include "lib/chat/message_window.h"
 #include "lib/chat/staged_attachment.h"
 #include "lib/models/attachment_upload_job.h"
@@ -269,6 +270,8 @@ protected:
     virtual void subscribeOwnStreams() {}
     // The list a message stream produced: stored and notified when it is another list.
     bool storeIfChanged(const QList<ChatMessage>& updated);
+    // The one message a stream changed, replaced in place, and notified.
+    bool storeIfChanged(const MessageChange& change);
     void markReadUpToLast();
     void startInBackground(QCoro::Task<void> task, const QString& what) const;
     // The pending message of a text send.

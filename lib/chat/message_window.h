@@ -2,7 +2,9 @@
 
 #include "lib/base/list_revision.h"
 #include "lib/chat/chat_incoming_merge.h"
+#include "lib/chat/message_positions.h"
 #include "lib/models/chat_message.h"
+#include "lib/models/message_list_rules.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -48,8 +50,26 @@ public:
     void appendPreview(const QString& conversationId, const QJsonObject& payload, const QString& myUserId,
                        const QDateTime& now);
 
+    // A page of history merged in as mergeMessagesWithoutDuplicates does.
+    // When the list is in number order and the page's new messages all lie
+    // before its first (an older page) or after its last (a newer page), they
+    // are found new by their positions and joined at that end, without a
+    // walk of the list.
+    void mergePage(const QList<ChatMessage>& page);
+
+    // Where the messages sit, brought up to the list; none for the first
+    // look after a change other than a growth (that look walks the list), so
+    // that a list changed between every two looks costs what a walk does.
+    const MessagePositions* positions();
+    // The message at `at` replaced, in place when nobody else holds the
+    // list: the positions follow it, unless the replacement moved the
+    // message in the list's order.
+    void replaceAt(qsizetype at, ChatMessage message);
+
     // How often the key filter was built over the whole list (tests).
     int keyFilterBuilds() const { return filterBuilds_; }
+    // How often the positions were built over the whole list (tests).
+    int positionBuilds() const { return positionBuilds_; }
 
 private:
     // The filter brought up to the list: extended by the messages appended
@@ -66,6 +86,15 @@ private:
     // the filter.
     ListRevision walkedAt_;
     int filterBuilds_ = 0;
+
+    // The positions caught up with the list, and whether it is in number
+    // order (as SeqOrderScan tells from its first message).
+    bool syncPositions(bool buildNow);
+    MessagePositions positions_;
+    SeqOrderScan order_;
+    ListRevision positionsSeen_;
+    ListRevision positionsWalkedAt_;
+    int positionBuilds_ = 0;
 };
 
 }  // namespace quillo

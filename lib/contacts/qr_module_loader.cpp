@@ -31,6 +31,15 @@ QrModule* QrModuleLoader::module()
     return module_;
 }
 
+QCoro::Task<void> QrModuleLoader::open()
+{
+    try {
+        co_await library_->loadOnWorker();
+    } catch (const LibraryUnavailableError&) {
+        // Logged by the attempt; the module's uses answer with nothing.
+    }
+}
+
 bool QrModuleLoader::isLoaded() const
 {
     return library_->isLoaded();

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <qcorotask.h>
 
 #include <memory>
 
@@ -31,6 +32,10 @@ public:
     // it has none or the module cannot be used. Blocking.
     QStringList readTexts(const QImage& image);
     bool isLoaded() const;
+    // Opens the module on a worker the first time (LazyLibrary::loadOnWorker),
+    // so that a caller on the UI thread never opens it itself; a module that
+    // cannot be used ends it as well (logged once).
+    QCoro::Task<void> open();
 
 private:
     // Null when the module cannot be used.

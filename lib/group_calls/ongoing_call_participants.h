@@ -48,11 +48,4 @@ private:
     int loads_ = 0;
 };
 
-// The group chat's name of isClosedCallStatus, for its callers until they
-// call that one itself.
-inline bool isFinishedCallStatus(const QString& status)
-{
-    return isClosedCallStatus(status);
-}
-
 }  // namespace quillo

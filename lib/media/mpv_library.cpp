@@ -70,6 +70,11 @@ const MpvFunctions& MpvLibrary::functions()
     return functions_;
 }
 
+QCoro::Task<void> MpvLibrary::open()
+{
+    co_await library_.loadOnWorker();
+}
+
 MpvLibrary& mpvLibrary()
 {
     static MpvLibrary library;

@@ -56,6 +56,9 @@ public:
     explicit MpvLibrary(QString fileName = defaultFileName());
 
     const MpvFunctions& functions();
+    // Opens the library on a worker the first time (LazyLibrary::loadOnWorker);
+    // after it, functions() answers at once.
+    QCoro::Task<void> open();
     bool isLoaded() const { return library_.isLoaded(); }
     const QString& fileName() const { return library_.fileName(); }
 

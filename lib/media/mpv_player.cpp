@@ -111,6 +111,15 @@ QCoro::Task<void> MpvPlayer::start(std::chrono::milliseconds)
 {
     if (handle_)
         co_return;
+    if (!mpvLibrary().isLoaded()) {
+        const QPointer<MpvPlayer> self(this);
+        co_await mpvLibrary().open();
+        if (!self)
+            throw std::runtime_error("the player was closed");
+        // Another start may have made the player meanwhile.
+        if (handle_)
+            co_return;
+    }
     const MpvFunctions& mpv = mpvLibrary().functions();
     mpv_handle* handle = mpv.create();
     if (!handle)

@@ -65,8 +65,14 @@ public:
     CameraDescription description() const override { return description_; }
     bool audioEnabled() const override { return audio_; }
 
+    ~MultimediaCameraController() override { *alive_ = false; }
     QCoro::Task<void> initialize() override
     {
+        // The module is opened on a worker before the first camera.
+        const std::shared_ptr<bool> alive = alive_;
+        co_await openMultimediaModule();
+        if (!*alive)
+            throw CameraException(QStringLiteral("CameraError"), QStringLiteral("The camera is gone"));
         camera_ = multimediaModule().openCamera(description_.id, audio_);
         if (!camera_)
             throw CameraException(QStringLiteral("CameraError"), QStringLiteral("The camera is gone"));
@@ -138,12 +144,14 @@ private:
     bool audio_;
     bool initialized_ = false;
     std::unique_ptr<ModuleCamera> camera_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class MultimediaCameraLibrary final : public CameraLibrary {
 public:
     QCoro::Task<QList<CameraDescription>> availableCameras() override
     {
+        co_await openMultimediaModule();
         QList<CameraDescription> cameras;
         for (const ModuleCameraDevice& device : multimediaModule().videoInputs()) {
             CameraDescription camera;

@@ -4,7 +4,9 @@
 #include "lib/base/clock.h"
 #include "lib/base/logger.h"
 
+#include <QPointer>
 #include <QUrl>
+#include <qcorotask.h>
 
 #include <stdexcept>
 
@@ -28,6 +30,19 @@ AudioSource audioSourceOf(const QString& pathOrUrl)
         return remoteAudioSource(pathOrUrl);
     return localAudioSource(pathOrUrl);
 }
+
+namespace {
+
+// The module is opened on a worker before the first player is made; a player
+// destroyed meanwhile answers its call as closed.
+QCoro::Task<void> openModuleFor(QPointer<QObject> owner)
+{
+    co_await openMultimediaModule();
+    if (!owner)
+        throw std::runtime_error("The audio player is closed");
+}
+
+}  // namespace
 
 VoiceAudioPlayer::~VoiceAudioPlayer() = default;
 
@@ -129,12 +144,20 @@ QCoro::Task<void> ModuleVoiceAudioPlayer::stop()
 
 QCoro::Task<void> ModuleVoiceAudioPlayer::setVolume(double volume)
 {
+    if (!player_) {
+        const QPointer<QObject> self(this);
+        co_await openModuleFor(self);
+    }
     player().setVolume(volume);
     co_return;
 }
 
 QCoro::Task<void> ModuleVoiceAudioPlayer::setSource(AudioSource source)
 {
+    if (!player_) {
+        const QPointer<QObject> self(this);
+        co_await openModuleFor(self);
+    }
     ModuleAudioPlayer& audio = player();
     // A newer source ends the older wait: that start has lost.
     finishLoad(nullptr);
@@ -149,6 +172,10 @@ QCoro::Task<void> ModuleVoiceAudioPlayer::setSource(AudioSource source)
 
 QCoro::Task<void> ModuleVoiceAudioPlayer::resume()
 {
+    if (!player_) {
+        const QPointer<QObject> self(this);
+        co_await openModuleFor(self);
+    }
     ModuleAudioPlayer& audio = player();
     Completer<void> done;
     if (audio.state() == ModuleAudioPlayer::State::playing)

@@ -97,6 +97,12 @@ QCoro::Task<void> VoiceRecorder::start(QString path)
         format.bitRate = kBitRate;
         format.sampleRate = kSampleRate;
         format.channels = kChannels;
+        if (!recorder_) {
+            // The module is opened on a worker before the first recorder.
+            co_await openMultimediaModule();
+            if (!*alive)
+                std::rethrow_exception(closedError());
+        }
         recorder().start(path, format, [answer](const QString& error) mutable {
             if (error.isEmpty())
                 answer.complete();

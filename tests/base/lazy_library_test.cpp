@@ -1,14 +1,19 @@
 #include "lib/base/lazy_library.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 using namespace quillo;
 using quillo::testing::LogCapture;
+using quillo::testing::runTask;
 
 namespace {
 
@@ -123,6 +128,81 @@ TEST(LazyLibraryTest, ThreadsThatMeetAtTheFirstUseShareOneLoad)
         const bool exists = fileName == QStringLiteral("libz.so.1");
         EXPECT_EQ(binds, exists ? 1 : 0);
         EXPECT_EQ(failures, exists ? 0 : 8);
+        EXPECT_EQ(log.startingWith(QStringLiteral("[LazyTest]")).size(), 1);
+    }
+}
+
+// Awaits the opening on a worker; "loaded" or the failure's reason.
+QCoro::Task<void> loadOnWorkerInto(LazyLibrary& library, QString& outcome)
+{
+    try {
+        co_await library.loadOnWorker();
+        outcome = QStringLiteral("loaded");
+    } catch (const LibraryUnavailableError& error) {
+        outcome = QString::fromUtf8(error.what());
+    }
+}
+
+TEST(LazyLibraryTest, AFirstOpenOnAWorkerKeepsTheEventLoopTurningAndIsSharedByItsCallers)
+{
+    struct Case {
+        QString fileName;
+        QString outcome;
+        int binds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("libz.so.1"), QStringLiteral("loaded"), 1},
+        {QStringLiteral("libquillo-no-such-library.so.1"),
+         QStringLiteral("cannot open libquillo-no-such-library.so.1: libquillo-no-such-library.so.1: cannot open "
+                        "shared object file: No such file or directory"),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        LogCapture log;
+        std::atomic<int> binds = 0;
+        std::atomic<bool> binderOnTheCallersThread = false;
+        std::atomic<bool> released = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> gateTimedOut = false;
+        const auto gate = [&] {
+            // The opening waits for a turn of the caller's event loop, which
+            // would never come if the opening held that loop.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!released) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    gateTimedOut = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        LazyLibrary library(QStringLiteral("LazyTest"), c.fileName, [&](const LibrarySymbols& symbols) {
+            ++binds;
+            if (std::this_thread::get_id() == caller)
+                binderOnTheCallersThread = true;
+            gate();
+            ZlibVersion version = nullptr;
+            symbols.bind(version, "zlibVersion");
+        });
+        QTimer::singleShot(0, [&] { released = true; });
+        QString outcomes[3];
+        std::vector<QCoro::Task<void>> callers;
+        for (QString& outcome : outcomes)
+            callers.push_back(loadOnWorkerInto(library, outcome));
+        for (QCoro::Task<void>& task : callers)
+            runTask(std::move(task));
+        for (const QString& outcome : outcomes)
+            EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(binds, c.binds);
+        EXPECT_FALSE(binderOnTheCallersThread);
+        EXPECT_FALSE(gateTimedOut);
+        EXPECT_EQ(library.isLoaded(), c.binds == 1);
+        // Once over, the answer comes at once and the failure is not tried again.
+        QString again;
+        runTask(loadOnWorkerInto(library, again));
+        EXPECT_EQ(again, c.outcome);
+        EXPECT_EQ(binds, c.binds);
         EXPECT_EQ(log.startingWith(QStringLiteral("[LazyTest]")).size(), 1);
     }
 }

@@ -1,10 +1,15 @@
 // The open chat's window of messages: its arrivals through the key filter
 // end exactly as the merge's full walk does, its word on each change says
 // "only grew" for appends alone, and the filter denies no listed key and is
-// built once per change of the list, not once per arrival.
+// built once per change of the list, not once per arrival. Pages and changes
+// of one message found through the window's positions end exactly as the
+// full walks do, and keep the positions without building them again.
 #include "lib/chat/chat_incoming_merge.h"
+#include "lib/chat/chat_live_updates.h"
 #include "lib/chat/message_window.h"
+#include "lib/models/message_list_rules.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -232,6 +237,209 @@ TEST(MessageWindowTest, TheFilterDeniesNoListedKeyAndIsBuiltOncePerChange)
     window.mergeIncoming(kChat, delivered("n7", "k7", 508), kMe, kNow);
     EXPECT_EQ(window.size(), 554) << "a listed message found although the filter was extended";
     EXPECT_EQ(window.keyFilterBuilds(), 2);
+}
+
+// Messages numbered `from` to `to` (ids "m<seq>"), in that order.
+QList<ChatMessage> numbered(qint64 from, qint64 to)
+{
+    QList<ChatMessage> list;
+    for (qint64 seq = from; from <= to ? seq <= to : seq >= to; seq += from <= to ? 1 : -1)
+        list << listed(QStringLiteral("m%1").arg(seq), seq);
+    return list;
+}
+
+QJsonObject reaction(const QString& id, const QString& emoji)
+{
+    return QJsonObject{{"conversationId", kChat},
+                       {"messageId", id},
+                       {"reactions", QJsonArray{QJsonObject{{"emoji", emoji}, {"count", 1}}}},
+                       {"reactedBy", QJsonArray{QJsonObject{{"userId", kMe}, {"emoji", emoji}}}}};
+}
+
+QJsonObject edit(const QString& id, const QString& clientId, const QString& content)
+{
+    QJsonObject m{{"conversationId", kChat}, {"content", content}};
+    if (!id.isEmpty())
+        m.insert(QStringLiteral("id"), id);
+    if (!clientId.isEmpty())
+        m.insert(QStringLiteral("clientId"), clientId);
+    return QJsonObject{{"message", m}};
+}
+
+QJsonObject deletion(const QString& id)
+{
+    return QJsonObject{{"conversationId", kChat}, {"messageId", id}};
+}
+
+// One step on both the window (as the chat session takes it) and a plain
+// list (through the full walks).
+struct Step {
+    enum class Kind { Page, Reaction, Edit, Delete, Arrival };
+    Kind kind;
+    QList<ChatMessage> page{};
+    QJsonObject payload{};
+};
+
+void apply(const Step& step, MessageWindow& window, QList<ChatMessage>& walked)
+{
+    switch (step.kind) {
+    case Step::Kind::Page:
+        window.mergePage(step.page);
+        walked = mergeMessagesWithoutDuplicates(walked, step.page);
+        return;
+    case Step::Kind::Arrival:
+        window.mergeIncoming(kChat, step.payload, kMe, kNow);
+        walked = mergeIncomingMessage(kChat, walked, step.payload, kMe, kNow);
+        return;
+    case Step::Kind::Reaction: {
+        const MessagePositions* positions = window.positions();
+        const MessageChange change = reactionsChange(kChat, window, step.payload, kMe, positions);
+        window.replaceAt(change.at, change.message);
+        walked = applyReactionsUpdate(kChat, walked, step.payload, kMe);
+        return;
+    }
+    case Step::Kind::Edit: {
+        const MessagePositions* positions = window.positions();
+        const MessageChange change = messageEditedChange(kChat, window, step.payload, kNow, positions);
+        window.replaceAt(change.at, change.message);
+        walked = applyMessageEdited(kChat, walked, step.payload, kNow);
+        return;
+    }
+    case Step::Kind::Delete: {
+        const MessagePositions* positions = window.positions();
+        const MessageChange change = messageDeletedChange(kChat, window, step.payload, positions);
+        window.replaceAt(change.at, change.message);
+        walked = applyMessageUpdate(kChat, walked, step.payload);
+        return;
+    }
+    }
+}
+
+Step page(QList<ChatMessage> messages)
+{
+    return Step{Step::Kind::Page, std::move(messages)};
+}
+Step live(Step::Kind kind, QJsonObject payload)
+{
+    return Step{kind, {}, std::move(payload)};
+}
+
+TEST(MessageWindowTest, PagesAndChangesByPositionEndAsTheFullWalksDo)
+{
+    using K = Step::Kind;
+    QList<ChatMessage> pendingAtEnd = numbered(100, 110);
+    pendingAtEnd << pending(QStringLiteral("up1"));
+    QList<ChatMessage> withDuplicate = numbered(90, 94);
+    withDuplicate << listed(QStringLiteral("m102"), 102);
+    QList<ChatMessage> clientKeyTwin = numbered(90, 92);
+    ChatMessage::Fields twin = listed(QStringLiteral("other-id"), 93).fields();
+    twin.clientId = QStringLiteral("c-m105");
+    clientKeyTwin << ChatMessage(twin);
+    QList<ChatMessage> twiceInPage = numbered(95, 97);
+    twiceInPage << numbered(97, 99);
+    QList<ChatMessage> unnumbered = numbered(96, 98);
+    ChatMessage::Fields loose = listed(QStringLiteral("loose"), 0).fields();
+    loose.seq = std::nullopt;
+    unnumbered.prepend(ChatMessage(loose));
+
+    struct Case {
+        const char* what;
+        QList<ChatMessage> start;
+        QList<Step> steps;
+    };
+    const Case cases[] = {
+        {"older pages, then changes in the middle",
+         numbered(100, 200),
+         {page(numbered(50, 99)), page(numbered(1, 49)), live(K::Reaction, reaction("m120", "👍")),
+          live(K::Edit, edit("m30", {}, "edited")), live(K::Delete, deletion("m7")),
+          live(K::Reaction, reaction("m7", "🎉")), live(K::Reaction, reaction("missing", "👍"))}},
+        {"an older page holding a listed message by id", numbered(100, 120), {page(withDuplicate)}},
+        {"an older page holding a listed sender and client id", numbered(100, 120), {page(clientKeyTwin)}},
+        {"an older page out of order", numbered(100, 120), {page(numbered(99, 80))}},
+        {"a page holding one message twice", numbered(100, 120), {page(twiceInPage)}},
+        {"a page with an unnumbered message", numbered(100, 120), {page(unnumbered)}},
+        {"a page overlapping the list", numbered(100, 120), {page(numbered(95, 105))}},
+        {"a page already listed", numbered(100, 120), {page(numbered(105, 110))}},
+        {"a page inside a gap", numbered(100, 120) << numbered(140, 150), {page(numbered(121, 130))}},
+        {"newer pages, then an arrival and its change",
+         numbered(100, 120),
+         {page(numbered(121, 170)), page(numbered(171, 180)), live(K::Arrival, delivered("n1", "kn1", 181)),
+          live(K::Reaction, reaction("n1", "👍")), live(K::Edit, edit({}, "kn1", "by client id")),
+          live(K::Reaction, reaction("m150", "👍"))}},
+        {"an own upload still sending at the end",
+         pendingAtEnd,
+         {page(numbered(90, 99)), page(numbered(111, 115)), live(K::Reaction, reaction("m95", "👍"))}},
+        {"an edit found by client id before its id",
+         numbered(100, 110),
+         {page(numbered(90, 99)), live(K::Edit, edit("m108", "c-m95", "first by client id"))}},
+        {"an empty list", {}, {page(numbered(1, 5)), page(numbered(6, 8))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageWindow window;
+        window = c.start;
+        QList<ChatMessage> walked = c.start;
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            apply(c.steps[i], window, walked);
+            ASSERT_EQ(window.list(), walked);
+        }
+    }
+}
+
+TEST(MessageWindowTest, PagesAtEitherEndAndChangesByIdKeepThePositions)
+{
+    MessageWindow window;
+    window = numbered(50'001, 100'000);
+    QList<ChatMessage> walked = window.list();
+    // The first page builds the positions; the pages and changes after it
+    // find their places through them.
+    for (qint64 top = 50'000; top > 49'000; top -= 50)
+        apply(page(numbered(top - 49, top)), window, walked);
+    EXPECT_EQ(window.positionBuilds(), 1);
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QStringLiteral("m%1").arg(49'100 + i * 2'000);
+        apply(live(Step::Kind::Reaction, reaction(id, "👍")), window, walked);
+        apply(live(Step::Kind::Edit, edit(id, {}, QStringLiteral("edit %1").arg(i))), window, walked);
+    }
+    apply(live(Step::Kind::Arrival, delivered("n1", "kn1", 100'001)), window, walked);
+    apply(page(numbered(100'002, 100'050)), window, walked);
+    apply(live(Step::Kind::Delete, deletion("n1")), window, walked);
+    EXPECT_EQ(window.positionBuilds(), 1) << "no change above needed a walk of the list";
+    EXPECT_EQ(window.list(), walked);
+    EXPECT_EQ(window.size(), 51'050);
+    EXPECT_TRUE(window.list().at(51'000)->isDeleted);
+
+    // A change that moves a message in the order leaves them to be built
+    // afresh, and the first look after it walks instead.
+    apply(live(Step::Kind::Arrival, delivered("late", "kl", 3)), window, walked);
+    apply(live(Step::Kind::Reaction, reaction("m49100", "🎉")), window, walked);
+    EXPECT_EQ(window.positionBuilds(), 1);
+    apply(live(Step::Kind::Reaction, reaction("m49102", "🎉")), window, walked);
+    EXPECT_EQ(window.positionBuilds(), 2);
+    EXPECT_EQ(window.list(), walked);
+    // A list out of order (an own text still pending at its end) takes the
+    // full merge without building them.
+    MessageWindow unordered;
+    unordered = numbered(100, 120) << pending(QStringLiteral("k1"));
+    QList<ChatMessage> unorderedWalked = unordered.list();
+    apply(page(numbered(80, 99)), unordered, unorderedWalked);
+    EXPECT_EQ(unordered.list(), unorderedWalked);
+    EXPECT_EQ(unordered.positionBuilds(), 0);
+
+    // Many changes of the same few messages keep the positions small: they
+    // are built afresh now and then instead of growing with every change.
+    MessageWindow busy;
+    busy = numbered(1, 10);
+    QList<ChatMessage> busyWalked = busy.list();
+    for (int i = 0; i < 20'000; ++i)
+        apply(live(Step::Kind::Reaction, reaction(QStringLiteral("m%1").arg(1 + i % 10), i % 2 ? "a" : "b")), busy,
+              busyWalked);
+    EXPECT_EQ(busy.list(), busyWalked);
+    ASSERT_NE(busy.positions(), nullptr);
+    EXPECT_LE(busy.positions()->entries(), 2 * (4 * 10 + 4096));
+    EXPECT_GE(busy.positionBuilds(), 2);
+    EXPECT_LE(busy.positionBuilds(), 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lib/contacts/friend_qr_payload.h"
 #include "lib/contacts/qr_code_reader.h"
+#include "lib/contacts/qr_module_loader.h"
 #include "lib/contacts/views/qr_card_view.h"
 #include "runner/linux/gallery_channel.h"
 #include "tests/support/run_task.h"
@@ -58,15 +59,35 @@ TEST(FriendQrPayloadTest, WritesTheIdUnencodedAndNothingForAnEmptyId)
         EXPECT_EQ(parseFriendQrPayload(friendQrPayload(id)), id);
 }
 
-// The view as the screen paints it, at a device-pixel ratio.
-QImage renderView(const QString& payload, int size, qreal ratio)
+QImage renderOf(QrCardView& view, qreal ratio)
 {
-    QrCardView view(payload, size);
-    QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::gray);
     view.render(&image);
     return image;
+}
+
+// The view as the screen paints it, at a device-pixel ratio, once the module
+// is open.
+QImage renderView(const QString& payload, int size, qreal ratio)
+{
+    runTask(qrModuleLoader().open());
+    QrCardView view(payload, size);
+    return renderOf(view, ratio);
+}
+
+TEST(QrCardViewTest, ACardMadeBeforeTheModuleIsOpenDrawsItsCodeOnceItIs)
+{
+    // The first card of the process opens the module on a worker; its code
+    // comes when the open ends.
+    const QString payload = friendQrPayload(QStringLiteral("6650f1c2a9b3e4d5f6a7b8c9"));
+    QrCardView view(payload, 186);
+    EXPECT_TRUE(waitUntil([&] { return qrModuleLoader().isLoaded(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage image = renderOf(view, 1);
+        return readBarcodeTexts(image) == QStringList{payload};
+    }));
 }
 
 TEST(QrCardViewTest, EveryRenderDecodesToItsPayload)

@@ -4,6 +4,7 @@
 #include "lib/base/app_state.h"
 #include "lib/contacts/friend_qr_payload.h"
 #include "lib/contacts/my_qr_card_view_model.h"
+#include "lib/contacts/qr_module_loader.h"
 #include "lib/contacts/qr_scanner.h"
 #include "lib/contacts/scanned_user_profile.h"
 #include "lib/contacts/views/my_qr_card.h"
@@ -59,6 +60,7 @@ QImage frameWith(const QString& text)
     QImage frame(1280, 720, QImage::Format_RGB32);
     frame.fill(QColor(0x60, 0x60, 0x60));
     if (!text.isEmpty()) {
+        runTask(qrModuleLoader().open());
         QrCardView view(text, 240);
         QPainter painter(&frame);
         painter.translate(520, 170);

@@ -678,7 +678,8 @@ TEST_F(GroupSettingsScreenTest, TheCardShowsTheLinkWithoutItsSchemeAndCopiesAndE
     EXPECT_EQ(dialog->code()->payload(), url);
     EXPECT_EQ(dialog->code()->size(), QSize(240, 240));
     EXPECT_EQ(dialog->card()->size(), QSize(280, 280));
-    QCoreApplication::processEvents();
+    // The code comes once the QR module, opened on a worker, is there.
+    waitUntil([&] { return readBarcodeTexts(dialog->code()->grab().toImage()) == QStringList{url}; });
     EXPECT_EQ(readBarcodeTexts(dialog->code()->grab().toImage()), QStringList{url});
     window->grab().save(QDir(screenshotFolder()).filePath(QStringLiteral("group_settings_invite_qr.png")));
     dialog->close();

@@ -2,6 +2,8 @@
 
 #include "lib/base/lazy_library.h"
 
+#include <qcorotask.h>
+
 namespace quillo {
 
 QString MultimediaModuleLoader::defaultPath()
@@ -24,15 +26,34 @@ MultimediaModule& MultimediaModuleLoader::module()
     return *module_;
 }
 
+QCoro::Task<void> MultimediaModuleLoader::open()
+{
+    co_await library_->loadOnWorker();
+}
+
 bool MultimediaModuleLoader::isLoaded() const
 {
     return library_->isLoaded();
 }
 
-MultimediaModule& multimediaModule()
+namespace {
+
+MultimediaModuleLoader& multimediaModuleLoader()
 {
     static MultimediaModuleLoader loader;
-    return loader.module();
+    return loader;
+}
+
+}  // namespace
+
+MultimediaModule& multimediaModule()
+{
+    return multimediaModuleLoader().module();
+}
+
+QCoro::Task<void> openMultimediaModule()
+{
+    co_await multimediaModuleLoader().open();
 }
 
 }  // namespace quillo

@@ -8,6 +8,11 @@
 #include <functional>
 #include <memory>
 
+// Declared only: the module itself is built without QCoro.
+namespace QCoro {
+template <typename T> class Task;
+}
+
 namespace quillo {
 
 class LazyLibrary;
@@ -135,6 +140,9 @@ public:
     ~MultimediaModuleLoader();
 
     MultimediaModule& module();
+    // Opens the module on a worker the first time (LazyLibrary::loadOnWorker);
+    // after it, module() answers at once.
+    QCoro::Task<void> open();
     bool isLoaded() const;
 
 private:
@@ -145,5 +153,9 @@ private:
 // The process's multimedia module. Its answers come from Qt Multimedia's
 // objects, which live on the UI thread: call it there.
 MultimediaModule& multimediaModule();
+// Opens the process's multimedia module on a worker the first time: a caller
+// on the UI thread awaits it before its first multimediaModule(). Throws
+// LibraryUnavailableError as multimediaModule() does.
+QCoro::Task<void> openMultimediaModule();
 
 }  // namespace quillo

@@ -22,14 +22,29 @@ std::optional<PermissionStatus> DevicePermissionBackend::currentStatus(Permissio
     return std::nullopt;
 }
 
+namespace {
+
+// The devices are asked through the multimedia module, which is opened on a
+// worker the first time.
+bool asksTheDevices(Permission permission)
+{
+    return permission == Permission::Microphone || permission == Permission::Camera;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<PermissionStatus>> DevicePermissionBackend::status(Permission permission)
 {
+    if (asksTheDevices(permission))
+        co_await openMultimediaModule();
     co_return currentStatus(permission);
 }
 
 QCoro::Task<std::optional<PermissionStatus>> DevicePermissionBackend::request(Permission permission)
 {
     // No prompt exists; asking reads the devices again.
+    if (asksTheDevices(permission))
+        co_await openMultimediaModule();
     co_return currentStatus(permission);
 }
 

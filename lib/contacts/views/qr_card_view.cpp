@@ -1,10 +1,12 @@
 #include "lib/contacts/views/qr_card_view.h"
 
+#include "lib/base/detached_task.h"
 #include "lib/contacts/qr_module_loader.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 
 namespace quillo {
 namespace {
@@ -23,6 +25,14 @@ const QImage& appLogo()
     return logo;
 }
 
+// Draws the code once the module, opened on a worker, is there.
+QCoro::Task<void> showCodeWhenOpened(QPointer<QrCardView> view)
+{
+    co_await qrModuleLoader().open();
+    if (view)
+        view->setModules(qrModuleImage(view->payload()));
+}
+
 }  // namespace
 
 QImage qrModuleImage(const QString& text)
@@ -30,11 +40,21 @@ QImage qrModuleImage(const QString& text)
     return qrModuleLoader().moduleImage(text);
 }
 
-QrCardView::QrCardView(QString payload, int size, QWidget* parent)
-    : QWidget(parent), payload_(std::move(payload)), modules_(qrModuleImage(payload_))
+QrCardView::QrCardView(QString payload, int size, QWidget* parent) : QWidget(parent), payload_(std::move(payload))
 {
     setObjectName(QStringLiteral("qrCardView"));
     setFixedSize(size, size);
+    if (qrModuleLoader().isLoaded())
+        modules_ = qrModuleImage(payload_);
+    else
+        startDetached(showCodeWhenOpened(QPointer<QrCardView>(this)), QStringLiteral("[QrCardView]"),
+                      QStringLiteral("open"));
+}
+
+void QrCardView::setModules(QImage modules)
+{
+    modules_ = std::move(modules);
+    update();
 }
 
 void QrCardView::paintCode(QPainter& painter, const QRectF& target, const QImage& modules)

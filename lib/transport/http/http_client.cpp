@@ -2,10 +2,9 @@
 
 #include "lib/base/completer.h"
 #include "lib/base/json_bytes.h"
+#include "lib/transport/http/download_sink.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -257,14 +256,21 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         throw HttpError(HttpFailureKind::Cancel, reason.isEmpty() ? timeoutMessage(HttpFailureKind::Cancel) : reason);
     }
 
-    std::shared_ptr<QFile> sink;
+    std::shared_ptr<DownloadSink> sink;
     if (options.downloadPath) {
-        const QString& path = *options.downloadPath;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        sink = std::make_shared<QFile>(path);
-        if (!sink->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        sink = std::make_shared<DownloadSink>(*options.downloadPath);
+        auto opening = sink->open();
+        const QString openError = co_await std::move(opening);
+        if (!openError.isEmpty())
             throw HttpError(HttpFailureKind::Unknown,
-                            QStringLiteral("The download file cannot be written: ") + sink->errorString());
+                            QStringLiteral("The download file cannot be written: ") + openError);
+        // A cancel while the file was opened: the token's signal came before
+        // anything listened to it.
+        if (options.cancelToken && options.cancelToken->isCancelled()) {
+            const QString reason = options.cancelToken->reason();
+            throw HttpError(HttpFailureKind::Cancel,
+                            reason.isEmpty() ? timeoutMessage(HttpFailureKind::Cancel) : reason);
+        }
     }
 
     QNetworkRequest request(options.url());
@@ -329,10 +335,10 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         QObject::connect(token, &HttpCancelToken::cancelled, reply,
                          [abortWith, token] { abortWith(HttpFailureKind::Cancel, token->reason()); });
     }
-    // A download writes what arrives at once, so the answer never piles up in
-    // memory, and reports each chunk written: Qt's own progress signal skips
-    // chunks that come less than 100 ms apart, which would hide the bytes
-    // before a stall from the caller.
+    // A download hands what arrives at once to the file's worker, so the
+    // answer never piles up in the reply, and reports each chunk once it is
+    // written: Qt's own progress signal skips chunks that come less than
+    // 100 ms apart, which would hide the bytes before a stall from the caller.
     const auto drainIntoFile = [reply, state, sink, abortWith, validate = options.validateStatus,
                                 progress = options.onReceiveProgress] {
         if (!state->bodyToFile) {
@@ -348,16 +354,20 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
         }
         if (state->abortKind || chunk.isEmpty())
             return;
-        if (sink->write(chunk) != chunk.size()) {
-            abortWith(HttpFailureKind::Unknown,
-                      QStringLiteral("The download could not be written: ") + sink->errorString());
-            return;
-        }
-        state->written += chunk.size();
-        if (progress) {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            progress(state->written, length.isValid() ? length.toLongLong() : -1);
-        }
+        const qint64 size = chunk.size();
+        // Answered on the UI thread, in the order of the chunks, while the
+        // reply lives (it is deleted only after the sink's close).
+        sink->write(chunk, reply, [reply, state, abortWith, progress, size](const QString& error) {
+            if (!error.isEmpty()) {
+                abortWith(HttpFailureKind::Unknown, QStringLiteral("The download could not be written: ") + error);
+                return;
+            }
+            state->written += size;
+            if (progress && !state->abortKind) {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                progress(state->written, length.isValid() ? length.toLongLong() : -1);
+            }
+        });
     };
     if (sink)
         QObject::connect(reply, &QNetworkReply::readyRead, reply, drainIntoFile);
@@ -419,11 +429,13 @@ QCoro::Task<HttpResponse> HttpClient::transfer(const HttpRequestOptions& options
     QByteArray body;
     if (sink) {
         drainIntoFile();
-        if (!sink->flush() && !state->abortKind) {
+        // Comes after the answers of every write.
+        auto closing = sink->close();
+        const QString closeError = co_await std::move(closing);
+        if (!closeError.isEmpty() && !state->abortKind) {
             state->abortKind = HttpFailureKind::Unknown;
-            state->abortMessage = QStringLiteral("The download could not be written: ") + sink->errorString();
+            state->abortMessage = QStringLiteral("The download could not be written: ") + closeError;
         }
-        sink->close();
         body = state->heldBody;
         // Qt may finish a reply whose connection closed early as if it were
         // complete; a file shorter than the length the answer declared is not.

@@ -196,13 +196,15 @@ TEST_F(SfuRoomTest, JoinsListsReceivesPublishesAndIsRemoved)
     EXPECT_EQ(tone.kind, QStringLiteral("audio"));
     EXPECT_EQ(tone.source, QStringLiteral("MICROPHONE"));
     EXPECT_TRUE(tone.subscribed);
-    // A second of it, counted from its first audible buffer.
+    // Three seconds of it, counted from its first audible buffer: the
+    // decoder's concealment of a late packet early on adds a few crossings,
+    // which one second does not dilute below the tolerance.
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto audio = client.remoteAudio(tone.sid);
-            return audio && audio->sampleRate > 0 && audio->audibleSamples >= quint64(audio->sampleRate);
+            return audio && audio->sampleRate > 0 && audio->audibleSamples >= 3 * quint64(audio->sampleRate);
         },
-        10s));
+        12s));
     {
         const RemoteAudioTrackStats audio = *client.remoteAudio(tone.sid);
         // The helper's sine: amplitude 8000 of 32768, an RMS of 0.1726.

@@ -106,6 +106,54 @@ TEST_F(HttpDownloadTest, ACancelCarriesItsReasonAndLeavesNoFile)
     EXPECT_EQ(error->message(), QStringLiteral("The request was cancelled")) << "no reason given";
 }
 
+TEST_F(HttpDownloadTest, ChunksAreWrittenInOrderWithTheirProgressAndAFailedWriteIsTheFailure)
+{
+    // A JSON text of 4 MiB: the answer comes in many chunks.
+    const QString letters(4 * 1024 * 1024, QLatin1Char('q'));
+    const QByteArray expected = '"' + letters.toLatin1() + '"';
+    struct Case {
+        const char* name;
+        QString path;
+        QString failure;  // empty: the download succeeds
+    };
+    const Case cases[] = {
+        {"a large body", folder.filePath(QStringLiteral("large.part")), QString()},
+        // Every write to /dev/full fails for want of space.
+        {"a full disk", QStringLiteral("/dev/full"),
+         QStringLiteral("The download could not be written: No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path.startsWith(QLatin1String("/dev/")) && !QFile::exists(c.path))
+            continue;
+        admin.addRule(scope, QJsonObject{{QStringLiteral("path"), QStringLiteral("/dl/large")},
+                                         {QStringLiteral("respond"), QJsonObject{{QStringLiteral("status"), 200},
+                                                                                 {QStringLiteral("body"), letters}}}});
+        QList<qint64> reported;
+        HttpRequestOptions options = client->newRequest("GET", QStringLiteral("/dl/large"));
+        options.onReceiveProgress = [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, expected.size());
+            reported.append(done);
+        };
+        // Never removed: the device must stay.
+        const auto error = downloadError(options, c.path, false);
+        for (qsizetype i = 1; i < reported.size(); ++i)
+            EXPECT_GT(reported[i], reported[i - 1]) << "progress in the order of the chunks";
+        if (c.failure.isEmpty()) {
+            EXPECT_FALSE(error) << error->message().toStdString();
+            EXPECT_GT(reported.size(), 1);
+            ASSERT_FALSE(reported.isEmpty());
+            EXPECT_EQ(reported.last(), expected.size()) << "every chunk reported before the answer";
+            EXPECT_EQ(contentOf(c.path), expected);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), HttpFailureKind::Unknown);
+            EXPECT_EQ(error->message(), c.failure);
+            EXPECT_TRUE(QFile::exists(c.path));
+        }
+    }
+}
+
 TEST(UrlQueryTest, ErrorTextsKeepNoQueryOrFragment)
 {
     const std::vector<std::pair<QString, QString>> cases{

@@ -7,6 +7,7 @@
 #include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/calls/call_record_rules.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
@@ -205,7 +206,7 @@ std::optional<ActiveCallSummary> GroupChatCalls::callFromRecordMap(const QJsonOb
     if (groupId.isEmpty() || record.conversationId.value_or(QString()) != groupId)
         return std::nullopt;
     const QString status = record.status.value_or(QString());
-    if (isFinishedCallStatus(status))
+    if (isClosedCallStatus(status))
         return std::nullopt;
     ActiveCallSummary summary;
     summary.id = record.id;
@@ -234,7 +235,7 @@ bool GroupChatCalls::hasActiveGroupCall() const
     const GroupConversation group = shownGroup();
     if (group->lockedAt || !group->activeCall)
         return false;
-    return !isFinishedCallStatus(group->activeCall->status);
+    return !isClosedCallStatus(group->activeCall->status);
 }
 
 // ---------------------------------------------------------------- call events
@@ -243,7 +244,7 @@ void GroupChatCalls::onGroupCallChanged(std::optional<ActiveCallSummary> call, b
 {
     if (disposed_)
         return;
-    const bool active = call && !isFinishedCallStatus(call->status);
+    const bool active = call && !isClosedCallStatus(call->status);
     if (fromSocket) {
         lastCallEventAt_ = services_.clock->now();
         ++callEvents_;
