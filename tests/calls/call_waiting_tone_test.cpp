@@ -1,6 +1,7 @@
 // The caller's tones on the multimedia module's real player, into the test
 // audio server's null sink: the ring-back loops until stopped, the
-// unavailable tone plays once and its player is released.
+// unavailable tone plays once and its player is released; the connected
+// click plays and ends.
 
 #include "lib/app/multimedia/multimedia_module.h"
 #include "lib/calls/call_waiting_tone.h"
@@ -85,6 +86,21 @@ TEST_F(CallWaitingToneTest, AMissingToneIsLoggedAndItsPlayerReleased)
     runTask(tone.play());
     EXPECT_TRUE(waitUntil([&] { return !tone.isPlaying(); }, std::chrono::seconds(10)));
     EXPECT_EQ(log.startingWith("[CallWaitingTone] play failed: ").size(), 1);
+}
+
+// The click of a call becoming connected: a short sound of its own, played
+// and released without a failure; two at once both finish.
+TEST_F(CallWaitingToneTest, TheConnectedClickPlaysAndEnds)
+{
+    LogCapture log;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto first = playClickSound();
+    auto second = playClickSound();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(log.startingWith("[ClickSound]").isEmpty()) << log.lines().join('\n').toStdString();
 }
 
 }  // namespace

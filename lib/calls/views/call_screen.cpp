@@ -3,6 +3,7 @@
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/app/format_call_duration.h"
+#include "lib/app/multimedia/multimedia_module.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
@@ -254,8 +255,11 @@ void CallScreen::onCallChanged()
     VoiceCall& call = *call_;
     if (localRendererReady_ && localRenderer_ && media_ && localRenderer_->stream() != media_->localStream())
         localRenderer_->setStream(media_->localStream());
-    if (call.connectedSignalPending())
+    if (call.connectedSignalPending()) {
         call.clearConnectedSignal();
+        // The click tells the user the peer is there; it never holds the page.
+        startDetached(playClickSound(), kTag, QStringLiteral("click"));
+    }
     const AppLocalizations texts = appTextsOf(this);
     if (const std::optional<QString> key = call.transientErrorKey()) {
         showToast(transientErrorText(*key, texts), ToastOptions{});
