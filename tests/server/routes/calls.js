@@ -9,8 +9,8 @@
 // POST /__admin/calls/:callId/release {action}; answers {released}.
 // POST /__admin/calls/:callId/fail: the call FAILED, announced to both users.
 // POST /__admin/calls/ice-servers {scope, iceServers}: the scope's list.
-// (POST /__admin/calls/:callId, the change of a seeded call, stays with the
-// seed in routes/calls_meetings.js.)
+// (POST /__admin/calls/:callId, the change of a seeded call or of a call's
+// connectedAt, stays with the seed in routes/calls_meetings.js.)
 
 const calls = require('../lib/calls');
 const { route, bodyOf, sendJson, sendError } = require('../lib/chat_http');
