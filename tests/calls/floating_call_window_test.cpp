@@ -1,6 +1,14 @@
+// The floating call card's rules (status line, elapsed time, bounds, clamp
+// and snap) and its parts offscreen: the avatar's initial, the controls'
+// labels and looks by state, and the buttons' press look.
 #include "lib/app/app_localizations.h"
+#include "lib/app/widgets/components/component_theme.h"
 #include "lib/calls/views/floating_call_window.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +113,103 @@ TEST(FloatingCallWindowRules, BoundsFirstPlaceClampAndSnap)
     const FloatingCallBounds nb = FloatingCallWindow::bounds(narrow, {});
     EXPECT_EQ(FloatingCallWindow::snapped({40, 100}, narrow, nb), QPoint(12, 100));
     EXPECT_EQ(FloatingCallWindow::snapped({-30, 100}, narrow, nb), QPoint(12, 100));
+}
+
+TEST(FloatingCallParts, TheAvatarShowsTheFirstLetterOrAQuestionMark)
+{
+    const struct {
+        const char* name;
+        const char* url;
+        const char* letter;
+        bool picture;
+    } cases[] = {
+        {"bob", "", "B", false},
+        {"  ada lovelace", "", "A", false},
+        {"", "", "?", false},
+        {"   ", "  ", "?", false},
+        {"\u00e9mile", "", "\u00c9", false},
+        {"Zoe", "https://example.invalid/z.png", "Z", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatingCallAvatar avatar;
+        avatar.setPerson(QString::fromUtf8(c.name), QString::fromUtf8(c.url));
+        EXPECT_EQ(avatar.letter()->text(), QString::fromUtf8(c.letter));
+        EXPECT_EQ(avatar.image() != nullptr, c.picture);
+        EXPECT_EQ(avatar.size(), QSize(48, 48));
+    }
+    FloatingCallHeader header;
+    header.set(QStringLiteral("Bob"), {}, QStringLiteral("Ringing…"));
+    EXPECT_EQ(header.avatar()->letter()->text(), "B");
+    EXPECT_EQ(header.titleLabel()->text(), "Bob");
+    EXPECT_EQ(header.statusLabel()->text(), "Ringing…");
+}
+
+TEST(FloatingCallParts, TheControlsReadThePresentStateAndRunTheirActions)
+{
+    applyAppTheme(Brightness::Light);
+    QStringList ran;
+    FloatingCallControls controls([&] { ran << "mute"; }, [&] { ran << "speaker"; }, [&] { ran << "end"; });
+    using Kind = FloatingCallButton::Kind;
+    struct Case {
+        bool muted;
+        bool speakerOn;
+        bool chinese;
+        const char* mute;
+        CallIcon muteIcon;
+        Kind muteKind;
+        const char* speaker;
+        CallIcon speakerIcon;
+        Kind speakerKind;
+        const char* end;
+    };
+    const Case cases[] = {
+        {false, false, false, "Mute", CallIcon::microphone, Kind::plain, "Speaker on", CallIcon::speakerQuiet,
+         Kind::plain, "End call"},
+        {true, true, false, "Unmute", CallIcon::microphoneOff, Kind::highlighted, "Speaker off", CallIcon::speaker,
+         Kind::highlighted, "End call"},
+        {true, false, true, "取消静音", CallIcon::microphoneOff, Kind::highlighted, "扬声器已开启",
+         CallIcon::speakerQuiet, Kind::plain, "结束通话"},
+        {false, true, true, "静音", CallIcon::microphone, Kind::plain, "扬声器已关闭", CallIcon::speaker,
+         Kind::highlighted, "结束通话"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mute) + " / " + c.speaker);
+        controls.setState(c.muted, c.speakerOn, c.chinese ? AppLocalizations::chinese() : AppLocalizations::english());
+        EXPECT_EQ(controls.muteButton()->toolTip(), QString::fromUtf8(c.mute));
+        EXPECT_EQ(controls.muteButton()->accessibleName(), QString::fromUtf8(c.mute));
+        EXPECT_EQ(controls.muteButton()->icon(), c.muteIcon);
+        EXPECT_EQ(controls.muteButton()->kind(), c.muteKind);
+        EXPECT_EQ(controls.speakerButton()->toolTip(), QString::fromUtf8(c.speaker));
+        EXPECT_EQ(controls.speakerButton()->icon(), c.speakerIcon);
+        EXPECT_EQ(controls.speakerButton()->kind(), c.speakerKind);
+        EXPECT_EQ(controls.endButton()->toolTip(), QString::fromUtf8(c.end));
+        EXPECT_EQ(controls.endButton()->kind(), Kind::destructive);
+    }
+    EXPECT_EQ(controls.endButton()->fillColour(), QColor(0xFF, 0x3B, 0x30));
+    EXPECT_EQ(controls.endButton()->iconColour(), QColor(Qt::white));
+    EXPECT_EQ(controls.speakerButton()->fillColour(), themeColorsOf(controls.speakerButton()).appBarText);
+    EXPECT_EQ(controls.muteButton()->size(), QSize(38, 38));
+    controls.show();
+    for (FloatingCallButton* button : {controls.muteButton(), controls.speakerButton(), controls.endButton()})
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ran, (QStringList{"mute", "speaker", "end"}));
+}
+
+TEST(FloatingCallParts, AButtonShrinksAndFadesWhilePressed)
+{
+    FloatingCallButton button;
+    button.setLook(CallIcon::microphone, FloatingCallButton::Kind::plain, QStringLiteral("Mute"));
+    button.show();
+    EXPECT_EQ(button.scale(), 1.0);
+    EXPECT_EQ(button.opacity(), 1.0);
+    QTest::mousePress(&button, Qt::LeftButton);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return std::abs(button.scale() - FloatingCallButton::kPressedScale) < 1e-9; }));
+    EXPECT_NEAR(button.opacity(), 0.88, 1e-9);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    ASSERT_TRUE(testing::waitUntil([&] { return std::abs(button.scale() - 1.0) < 1e-9; }));
+    EXPECT_NEAR(button.opacity(), 1.0, 1e-9);
 }
 
 }  // namespace
