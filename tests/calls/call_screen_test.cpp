@@ -414,13 +414,30 @@ TEST_F(CallScreenTest, BobJoinsThroughHisOwnPageAndBothSeeTheCallRun)
     EXPECT_EQ(joins(callId), 1);
     EXPECT_EQ(watchedRequests(), 1) << "only Bob's join";
 
+    // Bob minimises before the call runs: his card says "Connecting…"; its
+    // open icon brings his page back on the same session.
+    const std::shared_ptr<ActiveCallSession> bobSession = bobPage->session();
+    bobPage->minimize();
+    // The card goes to the process's main window (the first router's, here
+    // Alice's): one window per process in the app.
+    const auto bobCard = [&] { return aliceWindow->findChild<OneToOneFloatingWindow*>(); };
+    ASSERT_TRUE(waitFor([&] { return bobCard() != nullptr; })) << toString(bobSession->call()->status()).toStdString();
+    EXPECT_EQ(bobCard()->statusLabel()->text(), "Connecting…");
+    EXPECT_EQ(bobCard()->titleLabel()->text(), "Alice");
+    bobCard()->openButton()->click();
+    ASSERT_TRUE(waitFor([&] { return (bobPage = qobject_cast<CallScreen*>(bobRouter->topPage())); }));
+    EXPECT_EQ(bobPage->session(), bobSession);
+    drop();
+
     // The media connects and the server marks the call connected: it runs.
     ASSERT_TRUE(waitFor([&] { return aliceSide->peer() && bobSide->peer(); }));
     aliceSide->peer()->raiseIceState(IceConnectionState::Connected);
     bobSide->peer()->raiseIceState(IceConnectionState::Connected);
     runTask(bobCalls->markConnected(callId));
-    ASSERT_TRUE(
-        waitFor([&] { return alicePage->call()->status() == S::ongoing && bobPage->call()->status() == S::ongoing; }));
+    ASSERT_TRUE(waitFor([&] {
+        return alicePage->call()->status() == S::ongoing && bobPage->call()->status() == S::ongoing;
+    })) << toString(alicePage->call()->status()).toStdString()
+        << " " << toString(bobPage->call()->status()).toStdString();
     EXPECT_FALSE(alicePage->call()->connectedSignalPending()) << "the page took the connected click";
     advance(3s);
     for (CallScreen* page : {alicePage.data(), bobPage.data()}) {
@@ -435,13 +452,13 @@ TEST_F(CallScreenTest, BobJoinsThroughHisOwnPageAndBothSeeTheCallRun)
     EXPECT_TRUE(alicePage.isNull());
     ASSERT_TRUE(waitFor([&] { return leaves(callId).size() == 1; }));
     ASSERT_TRUE(waitFor([&] { return bobPage->call()->status() == S::ended; }));
-    settle();
-    EXPECT_EQ(leaves(callId).size(), 1) << "one leave, none from the page's teardown";
     // Bob's page shows the end, then goes with his session.
     EXPECT_TRUE(bobPage->closeScheduled());
     advance(2700ms);
     drop();
     EXPECT_TRUE(bobPage.isNull());
+    settle();
+    EXPECT_EQ(leaves(callId).size(), 1) << "one leave, none from a page's teardown";
     EXPECT_EQ(activeCallSession(), nullptr);
 }
 

@@ -326,6 +326,7 @@ void CallScreen::minimize()
         if (session_)
             session_->minimize(navigator);
         if (session_ && session_->minimized() && session_ == activeCallSession()) {
+            handedOff_ = true;
             closePage();
             return;
         }
@@ -417,6 +418,8 @@ void CallScreen::teardown()
     }
     if (pulse_)
         pulse_->stop();
+    if (handedOff_)
+        return;
     if (session_ && session_ == activeCallSession() && !session_->disposed() && !session_->minimized()) {
         if (!hungUp_)
             startDetached(session_->end(), kTag, QStringLiteral("end"));

@@ -102,6 +102,10 @@ private:
     bool mainVideoSwapped_ = false;
     bool askingCancel_ = false;
     bool hungUp_ = false;
+    // The call went on in the floating window when this page left; a later
+    // teardown (the page is deleted after the event) leaves it alone, also
+    // once a restored page took the session back.
+    bool handedOff_ = false;
     std::unique_ptr<VideoRenderer> localRenderer_;
     bool localRendererReady_ = false;
     std::unique_ptr<ClockTimer> closeTimer_;
