@@ -306,11 +306,14 @@ TEST_F(CallScreenTest, TheBackGestureAsksHangsUpOrMinimises)
     EXPECT_EQ(call->status(), S::ongoing);
     EXPECT_TRUE(leaves(callId).isEmpty());
 
-    // The peer ends the minimised call: the session goes.
+    // The peer ends the minimised call: the session goes, and its card.
+    ASSERT_NE(aliceWindow->findChild<OneToOneFloatingWindow*>(), nullptr);
     runTask(bobCalls->leave(callId));
     ASSERT_TRUE(waitFor([&] { return session->disposed(); }));
     EXPECT_EQ(activeCallSession(), nullptr);
     EXPECT_FALSE(inCallNotifier().value());
+    drop();
+    EXPECT_EQ(aliceWindow->findChild<OneToOneFloatingWindow*>(), nullptr);
 }
 
 TEST_F(CallScreenTest, AMinimiseThatDidNothingLeavesTheBackGestureAsking)
