@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <qcorotask.h>
@@ -26,6 +27,10 @@ public:
     // Re-runs the redirect for the current location.
     virtual void refresh() = 0;
     virtual QString currentLocation() const = 0;
+    // Removes the one given page wherever it lies in the stack (on top it is
+    // popped), completing its push without a result; the last page stays.
+    // Whether it was removed. Routers without pages of their own remove nothing.
+    virtual bool removePage(QObject* page);
 };
 
 void setRouterHooks(RouterHooks* hooks);
@@ -38,6 +43,7 @@ bool routerCanPop();
 void routerPopIfPossible(const QVariant& result = {});
 void refreshRouter();
 QString currentRouterLocation();
+bool routerRemovePage(QObject* page);
 
 // The icon sign shown above a dialog's title.
 enum class DialogSign { Automatic, Information, Warning, Error };
