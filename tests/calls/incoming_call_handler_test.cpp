@@ -255,6 +255,56 @@ TEST_F(IncomingCallHandlerTest, TheSeenAndEndedIdsKeepAboutAHundredAndTheOldestG
     EXPECT_TRUE(log.contains("[IncomingTrace] seen callId=c102 source=chat-list showing=false active=null"));
 }
 
+TEST_F(IncomingCallHandlerTest, TheParticipantEventsShowAGroupInvitationAndARejectionOfMineEndsIt)
+{
+    const QJsonObject group = crafted("g1", "ONGOING", "SFU", {entry(bobId, "INVITED", 2s)}).value("call").toObject();
+    runTask(
+        handler->onParticipantInvited(QJsonObject{{"call", group}, {"callId", "g1"}, {"userIds", QJsonArray{"x"}}}));
+    EXPECT_FALSE(presenter().isShowing()) << "an invitation of others";
+    const QJsonObject direct = crafted("d1", "RINGING", "P2P", {entry(bobId, "INVITED", 2s)}).value("call").toObject();
+    runTask(handler->onParticipantInvited(QJsonObject{{"call", direct}}));
+    EXPECT_TRUE(log.contains("[IncomingTrace] invited ignored callId=d1 mode=P2P status=RINGING targeted=false"));
+    runTask(handler->onParticipantInvited(QJsonObject{{"call", group}, {"user_ids", QJsonArray{bobId}}}));
+    ASSERT_TRUE(presenter().isPresenting("g1"));
+    EXPECT_EQ(handler->sourceByCallId().value("g1"), "socket:participant-invited");
+    runTask(handler->onParticipantInvited(QJsonObject{{"call", group}, {"userIds", QJsonArray{bobId}}}));
+    EXPECT_TRUE(log.contains("[IncomingTrace] invited ignored: already showing"));
+
+    runTask(handler->onParticipantRejected(QJsonObject{{"callId", "g1"}, {"userId", aliceId}}));
+    EXPECT_TRUE(presenter().isShowing()) << "another user's rejection";
+    runTask(handler->onParticipantRejected(QJsonObject{{"id", "g1"}, {"userId", bobId}}));
+    pause(30);
+    EXPECT_FALSE(presenter().isShowing());
+    EXPECT_TRUE(handler->endedCallIds().contains("g1"));
+    EXPECT_EQ(callKit.count("endCall:g1"), 1);
+
+    const QJsonObject joined = crafted("g2", "ONGOING", "SFU", {entry(bobId, "INVITED", 2s)}).value("call").toObject();
+    runTask(handler->onParticipantJoined(QJsonObject{{"call", joined}, {"userId", bobId}}));
+    EXPECT_FALSE(presenter().isShowing()) << "my own join";
+    runTask(handler->onParticipantJoined(QJsonObject{{"call", joined}, {"userId", aliceId}}));
+    EXPECT_TRUE(presenter().isPresenting("g2"));
+    EXPECT_EQ(handler->sourceByCallId().value("g2"), "socket:participant-joined");
+}
+
+TEST_F(IncomingCallHandlerTest, TheConversationListReopensARingingCallAndNotAnEndedOne)
+{
+    aliceLog = &connect(*alice);
+    auto call = aliceCalls();
+    const QString callId = *call->callId();
+    EXPECT_TRUE(runTask(handler->reopenIncoming(callId), 20s));
+    EXPECT_TRUE(presenter().isPresenting(callId));
+    EXPECT_EQ(handler->sourceByCallId().value(callId), "chat-list");
+    EXPECT_EQ(router.locations(), (QStringList{"/chats", "/incoming-call"}));
+    EXPECT_TRUE(runTask(handler->reopenIncoming(callId), 20s)) << "presented again";
+    EXPECT_EQ(router.locations().size(), 2);
+    presenter().dismiss(false);
+    runTask(call->hangUp());
+    ASSERT_TRUE(waitFor([&] { return aliceLog->count("call:ended") == 1; }));
+    EXPECT_FALSE(runTask(handler->reopenIncoming(callId), 20s));
+    EXPECT_FALSE(runTask(handler->reopenIncoming("no-such-call"), 20s));
+    EXPECT_TRUE(log.startingWith("[IncomingCallHandler] reopenIncoming(no-such-call) failed: ").size() == 1);
+}
+
 // ---------------------------------------------------------------- busy
 
 TEST_F(IncomingCallHandlerTest, WithAOneToOneCallRunningAnotherCallIsDroppedAndNoRejectIsSent)
