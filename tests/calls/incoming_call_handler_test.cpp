@@ -390,8 +390,8 @@ TEST_F(IncomingCallHandlerTest, TheNativeActionsAnswerDeclineAndShowTheirCalls)
     startBob();
     ASSERT_TRUE(waitFor([&] { return handler->sourceByCallId().contains(pendingId); }));
     EXPECT_TRUE(incoming.calls.contains("consumePending"));
-    const QString source = handler->sourceByCallId().value(pendingId);
-    EXPECT_TRUE(source == "push-wake" || source == "socket:incoming") << source.toStdString();
+    EXPECT_EQ(handler->sourceByCallId().value(pendingId), "push-wake")
+        << "a pending call without an action is shown; Bob's socket came after the call";
     ASSERT_TRUE(waitFor([&] { return presenter().isPresenting(pendingId); }));
     runTask(pending->hangUp());
     ASSERT_TRUE(waitFor([&] { return !presenter().isShowing(); }));
