@@ -40,6 +40,12 @@ bool RouterHooks::removePage(QObject*)
 {
     return false;
 }
+
+QObject* RouterHooks::currentPage() const
+{
+    return nullptr;
+}
+
 DialogHooks::~DialogHooks() = default;
 
 void setRouterHooks(RouterHooks* hooks)

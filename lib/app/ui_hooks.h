@@ -31,6 +31,9 @@ public:
     // popped), completing its push without a result; the last page stays.
     // Whether it was removed. Routers without pages of their own remove nothing.
     virtual bool removePage(QObject* page);
+    // The page on top, so that a caller can remove that page later wherever
+    // it then lies; null when the router keeps no pages of its own.
+    virtual QObject* currentPage() const;
 };
 
 void setRouterHooks(RouterHooks* hooks);

@@ -67,6 +67,7 @@ public:
     void refresh() override;
     QString currentLocation() const override;
     bool removePage(QObject* page) override;
+    QObject* currentPage() const override { return topPage(); }
 
     int depth() const { return static_cast<int>(stack_.size()); }
     QWidget* topPage() const;
