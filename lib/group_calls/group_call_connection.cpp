@@ -183,7 +183,8 @@ void GroupCall::onConnectionChanged(bool connected)
 {
     if (disposed_)
         return;
-    logLine(QStringLiteral("LiveKit connection changed: ") + (connected ? QStringLiteral("true") : QStringLiteral("false")));
+    logLine(QStringLiteral("LiveKit connection changed: ") +
+            (connected ? QStringLiteral("true") : QStringLiteral("false")));
     if (connected) {
         connectionQuality_ = GroupConnectionQuality::excellent;
         startDetached(refreshCall(), kTag, QStringLiteral("refresh"));

@@ -558,7 +558,8 @@ void GroupCall::onSocketState(SocketConnectionState state)
     const bool wasConnected = socketConnected_;
     socketConnected_ = state == SocketConnectionState::connected;
     if (socketConnected_ && !wasConnected && !disposed_ && status_ == GroupCallStatus::ongoing)
-        startDetached(refreshAfterReconnect(shared_from_this()), QStringLiteral("GroupCall"), QStringLiteral("refreshForReconnect"));
+        startDetached(refreshAfterReconnect(shared_from_this()), QStringLiteral("GroupCall"),
+                      QStringLiteral("refreshForReconnect"));
 }
 
 void GroupCall::onCallConnected(const QJsonObject& payload)
