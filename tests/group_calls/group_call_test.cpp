@@ -1261,6 +1261,48 @@ TEST_F(GroupCallTest, TheMediaControls)
     EXPECT_TRUE(voice->frontCamera());
 }
 
+// A voice call has no size limit of its own, and a second invitation while
+// one runs is dropped.
+TEST_F(GroupCallTest, AVoiceCallInvitesBeyondNineAndOneInvitationRunsAtATime)
+{
+    connect(*alice);
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString invitePath = "/api/calls/" + *call->callId() + "/invite";
+    CallRecord crowded;
+    crowded.id = *call->callId();
+    auto entry = [](const QString& id, const char* status) {
+        CallParticipant participant;
+        participant.userId = id;
+        participant.status = QString::fromLatin1(status);
+        participant.invitedAt = QDateTime::currentDateTimeUtc();
+        return participant;
+    };
+    crowded.participants.append(entry(aliceId, "JOINED"));
+    for (int i = 1; i < 6; ++i)
+        crowded.participants.append(entry(QStringLiteral("in-%1").arg(i), "JOINED"));
+    crowded.participants.append(entry("ringing-1", "INVITED"));
+    crowded.participants.append(entry("ringing-2", "INVITED"));
+    clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()));
+    call->applyCallRecord(crowded);
+    runTask(call->inviteParticipants({summaryOf(bobId), summaryOf(carolId)}), 20s);
+    EXPECT_NE(call->inviteErrorKey(), "callFull");
+    EXPECT_EQ(admin.requestsTo(scope, invitePath).size(), 1) << "sent";
+
+    hold("POST", invitePath, 500);
+    start([](std::shared_ptr<GroupCall> call, QList<UserSummary> users) -> QCoro::Task<void> {
+        co_await call->inviteParticipants(users);
+    }(call, {summaryOf(carolId)}));
+    EXPECT_TRUE(call->inviting());
+    EXPECT_FALSE(runTask(call->inviteParticipants({summaryOf(bobId)})));
+    ASSERT_TRUE(waitFor([&] { return !call->inviting(); }));
+    settle();
+    EXPECT_EQ(admin.requestsTo(scope, invitePath).size(), 2) << "one request for the two invitations";
+    clock.setWallNow(0us);
+    call->leave();
+}
+
 // Two clients in one call: Alice's video call rings Bob, Bob joins it and
 // Alice's room receives his microphone; then both leave.
 TEST_F(GroupCallTest, TwoClientsMeetInTheRoom)
