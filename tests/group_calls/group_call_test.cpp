@@ -1303,6 +1303,47 @@ TEST_F(GroupCallTest, AVoiceCallInvitesBeyondNineAndOneInvitationRunsAtATime)
     call->leave();
 }
 
+// Three clients in one video room on the test SFU: each hears the two
+// others, and a mute reaches the others' rooms and goes away with the unmute.
+TEST_F(GroupCallTest, ThreeClientsInOneRoomSeeEachOthersMutes)
+{
+    connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    CallEventLog& carolEvents = connect(*carol);
+    GroupSide carolSide(*carol, carolCalls, clock);
+    auto a = groupCall(*aliceSide, "VIDEO", QStringList{bobId, carolId});
+    runTask(a->start(true), 30s);
+    ASSERT_EQ(a->status(), S::ringing) << a->errorKey().value_or("").toStdString();
+    const QString callId = *a->callId();
+    ASSERT_TRUE(
+        waitFor([&] { return bobEvents.count("call:incoming") == 1 && carolEvents.count("call:incoming") == 1; }));
+    auto b = groupCall(*bobSide, "VIDEO");
+    auto c = groupCall(carolSide, "VIDEO");
+    runTask(b->join(callId, false, false), 30s);
+    runTask(c->join(callId, false, false), 30s);
+    ASSERT_EQ(b->status(), S::ongoing);
+    ASSERT_EQ(c->status(), S::ongoing);
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ongoing && idsOf(a->inCallUsers()).size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return a->remoteMediaSeen() && b->remoteMediaSeen() && c->remoteMediaSeen(); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return a->connectedAt() && b->connectedAt() && c->connectedAt(); }, 30s));
+    EXPECT_EQ(*a->connectedAt(), *b->connectedAt());
+    EXPECT_EQ(*a->connectedAt(), *c->connectedAt());
+
+    runTask(b->toggleMicrophone(true));
+    EXPECT_TRUE(b->muted());
+    EXPECT_TRUE(waitFor([&] { return a->mutedIdentities().contains(bobId) && c->mutedIdentities().contains(bobId); }));
+    EXPECT_FALSE(a->mutedIdentities().contains(carolId));
+    runTask(b->toggleMicrophone(false));
+    EXPECT_TRUE(waitFor([&] { return !a->mutedIdentities().contains(bobId); }));
+
+    c->leave();
+    b->leave();
+    a->leave();
+    EXPECT_TRUE(waitFor([&] { return serverCall(callId).value("status") == "ENDED"; }));
+    settle();
+    c->dispose();
+}
+
 // Two clients in one call: Alice's video call rings Bob, Bob joins it and
 // Alice's room receives his microphone; then both leave.
 TEST_F(GroupCallTest, TwoClientsMeetInTheRoom)
