@@ -1304,7 +1304,8 @@ TEST_F(GroupCallTest, AVoiceCallInvitesBeyondNineAndOneInvitationRunsAtATime)
 }
 
 // Three clients in one video room on the test SFU: each hears the two
-// others, and a mute reaches the others' rooms and goes away with the unmute.
+// others, a mute reaches the others' rooms and goes away with the unmute,
+// and the SFU's speakers and link qualities reach the calls.
 TEST_F(GroupCallTest, ThreeClientsInOneRoomSeeEachOthersMutes)
 {
     connect(*alice);
@@ -1335,6 +1336,14 @@ TEST_F(GroupCallTest, ThreeClientsInOneRoomSeeEachOthersMutes)
     EXPECT_FALSE(a->mutedIdentities().contains(carolId));
     runTask(b->toggleMicrophone(false));
     EXPECT_TRUE(waitFor([&] { return !a->mutedIdentities().contains(bobId); }));
+
+    // The SFU names Carol the speaker and her link poor.
+    const QString room = QStringLiteral("group-call-") + callId;
+    node.control(QStringLiteral("setSpeakers"), {room, QJsonArray{carolId}});
+    EXPECT_TRUE(waitFor([&] { return a->activeSpeakers() == QStringList{carolId}; }));
+    node.control(QStringLiteral("setConnectionQuality"), {room, carolId, QStringLiteral("POOR")});
+    EXPECT_TRUE(waitFor([&] { return a->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
+    EXPECT_TRUE(waitFor([&] { return b->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
 
     c->leave();
     b->leave();
