@@ -213,6 +213,11 @@ void MeetingParticipantActionSheet::run(const std::function<void()>& action)
         call();
 }
 
+QColor meetingParticipantSheetBarrier(bool dark)
+{
+    return QColor(0, 0, 0, dark ? 153 : 115);
+}
+
 QCoro::Task<QVariant> showParticipantActionSheet(QWidget* anchor, MeetingParticipantRowModel row,
                                                  MeetingParticipantActions actions, bool showSpeakAction,
                                                  bool showRemoveAction)
@@ -220,7 +225,7 @@ QCoro::Task<QVariant> showParticipantActionSheet(QWidget* anchor, MeetingPartici
     BottomSheetOptions options;
     options.maxWidth = 560;
     const bool dark = anchor ? isDarkTheme(anchor) : false;
-    options.barrierColor = QColor(0, 0, 0, dark ? 153 : 115);
+    options.barrierColor = meetingParticipantSheetBarrier(dark);
     auto* content =
         new MeetingParticipantActionSheet(std::move(row), std::move(actions), showSpeakAction, showRemoveAction);
     QCoro::Task<QVariant> shown = showBottomSheet(anchor, content, options);

@@ -3,6 +3,7 @@
 #include "lib/meetings/meeting_participant_row_model.h"
 #include "lib/meetings/views/voice_meeting_requests_panel.h"
 
+#include <QColor>
 #include <QVariant>
 #include <QWidget>
 #include <qcorotask.h>
@@ -51,6 +52,9 @@ private:
     QAbstractButton* cancel_ = nullptr;
     QWidget* divider_ = nullptr;
 };
+
+// Black at 45 %, 60 % in the dark theme.
+QColor meetingParticipantSheetBarrier(bool dark);
 
 // Shows the sheet over the window of `anchor`, at most 560 px wide over a
 // black barrier; completes when it closes.
