@@ -56,7 +56,7 @@ private:
     bool destructive_;
 };
 
-// A rounded card of the surface colour.
+// A rounded card of the sheet.
 class SheetCard : public QWidget {
 public:
     using QWidget::QWidget;
@@ -67,7 +67,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(themeColorsOf(this).surface);
+        // The page colour, set off from the sheet's own surface.
+        painter.setBrush(themeColorsOf(this).pageBackground);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };

@@ -321,9 +321,26 @@ MeetingAdminBadge::MeetingAdminBadge(QWidget* parent) : QLabel(parent)
     setObjectName(QStringLiteral("meetingAdminBadge"));
     setText(appTextsOf(this).pick("管理员", "Admin"));
     setFont(appFont(10, QFont::DemiBold));
-    setStyleSheet(
-        QStringLiteral("QLabel { background: #177EFE; color: white; border-radius: 8px; padding: 1px 6px; }"));
+    setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MeetingAdminBadge::sizeHint() const
+{
+    return QSize(fontMetrics().horizontalAdvance(text()) + 12, fontMetrics().height() + 2);
+}
+
+void MeetingAdminBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(meetingAccentColor());
+    const QRectF box = QRectF(rect());
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(box, Qt::AlignCenter, text());
 }
 
 // ------------------------------------------------------- participant row
@@ -368,22 +385,24 @@ MeetingParticipantRow::MeetingParticipantRow(MeetingParticipantRowModel row, std
     QString name = row_.name;
     if (row_.isMe)
         name += QStringLiteral(" (") + texts.pick("我", "Me") + QStringLiteral(")");
+    fullName_ = name;
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);
     name_->setFont(appFont(15, QFont::Bold));
     name_->setText(name);
-    name_->setMinimumWidth(0);
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nameLine->addWidget(name_, 1);
+    nameLine->addWidget(name_);
     if (row_.isManager) {
         badge_ = new MeetingAdminBadge(this);
         nameLine->addWidget(badge_, 0, Qt::AlignVCenter);
     }
+    nameLine->addStretch(1);
+    column->addStretch(1);
     column->addLayout(nameLine);
     status_ = new QLabel(this);
     status_->setTextFormat(Qt::PlainText);
     status_->setFont(appFont(12));
     column->addWidget(status_);
+    column->addStretch(1);
     layout->addLayout(column, 1);
     layout->addSpacing(8);
     icon_ = new MeetingIconView(MeetingIcon::microphoneOff, Qt::gray, 19, this);
@@ -402,6 +421,20 @@ MeetingParticipantRow::MeetingParticipantRow(MeetingParticipantRowModel row, std
     };
     followTheme(this, restyle);
     restyle();
+}
+
+void MeetingParticipantRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The name takes what the avatar, the badge and the icon leave, cut with
+    // an ellipsis.
+    int room = width() - 2 * 14 - 46 - 10 - 8 - 19;
+    if (badge_)
+        room -= badge_->sizeHint().width() + 6;
+    room = std::max(room, 0);
+    const QString shown = name_->fontMetrics().elidedText(fullName_, Qt::ElideRight, room);
+    name_->setText(shown);
+    name_->setFixedWidth(std::min(room, name_->fontMetrics().horizontalAdvance(shown) + 2));
 }
 
 void MeetingParticipantRow::mouseReleaseEvent(QMouseEvent* event)

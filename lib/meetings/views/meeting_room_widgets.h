@@ -147,6 +147,10 @@ class MeetingAdminBadge : public QLabel {
     Q_OBJECT
 public:
     explicit MeetingAdminBadge(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The text, colour and symbol of a row's state.
@@ -173,9 +177,11 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     MeetingParticipantRowModel row_;
+    QString fullName_;
     std::function<void()> onTap_;
     MeetingParticipantAvatar* avatar_;
     QLabel* name_;
