@@ -35,6 +35,13 @@ void useLanguage(const char* code)
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
 }
 
+// The app's theme and the theme mode the shell's sheets read.
+void useTheme(Brightness brightness)
+{
+    themeModeNotifier().setValue(brightness == Brightness::Dark ? ThemeMode::Dark : ThemeMode::Light);
+    applyAppTheme(brightness);
+}
+
 QString themeName(Brightness brightness)
 {
     return brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -45,7 +52,7 @@ protected:
     void SetUp() override
     {
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
         window = std::make_unique<QWidget>();
         window->resize(400, 720);
         column = new QVBoxLayout(window.get());
@@ -58,14 +65,14 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
     }
     void shoot(const QString& name)
     {
         const QString folder = screenshotFolder();
         for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             for (const char* language : {"en", "zh"}) {
-                applyAppTheme(brightness);
+                useTheme(brightness);
                 useLanguage(language);
                 QCoreApplication::processEvents();
                 const QString file =
@@ -74,7 +81,7 @@ protected:
             }
         }
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
         QCoreApplication::processEvents();
     }
 
@@ -449,8 +456,6 @@ TEST_F(MeetingRoomControlsTest, TheSheetOffersWhatTheRowAllows)
         ASSERT_NE(overlay, nullptr);
         EXPECT_LE(overlay->sheet()->width(), 560);
         EXPECT_EQ(meetingParticipantSheetBarrier(isDarkTheme(window.get())), QColor(0, 0, 0, 115));
-        if (QString::fromLatin1(c.name) == "one who may not")
-            shoot("meeting_participant_sheet");
         QTest::mouseClick(sheet->speakAction(), Qt::LeftButton);
         EXPECT_EQ(calls, QStringList{c.canSpeak ? "mute" : "invite"});
         EXPECT_TRUE(closedFirst) << "the sheet closes before the call";
@@ -458,8 +463,32 @@ TEST_F(MeetingRoomControlsTest, TheSheetOffersWhatTheRowAllows)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Screenshots, the sheet opened in each theme and language.
+    const QString folder = screenshotFolder();
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        for (const char* language : {"en", "zh"}) {
+            useTheme(brightness);
+            useLanguage(language);
+            MeetingParticipantRowModel model;
+            model.name = "Bo";
+            auto shown = showParticipantActionSheet(window.get(), model, MeetingParticipantActions());
+            QCoreApplication::processEvents();
+            const QString file = QStringLiteral("meeting_participant_sheet_%1_%2.png")
+                                     .arg(themeName(brightness), QString::fromLatin1(language));
+            EXPECT_TRUE(window->grab().save(QDir(folder).filePath(file)));
+            if (QString::fromLatin1(language) == "zh") {
+                EXPECT_EQ(window->findChild<MeetingParticipantActionSheet*>()->speakAction()->text(),
+                          QString::fromUtf8("邀请发言"));
+            }
+            closeBottomSheet(window->findChild<MeetingParticipantActionSheet*>());
+            runTask(std::move(shown));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    useLanguage("en");
+
     // Cancel closes without an action; the dark barrier is deeper.
-    applyAppTheme(Brightness::Dark);
+    useTheme(Brightness::Dark);
     int removals = 0;
     MeetingParticipantActions actions;
     actions.onRemove = [&] { ++removals; };

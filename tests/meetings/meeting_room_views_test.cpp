@@ -48,6 +48,13 @@ void useLanguage(const char* code)
     appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QString::fromLatin1(code)));
 }
 
+// The app's theme and the theme mode the shell's sheets read.
+void useTheme(Brightness brightness)
+{
+    themeModeNotifier().setValue(brightness == Brightness::Dark ? ThemeMode::Dark : ThemeMode::Light);
+    applyAppTheme(brightness);
+}
+
 QString themeName(Brightness brightness)
 {
     return brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -117,7 +124,7 @@ protected:
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         TwoClientChatTest::SetUp();
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
         registerMeetingCallSlot();
         const QStringList more = world.addUsers({"Carol"});
         carolId = more.value(0);
@@ -147,7 +154,7 @@ protected:
         settle();
         inCallNotifier().setValue(false);
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
         TwoClientChatTest::TearDown();
     }
 
@@ -240,7 +247,7 @@ protected:
         const QString folder = screenshotFolder();
         for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
             for (const char* language : {"en", "zh"}) {
-                applyAppTheme(brightness);
+                useTheme(brightness);
                 useLanguage(language);
                 QCoreApplication::processEvents();
                 const QString file =
@@ -249,7 +256,7 @@ protected:
             }
         }
         useLanguage("en");
-        applyAppTheme(Brightness::Light);
+        useTheme(Brightness::Light);
         QCoreApplication::processEvents();
     }
 
@@ -429,7 +436,6 @@ TEST_F(MeetingRoomViewsTest, TheOwnerRemovesAMemberFromTheRoomThroughTheSheet)
     EXPECT_EQ(sheet->nameLabel()->text(), "Bob");
     ASSERT_NE(sheet->removeAction(), nullptr);
     EXPECT_EQ(sheet->removeAction()->text(), "Remove from meeting");
-    shoot("meeting_participant_sheet_live");
     QTest::mouseClick(sheet->removeAction(), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
