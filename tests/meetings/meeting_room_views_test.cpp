@@ -426,13 +426,38 @@ TEST_F(MeetingRoomViewsTest, TheOwnerRemovesAMemberFromTheRoomThroughTheSheet)
     ASSERT_TRUE(advanceUntil([&] { return rowOf(*panel, "Bob") != nullptr; }))
         << describeAll(*panel).join(", ").toStdString();
 
-    MeetingParticipantRow* bobRow = rowOf(*panel, "Bob");
-    ASSERT_TRUE(bobRow->tappable());
-    QTest::mouseClick(bobRow, Qt::LeftButton);
     MeetingParticipantActionSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (sheet = window->findChild<MeetingParticipantActionSheet*>()) != nullptr && sheet->isVisible(); },
-        kLong));
+    auto openSheet = [&] {
+        MeetingParticipantRow* bobRow = rowOf(*panel, "Bob");
+        if (!bobRow || !bobRow->tappable())
+            return false;
+        QTest::mouseClick(bobRow, Qt::LeftButton);
+        return waitUntil(
+            [&] {
+                sheet = window->findChild<MeetingParticipantActionSheet*>();
+                return sheet != nullptr && sheet->isVisible();
+            },
+            kLong);
+    };
+
+    // While one action runs, a second one is refused with the generic
+    // toast and sends nothing.
+    hold("POST", path(meetingId, "/participants/" + bobId + "/mute"), 800);
+    hold("POST", path(meetingId, "/participants/" + bobId + "/invite-to-speak"), 800);
+    ASSERT_TRUE(openSheet());
+    QTest::mouseClick(sheet->speakAction(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(owner->reviewingUserId().has_value());
+    ASSERT_TRUE(openSheet());
+    QTest::mouseClick(sheet->removeAction(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }, kLong));
+    EXPECT_EQ(toasts, QStringList{"generic"});
+    ASSERT_TRUE(waitUntil([&] { return !owner->reviewingUserId().has_value(); }, kLong));
+    EXPECT_EQ(requestCount("DELETE", path(meetingId, "/participants/" + bobId)), 0);
+    toasts.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(openSheet());
     EXPECT_EQ(sheet->nameLabel()->text(), "Bob");
     ASSERT_NE(sheet->removeAction(), nullptr);
     EXPECT_EQ(sheet->removeAction()->text(), "Remove from meeting");
