@@ -46,7 +46,8 @@ function seedMeeting(state, seed) {
         maxParticipants: seed.maxParticipants ?? null,
         members,
         canSpeak: new Set(seed.canSpeak ?? []),
-        hands: new Map(),
+        // Seeded hands are raised in the order given.
+        hands: new Map((seed.hands ?? []).map((userId, i) => [userId, Date.now() - 60000 + i])),
         requestedAt: new Map(),
         joinedAt: new Map(),
         invited: new Set(),

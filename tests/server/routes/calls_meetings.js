@@ -8,7 +8,8 @@
 //   calls: [{ id?, conversationId, initiatorId?, type?, mode? ("SFU"), status? ("ACTIVE"),
 //             participants?: [{ userId, status? ("JOINED") }] }]
 //   meetings: [{ id?, conversationId, status? ("ONGOING"), joinMode? ("FREE" or "APPROVAL"),
-//                startedBy?, participantCount?, joinRequestCount?, participants?, members?: { userId: status } }]
+//                startedBy?, participantCount?, joinRequestCount?, participants?, members?: { userId: status },
+//                hands?: [userId] (raised in that order) }]
 //   checkins: [{ groupId, userId, checkinDate (YYYY-MM-DD), streak? }]
 //   checkinZones: { groupId: zone name or null (no zone in the answers) }
 //   checkinAnswers: [{ groupId, endpoint ('status', 'checkin' or 'calendar'), status?, body }]
