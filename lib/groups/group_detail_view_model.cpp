@@ -553,7 +553,9 @@ void GroupDetailViewModel::updateMeetingController()
 {
     if (!meetingController_)
         return;
-    const std::optional<Meeting>& meeting = group_->activeMeeting;
+    // A copy: the controller's change callbacks may replace the group (and
+    // with it this meeting) while it applies the record.
+    const std::optional<Meeting> meeting = group_->activeMeeting;
     if (meeting && meeting->isOngoing() && meeting->id == meetingController_->meetingId()) {
         meetingController_->applyMeeting(*meeting);
         return;

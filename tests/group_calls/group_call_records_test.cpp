@@ -3,10 +3,12 @@
 // summary and the full-call test of failed requests.
 
 #include "lib/base/clock.h"
+#include "lib/base/detached_task.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/transport/http/http_error.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -99,7 +101,10 @@ protected:
     {
         for (const auto& call : calls)
             call->dispose();
-        QCoreApplication::processEvents();
+        // The room's teardown asks the audio route in turn, one queued reply
+        // after another; a test that ended before them would leave them
+        // suspended.
+        EXPECT_TRUE(testing::waitUntil([] { return runningDetachedTasks() == 0; }));
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

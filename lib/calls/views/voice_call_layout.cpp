@@ -161,7 +161,7 @@ void VoiceCallScreen::setArgs(VoiceCallScreenArgs args)
     if (avatarChanged) {
         auto* replacement = new PulsingCallAvatar(
             PulsingCallAvatarConfig{args_.displayName, args_.avatarUrl, args_.deleted, true}, this);
-        layout()->replaceWidget(avatar_, replacement);
+        delete layout()->replaceWidget(avatar_, replacement);
         avatar_->deleteLater();
         avatar_ = replacement;
     }
