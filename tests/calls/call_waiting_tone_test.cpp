@@ -13,7 +13,11 @@
 
 #include "embedding/asset_bundle.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,92 @@ TEST_F(CallWaitingToneTest, TheRingBackLoopsUntilStopped)
     runTask(tone.dispose());
     EXPECT_EQ(tone.player(), nullptr);
     EXPECT_TRUE(log.startingWith("[CallWaitingTone]").isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// The longest time the UI thread's event loop went without a turn while
+// `condition` was asked, until it held or `timeout` passed.
+template <typename Condition> qint64 longestTurnUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer turn;
+    turn.start();
+    qint64 longest = 0;
+    waitUntil(
+        [&] {
+            longest = std::max(longest, turn.restart());
+            return condition();
+        },
+        timeout);
+    return longest;
+}
+
+// A stop of the playing ring-back returns at once and the UI thread keeps
+// turning while the old pipeline goes (the stop of a file player waited for
+// its pipeline's state change, up to a second under load); the tone is
+// stopped at once and plays again, each round.
+TEST_F(CallWaitingToneTest, StoppingTheRingBackNeitherWaitsNorHoldsUpTheUiThread)
+{
+    LogCapture log;
+    CallWaitingTone tone;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        runTask(tone.play());
+        const ModuleAudioPlayer* player = tone.player();
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(
+            waitUntil([&] { return player->state() == ModuleAudioPlayer::State::playing; }, std::chrono::seconds(10)));
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        runTask(tone.stop());
+        const qint64 stopMs = elapsed.elapsed();
+        EXPECT_EQ(player->state(), ModuleAudioPlayer::State::stopped) << "stopped when the stop returns";
+        const qint64 longestMs = longestTurnUntil([] { return false; }, std::chrono::milliseconds(1000));
+        std::printf("ring-back stop: %lld ms, longest event-loop turn after it: %lld ms (target < 100 ms each)\n",
+                    static_cast<long long>(stopMs), static_cast<long long>(longestMs));
+        EXPECT_LT(stopMs, 100);
+        EXPECT_LT(longestMs, 100);
+        EXPECT_EQ(player->state(), ModuleAudioPlayer::State::stopped);
+    }
+    runTask(tone.dispose());
+    EXPECT_TRUE(log.startingWith("[CallWaitingTone]").isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// The module's file player: a stop reports `stopped` to the listener, and the
+// stopped file plays again from its start (the whole 3 s of the tone play
+// before it completes, not what was left of it).
+TEST_F(CallWaitingToneTest, AStoppedFilePlaysAgainFromItsStart)
+{
+    runTask(openMultimediaModule());
+    std::unique_ptr<ModuleAudioPlayer> player = multimediaModule().openAudioPlayer();
+    ASSERT_NE(player, nullptr);
+    QList<ModuleAudioPlayer::State> states;
+    int completions = 0;
+    ModuleAudioPlayer::Listeners listeners;
+    listeners.stateChanged = [&](ModuleAudioPlayer::State state) { states.append(state); };
+    listeners.completed = [&] { ++completions; };
+    player->setListeners(std::move(listeners));
+    player->setSource(QDir(embedding::AssetBundle::root()).filePath(QString::fromLatin1(kCallWaitingToneAsset)));
+    player->play();
+    ASSERT_TRUE(
+        waitUntil([&] { return player->state() == ModuleAudioPlayer::State::playing; }, std::chrono::seconds(10)));
+    waitUntil([] { return false; }, std::chrono::milliseconds(2000));
+    ASSERT_EQ(completions, 0);
+
+    states.clear();
+    player->stop();
+    EXPECT_EQ(player->state(), ModuleAudioPlayer::State::stopped);
+    EXPECT_TRUE(waitUntil([&] { return states.contains(ModuleAudioPlayer::State::stopped); }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(states.count(ModuleAudioPlayer::State::stopped), 1) << "one stop, one report";
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return completions > 0; }, std::chrono::seconds(10)));
+    EXPECT_GT(elapsed.elapsed(), 2500) << "it went on from where it stopped";
+    EXPECT_EQ(player->state(), ModuleAudioPlayer::State::stopped);
+    player->setListeners({});
 }
 
 TEST_F(CallWaitingToneTest, TheUnavailableTonePlaysOnceAndReleasesItsPlayer)

@@ -254,13 +254,16 @@ bool isStream(const QUrl& source)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// A stream's player is replaced instead of being stopped or given another
-// source: both seek back to the start first, and GStreamer's HTTP source
-// answers that seek with a new request. A pipeline taken down while that
-// request is under way (a player closed right after its stop, or a new
-// source right after a stop) makes libsoup close the answer of a message that
-// is gone, on its own thread: a crash. A player taken down without the seek
-// has no request in flight. A file's player is stopped and reused.
+// The player is replaced instead of being stopped or given another source:
+// both stop first, and that stop waits on the UI thread for the pipeline to
+// reach its paused state (up to a second under load: a looping ring-back's
+// stop held the UI thread that long), then seeks back to the start. For a
+// stream, GStreamer's HTTP source answers that seek with a new request, and a
+// pipeline taken down while that request is under way (a player closed right
+// after its stop, or a new source right after a stop) makes libsoup close the
+// answer of a message that is gone, on its own thread: a crash. A player
+// paused and taken down without the seek neither waits nor has a request in
+// flight.
 class QtModuleAudioPlayer final : public ModuleAudioPlayer {
 public:
     QtModuleAudioPlayer() : media_(openMedia()) {}
@@ -270,19 +273,16 @@ public:
     void setSource(const QString& pathOrUrl) override
     {
         released_ = QUrl();
-        if (isStream(media_->player.source())) {
-            replaceMedia();
-        } else {
-            // The same address again (a file downloaded anew under its old
-            // name) must load again: the player ignores an unchanged source.
-            media_->player.setSource(QUrl());
-        }
+        // A fresh player also loads the same address again (a file
+        // downloaded anew under its old name), which an unchanged source
+        // would not.
+        replaceMedia();
         const QUrl url(pathOrUrl);
         media_->player.setSource(isStream(url) ? url : QUrl::fromLocalFile(pathOrUrl));
     }
     void play() override
     {
-        // A stream stopped before plays again from its start.
+        // A source stopped before plays again from its start.
         if (!released_.isEmpty()) {
             const QUrl source = released_;
             released_ = QUrl();
@@ -294,10 +294,8 @@ public:
     void stop() override
     {
         const QUrl source = media_->player.source();
-        if (!isStream(source)) {
-            media_->player.stop();
+        if (source.isEmpty())
             return;
-        }
         const bool wasStopped = state() == State::stopped;
         replaceMedia();
         released_ = source;
@@ -388,7 +386,7 @@ private:
     float volume_ = 1.0f;
     int loops_ = 1;
     std::unique_ptr<Media> media_;
-    // The stream a stop released, loaded again by the next play.
+    // The source a stop released, loaded again by the next play.
     QUrl released_;
 };
 
