@@ -207,7 +207,9 @@ TEST_F(MeetingMediaTest, TheRoomsParticipantsBecomeRowsAndTheMicrophonePublishes
     node.call({{"op", "publishTone"}, {"identity", "bea"}});
     ASSERT_TRUE(spinUntil(
         [&] {
-            const MeetingRoomParticipant* bea = rowOf(media->participants(), "bea");
+            // The rows held while their row is read.
+            const auto rows = media->participants();
+            const MeetingRoomParticipant* bea = rowOf(rows, "bea");
             return bea && bea->micOn;
         },
         15s));
