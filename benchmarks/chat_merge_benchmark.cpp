@@ -4,10 +4,16 @@
 // against 1 ms; the out-of-order case runs the full re-order by seq,
 // O(n log n), and is reported without a bound. An older page of 50 and one
 // reaction in the middle go through the open chat's window (its positions
-// already built), beside the full walks they replace.
+// already built), beside the full walks they replace. At 10,000 and 100,000
+// messages: the latest page over the newest messages, a read receipt, an
+// own send's acknowledgement and a red packet's status through the window
+// (one red packet in a thousand messages), each beside the issue's
+// bound for its kind of change (a page: 2 ms; one message: 1 ms) and beside
+// the full walk it replaces.
 //   build/bin/chat_merge_benchmark
 #include "lib/chat/chat_incoming_merge.h"
 #include "lib/chat/chat_live_updates.h"
+#include "lib/chat/chat_message_lists.h"
 #include "lib/chat/message_window.h"
 #include "lib/models/message_list_rules.h"
 
@@ -179,6 +185,169 @@ PageTimes pageTimes()
     return result;
 }
 
+// A message numbered `seq`, created `seq` seconds after `start`; the odd
+// numbers are own messages, read (`ownState`) or not; every thousandth is a
+// red packet "rp<seq>".
+ChatMessage numberedMessage(qint64 seq, MessageSendState ownState)
+{
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    ChatMessage::Fields f;
+    f.id = QStringLiteral("m%1").arg(seq);
+    f.clientId = QStringLiteral("k%1").arg(seq);
+    f.seq = seq;
+    f.isMine = seq % 2;
+    f.senderId = f.isMine ? QStringLiteral("me") : QStringLiteral("peer");
+    f.sendState = f.isMine ? ownState : MessageSendState::Sent;
+    f.content = QStringLiteral("message %1").arg(seq);
+    f.createdAt = start.addSecs(seq);
+    if (seq % 1000 == 0) {
+        f.type = QStringLiteral("RED_PACKET");
+        f.metadata = QJsonObject{{"redPacketId", QStringLiteral("rp%1").arg(seq)}, {"status", "OPEN"}};
+    }
+    return ChatMessage(std::move(f));
+}
+
+struct SessionTimes {
+    double latest = 0;
+    double latestWalked = 0;
+    double receipt = 0;
+    double receiptWalked = 0;
+    double ack = 0;
+    double ackWalked = 0;
+    double redPacket = 0;
+    double redPacketWalked = 0;
+    bool same = true;
+};
+
+template <typename Step> double timed(Step step)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Rounds on a chat of `count` messages whose own messages were all read:
+// the latest page (ten of the newest messages again and five new ones, own
+// ones among them unread), then the peer's receipt up to the third newest;
+// and on a second such chat, an own text appended and acknowledged, and a
+// red packet's status. Each through the window and through the full walk.
+SessionTimes sessionTimes(int count)
+{
+    constexpr int kRounds = 21;
+    SessionTimes result;
+    std::vector<double> latest, latestWalked, receipt, receiptWalked, ack, ackWalked, redPacket, redPacketWalked;
+    QList<ChatMessage> start;
+    for (qint64 seq = 1; seq <= count; ++seq)
+        start.append(numberedMessage(seq, MessageSendState::Seen));
+    MessageWindow window;
+    window = start;
+    QList<ChatMessage> walked = start;
+    // The first look walks, the second builds the positions.
+    window.positions();
+    window.positions();
+    qint64 top = count;
+    for (int round = 0; round < kRounds; ++round) {
+        QList<ChatMessage> page;
+        for (qint64 seq = top - 9; seq <= top + 5; ++seq)
+            page.append(numberedMessage(seq, MessageSendState::Sent));
+        top += 5;
+        latest.push_back(timed([&] { window.mergeLatest(page); }));
+        latestWalked.push_back(timed([&] { walked = mergeLatestPage(walked, page); }));
+        const QDateTime readAt = numberedMessage(top - 2, MessageSendState::Sent)->createdAt;
+        receipt.push_back(timed([&] { window.markSeenUpTo(readAt); }));
+        receiptWalked.push_back(timed([&] { walked = applyReadReceipt(walked, readAt); }));
+    }
+    result.same = window.list() == walked && window.positionBuilds() == 1;
+
+    MessageWindow sending;
+    sending = start;
+    QList<ChatMessage> sendingWalked = start;
+    sending.positions();
+    sending.positions();
+    for (int round = 0; round < kRounds; ++round) {
+        const QString clientId = QStringLiteral("own-%1").arg(round);
+        ChatMessage::Fields f;
+        f.id = clientId;
+        f.clientId = clientId;
+        f.senderId = QStringLiteral("me");
+        f.isMine = true;
+        f.sendState = MessageSendState::Sending;
+        f.content = QStringLiteral("hi");
+        f.createdAt = QDateTime::currentDateTime();
+        const ChatMessage pending(std::move(f));
+        sending.append(pending);
+        sendingWalked.append(pending);
+        const QString serverId = QStringLiteral("s-%1").arg(round);
+        ack.push_back(timed([&] {
+            const MessagePositions* positions = sending.positions();
+            const MessageChange change =
+                sendStateChange(sending, clientId, MessageSendState::Sent, serverId, positions);
+            sending.replaceAt(change.at, change.message);
+        }));
+        ackWalked.push_back(timed(
+            [&] { sendingWalked = setStateByClientId(sendingWalked, clientId, MessageSendState::Sent, serverId); }));
+        const QJsonObject claimed{{"conversationId", kChat},
+                                  {"redPacketId", QStringLiteral("rp%1").arg(count / 2)},
+                                  {"status", round % 2 ? "OPEN" : "EMPTY"}};
+        redPacket.push_back(timed([&] {
+            const MessagePositions* positions = sending.positions();
+            for (const MessageChange& change : redPacketStatusChanges(kChat, sending, claimed, positions))
+                sending.replaceAt(change.at, change.message);
+        }));
+        redPacketWalked.push_back(timed([&] { sendingWalked = applyRedPacketStatus(kChat, sendingWalked, claimed); }));
+    }
+    result.same = result.same && sending.list() == sendingWalked && sending.positionBuilds() == 1;
+    result.latest = median(latest);
+    result.latestWalked = median(latestWalked);
+    result.receipt = median(receipt);
+    result.receiptWalked = median(receiptWalked);
+    result.ack = median(ack);
+    result.ackWalked = median(ackWalked);
+    result.redPacket = median(redPacket);
+    result.redPacketWalked = median(redPacketWalked);
+    return result;
+}
+
+// Prints one figure beside its bound; whether it is within.
+bool report(const char* what, double ms, double bound)
+{
+    const bool ok = ms <= bound;
+    std::printf("%-58s %8.3f ms  (bound %5.1f ms, ratio %.2f) %s\n", what, ms, bound, ms / bound, ok ? "ok" : "OVER");
+    return ok;
+}
+
+void reportWalk(const char* what, double ms)
+{
+    std::printf("%-58s %8.3f ms  (reported only; the full walk)\n", what, ms);
+}
+
+// The session's figures at 10,000 and 100,000 messages; whether all are within.
+bool reportSession()
+{
+    bool ok = true;
+    for (const int count : {10'000, 100'000}) {
+        const SessionTimes t = sessionTimes(count);
+        const QByteArray size = count == 10'000 ? QByteArrayLiteral("10,000") : QByteArrayLiteral("100,000");
+        const QByteArray latest = "the latest page (15, 5 new) over a chat of " + size;
+        const QByteArray receipt = "a read receipt after that page in a chat of " + size;
+        const QByteArray ack = "an own send acknowledged in a chat of " + size;
+        ok = report(latest.constData(), t.latest, 2.0) && ok;
+        reportWalk("the same through the full walk", t.latestWalked);
+        ok = report(receipt.constData(), t.receipt, 1.0) && ok;
+        reportWalk("the same through the full walk", t.receiptWalked);
+        ok = report(ack.constData(), t.ack, 1.0) && ok;
+        reportWalk("the same through the full walk", t.ackWalked);
+        const QByteArray redPacket = "a red packet's status in a chat of " + size;
+        ok = report(redPacket.constData(), t.redPacket, 1.0) && ok;
+        reportWalk("the same through the full walk", t.redPacketWalked);
+        if (!t.same) {
+            std::printf("the window's list differs from the full walks' list (or was built again)\n");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,5 +379,6 @@ int main(int argc, char** argv)
                 paging.reactionWalked);
     if (!paging.same)
         std::printf("the window's list differs from the full walks' list\n");
-    return inOrder >= 0 && inOrder <= bound && pageOk && reactionOk ? 0 : 1;
+    const bool sessionOk = reportSession();
+    return inOrder >= 0 && inOrder <= bound && pageOk && reactionOk && sessionOk ? 0 : 1;
 }

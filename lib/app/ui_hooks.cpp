@@ -35,6 +35,17 @@ QCoro::Task<void> nothingShown()
 }  // namespace
 
 RouterHooks::~RouterHooks() = default;
+
+bool RouterHooks::removePage(QObject*)
+{
+    return false;
+}
+
+QObject* RouterHooks::currentPage() const
+{
+    return nullptr;
+}
+
 DialogHooks::~DialogHooks() = default;
 
 void setRouterHooks(RouterHooks* hooks)
@@ -69,6 +80,12 @@ bool routerCanPop()
 {
     auto* hooks = routerHooks();
     return hooks && hooks->canPop();
+}
+
+bool routerRemovePage(QObject* page)
+{
+    auto* hooks = routerHooks();
+    return hooks && page && hooks->removePage(page);
 }
 
 void routerPopIfPossible(const QVariant& result)

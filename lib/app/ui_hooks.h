@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <qcorotask.h>
@@ -26,6 +27,13 @@ public:
     // Re-runs the redirect for the current location.
     virtual void refresh() = 0;
     virtual QString currentLocation() const = 0;
+    // Removes the one given page wherever it lies in the stack (on top it is
+    // popped), completing its push without a result; the last page stays.
+    // Whether it was removed. Routers without pages of their own remove nothing.
+    virtual bool removePage(QObject* page);
+    // The page on top, so that a caller can remove that page later wherever
+    // it then lies; null when the router keeps no pages of its own.
+    virtual QObject* currentPage() const;
 };
 
 void setRouterHooks(RouterHooks* hooks);
@@ -38,6 +46,7 @@ bool routerCanPop();
 void routerPopIfPossible(const QVariant& result = {});
 void refreshRouter();
 QString currentRouterLocation();
+bool routerRemovePage(QObject* page);
 
 // The icon sign shown above a dialog's title.
 enum class DialogSign { Automatic, Information, Warning, Error };

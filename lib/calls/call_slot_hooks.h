@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <qcorotask.h>
 
 #include <functional>
@@ -22,6 +23,10 @@ struct CallSlotEntry {
     std::function<std::function<void()>(const void* session, std::function<void()> onChange)> follow;
     // Ends the running session the normal way (group calls only).
     std::function<QCoro::Task<void>()> end;
+    // The running session's call id, empty when none (group calls only).
+    std::function<QString()> callId;
+    // The running session reached its end (ended, failed or closed).
+    std::function<bool()> hasEnded;
 };
 
 struct CallSlotHooks {

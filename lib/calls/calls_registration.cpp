@@ -44,10 +44,23 @@ QCoro::Task<void> resetIncomingCallHandler()
 }
 
 // What the shell asks of the calls: the running calls are the one-to-one
-// slot and the slots of the other kinds; no incoming call is shown yet.
+// slot and the slots of the other kinds; the incoming call is the
+// presenter's.
 class CallsShellHooks : public CallHooks {
 public:
     bool isAnyCallActive() const override { return isAnyCallActiveNow(); }
+    bool isIncomingCallShown() const override
+    {
+        auto& locator = ServiceLocator::instance();
+        return locator.isRegistered<IncomingCallHandler>() &&
+               locator.get<IncomingCallHandler>()->presenter().isShowing();
+    }
+    void presentIncomingCallIfResumed() override
+    {
+        auto& locator = ServiceLocator::instance();
+        if (locator.isRegistered<IncomingCallHandler>())
+            locator.get<IncomingCallHandler>()->presenter().presentIfResumed();
+    }
     QCoro::Task<void> endAllCallSessions() override { return quillo::endAllCallSessions(); }
     void startIncomingCalls() override
     {
@@ -111,8 +124,16 @@ void registerCallsServices()
     auto& locator = ServiceLocator::instance();
     registerCallBridges(locator);
     locator.registerLazySingleton<IncomingCallHandler>([] {
-        return std::make_shared<IncomingCallHandler>(lookUp<ApiBaseUrlSource>(), lookUp<SecureStore>(),
-                                                     lookUp<SocketService>());
+        IncomingCallDependencies deps;
+        deps.socket = lookUp<SocketService>();
+        deps.calls = lookUp<CallRepository>();
+        deps.store = lookUp<SecureStore>();
+        deps.endpoint = lookUp<ApiBaseUrlSource>();
+        deps.callUi = lookUp<CallUiBridge>();
+        deps.callService = lookUp<CallService>();
+        deps.ringtone = lookUp<CallRingtone>();
+        deps.voipPush = lookUp<VoipPushListener>();
+        return std::make_shared<IncomingCallHandler>(std::move(deps));
     });
     locator.registerLazySingleton<IncomingCallStarter>(
         []() -> std::shared_ptr<IncomingCallStarter> { return lookUp<IncomingCallHandler>(); });

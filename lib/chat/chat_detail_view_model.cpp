@@ -196,7 +196,8 @@ void ChatDetailViewModel::onReadOrBlock(const QJsonObject& payload)
         parseTimestampOrNull(jsonTextForm(payload.value(QLatin1String("readAt"))).value_or(QString()));
     if (!readAt)
         return;
-    storeIfChanged(applyReadReceipt(messages_, readAt->toLocalTime()));
+    if (messages_.markSeenUpTo(readAt->toLocalTime()))
+        notifyIfActive();
 }
 
 void ChatDetailViewModel::setPeerRelationship(const QString& relationship)
@@ -478,7 +479,10 @@ QCoro::Task<void> ChatDetailViewModel::loadPinned()
 void ChatDetailViewModel::setStateByClientId(const QString& clientId, MessageSendState state,
                                              const std::optional<QString>& serverId)
 {
-    messages_ = quillo::setStateByClientId(messages_, clientId, state, serverId);
+    const MessagePositions* positions = messages_.positions();
+    const MessageChange change = sendStateChange(messages_, clientId, state, serverId, positions);
+    if (change.at >= 0)
+        messages_.replaceAt(change.at, change.message);
     notifyIfActive();
 }
 
@@ -493,9 +497,7 @@ QCoro::Task<bool> ChatDetailViewModel::sendMessage(std::optional<ChatMessage> re
     lastError_.reset();
     services_.chatRepository->sendTyping(conversationId, false);
     const QString clientId = newClientId();
-    QList<ChatMessage> withPending = messages_;
-    withPending.append(pendingTextMessage(clientId, trimmed, replyTo, replySenderName));
-    messages_ = withPending;
+    messages_.append(pendingTextMessage(clientId, trimmed, replyTo, replySenderName));
     notifyIfActive();
 
     std::optional<QString> replyToId;

@@ -36,29 +36,46 @@ int indexOfId(const QList<ChatMessage>& messages, const QString& id)
     return -1;
 }
 
-QList<ChatMessage> withStatus(const QList<ChatMessage>& messages, const QString& type, const QString& key,
-                              const QString& value, const QJsonValue& status)
+// The messages of `type` whose `key` (the id, or a metadata field) is
+// `value` and whose status differs, with that status: the candidates are
+// every message, or those at `candidates` when given.
+std::vector<MessageChange> statusChanges(const QList<ChatMessage>& messages, const QString& type, const QString& key,
+                                         const QString& value, const QJsonValue& status,
+                                         const std::vector<qsizetype>* candidates)
 {
-    QList<ChatMessage> updated = messages;
-    bool changed = false;
-    for (int i = 0; i < messages.size(); ++i) {
+    std::vector<MessageChange> changes;
+    const auto consider = [&](qsizetype i) {
         const ChatMessage& m = messages.at(i);
         if (m->type != type)
-            continue;
+            return;
         const QJsonObject metadata = m->metadata.value_or(QJsonObject());
         if (key == QLatin1String("id") ? m->id != value : textOf(metadata.value(key)) != value)
-            continue;
+            return;
         if (metadata.value(QLatin1String("status")) == status)
-            continue;
+            return;
         QJsonObject next = metadata;
         next.insert(QStringLiteral("status"), status);
         ChatMessage::Changes c;
         c.metadata = next;
-        updated[i] = m.copyWith(c);
-        changed = true;
+        changes.push_back({i, m.copyWith(c)});
+    };
+    if (candidates) {
+        for (const qsizetype i : *candidates)
+            consider(i);
+    } else {
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            consider(i);
     }
-    if (!changed)
+    return changes;
+}
+
+QList<ChatMessage> withChanges(const QList<ChatMessage>& messages, const std::vector<MessageChange>& changes)
+{
+    if (changes.empty())
         return messages;
+    QList<ChatMessage> updated = messages;
+    for (const MessageChange& change : changes)
+        updated[change.at] = change.message;
     return updated;
 }
 
@@ -194,26 +211,49 @@ QList<ChatMessage> applyReactionsUpdate(const QString& conversationId, const QLi
     return withChange(messages, reactionsChange(conversationId, messages, payload, myUserId, nullptr));
 }
 
-QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QList<ChatMessage>& messages,
-                                       const QJsonObject& payload)
+std::vector<MessageChange> transferStatusChanges(const QString& conversationId, const QList<ChatMessage>& messages,
+                                                 const QJsonObject& payload, const MessagePositions* positions)
 {
     const QString id = textOf(payload.value(QLatin1String("messageId")));
     const QJsonValue status = payload.value(QLatin1String("status"));
     if (textOf(payload.value(QLatin1String("conversationId"))) != conversationId || id.isEmpty() ||
         status.isUndefined())
-        return messages;
-    return withStatus(messages, QStringLiteral("TRANSFER"), QStringLiteral("id"), id, status);
+        return {};
+    if (!positions)
+        return statusChanges(messages, QStringLiteral("TRANSFER"), QStringLiteral("id"), id, status, nullptr);
+    std::vector<qsizetype> withId = positions->allWithId(messages, id);
+    std::sort(withId.begin(), withId.end());
+    withId.erase(std::unique(withId.begin(), withId.end()), withId.end());
+    return statusChanges(messages, QStringLiteral("TRANSFER"), QStringLiteral("id"), id, status, &withId);
 }
 
-QList<ChatMessage> applyRedPacketStatus(const QString& conversationId, const QList<ChatMessage>& messages,
-                                        const QJsonObject& payload)
+std::vector<MessageChange> redPacketStatusChanges(const QString& conversationId, const QList<ChatMessage>& messages,
+                                                  const QJsonObject& payload, const MessagePositions* positions)
 {
     const QString redPacketId = textOf(payload.value(QLatin1String("redPacketId")));
     const QJsonValue status = payload.value(QLatin1String("status"));
     if (textOf(payload.value(QLatin1String("conversationId"))) != conversationId || redPacketId.isEmpty() ||
         status.isUndefined())
-        return messages;
-    return withStatus(messages, QStringLiteral("RED_PACKET"), QStringLiteral("redPacketId"), redPacketId, status);
+        return {};
+    if (!positions) {
+        return statusChanges(messages, QStringLiteral("RED_PACKET"), QStringLiteral("redPacketId"), redPacketId, status,
+                             nullptr);
+    }
+    const std::vector<qsizetype> cards = positions->statusCards(messages);
+    return statusChanges(messages, QStringLiteral("RED_PACKET"), QStringLiteral("redPacketId"), redPacketId, status,
+                         &cards);
+}
+
+QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                       const QJsonObject& payload)
+{
+    return withChanges(messages, transferStatusChanges(conversationId, messages, payload, nullptr));
+}
+
+QList<ChatMessage> applyRedPacketStatus(const QString& conversationId, const QList<ChatMessage>& messages,
+                                        const QJsonObject& payload)
+{
+    return withChanges(messages, redPacketStatusChanges(conversationId, messages, payload, nullptr));
 }
 
 QList<ChatMessage> applyReadReceipt(const QList<ChatMessage>& messages, const QDateTime& readAt)

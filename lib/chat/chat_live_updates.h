@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace quillo {
 
 // Socket changes to messages an open chat already shows. Each function is
@@ -42,6 +44,12 @@ QList<ChatMessage> applyTransferStatus(const QString& conversationId, const QLis
                                        const QJsonObject& payload);
 QList<ChatMessage> applyRedPacketStatus(const QString& conversationId, const QList<ChatMessage>& messages,
                                         const QJsonObject& payload);
+// The same as the messages' changes, in rising order, the cards found through
+// the list's positions when its owner keeps them.
+std::vector<MessageChange> transferStatusChanges(const QString& conversationId, const QList<ChatMessage>& messages,
+                                                 const QJsonObject& payload, const MessagePositions* positions);
+std::vector<MessageChange> redPacketStatusChanges(const QString& conversationId, const QList<ChatMessage>& messages,
+                                                  const QJsonObject& payload, const MessagePositions* positions);
 // "message:read" from another member: own sent and delivered messages
 // created up to `readAt` become seen.
 QList<ChatMessage> applyReadReceipt(const QList<ChatMessage>& messages, const QDateTime& readAt);

@@ -101,6 +101,16 @@ bool ChatSessionViewModel::storeIfChanged(const MessageChange& change)
     return true;
 }
 
+bool ChatSessionViewModel::storeIfChanged(const std::vector<MessageChange>& changes)
+{
+    if (changes.empty())
+        return false;
+    for (const MessageChange& change : changes)
+        messages_.replaceAt(change.at, change.message);
+    notifyIfActive();
+    return true;
+}
+
 void ChatSessionViewModel::markReadUpToLast()
 {
     if (!messages_.isEmpty())
@@ -171,12 +181,14 @@ void ChatSessionViewModel::onReaction(const QJsonObject& payload)
 
 void ChatSessionViewModel::onTransferUpdated(const QJsonObject& payload)
 {
-    storeIfChanged(applyTransferStatus(activeConversationId(), messages_, payload));
+    const MessagePositions* positions = messages_.positions();
+    storeIfChanged(transferStatusChanges(activeConversationId(), messages_, payload, positions));
 }
 
 void ChatSessionViewModel::onRedPacketUpdated(const QJsonObject& payload)
 {
-    storeIfChanged(applyRedPacketStatus(activeConversationId(), messages_, payload));
+    const MessagePositions* positions = messages_.positions();
+    storeIfChanged(redPacketStatusChanges(activeConversationId(), messages_, payload, positions));
 }
 
 void ChatSessionViewModel::onTyping(const QJsonObject& payload)
@@ -266,7 +278,7 @@ QCoro::Task<void> ChatSessionViewModel::loadMessages()
         if (!*alive)
             co_return;
         if (!isDisposed()) {
-            messages_ = mergeLatestPage(messages_, page);
+            messages_.mergeLatest(page);
             historyMode_ = false;
             if (!messages_.isEmpty()) {
                 const ChatMessage newest = messages_.last();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillo {
 
@@ -272,6 +273,8 @@ protected:
     bool storeIfChanged(const QList<ChatMessage>& updated);
     // The one message a stream changed, replaced in place, and notified.
     bool storeIfChanged(const MessageChange& change);
+    // The messages a stream changed (in rising order), each replaced in place, and notified once.
+    bool storeIfChanged(const std::vector<MessageChange>& changes);
     void markReadUpToLast();
     void startInBackground(QCoro::Task<void> task, const QString& what) const;
     // The pending message of a text send.

@@ -1,6 +1,7 @@
 #include "lib/chat/group_chat_view_model.h"
 
 #include "lib/chat/chat_live_updates.h"
+#include "lib/chat/chat_message_lists.h"
 #include "lib/models/json_reader.h"
 #include "lib/transport/repositories/chat_repository.h"
 
@@ -78,15 +79,18 @@ QCoro::Task<void> GroupChatViewModel::fetchPinned()
 void GroupChatViewModel::onMessageEdited(const QJsonObject& payload)
 {
     const QDateTime now = localNow();
-    const QList<ChatMessage> messages = applyMessageEdited(conversationId_, messages_, payload, now);
+    // The loaded messages' copy is found through their positions; the pinned
+    // messages and the search hits are short lists.
+    const MessagePositions* positions = messages_.positions();
+    const MessageChange change = messageEditedChange(conversationId_, messages_, payload, now, positions);
     const QList<ChatMessage> pinned = applyMessageEdited(conversationId_, pinnedMessages_, payload, now);
     const QList<ChatMessage> hits = applyMessageEdited(conversationId_, searchResults_, payload, now);
-    const bool changed = messages.constData() != messages_.constData() ||
-                         pinned.constData() != pinnedMessages_.constData() ||
+    const bool changed = change.at >= 0 || pinned.constData() != pinnedMessages_.constData() ||
                          hits.constData() != searchResults_.constData();
     if (!changed)
         return;
-    messages_ = messages;
+    if (change.at >= 0)
+        messages_.replaceAt(change.at, change.message);
     pinnedMessages_ = pinned;
     searchResults_ = hits;
     notifyIfActive();
@@ -142,39 +146,33 @@ QCoro::Task<void> GroupChatViewModel::typingAfterReconnect(QString conversationI
 
 void GroupChatViewModel::applySentMessage(const QString& clientId, const ChatMessage& sent)
 {
-    for (int i = 0; i < messages_.size(); ++i) {
-        const ChatMessage& message = messages_.at(i);
-        if (message->clientId != clientId)
-            continue;
-        ChatMessage::Changes changes;
-        changes.id = sent->id.isEmpty() ? message->id : sent->id;
-        changes.sendState = MessageSendState::Sent;
-        changes.content = sent->content;
-        changes.editedAt = sent->editedAt;
-        changes.metadata = sent->metadata;
-        changes.mentionedUserIds = sent->mentionedUserIds;
-        changes.mentionsAll = sent->mentionsAll;
-        QList<ChatMessage> updated = messages_;
-        updated[i] = message.copyWith(changes);
-        messages_ = updated;
-        notifyIfActive();
+    const MessagePositions* positions = messages_.positions();
+    const int at = indexOfClientId(messages_, clientId, positions);
+    if (at < 0)
         return;
-    }
+    const ChatMessage& message = messages_.at(at);
+    ChatMessage::Changes changes;
+    changes.id = sent->id.isEmpty() ? message->id : sent->id;
+    changes.sendState = MessageSendState::Sent;
+    changes.content = sent->content;
+    changes.editedAt = sent->editedAt;
+    changes.metadata = sent->metadata;
+    changes.mentionedUserIds = sent->mentionedUserIds;
+    changes.mentionsAll = sent->mentionsAll;
+    messages_.replaceAt(at, message.copyWith(changes));
+    notifyIfActive();
 }
 
 void GroupChatViewModel::markSendFailed(const QString& clientId)
 {
-    for (int i = 0; i < messages_.size(); ++i) {
-        if (messages_.at(i)->clientId != clientId)
-            continue;
-        ChatMessage::Changes changes;
-        changes.sendState = MessageSendState::Failed;
-        QList<ChatMessage> updated = messages_;
-        updated[i] = messages_.at(i).copyWith(changes);
-        messages_ = updated;
-        notifyIfActive();
+    const MessagePositions* positions = messages_.positions();
+    const int at = indexOfClientId(messages_, clientId, positions);
+    if (at < 0)
         return;
-    }
+    ChatMessage::Changes changes;
+    changes.sendState = MessageSendState::Failed;
+    messages_.replaceAt(at, messages_.at(at).copyWith(changes));
+    notifyIfActive();
 }
 
 QCoro::Task<bool> GroupChatViewModel::sendMessage(bool mentionAll, QStringList mentionUserIds,
@@ -194,9 +192,7 @@ QCoro::Task<bool> GroupChatViewModel::sendMessage(bool mentionAll, QStringList m
     ChatMessage::Changes withMentions;
     withMentions.mentionedUserIds = mentions;
     withMentions.mentionsAll = mentionAll;
-    QList<ChatMessage> withPending = messages_;
-    withPending.append(pending.copyWith(withMentions));
-    messages_ = withPending;
+    messages_.append(pending.copyWith(withMentions));
     notifyIfActive();
 
     std::optional<QString> replyToId;

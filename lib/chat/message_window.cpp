@@ -1,5 +1,10 @@
 #include "lib/chat/message_window.h"
 
+#include "lib/chat/chat_live_updates.h"
+#include "lib/chat/chat_message_lists.h"
+
+#include <algorithm>
+
 namespace quillo {
 
 MessageWindow& MessageWindow::operator=(QList<ChatMessage> messages)
@@ -47,6 +52,12 @@ void MessageWindow::mergeIncoming(const QString& conversationId, const QJsonObje
     case IncomingMerge::Change::Appended: revision_.grew(); break;
     case IncomingMerge::Change::Other: revision_.changed(); break;
     }
+}
+
+void MessageWindow::append(ChatMessage message)
+{
+    list_.append(std::move(message));
+    revision_.grew();
 }
 
 void MessageWindow::appendPreview(const QString& conversationId, const QJsonObject& payload, const QString& myUserId,
@@ -112,18 +123,35 @@ void MessageWindow::replaceAt(qsizetype at, ChatMessage message)
     }
 }
 
-void MessageWindow::mergePage(const QList<ChatMessage>& page)
+bool MessageWindow::orderedPositions()
 {
+    if (list_.isEmpty())
+        return false;
     // A list out of order takes the full merge: the positions are not built
     // for it (the scan of its keys costs far less than building them).
-    bool inOrder = !page.isEmpty() && !list_.isEmpty();
-    if (inOrder && !(revision().onlyGrewSince(positionsSeen_) && positions_.size() <= list_.size())) {
+    if (!(revision().onlyGrewSince(positionsSeen_) && positions_.size() <= list_.size())) {
         SeqOrderScan scan;
         for (qsizetype i = 0; i < list_.size() && scan.inOrder(); ++i)
             scan.add(list_.at(i).listKeys());
-        inOrder = scan.inOrder();
+        if (!scan.inOrder())
+            return false;
     }
-    if (!inOrder || !syncPositions(true) || !order_.inOrder()) {
+    return syncPositions(true) && order_.inOrder();
+}
+
+void MessageWindow::replacedFollowed()
+{
+    revision_.changed();
+    if (positions_.entries() > 4 * list_.size() + 4096) {
+        positions_.rebuild(list_);
+        ++positionBuilds_;
+    }
+    positionsSeen_ = revision();
+}
+
+void MessageWindow::mergePage(const QList<ChatMessage>& page)
+{
+    if (page.isEmpty() || !orderedPositions()) {
         list_ = mergeMessagesWithoutDuplicates(std::move(list_), page);
         revision_.changed();
         return;
@@ -168,6 +196,141 @@ void MessageWindow::mergePage(const QList<ChatMessage>& page)
     }
     list_ = mergeMessagesWithoutDuplicates(std::move(list_), page);
     revision_.changed();
+}
+
+void MessageWindow::mergeLatest(const QList<ChatMessage>& page)
+{
+    // An empty page leaves the list as it is.
+    if (page.isEmpty() || mergeLatestAtEnd(page))
+        return;
+    list_ = mergeLatestPage(list_, page);
+    revision_.changed();
+}
+
+bool MessageWindow::mergeLatestAtEnd(const QList<ChatMessage>& page)
+{
+    SeqOrderScan pageOrder;
+    for (const ChatMessage& message : page) {
+        if (message.listKeys().ownPendingMedia)
+            return false;
+        pageOrder.add(message.listKeys());
+    }
+    if (!pageOrder.inOrder() || !orderedPositions())
+        return false;
+
+    // The local copies the page replaces: same id, or same sender and client id.
+    std::vector<qsizetype> removed;
+    for (const ChatMessage& message : page) {
+        const std::vector<qsizetype> byId = positions_.allWithId(list_, message->id);
+        removed.insert(removed.end(), byId.begin(), byId.end());
+        if (message.listKeys().hasClientKey) {
+            const std::vector<qsizetype> byKey =
+                positions_.allWithClientKey(list_, message->senderId, *message->clientId);
+            removed.insert(removed.end(), byKey.begin(), byKey.end());
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+
+    // A list in order holds numbered messages in rising order, then the own
+    // media still sending. The page's numbers begin at `from`; the list is
+    // laid again from there, or from the first copy the page replaces.
+    const qsizetype size = list_.size();
+    qsizetype pendingFrom = size;
+    while (pendingFrom > 0 && list_.at(pendingFrom - 1).listKeys().ownPendingMedia)
+        --pendingFrom;
+    const qint64 firstSeq = page.constFirst().listKeys().seq;
+    const auto numberedEnd = list_.cbegin() + pendingFrom;
+    qsizetype from = std::partition_point(list_.cbegin(), numberedEnd,
+                                          [&](const ChatMessage& m) { return m.listKeys().seq < firstSeq; }) -
+                     list_.cbegin();
+    if (!removed.empty())
+        from = std::min(from, removed.front());
+
+    // The kept numbered messages and the page, merged by number (the order
+    // the full merge gives them when no two share a number), then the own
+    // media still sending, in the order they were listed (as the full merge
+    // keeps them).
+    QList<ChatMessage> tail;
+    tail.reserve(size - from + page.size());
+    size_t next = 0;
+    const auto isRemoved = [&](qsizetype i) {
+        while (next < removed.size() && removed[next] < i)
+            ++next;
+        return next < removed.size() && removed[next] == i;
+    };
+    qsizetype i = from;
+    qsizetype j = 0;
+    while (i < pendingFrom || j < page.size()) {
+        if (i < pendingFrom && isRemoved(i)) {
+            ++i;
+            continue;
+        }
+        if (i < pendingFrom && j < page.size()) {
+            const qint64 kept = list_.at(i).listKeys().seq;
+            const qint64 paged = page.at(j).listKeys().seq;
+            if (kept == paged)
+                return false;
+            tail.append(kept < paged ? list_.at(i++) : page.at(j++));
+        } else if (i < pendingFrom) {
+            tail.append(list_.at(i++));
+        } else {
+            tail.append(page.at(j++));
+        }
+    }
+    for (i = pendingFrom; i < size; ++i) {
+        if (!isRemoved(i))
+            tail.append(list_.at(i));
+    }
+
+    list_.resize(from);
+    list_.append(std::move(tail));
+    positions_.truncated(from);
+    positions_.appended(list_, from);
+    // The kept messages before `from` are numbered in rising order, so the
+    // scan's state after them is the state after their last one alone.
+    order_ = SeqOrderScan();
+    for (qsizetype k = std::max<qsizetype>(from - 1, 0); k < list_.size(); ++k)
+        order_.add(list_.at(k).listKeys());
+    replacedFollowed();
+    return true;
+}
+
+bool MessageWindow::markSeenUpTo(const QDateTime& readAt)
+{
+    if (!readAt.isValid() || !positions()) {
+        const bool justWalked = positionsWalkedAt_ == revision();
+        receiptVisits_ = list_.size();
+        const QList<ChatMessage> updated = applyReadReceipt(list_, readAt);
+        if (updated.constData() == list_.constData())
+            return false;
+        list_ = updated;
+        revision_.changed();
+        // The walk counts for the list as it is now: the next look builds
+        // the positions.
+        if (justWalked)
+            positionsWalkedAt_ = revision();
+        return true;
+    }
+    bool changed = false;
+    const std::vector<qsizetype> awaiting = positions_.takeAwaitingReadUpTo(list_, readAt.toMSecsSinceEpoch());
+    receiptVisits_ = qsizetype(awaiting.size());
+    for (const qsizetype at : awaiting) {
+        // An entry left by a message replaced since may lead to a message
+        // that no longer awaits its read, or to a later one.
+        const ChatMessage& message = list_.at(at);
+        if (!message.listKeys().awaitingRead || message->createdAt > readAt)
+            continue;
+        ChatMessage::Changes c;
+        c.sendState = MessageSendState::Seen;
+        ChatMessage seen = message.copyWith(c);
+        list_[at] = std::move(seen);
+        positions_.replaced(list_, at);
+        changed = true;
+    }
+    if (changed)
+        replacedFollowed();
+    return changed;
 }
 
 }  // namespace quillo

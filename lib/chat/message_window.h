@@ -50,12 +50,29 @@ public:
     void appendPreview(const QString& conversationId, const QJsonObject& payload, const QString& myUserId,
                        const QDateTime& now);
 
+    // An own message appended as it stands (an optimistic send): the list
+    // only grows.
+    void append(ChatMessage message);
+
     // A page of history merged in as mergeMessagesWithoutDuplicates does.
     // When the list is in number order and the page's new messages all lie
     // before its first (an older page) or after its last (a newer page), they
     // are found new by their positions and joined at that end, without a
     // walk of the list.
     void mergePage(const QList<ChatMessage>& page);
+
+    // The latest page over the list as mergeLatestPage puts it. When the list
+    // is in number order and the page is numbered in rising order, the
+    // page's local copies are found by their positions and only the list
+    // from the first of them (or from where the page's numbers begin) is
+    // laid again.
+    void mergeLatest(const QList<ChatMessage>& page);
+
+    // "message:read" from another member, as applyReadReceipt: own sent and
+    // delivered messages created up to `readAt` become seen. Through the
+    // positions only the messages still awaiting a read up to that time are
+    // visited. Whether any message changed.
+    bool markSeenUpTo(const QDateTime& readAt);
 
     // Where the messages sit, brought up to the list; none for the first
     // look after a change other than a growth (that look walks the list), so
@@ -70,6 +87,8 @@ public:
     int keyFilterBuilds() const { return filterBuilds_; }
     // How often the positions were built over the whole list (tests).
     int positionBuilds() const { return positionBuilds_; }
+    // How many messages the last read receipt looked at (tests).
+    qsizetype receiptVisits() const { return receiptVisits_; }
 
 private:
     // The filter brought up to the list: extended by the messages appended
@@ -90,11 +109,20 @@ private:
     // The positions caught up with the list, and whether it is in number
     // order (as SeqOrderScan tells from its first message).
     bool syncPositions(bool buildNow);
+    // The positions caught up with a list that is in number order; false
+    // (nothing built) for an empty list or one out of order.
+    bool orderedPositions();
+    bool mergeLatestAtEnd(const QList<ChatMessage>& page);
+    // After replacements the positions were told of: the list's word moves
+    // on and the positions keep up with it, built afresh once replacements
+    // left too many entries behind.
+    void replacedFollowed();
     MessagePositions positions_;
     SeqOrderScan order_;
     ListRevision positionsSeen_;
     ListRevision positionsWalkedAt_;
     int positionBuilds_ = 0;
+    qsizetype receiptVisits_ = 0;
 };
 
 }  // namespace quillo

@@ -74,6 +74,17 @@ void registerGroupCallSlot()
             current->restoreFromMinimized();
     };
     entry.end = []() -> QCoro::Task<void> { return endGroupSession(sessionSlot()); };
+    entry.callId = [] {
+        const std::shared_ptr<ActiveGroupCallSession> session = sessionSlot();
+        return session ? session->callId() : QString();
+    };
+    entry.hasEnded = [] {
+        const std::shared_ptr<ActiveGroupCallSession> session = sessionSlot();
+        if (!session || session->closed())
+            return true;
+        return session->status() == GroupCallSessionStatus::ended ||
+               session->status() == GroupCallSessionStatus::failed;
+    };
 }
 
 std::shared_ptr<ActiveGroupCallSession> activeCallForConversation(const QString& conversationId)

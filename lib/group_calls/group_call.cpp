@@ -785,6 +785,13 @@ void GroupCall::dispose()
     durationTicker_.reset();
     noAnswerTimer_.reset();
     expiryTimer_.reset();
+    rejectedTimers_.clear();
+    markConnectedTimer_.reset();
+    if (markConnectedWait_) {
+        Completer<void> wait = *markConnectedWait_;
+        markConnectedWait_.reset();
+        wait.complete();
+    }
     QObject::disconnect(socketStateSubscription_);
     socketStateSubscription_ = {};
     networkWatcher_.stop();
@@ -794,42 +801,6 @@ void GroupCall::dispose()
     if (deps_.sfu)
         startDetached(disconnectRoom(deps_.sfu, ownRoom().value_or(0)), kTag, QStringLiteral("disconnect"));
     ViewModelBase::dispose();
-}
-
-// --- Connection upkeep and controls, which the socket events' half fills ----
-
-void GroupCall::startCallService() {}
-
-void GroupCall::onNetworkChangeRejoin() {}
-
-void GroupCall::onConnectionChanged(bool) {}
-
-void GroupCall::onRemoteMediaAvailable()
-{
-    if (!disposed_)
-        remoteMediaSeen_ = true;
-}
-
-QCoro::Task<void> GroupCall::toggleMicrophone(bool)
-{
-    co_return;
-}
-
-void GroupCall::freezeDuration()
-{
-    if (!connectedAt_)
-        return;
-    const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(wallNow()).count();
-    durationSec_ = std::max<qint64>(0, (nowMs - connectedAt_->toMSecsSinceEpoch()) / 1000);
-    durationTicker_.reset();
-    notifyIfActive();
-}
-
-void GroupCall::setFinalDuration(qint64 seconds)
-{
-    finalDuration_ = std::max<qint64>(0, seconds);
-    durationSec_ = *finalDuration_;
-    durationTicker_.reset();
 }
 
 }  // namespace quillo

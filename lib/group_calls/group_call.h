@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/view_model/view_model_base.h"
+#include "lib/base/completer.h"
 #include "lib/calls/call_session_watchers.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "lib/models/call_records.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -131,7 +133,16 @@ public:
     void onNetworkChangeRejoin();
     void onConnectionChanged(bool connected);
     void onRemoteMediaAvailable();
+    // The server's connected moment, from the answer of the connected
+    // report or the call's event, `receivedAt` on the local wall clock.
+    void applyConnected(const CallConnectedEvent& event, std::chrono::microseconds receivedAt);
+    // Reads the call again after the link came back: false when it is over.
+    QCoro::Task<bool> refreshForReconnect();
     QCoro::Task<void> toggleMicrophone(bool muted);
+    QCoro::Task<void> toggleSpeaker(bool on);
+    QCoro::Task<void> toggleCamera(bool on);
+    QCoro::Task<void> switchCamera();
+    void clearActionError();
     void freezeDuration();
     void setFinalDuration(qint64 seconds);
 
@@ -156,6 +167,14 @@ public:
     qint64 durationSec() const { return durationSec_; }
     const std::optional<qint64>& finalDuration() const { return finalDuration_; }
     bool remoteMediaSeen() const { return remoteMediaSeen_; }
+    // Server time minus local time, as measured with the connected moment.
+    std::chrono::milliseconds clockOffset() const { return clockOffset_; }
+    // The connected moment on the local clock.
+    const std::optional<QDateTime>& localConnectedAt() const { return localConnectedAt_; }
+    bool markingConnected() const { return markingConnected_; }
+    bool rejoining() const { return rejoining_; }
+    bool durationTickerRunning() const { return durationTicker_ != nullptr; }
+    const std::optional<QString>& actionErrorKey() const { return actionErrorKey_; }
     bool noAnswerTimerRunning() const { return noAnswerTimer_ != nullptr; }
     bool expiryTimerRunning() const { return expiryTimer_ != nullptr; }
     int socketSubscriptions() const { return int(socketListeners_.size()); }
@@ -211,6 +230,12 @@ private:
     std::chrono::microseconds wallNow() const;
     std::optional<quint64> ownRoom() const;
     static bool isFinal(GroupCallStatus status);
+    QCoro::Task<void> markConnected(QString callId);
+    QCoro::Task<void> rejoinAfterNetworkChange();
+    QCoro::Task<void> rejoinSteps(QString callId);
+    void startDurationClock(const CallConnectedEvent& event, std::chrono::microseconds receivedAt);
+    void tickDuration();
+    qint64 elapsedSeconds() const;
 
     GroupCallDependencies deps_;
     QString conversationId_;
@@ -238,8 +263,16 @@ private:
     std::optional<QDateTime> connectedAt_;
     qint64 durationSec_ = 0;
     std::optional<qint64> finalDuration_;
+    std::chrono::milliseconds clockOffset_{0};
+    std::optional<QDateTime> localConnectedAt_;
     bool remoteMediaSeen_ = false;
+    bool markingConnected_ = false;
+    bool rejoining_ = false;
     bool socketConnected_ = false;
+    bool microphoneBusy_ = false;
+    bool speakerBusy_ = false;
+    bool cameraBusy_ = false;
+    std::optional<QString> actionErrorKey_;
 
     QList<UserSummary> participants_;
     QHash<QString, QString> statuses_;
@@ -258,6 +291,11 @@ private:
     std::unique_ptr<ClockTimer> noAnswerTimer_;
     std::unique_ptr<ClockTimer> expiryTimer_;
     std::unique_ptr<ClockTimer> durationTicker_;
+    // The wait between two connected reports.
+    std::unique_ptr<ClockTimer> markConnectedTimer_;
+    std::optional<Completer<void>> markConnectedWait_;
+    // A decline shown for a second, by user.
+    std::map<QString, std::unique_ptr<ClockTimer>> rejectedTimers_;
 
     QList<QMetaObject::Connection> socketListeners_;
     QMetaObject::Connection socketStateSubscription_;

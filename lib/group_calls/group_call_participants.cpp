@@ -7,6 +7,7 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/calls/call_repository.h"
+#include "lib/calls/voice_call.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/group_calls/group_call_requests.h"
 #include "lib/transport/http/http_error.h"
@@ -470,24 +471,157 @@ bool GroupCall::belongsToCall(const QJsonObject& payload) const
     return !text.isEmpty() && text == *boundCallId_;
 }
 
-// The events' effects on the model come with the socket half of the call.
-void GroupCall::onParticipantJoined(const QJsonObject&) {}
+namespace {
 
-void GroupCall::onParticipantLeft(const QJsonObject&) {}
+QString textOf(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return QString();
+}
+
+// The user an event is about: "userId", else "user_id" (and a left event's
+// "leftUserId").
+QString eventUserId(const QJsonObject& payload, bool left = false)
+{
+    for (const char* key : {"userId", "user_id", "leftUserId"}) {
+        if (!left && QLatin1String(key) == QLatin1String("leftUserId"))
+            break;
+        const QJsonValue value = payload.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull())
+            return textOf(value);
+    }
+    return QString();
+}
+
+QCoro::Task<void> refreshAfterReconnect(std::shared_ptr<GroupCall> call)
+{
+    co_await call->refreshForReconnect();
+}
+
+std::optional<CallRecord> embeddedRecord(const QJsonObject& payload)
+{
+    const QJsonValue call = payload.value(QStringLiteral("call"));
+    if (!call.isObject())
+        return std::nullopt;
+    return callRecordFromJson(call.toObject());
+}
+
+}  // namespace
+
+void GroupCall::onParticipantJoined(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    const QString userId = eventUserId(payload);
+    if (!userId.isEmpty()) {
+        leftUsers_.remove(userId);
+        if (statuses_.contains(userId)) {
+            statuses_.insert(userId, kJoined);
+            settledUsers_.remove(userId);
+            notifyIfActive();
+        }
+    }
+    if (const std::optional<CallRecord> record = embeddedRecord(payload))
+        applyCallRecord(*record);
+    else
+        startDetached(refreshCall(), QStringLiteral("GroupCall"), QStringLiteral("refresh"));
+    if (!disposed_ && status_ == GroupCallStatus::ringing && participants_.size() >= 2) {
+        setStatus(GroupCallStatus::ongoing);
+        noAnswerTimer_.reset();
+    }
+}
+
+void GroupCall::onParticipantLeft(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    markUserLeft(eventUserId(payload, true));
+    const std::optional<CallRecord> record = embeddedRecord(payload);
+    if (!record) {
+        startDetached(refreshCall(), QStringLiteral("GroupCall"), QStringLiteral("refresh"));
+        return;
+    }
+    for (const CallParticipant& entry : record->participants) {
+        if (statusOf(entry) == kLeft)
+            markUserLeft(entry.userId.value_or(QString()));
+    }
+    for (const QString& id : leftUsers_)
+        activeSpeakers_.removeAll(id);
+    applyCallRecord(*record);
+}
 
 void GroupCall::onSocketState(SocketConnectionState state)
 {
+    const bool wasConnected = socketConnected_;
     socketConnected_ = state == SocketConnectionState::connected;
+    if (socketConnected_ && !wasConnected && !disposed_ && status_ == GroupCallStatus::ongoing)
+        startDetached(refreshAfterReconnect(shared_from_this()), QStringLiteral("GroupCall"),
+                      QStringLiteral("refreshForReconnect"));
 }
 
-void GroupCall::onCallConnected(const QJsonObject&) {}
+void GroupCall::onCallConnected(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    applyConnected(CallConnectedEvent::fromJson(payload), wallNow());
+}
 
-void GroupCall::onCallEnded(const QJsonObject&) {}
+void GroupCall::onCallEnded(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    const CallEndedEvent event = CallEndedEvent::fromJson(payload);
+    startDetached(endFromServer(event.durationSec), QStringLiteral("GroupCall"), QStringLiteral("ended"));
+}
 
-void GroupCall::onParticipantRejected(const QJsonObject&) {}
+void GroupCall::onParticipantRejected(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    const QString userId = eventUserId(payload);
+    if (!userId.isEmpty() && statuses_.contains(userId)) {
+        statuses_.insert(userId, kRejected);
+        settledUsers_.insert(userId);
+        pendingInvites_.remove(userId);
+        notifyIfActive();
+        // Shown as declined for a second, then out of the not-joined list.
+        rejectedTimers_[userId] = deps_.clock->start(std::chrono::seconds(1), [this, userId] {
+            // The timer is this call's own and goes with it; erasing it
+            // last keeps the running callback alive until it returns.
+            if (!disposed_ && statuses_.value(userId) == kRejected) {
+                hiddenRejected_.insert(userId);
+                notifyIfActive();
+            }
+            rejectedTimers_.erase(userId);
+        });
+    }
+    startDetached(refreshCall(), QStringLiteral("GroupCall"), QStringLiteral("refresh"));
+}
 
-void GroupCall::onParticipantInvited(const QJsonObject&) {}
+void GroupCall::onParticipantInvited(const QJsonObject& payload)
+{
+    if (disposed_ || !belongsToCall(payload))
+        return;
+    if (const std::optional<CallRecord> record = embeddedRecord(payload))
+        applyCallRecord(*record);
+    else
+        startDetached(refreshCall(), QStringLiteral("GroupCall"), QStringLiteral("refresh"));
+}
 
-void GroupCall::onMediaState(const QJsonObject&) {}
+void GroupCall::onMediaState(const QJsonObject& payload)
+{
+    if (disposed_ || !callId_)
+        return;
+    QJsonValue id = payload.value(QStringLiteral("callId"));
+    if (id.isUndefined() || id.isNull())
+        id = payload.value(QStringLiteral("call_id"));
+    // Media marks always need this call's id, bound or not.
+    if (textOf(id) != *callId_ || eventUserId(payload).isEmpty())
+        return;
+    notifyIfActive();
+}
 
 }  // namespace quillo

@@ -74,6 +74,9 @@ ChatMessage::ChatMessage(Fields fields)
         keys_.clientKeyHash = quint32(qHash(*fields.clientId, qHash(fields.senderId)));
     keys_.ownPendingMedia =
         fields.isMine && fields.sendState == MessageSendState::Sending && isPendingMediaType(fields.type);
+    keys_.statusCard = fields.type == QLatin1String("TRANSFER") || fields.type == QLatin1String("RED_PACKET");
+    keys_.awaitingRead = fields.isMine && (fields.sendState == MessageSendState::Sent ||
+                                           fields.sendState == MessageSendState::Delivered);
 
     auto* data = new Data;
     data->fields = std::move(fields);

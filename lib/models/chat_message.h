@@ -176,6 +176,10 @@ public:
         bool hasSeq = false;
         bool hasClientKey = false;  // clientId present and not empty
         bool ownPendingMedia = false;
+        // Own, and sent or delivered: a read receipt may make it seen.
+        bool awaitingRead = false;
+        // A transfer or a red packet, whose status events name it.
+        bool statusCard = false;
     };
     const ListKeys& listKeys() const { return keys_; }
 

@@ -185,32 +185,31 @@ TEST_F(CallViewsTest, TheCameraDialogAnswersByItsButtonsOnly)
     SetUp();
 }
 
-TEST_F(CallViewsTest, TheCallPageShowsItsArgumentsUntilClosed)
+TEST_F(CallViewsTest, TheCallRouteOpensTheCallPageAndItsEndButtonClosesIt)
 {
     struct Case {
         const char* callType;
-        const char* language;
-        const char* detail;
+        bool video;
     };
-    const Case cases[] = {
-        {"AUDIO", "en", "Voice call · AUDIO\nConversation c-42"},
-        {"VIDEO", "en", "Video call · VIDEO\nConversation c-42"},
-        {"VIDEO", "zh", "视频通话 · VIDEO\n会话 c-42"},
-    };
+    const Case cases[] = {{"AUDIO", false}, {"VIDEO", true}, {"video", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.callType);
-        useLanguage(c.language);
         const int depth = router->depth();
-        auto pushing = router->push(QStringLiteral("/call"), QVariant::fromValue(sampleArgs(c.callType)));
+        auto pushing =
+            router->push(QStringLiteral("/call"), QVariant::fromValue(sampleArgs(QString::fromLatin1(c.callType))));
         QCoreApplication::processEvents();
         auto* page = qobject_cast<CallScreen*>(router->topPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(router->topRouteName(), QStringLiteral("call"));
         EXPECT_EQ(page->args().peer->id, QStringLiteral("u-bob"));
-        EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("Bob Stone"));
-        EXPECT_EQ(page->detailLabel()->text(), QString::fromUtf8(c.detail));
+        EXPECT_EQ(page->isVideo(), c.video);
+        EXPECT_EQ(page->videoLayout() != nullptr, c.video);
+        EXPECT_EQ(page->voiceLayout() != nullptr, !c.video);
+        // This process has no call services: nothing is started.
+        EXPECT_EQ(page->call(), nullptr);
         QCoreApplication::processEvents();
         EXPECT_FALSE(pushing.isReady()) << "the push lasts as long as the page";
+        ASSERT_NE(page->closeButton(), nullptr);
         QTest::mouseClick(page->closeButton(), Qt::LeftButton);
         const QVariant result = runTask(std::move(pushing));
         EXPECT_FALSE(result.isValid());

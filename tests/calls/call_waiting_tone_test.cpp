@@ -1,7 +1,8 @@
 // The caller's tones on the multimedia module's real player, into the test
 // audio server's null sink: the ring-back loops until stopped, the
 // unavailable tone plays once and its player is released; the module opens
-// on a worker, and what is asked for meanwhile plays once it is open.
+// on a worker, and what is asked for meanwhile plays once it is open; the
+// connected click plays and ends.
 
 #include "lib/app/multimedia/multimedia_module.h"
 #include "lib/base/detached_task.h"
@@ -173,6 +174,21 @@ TEST_F(CallWaitingToneTest, AModuleThatCannotBeOpenedIsLoggedAndPlaysNothing)
     EXPECT_EQ(log.startingWith("[CallWaitingTone] playUnavailable failed: ").size(), 1);
     runTask(tone.play());
     EXPECT_FALSE(tone.isPlaying()) << "a later play fails the same way";
+}
+
+// The click of a call becoming connected: a short sound of its own, played
+// and released without a failure; two at once both finish.
+TEST_F(CallWaitingToneTest, TheConnectedClickPlaysAndEnds)
+{
+    LogCapture log;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto first = playClickSound();
+    auto second = playClickSound();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(log.startingWith("[ClickSound]").isEmpty()) << log.lines().join('\n').toStdString();
 }
 
 }  // namespace

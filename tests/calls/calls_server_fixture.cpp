@@ -13,6 +13,8 @@ CallEventLog::CallEventLog(SocketService& socket)
     const std::pair<const char*, Stream> streams[] = {
         {"call:incoming", &SocketService::callIncomingStream},
         {"call:participant-joined", &SocketService::callJoinedStream},
+        {"call:participant-invited", &SocketService::callInvitedStream},
+        {"call:participant-left", &SocketService::callLeftStream},
         {"call:participant-rejected", &SocketService::callRejectedStream},
         {"call:ended", &SocketService::callEndedStream},
         {"call:connected", &SocketService::callConnectedStream},

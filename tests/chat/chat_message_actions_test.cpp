@@ -165,6 +165,27 @@ TEST_F(MessageActionsTest, AnEditReachesThePeerAndIsRefusedWithoutARequestWhenNo
     EXPECT_FALSE(aliceChat->editing());
 }
 
+TEST_F(MessageActionsTest, AGroupEditReachesTheOtherMemberInPlace)
+{
+    const QString group = addGroup({says(aliceId, QStringLiteral("first")), says(bobId, QStringLiteral("second")),
+                                    says(aliceId, QStringLiteral("to edit")), says(bobId, QStringLiteral("last"))});
+    auto aliceChat = openGroup(*alice, group);
+    auto bobChat = openGroup(*bob, group);
+    const QList<ChatMessage> before = bobChat->messages();
+    ASSERT_EQ(before.size(), 4);
+    const ChatMessage mine = byContent(aliceChat->messages(), QStringLiteral("to edit"));
+    EXPECT_TRUE(runTask(aliceChat->editMessage(mine, QStringLiteral("edited in the group"), false, {}), kLong));
+    ASSERT_TRUE(
+        waitUntil([&] { return bobChat->messages().at(2)->content == QStringLiteral("edited in the group"); }, kLong))
+        << "the other member gets message:edited";
+    const QList<ChatMessage> after = bobChat->messages();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_TRUE(after.at(2)->editedAt.has_value());
+    EXPECT_EQ(after.at(2)->id, mine->id);
+    for (const int i : {0, 1, 3})
+        EXPECT_TRUE(after.at(i).sharesDataWith(before.at(i))) << "only the edited message changes (" << i << ")";
+}
+
 TEST_F(MessageActionsTest, WithoutTheOwnIdTheDirectChatTrustsIsMineAndTheGroupRefuses)
 {
     const QString direct = addDirectConversation({says(aliceId, QStringLiteral("mine"))});

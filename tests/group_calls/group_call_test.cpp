@@ -50,6 +50,15 @@ SfuRoomOptions roomOptions()
     return options;
 }
 
+// The same with a small test camera.
+SfuRoomOptions roomOptionsWithCamera()
+{
+    SfuRoomOptions options = roomOptions();
+    options.sources.videoLaunch = QStringLiteral(
+        "videotestsrc is-live=true pattern=ball ! capsfilter caps=video/x-raw,width=320,height=180,framerate=15/1");
+    return options;
+}
+
 // One user's side of a group call: the client's socket and calls facade, a
 // room service of its own on the test SFU, permissions over a scripted
 // platform and the native bridges.
@@ -676,7 +685,10 @@ TEST_F(GroupCallTest, InvitingMoreMembersIntoARunningCall)
     }
     EXPECT_EQ(call->statuses().value(bobId), "INVITED");
     EXPECT_TRUE(call->pendingInvites().contains(bobId));
-    EXPECT_EQ(call->knownUsers().value(bobId)->displayName, bobId) << "the picked summary";
+    // The picked summary, or the server's own once its invited event came.
+    ASSERT_TRUE(call->knownUsers().contains(bobId));
+    EXPECT_TRUE(call->knownUsers().value(bobId)->displayName == bobId ||
+                call->knownUsers().value(bobId)->displayName == "Bob");
     EXPECT_EQ(serverCall(*call->callId()).value("participants").toObject().value(bobId), "INVITED");
 
     // The server's record of Bob's decline, read by a refresh.
@@ -743,6 +755,602 @@ TEST_F(GroupCallTest, AnOldCallsLateDisposalLeavesTheNewCallsRoomAlone)
     node.call({{"op", "publishTone"}, {"identity", "dana"}});
     EXPECT_TRUE(waitFor([&] { return fresh->remoteMediaSeen(); }, 20s));
     EXPECT_FALSE(old->remoteMediaSeen());
+}
+
+UserSummary summaryOf(const QString& id)
+{
+    UserSummary::Fields fields;
+    fields.id = id;
+    fields.displayName = id;
+    return UserSummary(std::move(fields));
+}
+
+QStringList idsOf(const QList<UserSummary>& users)
+{
+    QStringList ids;
+    for (const UserSummary& user : users)
+        ids.append(user->id);
+    return ids;
+}
+
+// Three clients in one video call: Bob joins Alice's ringing call, Carol
+// declines and is invited again, her new invitation rings out on the
+// server, Bob leaves and a late record cannot bring him back; Alice's leave
+// ends the call. Both rooms report the connected moment once.
+TEST_F(GroupCallTest, ThreeClientsJoinDeclineLeaveAndAreInvitedAgain)
+{
+    CallEventLog& aliceEvents = connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    CallEventLog& carolEvents = connect(*carol);
+    auto a = groupCall(*aliceSide, "VIDEO", QStringList{bobId, carolId});
+    runTask(a->start(true), 30s);
+    ASSERT_EQ(a->status(), S::ringing) << a->errorKey().value_or("").toStdString();
+    const QString callId = *a->callId();
+    ASSERT_TRUE(
+        waitFor([&] { return bobEvents.count("call:incoming") == 1 && carolEvents.count("call:incoming") == 1; }));
+
+    auto b = groupCall(*bobSide, "VIDEO");
+    runTask(b->join(callId, false, false), 30s);
+    ASSERT_EQ(b->status(), S::ongoing) << b->errorKey().value_or("").toStdString();
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ongoing; }));
+    EXPECT_FALSE(a->noAnswerTimerRunning());
+    EXPECT_EQ(a->statuses().value(bobId), "JOINED");
+    EXPECT_EQ(idsOf(a->inCallUsers()), (QStringList{aliceId, bobId}));
+
+    // The first remote media marks the call connected; both read the
+    // server's one moment, and later media sends nothing more.
+    const QString connectedPath = "/api/calls/" + callId + "/connected";
+    ASSERT_TRUE(waitFor([&] { return a->connectedAt() && b->connectedAt(); }, 30s));
+    EXPECT_EQ(*a->connectedAt(), *b->connectedAt());
+    EXPECT_TRUE(a->durationTickerRunning());
+    settle();
+    const int reports = int(admin.requestsTo(scope, connectedPath).size());
+    EXPECT_GE(reports, 1);
+    EXPECT_LE(reports, 2) << "at most one report per client";
+    a->onRemoteMediaAvailable();
+    b->onRemoteMediaAvailable();
+    settle();
+    EXPECT_EQ(int(admin.requestsTo(scope, connectedPath).size()), reports);
+
+    // Carol declines: shown for a second, then hidden; invited again, she
+    // rings again.
+    runTask(carolCalls->rejectCall(callId));
+    ASSERT_TRUE(waitFor([&] { return a->statuses().value(carolId) == "REJECTED"; }));
+    EXPECT_EQ(idsOf(a->notJoinedUsers()), QStringList{carolId});
+    EXPECT_FALSE(a->pendingInvites().contains(carolId));
+    advance(900ms);
+    EXPECT_EQ(idsOf(a->notJoinedUsers()), QStringList{carolId});
+    advance(100ms);
+    EXPECT_TRUE(a->hiddenRejected().contains(carolId));
+    EXPECT_TRUE(a->notJoinedUsers().isEmpty());
+    const int invitedBefore = aliceEvents.count("call:participant-invited");
+    EXPECT_TRUE(runTask(a->inviteParticipants({summaryOf(carolId)}), 20s));
+    EXPECT_EQ(a->statuses().value(carolId), "INVITED");
+    EXPECT_EQ(idsOf(a->notJoinedUsers()), QStringList{carolId});
+    ASSERT_TRUE(waitFor([&] {
+        return carolEvents.count("call:incoming") == 2 && aliceEvents.count("call:participant-invited") > invitedBefore;
+    }));
+    EXPECT_EQ(a->statuses().value(carolId), "INVITED");
+
+    // Her invitation rings out on the server; Alice's list shows it missed.
+    setRingTimeout(callId, 50);
+    ASSERT_TRUE(
+        waitFor([&] { return serverCall(callId).value("participants").toObject().value(carolId) == "MISSED"; }));
+    runTask(a->refreshCall());
+    EXPECT_EQ(a->statuses().value(carolId), "MISSED");
+    EXPECT_EQ(idsOf(a->notJoinedUsers()), QStringList{carolId});
+
+    // Bob leaves; a late record that still lists him JOINED keeps him out.
+    b->leave();
+    ASSERT_TRUE(waitFor([&] { return a->leftUsers().contains(bobId); }));
+    EXPECT_EQ(idsOf(a->participants()), QStringList{aliceId});
+    EXPECT_EQ(a->statuses().value(bobId), "LEFT");
+    CallRecord late;
+    late.id = callId;
+    CallParticipant me;
+    me.userId = aliceId;
+    me.status = QStringLiteral("JOINED");
+    CallParticipant stale = me;
+    stale.userId = bobId;
+    late.participants = {me, stale};
+    a->applyCallRecord(late);
+    EXPECT_EQ(idsOf(a->participants()), QStringList{aliceId});
+    EXPECT_FALSE(idsOf(a->notJoinedUsers()).contains(bobId));
+    EXPECT_EQ(a->status(), S::ongoing);
+
+    a->leave();
+    ASSERT_TRUE(waitFor([&] { return aliceEvents.count("call:ended") == 1; }));
+    EXPECT_EQ(serverCall(callId).value("status"), "ENDED");
+}
+
+// Events of another call, and after binding events without any call id,
+// leave the call alone; the server's end carries its duration.
+TEST_F(GroupCallTest, OnlyThisCallsEventsMoveIt)
+{
+    connect(*alice);
+    auto a = groupCall(*aliceSide, "AUDIO");
+    runTask(a->start(true), 30s);
+    ASSERT_EQ(a->status(), S::ongoing);
+    const QString callId = *a->callId();
+    SocketService& socket = *alice->socket;
+    int changes = 0;
+    QObject context;
+    QObject::connect(a.get(), &GroupCall::changed, &context, [&] { ++changes; });
+    const QJsonObject bobJoined{{"id", callId},
+                                {"participants", QJsonArray{QJsonObject{{"userId", aliceId}, {"status", "JOINED"}},
+                                                            QJsonObject{{"userId", bobId}, {"status", "JOINED"}}}}};
+
+    struct Case {
+        const char* name;
+        QJsonObject payload;
+    };
+    const Case ignored[] = {
+        {"another call", QJsonObject{{"callId", "other"}, {"userId", bobId}, {"call", bobJoined}}},
+        {"no call id", QJsonObject{{"userId", bobId}, {"call", bobJoined}}},
+    };
+    for (const Case& c : ignored) {
+        SCOPED_TRACE(c.name);
+        emit socket.callJoinedStream(c.payload);
+        emit socket.callInvitedStream(c.payload);
+        QJsonObject ended = c.payload;
+        ended.remove("call");
+        ended.insert("durationSec", 65);
+        emit socket.callEndedStream(ended);
+        emit socket.callConnectedStream(ended);
+        emit socket.callMediaStateStream(c.payload);
+        EXPECT_EQ(idsOf(a->participants()), QStringList{aliceId});
+        EXPECT_EQ(a->status(), S::ongoing);
+        EXPECT_EQ(changes, 0);
+    }
+    // Media marks need this call's id, under either key.
+    emit socket.callMediaStateStream(QJsonObject{{"call_id", callId}, {"user_id", bobId}});
+    EXPECT_EQ(changes, 1);
+    emit socket.callMediaStateStream(QJsonObject{{"callId", callId}});
+    EXPECT_EQ(changes, 1) << "no user";
+
+    emit socket.callEndedStream(QJsonObject{{"call_id", callId}, {"call", QJsonObject{{"durationSec", 65}}}});
+    EXPECT_EQ(a->status(), S::ended);
+    EXPECT_EQ(a->durationSec(), 65);
+    EXPECT_EQ(a->finalDuration(), 65);
+    EXPECT_TRUE(waitFor([&] { return !aliceSide->sfu->isConnected(); }));
+}
+
+// The connected moment comes from the server: an answer without the
+// server's time is not enough, the duration runs on the server's clock, and
+// failed reports are retried 1, 2, 4 and 8 s apart in one loop.
+TEST_F(GroupCallTest, TheConnectedMomentAndTheDurationFollowTheServer)
+{
+    connect(*alice);
+    // Ringing, and every report answered without the server's time.
+    auto ringing = groupCall(*aliceSide, "AUDIO", QStringList{bobId});
+    runTask(ringing->start(true), 30s);
+    ASSERT_EQ(ringing->status(), S::ringing);
+    const QString ringingPath = "/api/calls/" + *ringing->callId() + "/connected";
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    admin.addRule(scope, QJsonObject{{"method", "POST"},
+                                     {"path", ringingPath},
+                                     {"times", -1},
+                                     {"respond", QJsonObject{{"status", 200},
+                                                             {"body", QJsonObject{{"callId", *ringing->callId()},
+                                                                                  {"connectedAt", now}}}}}});
+    ringing->onRemoteMediaAvailable();
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        ASSERT_TRUE(waitFor([&] { return int(admin.requestsTo(scope, ringingPath).size()) == attempt; }));
+        advance(std::chrono::milliseconds(1000 << (attempt - 1)));
+    }
+    settle();
+    EXPECT_EQ(int(admin.requestsTo(scope, ringingPath).size()), 5) << "five attempts, then it gives up";
+    EXPECT_FALSE(ringing->markingConnected());
+    EXPECT_EQ(ringing->status(), S::ringing);
+    EXPECT_FALSE(ringing->connectedAt());
+    // An event with both times turns it ongoing.
+    emit alice->socket->callConnectedStream(
+        QJsonObject{{"callId", *ringing->callId()}, {"connectedAt", now}, {"serverTime", now}});
+    EXPECT_EQ(ringing->status(), S::ongoing);
+    EXPECT_FALSE(ringing->noAnswerTimerRunning());
+    ringing->leave();
+    settle();
+
+    // The local clock 30 s behind the server's; four failed reports first.
+    setWallAhead(-30s);
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString path = "/api/calls/" + *call->callId() + "/connected";
+    admin.addRule(scope, QJsonObject{{"method", "POST"},
+                                     {"path", path},
+                                     {"times", 4},
+                                     {"respond", QJsonObject{{"status", 500}, {"body", QJsonObject{{"code", "X"}}}}}});
+    LogCapture log;
+    call->onRemoteMediaAvailable();
+    const int waits[] = {1000, 2000, 4000, 8000};
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        ASSERT_TRUE(waitFor([&] { return int(admin.requestsTo(scope, path).size()) == attempt; }));
+        ASSERT_TRUE(
+            waitFor([&] { return int(log.startingWith("[GroupCall] mark connected failed: ").size()) == attempt; }));
+        call->onRemoteMediaAvailable();  // never a second loop
+        advance(std::chrono::milliseconds(waits[attempt - 1] - 100));
+        EXPECT_EQ(int(admin.requestsTo(scope, path).size()), attempt) << "attempt " << attempt;
+        advance(100ms);
+    }
+    ASSERT_TRUE(waitFor([&] { return call->connectedAt().has_value(); }));
+    settle();
+    EXPECT_EQ(int(admin.requestsTo(scope, path).size()), 5);
+    EXPECT_FALSE(call->markingConnected());
+    // The local clock moved 15 s through the waits while the server's did
+    // not: 30 s behind at first, 15 s behind when the answer came.
+    EXPECT_NEAR(double(call->clockOffset().count()), 15000.0, 3000.0);
+    ASSERT_TRUE(call->localConnectedAt());
+    EXPECT_NEAR(double(call->connectedAt()->msecsTo(*call->localConnectedAt())), -15000.0, 3000.0);
+    EXPECT_EQ(call->durationSec(), 0) << "counted on the server's clock, not from the local time";
+    int changes = 0;
+    QObject context;
+    QObject::connect(call.get(), &GroupCall::changed, &context, [&] { ++changes; });
+    advance(5s);
+    EXPECT_EQ(call->durationSec(), 5);
+    EXPECT_EQ(changes, 5) << "the 250 ms ticker notifies only a new second";
+    call->leave();
+    EXPECT_EQ(call->durationSec(), 5);
+    EXPECT_FALSE(call->durationTickerRunning());
+    ASSERT_TRUE(waitFor([&] { return leaves(*call->callId()) == 1; }));
+    clock.setWallNow(0us);
+}
+
+// A socket that connects again during the call reads the call: ended on the
+// server it ends here with the server's duration, gone it ends without one.
+TEST_F(GroupCallTest, ASocketReconnectReadsTheCallAgain)
+{
+    connect(*alice);
+    struct Case {
+        const char* name;
+        std::optional<QJsonObject> answer;  // none: the server's own record
+        int status;
+        S after;
+        std::optional<qint64> finalDuration;
+    };
+    const Case cases[] = {
+        {"still running", std::nullopt, 200, S::ongoing, std::nullopt},
+        {"ended meanwhile", QJsonObject{{"status", "ENDED"}, {"durationSec", 42}}, 200, S::ended, 42},
+        {"gone", QJsonObject{{"code", "CALL_NOT_FOUND"}}, 404, S::ended, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto call = groupCall(*aliceSide, "AUDIO");
+        runTask(call->start(true), 30s);
+        ASSERT_EQ(call->status(), S::ongoing);
+        const QString callId = *call->callId();
+        const QString path = "/api/calls/" + callId;
+        if (c.answer) {
+            QJsonObject body = *c.answer;
+            if (c.status == 200) {
+                body.insert("id", callId);
+                body.insert("conversationId", groupId);
+            }
+            admin.addRule(scope, QJsonObject{{"method", "GET"},
+                                             {"path", path},
+                                             {"respond", QJsonObject{{"status", c.status}, {"body", body}}}});
+        }
+        const int reads = int(admin.requestsTo(scope, path).size());
+        SocketService& socket = *alice->socket;
+        emit socket.connectionStateStream(SocketConnectionState::connected);
+        ASSERT_TRUE(waitFor([&] { return int(admin.requestsTo(scope, path).size()) == reads + 1; }));
+        emit socket.connectionStateStream(SocketConnectionState::connected);  // no change, no read
+        settle();
+        EXPECT_EQ(int(admin.requestsTo(scope, path).size()), reads + 1);
+        EXPECT_EQ(call->status(), c.after) << call->errorKey().value_or("").toStdString();
+        EXPECT_EQ(call->finalDuration(), c.finalDuration);
+        if (c.after == S::ended) {
+            EXPECT_TRUE(waitFor([&] { return !aliceSide->sfu->isConnected(); }));
+        }
+        call->leave();
+        if (c.after == S::ended) {
+            // Only this client took the call for ended: it ends on the server too.
+            runTask(aliceCalls->leave(callId));
+        }
+        emit socket.connectionStateStream(SocketConnectionState::disconnected);
+        settle();
+    }
+}
+
+// A network change while the room is still up does nothing; once the room
+// is gone, the change rejoins: a read of the call, a join and the connect.
+TEST_F(GroupCallTest, ANetworkChangeRejoinsOnlyARoomThatIsGone)
+{
+    connect(*alice);
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString callId = *call->callId();
+    const QString getPath = "/api/calls/" + callId;
+    ScriptedConnectivity& network = *aliceSide->connectivity;
+    network.report({ConnectionKind::Wifi});
+    network.report({ConnectionKind::Ethernet});
+    advance(1s);
+    settle();
+    EXPECT_EQ(joins(callId), 0);
+    EXPECT_TRUE(admin.requestsTo(scope, getPath).isEmpty());
+    EXPECT_FALSE(call->rejoining());
+
+    runTask(aliceSide->sfu->disconnect());
+    ASSERT_FALSE(aliceSide->sfu->isConnected());
+    network.report({ConnectionKind::Wifi});
+    advance(900ms);
+    EXPECT_EQ(joins(callId), 0);
+    advance(100ms);
+    ASSERT_TRUE(waitFor([&] { return joins(callId) == 1 && aliceSide->sfu->isConnected() && !call->rejoining(); }));
+    EXPECT_EQ(admin.requestsTo(scope, getPath).size(), 1);
+    EXPECT_EQ(call->connectionQuality(), GroupConnectionQuality::excellent);
+    EXPECT_EQ(call->status(), S::ongoing);
+    call->leave();
+    ASSERT_TRUE(waitFor([&] { return leaves(callId) == 1; }));
+}
+
+// A room whose events the test sends in the order it needs; what it holds
+// outlives it.
+struct LinkScript {
+    SfuRoomConnection::Listener listener;
+    QList<SfuParticipant> remotes;
+    void send(SfuRoomEventKind kind, const QString& identity = {}, const QString& quality = {},
+              const QStringList& speakers = {}) const
+    {
+        SfuRoomEvent event;
+        event.kind = kind;
+        event.identity = identity;
+        event.quality = quality;
+        event.speakers = speakers;
+        if (listener)
+            listener(event);
+    }
+};
+
+class ScriptedLinkRoom final : public SfuRoomConnection {
+public:
+    explicit ScriptedLinkRoom(std::shared_ptr<LinkScript> script) : script_(std::move(script)) {}
+    QCoro::Task<void> connect(QString, QString) override { co_return; }
+    QCoro::Task<void> disconnect() override { co_return; }
+    QCoro::Task<void> setListener(Listener listener) override
+    {
+        script_->listener = std::move(listener);
+        co_return;
+    }
+    SfuParticipant localParticipant() const override { return {}; }
+    QList<SfuParticipant> remoteParticipants() const override { return script_->remotes; }
+    QCoro::Task<void> setMicrophoneEnabled(bool) override { co_return; }
+    QCoro::Task<void> setCameraEnabled(bool, CameraCaptureOptions) override { co_return; }
+    QCoro::Task<void> restartCamera(bool) override { co_return; }
+    void stopTracks() override {}
+    VideoRenderer* localCameraTrack() const override { return nullptr; }
+    VideoRenderer* remoteVideoTrack(const QString&) const override { return nullptr; }
+
+private:
+    std::shared_ptr<LinkScript> script_;
+};
+
+// The room's link as the call shows it, and the room's speakers, mutes and
+// qualities, over a scripted room for the order of its events.
+TEST_F(GroupCallTest, TheRoomsLinkAndCallbacksAsTheCallShowsThem)
+{
+    connect(*alice);
+    const auto script = std::make_shared<LinkScript>();
+    aliceSide->sfu = std::make_shared<SfuRoomService>([script] { return std::make_unique<ScriptedLinkRoom>(script); },
+                                                      aliceSide->audio);
+    auto call = groupCall(*aliceSide, "AUDIO", QStringList{bobId, carolId});
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ringing);
+    const QString getPath = "/api/calls/" + *call->callId();
+    LogCapture log;
+    using K = SfuRoomEventKind;
+    using Q = GroupConnectionQuality;
+    struct Step {
+        const char* name;
+        S status;
+        K kind;
+        Q quality;
+        int reads;  // reads of the call it makes
+    };
+    const Step steps[] = {
+        {"reconnecting while ringing", S::ringing, K::Reconnecting, Q::reconnecting, 0},
+        {"back while ringing", S::ringing, K::Reconnected, Q::excellent, 1},
+        {"reconnecting while ongoing", S::ongoing, K::Reconnecting, Q::reconnecting, 0},
+        {"back while ongoing", S::ongoing, K::Reconnected, Q::excellent, 1},
+        {"disconnected while ringing", S::ringing, K::Disconnected, Q::disconnected, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        call->setStatus(step.status);
+        const int reads = int(admin.requestsTo(scope, getPath).size());
+        script->send(step.kind);
+        EXPECT_EQ(call->connectionQuality(), step.quality);
+        settle();
+        EXPECT_EQ(int(admin.requestsTo(scope, getPath).size()) - reads, step.reads);
+    }
+    // Lost while ongoing, the room not reconnecting: the call is reconnecting.
+    call->setStatus(S::ongoing);
+    call->onConnectionChanged(false);
+    EXPECT_EQ(call->connectionQuality(), Q::reconnecting);
+    EXPECT_EQ(log.startingWith("[GroupCall] LiveKit connection changed: ").size(), 6);
+    EXPECT_TRUE(log.contains("[GroupCall] LiveKit connection changed: false"));
+    settle();
+
+    // Speakers, mutes and qualities; a repeated mute or quality changes nothing.
+    int changes = 0;
+    QObject context;
+    QObject::connect(call.get(), &GroupCall::changed, &context, [&] { ++changes; });
+    SfuParticipant bob;
+    bob.identity = bobId;
+    SfuPublication microphone;
+    microphone.kind = "audio";
+    microphone.muted = true;
+    bob.publications = {microphone};
+    script->remotes = {bob};
+    const auto roomChanges = [&] { return changes; };
+    script->send(K::TrackMuted, bobId);
+    const int afterMute = roomChanges();
+    EXPECT_TRUE(call->mutedIdentities().contains(bobId));
+    script->send(K::TrackMuted, bobId);
+    EXPECT_TRUE(call->mutedIdentities().contains(bobId));
+    EXPECT_LE(roomChanges() - afterMute, 1) << "only the room's own change, not the unchanged mute";
+    script->remotes[0].publications[0].muted = false;
+    script->send(K::TrackUnmuted, bobId);
+    EXPECT_FALSE(call->mutedIdentities().contains(bobId));
+    script->send(K::ActiveSpeakersChanged, {}, {}, QStringList{carolId});
+    EXPECT_EQ(call->activeSpeakers(), QStringList{carolId});
+    script->send(K::ConnectionQualityChanged, carolId, "POOR");
+    EXPECT_EQ(call->networkQuality().value(carolId), ParticipantNetworkQuality::poor);
+    const int beforeRepeat = changes;
+    script->send(K::ConnectionQualityChanged, carolId, "POOR");
+    EXPECT_EQ(changes, beforeRepeat) << "the same quality again";
+    call->leave();
+}
+
+// The user's controls, each one at a time.
+TEST_F(GroupCallTest, TheMediaControls)
+{
+    connect(*alice);
+    aliceSide->sfu = std::make_shared<SfuRoomService>([] { return makeSfuRoomConnection(roomOptionsWithCamera()); },
+                                                      aliceSide->audio);
+    auto call = groupCall(*aliceSide, "VIDEO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+
+    LogCapture log;
+    start(call->toggleMicrophone(true));
+    start(call->toggleMicrophone(true));
+    ASSERT_TRUE(waitFor([&] { return call->muted(); }));
+    settle();
+    EXPECT_EQ(log.startingWith("[LiveKit] Microphone disabled").size(), 1) << "one microphone change";
+    EXPECT_EQ(log.startingWith("[CallKit] setMuted").size(), 1) << "the native call UI told once";
+    runTask(call->toggleMicrophone(false));
+    EXPECT_FALSE(call->muted());
+
+    // Nothing answers the audio route here: the speaker stays as it was,
+    // without an error key.
+    runTask(call->toggleSpeaker(true));
+    EXPECT_FALSE(call->speakerOn());
+    EXPECT_EQ(log.startingWith("[GroupCall] Speaker toggle failed: ").size(), 1);
+    EXPECT_FALSE(call->actionErrorKey());
+
+    // Without the camera permission nothing is captured.
+    aliceSide->platform->setStatus(Permission::Camera, PermissionStatus::Denied);
+    aliceSide->platform->setRequestAnswer(Permission::Camera, PermissionStatus::Denied);
+    start(call->toggleCamera(true));
+    // The permission's request waits on the clock.
+    for (int i = 0; i < 100 && !call->actionErrorKey(); ++i)
+        advance(100ms);
+    EXPECT_EQ(call->actionErrorKey(), "cameraPermissionRequired");
+    EXPECT_FALSE(call->cameraOn());
+    EXPECT_EQ(aliceSide->sfu->localCameraTrack(), nullptr);
+    call->clearActionError();
+    EXPECT_FALSE(call->actionErrorKey());
+
+    // A switch while the camera is off only changes the facing to use.
+    runTask(call->switchCamera());
+    EXPECT_FALSE(call->frontCamera());
+    EXPECT_TRUE(aliceSide->sfu->frontCamera()) << "the room untouched";
+    aliceSide->platform->setStatus(Permission::Camera, PermissionStatus::Granted);
+    runTask(call->toggleCamera(true), 20s);
+    EXPECT_TRUE(call->cameraOn()) << call->actionErrorKey().value_or("").toStdString();
+    EXPECT_FALSE(aliceSide->sfu->frontCamera()) << "captured with the new facing";
+    EXPECT_FALSE(call->actionErrorKey());
+
+    // An audio call has no camera.
+    auto voice = groupCall(*bobSide, "AUDIO");
+    runTask(voice->toggleCamera(true));
+    runTask(voice->switchCamera());
+    EXPECT_FALSE(voice->cameraOn());
+    EXPECT_TRUE(voice->frontCamera());
+}
+
+// A voice call has no size limit of its own, and a second invitation while
+// one runs is dropped.
+TEST_F(GroupCallTest, AVoiceCallInvitesBeyondNineAndOneInvitationRunsAtATime)
+{
+    connect(*alice);
+    auto call = groupCall(*aliceSide, "AUDIO");
+    runTask(call->start(true), 30s);
+    ASSERT_EQ(call->status(), S::ongoing);
+    const QString invitePath = "/api/calls/" + *call->callId() + "/invite";
+    CallRecord crowded;
+    crowded.id = *call->callId();
+    auto entry = [](const QString& id, const char* status) {
+        CallParticipant participant;
+        participant.userId = id;
+        participant.status = QString::fromLatin1(status);
+        participant.invitedAt = QDateTime::currentDateTimeUtc();
+        return participant;
+    };
+    crowded.participants.append(entry(aliceId, "JOINED"));
+    for (int i = 1; i < 6; ++i)
+        crowded.participants.append(entry(QStringLiteral("in-%1").arg(i), "JOINED"));
+    crowded.participants.append(entry("ringing-1", "INVITED"));
+    crowded.participants.append(entry("ringing-2", "INVITED"));
+    clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()));
+    call->applyCallRecord(crowded);
+    runTask(call->inviteParticipants({summaryOf(bobId), summaryOf(carolId)}), 20s);
+    EXPECT_NE(call->inviteErrorKey(), "callFull");
+    EXPECT_EQ(admin.requestsTo(scope, invitePath).size(), 1) << "sent";
+
+    hold("POST", invitePath, 500);
+    start([](std::shared_ptr<GroupCall> call, QList<UserSummary> users) -> QCoro::Task<void> {
+        co_await call->inviteParticipants(users);
+    }(call, {summaryOf(carolId)}));
+    EXPECT_TRUE(call->inviting());
+    EXPECT_FALSE(runTask(call->inviteParticipants({summaryOf(bobId)})));
+    ASSERT_TRUE(waitFor([&] { return !call->inviting(); }));
+    settle();
+    EXPECT_EQ(admin.requestsTo(scope, invitePath).size(), 2) << "one request for the two invitations";
+    clock.setWallNow(0us);
+    call->leave();
+}
+
+// Three clients in one video room on the test SFU: each hears the two
+// others, a mute reaches the others' rooms and goes away with the unmute,
+// and the SFU's speakers and link qualities reach the calls.
+TEST_F(GroupCallTest, ThreeClientsInOneRoomSeeEachOthersMutes)
+{
+    connect(*alice);
+    CallEventLog& bobEvents = connect(*bob);
+    CallEventLog& carolEvents = connect(*carol);
+    GroupSide carolSide(*carol, carolCalls, clock);
+    auto a = groupCall(*aliceSide, "VIDEO", QStringList{bobId, carolId});
+    runTask(a->start(true), 30s);
+    ASSERT_EQ(a->status(), S::ringing) << a->errorKey().value_or("").toStdString();
+    const QString callId = *a->callId();
+    ASSERT_TRUE(
+        waitFor([&] { return bobEvents.count("call:incoming") == 1 && carolEvents.count("call:incoming") == 1; }));
+    auto b = groupCall(*bobSide, "VIDEO");
+    auto c = groupCall(carolSide, "VIDEO");
+    runTask(b->join(callId, false, false), 30s);
+    runTask(c->join(callId, false, false), 30s);
+    ASSERT_EQ(b->status(), S::ongoing);
+    ASSERT_EQ(c->status(), S::ongoing);
+    ASSERT_TRUE(waitFor([&] { return a->status() == S::ongoing && idsOf(a->inCallUsers()).size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return a->remoteMediaSeen() && b->remoteMediaSeen() && c->remoteMediaSeen(); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return a->connectedAt() && b->connectedAt() && c->connectedAt(); }, 30s));
+    EXPECT_EQ(*a->connectedAt(), *b->connectedAt());
+    EXPECT_EQ(*a->connectedAt(), *c->connectedAt());
+
+    runTask(b->toggleMicrophone(true));
+    EXPECT_TRUE(b->muted());
+    EXPECT_TRUE(waitFor([&] { return a->mutedIdentities().contains(bobId) && c->mutedIdentities().contains(bobId); }));
+    EXPECT_FALSE(a->mutedIdentities().contains(carolId));
+    runTask(b->toggleMicrophone(false));
+    EXPECT_TRUE(waitFor([&] { return !a->mutedIdentities().contains(bobId); }));
+
+    // The SFU names Carol the speaker and her link poor.
+    const QString room = QStringLiteral("group-call-") + callId;
+    node.control(QStringLiteral("setSpeakers"), {room, QJsonArray{carolId}});
+    EXPECT_TRUE(waitFor([&] { return a->activeSpeakers() == QStringList{carolId}; }));
+    node.control(QStringLiteral("setConnectionQuality"), {room, carolId, QStringLiteral("POOR")});
+    EXPECT_TRUE(waitFor([&] { return a->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
+    EXPECT_TRUE(waitFor([&] { return b->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
+
+    c->leave();
+    b->leave();
+    a->leave();
+    EXPECT_TRUE(waitFor([&] { return serverCall(callId).value("status") == "ENDED"; }));
+    settle();
+    c->dispose();
 }
 
 // Two clients in one call: Alice's video call rings Bob, Bob joins it and

@@ -61,7 +61,7 @@ private:
 
 class FakeIncomingCalls : public IncomingCallHandler {
 public:
-    explicit FakeIncomingCalls(Journal* journal) : IncomingCallHandler(nullptr, nullptr, nullptr), journal_(journal) {}
+    explicit FakeIncomingCalls(Journal* journal) : IncomingCallHandler(IncomingCallDependencies{}), journal_(journal) {}
     QCoro::Task<void> reset() override
     {
         journal_->entries << QStringLiteral("IncomingCallHandler.reset");

@@ -1,6 +1,8 @@
 #include "lib/app/multimedia/multimedia_module.h"
 
+#include "lib/base/completer.h"
 #include "lib/base/lazy_library.h"
+#include "lib/base/logger.h"
 
 #include <qcorotask.h>
 
@@ -54,6 +56,21 @@ MultimediaModule& multimediaModule()
 QCoro::Task<void> openMultimediaModule()
 {
     co_await multimediaModuleLoader().open();
+}
+
+QCoro::Task<void> playClickSound()
+{
+    QString failure;
+    try {
+        co_await openMultimediaModule();
+        Completer<QString> played;
+        multimediaModule().playClick([played](const QString& errorText) mutable { played.complete(errorText); });
+        failure = co_await played.future();
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (!failure.isEmpty())
+        debugLog(QStringLiteral("[ClickSound] play failed: ") + failure);
 }
 
 }  // namespace quillo

@@ -121,6 +121,9 @@ public:
     virtual std::unique_ptr<ModuleAudioPlayer> openAudioPlayer() = 0;
     // A recorder on the default microphone.
     virtual std::unique_ptr<ModuleAudioRecorder> openAudioRecorder() = 0;
+    // A short click on the default audio output; `done` answers on the UI
+    // thread once it was played (an empty text) or could not be.
+    virtual void playClick(std::function<void(const QString& errorText)> done) = 0;
 };
 
 // The module's entry point: returns its one instance, which lives as long as
@@ -157,5 +160,10 @@ MultimediaModule& multimediaModule();
 // on the UI thread awaits it before its first multimediaModule(). Throws
 // LibraryUnavailableError as multimediaModule() does.
 QCoro::Task<void> openMultimediaModule();
+
+// The click that marks a call becoming connected, on the process's module
+// (opened on a worker first). A failure is logged under "[ClickSound]",
+// never thrown; the task ends once the click was played or failed.
+QCoro::Task<void> playClickSound();
 
 }  // namespace quillo

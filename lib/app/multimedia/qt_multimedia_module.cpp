@@ -5,6 +5,8 @@
 #include <QAudioDevice>
 #include <QAudioInput>
 #include <QAudioOutput>
+#include <QAudioSink>
+#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 
 #include <gst/gst.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -389,6 +392,77 @@ private:
     QUrl released_;
 };
 
+// The click: 30 ms of a 1.6 kHz tone dying away fast, made here as 16-bit
+// mono samples and written to an audio sink of its own that goes when the
+// samples are out (or the sink failed).
+class ClickSound : public QObject {
+public:
+    static void play(std::function<void(const QString&)> done)
+    {
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            done(QStringLiteral("No audio output"));
+            return;
+        }
+        auto* click = new ClickSound(std::move(done));
+        click->start();
+    }
+
+private:
+    explicit ClickSound(std::function<void(const QString&)> done) : done_(std::move(done)) {}
+
+    void start()
+    {
+        QAudioFormat format;
+        format.setSampleRate(kRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (!device.isFormatSupported(format)) {
+            finish(QStringLiteral("The audio output takes no 16-bit mono samples"));
+            return;
+        }
+        const int count = kRate * 30 / 1000;
+        samples_.resize(qsizetype(count * sizeof(qint16)));
+        auto* out = reinterpret_cast<qint16*>(samples_.data());
+        for (int i = 0; i < count; ++i) {
+            const double t = double(i) / kRate;
+            out[i] = qint16(12000.0 * std::exp(-t * 180.0) * std::sin(2 * M_PI * 1600.0 * t));
+        }
+        buffer_.setBuffer(&samples_);
+        buffer_.open(QIODevice::ReadOnly);
+        sink_ = new QAudioSink(device, format, this);
+        QObject::connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::IdleState)
+                finish(sink_->error() == QAudio::NoError || sink_->error() == QAudio::UnderrunError
+                           ? QString()
+                           : QStringLiteral("The audio output failed"));
+            else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)
+                finish(QStringLiteral("The audio output failed"));
+        });
+        sink_->start(&buffer_);
+        if (sink_->error() != QAudio::NoError)
+            finish(QStringLiteral("The audio output could not start"));
+    }
+
+    void finish(const QString& error)
+    {
+        if (!done_)
+            return;
+        const auto done = std::move(done_);
+        done_ = {};
+        if (sink_)
+            sink_->stop();
+        deleteLater();
+        done(error);
+    }
+
+    static constexpr int kRate = 48000;
+    std::function<void(const QString&)> done_;
+    QByteArray samples_;
+    QBuffer buffer_;
+    QAudioSink* sink_ = nullptr;
+};
+
 using quillo::ModuleAudioRecorder;
 
 // The voice recorder is a GStreamer pipeline of its own: Qt Multimedia 6.4's
@@ -626,6 +700,7 @@ public:
     {
         return std::make_unique<GstModuleAudioRecorder>();
     }
+    void playClick(std::function<void(const QString& errorText)> done) override { ClickSound::play(std::move(done)); }
 };
 
 }  // namespace

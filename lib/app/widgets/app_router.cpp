@@ -1,5 +1,7 @@
 #include "lib/app/widgets/app_router.h"
 
+#include <algorithm>
+
 #include "lib/app/router_redirect.h"
 #include "lib/app/session_flags.h"
 #include "lib/app/widgets/overlay_layer.h"
@@ -219,6 +221,26 @@ void AppRouter::pop(const QVariant& result)
     stack_.pop_back();
     showTop(previous);
     dropEntry(*entry, result);
+}
+
+bool AppRouter::removePage(QObject* page)
+{
+    if (!page || stack_.size() < 2)
+        return false;
+    const auto found =
+        std::find_if(stack_.begin(), stack_.end(), [page](const auto& entry) { return entry->page.data() == page; });
+    if (found == stack_.end())
+        return false;
+    if (found + 1 == stack_.end()) {
+        pop();
+        return true;
+    }
+    auto entry = std::move(*found);
+    stack_.erase(found);
+    // Below the top the visible page stays; only the location list changes.
+    emit locationChanged(currentLocation());
+    dropEntry(*entry, {});
+    return true;
 }
 
 void AppRouter::refresh()

@@ -66,6 +66,8 @@ public:
     void pop(const QVariant& result = {}) override;
     void refresh() override;
     QString currentLocation() const override;
+    bool removePage(QObject* page) override;
+    QObject* currentPage() const override { return topPage(); }
 
     int depth() const { return static_cast<int>(stack_.size()); }
     QWidget* topPage() const;

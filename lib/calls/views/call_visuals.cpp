@@ -130,7 +130,8 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         paintMicrophone(p, r, c);
         paintSlash(p, r, c);
         break;
-    case CallIcon::speaker: {
+    case CallIcon::speaker:
+    case CallIcon::speakerQuiet: {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         QPolygonF cone;
@@ -142,7 +143,8 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         p.setPen(roundStrokePen(c, w * 0.08));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(r.left() + w * 0.38, r.top() + w * 0.3, w * 0.36, w * 0.4), -50 * 16, 100 * 16);
-        p.drawArc(QRectF(r.left() + w * 0.3, r.top() + w * 0.14, w * 0.6, w * 0.72), -50 * 16, 100 * 16);
+        if (icon == CallIcon::speaker)
+            p.drawArc(QRectF(r.left() + w * 0.3, r.top() + w * 0.14, w * 0.6, w * 0.72), -50 * 16, 100 * 16);
         break;
     }
     case CallIcon::callEnd: paintHandset(p, r, c); break;
@@ -200,6 +202,17 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         p.drawEllipse(QRectF(r.left() + w * 0.32, r.top() + w * 0.1, w * 0.36, w * 0.36));
         p.drawChord(QRectF(r.left() + w * 0.14, r.top() + w * 0.52, w * 0.72, w * 0.8), 0, 180 * 16);
         break;
+    case CallIcon::openInFull: {
+        p.setPen(roundStrokePen(c, w * 0.1));
+        p.setBrush(Qt::NoBrush);
+        const qreal a = w * 0.18;
+        const qreal b = w * 0.82;
+        const qreal arm = w * 0.28;
+        p.drawLine(QPointF(a, b) + r.topLeft(), QPointF(b, a) + r.topLeft());
+        p.drawPolyline(QPolygonF{QPointF(b - arm, a), QPointF(b, a), QPointF(b, a + arm)}.translated(r.topLeft()));
+        p.drawPolyline(QPolygonF{QPointF(a, b - arm), QPointF(a, b), QPointF(a + arm, b)}.translated(r.topLeft()));
+        break;
+    }
     }
     p.restore();
 }

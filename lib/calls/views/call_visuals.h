@@ -23,6 +23,8 @@ enum class CallIcon {
     microphone,
     microphoneOff,
     speaker,
+    // The speaker with one short wave: the sound stays low.
+    speakerQuiet,
     callEnd,
     camera,
     cameraOff,
@@ -36,6 +38,8 @@ enum class CallIcon {
     sync,
     hourglass,
     person,
+    // Two arrows out to the corners: open in full.
+    openInFull,
 };
 void paintCallIcon(QPainter& painter, const QRectF& box, CallIcon icon, const QColor& color);
 

@@ -175,6 +175,10 @@ void VoiceCallScreen::rebuild()
     const VoiceCallStatusLine status = voiceCallStatusLine(args_, appTextsOf(this));
     status_->setText(status.line);
     if (badge_) {
+        // Out of the row at once: a refresh every second would otherwise
+        // widen the row by one old badge each until the deletions run.
+        badgeSlot_->layout()->removeWidget(badge_);
+        badge_->hide();
         badge_->deleteLater();
         badge_ = nullptr;
     }

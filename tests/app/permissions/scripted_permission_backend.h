@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/permissions/permission_backend.h"
+#include "lib/base/completer.h"
 
 #include <QHash>
 #include <QList>
@@ -27,6 +28,8 @@ public:
         answers_[permission] = status;
     }
     void setOpensSettings(bool opens) { opensSettings_ = opens; }
+    // While set and not completed, requests wait for it.
+    std::shared_ptr<Completer<void>> requestGate;
     void setThrows(bool throws) { throws_ = throws; }
 
     int readCount(Permission permission) const { return readCounts_.value(permission); }
@@ -44,6 +47,8 @@ public:
     QCoro::Task<std::optional<PermissionStatus>> request(Permission permission) override
     {
         requestCounts_[permission] += 1;
+        if (const std::shared_ptr<Completer<void>> gate = requestGate)
+            co_await gate->future();
         if (throws_)
             throw std::runtime_error("platform failure");
         const auto answer = answers_.value(permission);

@@ -44,6 +44,7 @@
 #include "tests/app/startup/wired_app_fixture.h"
 #include "tests/transport/support/server_admin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -266,6 +267,10 @@ public:
         bool opensSheet = false;
         // Where the page sends the app at once, instead of staying.
         const char* leavesFor = nullptr;
+        // The button of the dialog the page opens at once, which no gesture
+        // closes: the gestures leave the page under it, the button takes
+        // both away.
+        const char* closedBy = nullptr;
     };
 
     void expectEveryRoutePops(const std::vector<RouteRow>& rows)
@@ -283,6 +288,10 @@ public:
                 drainEvents();
                 continue;
             }
+            if (row.closedBy) {
+                expectOnlyItsDialogCloses(row.name, location.value(), extra, row.closedBy);
+                continue;
+            }
             expectEveryGesturePops(
                 row.name,
                 [&] {
@@ -291,6 +300,30 @@ public:
                 },
                 row.opensSheet);
         }
+    }
+
+    void expectOnlyItsDialogCloses(const char* name, const QString& location, const QVariant& extra, const char* button)
+    {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> page = show([&] { keep(router()->push(location, extra)); });
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return modalOverlayShownOver(root.get()); }));
+        for (const Gesture& gesture : kGestures) {
+            SCOPED_TRACE(gesture.name);
+            gesture.make(page);
+            drainEvents();
+            EXPECT_EQ(router()->topPage(), page);
+            EXPECT_TRUE(modalOverlayShownOver(root.get()));
+        }
+        auto* close = root->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        ASSERT_TRUE(close) << button;
+        QTest::mouseClick(close, Qt::LeftButton);
+        drainEvents();
+        EXPECT_TRUE(waitUntil([&] { return isHome() && !modalOverlayShownOver(root.get()); }))
+            << router()->currentLocation().toStdString() << " depth " << router()->depth();
+        if (!isHome())
+            router()->go(home);
+        drainEvents();
     }
 
     void expectHomeStays()
@@ -407,13 +440,20 @@ const std::vector<RouteRow>& signedInRoutes()
         {"group-settings", [](BackGestureTest& t) { return QVariant::fromValue(GroupSettingsArgs{t.groupDetail()}); }},
         {"shared-content", [](BackGestureTest& t) { return QVariant(t.directRow->id); }},
         {"my-groups", {}},
+        // This machine has no microphone: the call page asks for it at once,
+        // and its dialog's Cancel closes the page.
         {"call",
          [](BackGestureTest& t) {
              CallStartArgs args;
              args.peer = t.peer;
              args.conversationId = t.directRow->id;
              return QVariant::fromValue(args);
-         }},
+         },
+         nullptr,
+         {},
+         false,
+         nullptr,
+         "microphoneDialogCancel"},
         {"voice-meeting-room", [](BackGestureTest&) { return QVariant::fromValue(std::shared_ptr<VoiceMeeting>()); }},
         {"start-voice-meeting",
          [](BackGestureTest& t) { return QVariant::fromValue(StartVoiceMeetingArgs{t.groupDetail()}); }},

@@ -133,6 +133,54 @@ TEST_F(AppRouterTest, GoReplacesTheStackAndEndsPendingPushes)
     EXPECT_TRUE(covered.isNull());
 }
 
+TEST_F(AppRouterTest, RemovePageTakesOneGivenPageWhereverItLies)
+{
+    signIn();
+    router->go(QStringLiteral("/chats"));
+    QWidget* root = router->topPage();
+    auto middle = router->push(QStringLiteral("/wallet"));
+    QPointer<QWidget> middlePage = router->topPage();
+    auto top = router->push(QStringLiteral("/wallet/bills"));
+    QPointer<QWidget> topPage = router->topPage();
+    QWidget stranger;
+
+    // A page the stack does not hold, and no page, remove nothing.
+    EXPECT_FALSE(routerRemovePage(&stranger));
+    EXPECT_FALSE(routerRemovePage(nullptr));
+    EXPECT_EQ(router->depth(), 3);
+
+    // Below another page: the top stays in view, the push below completes.
+    EXPECT_TRUE(routerRemovePage(middlePage));
+    EXPECT_EQ(router->locations(), (QStringList{QStringLiteral("/chats"), QStringLiteral("/wallet/bills")}));
+    EXPECT_EQ(router->topPage(), topPage.data());
+    EXPECT_EQ(runTask(std::move(middle)), QVariant());
+    EXPECT_FALSE(routerRemovePage(middlePage));
+
+    // On top it is a pop.
+    EXPECT_TRUE(routerRemovePage(topPage));
+    EXPECT_EQ(runTask(std::move(top)), QVariant());
+    EXPECT_EQ(router->currentLocation(), "/chats");
+    // The last page stays.
+    EXPECT_FALSE(routerRemovePage(root));
+    EXPECT_EQ(router->depth(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(middlePage.isNull());
+    EXPECT_TRUE(topPage.isNull());
+
+    // A router of its own (a test's) removes nothing by default.
+    struct BareHooks : RouterHooks {
+        void go(const QString&, const QVariant&) override {}
+        QCoro::Task<QVariant> push(const QString&, const QVariant&) override { co_return QVariant(); }
+        bool canPop() const override { return true; }
+        void pop(const QVariant&) override {}
+        void refresh() override {}
+        QString currentLocation() const override { return {}; }
+    } bare;
+    setRouterHooks(&bare);
+    EXPECT_FALSE(routerRemovePage(root));
+    setRouterHooks(router.get());
+}
+
 TEST_F(AppRouterTest, BuildersGetPathParametersQueryAndExtra)
 {
     signIn();

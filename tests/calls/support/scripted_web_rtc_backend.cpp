@@ -100,9 +100,10 @@ QCoro::Task<MediaStreamPtr> ScriptedWebRtcBackend::getUserMedia(bool audio, bool
     auto stream = std::make_shared<MediaStream>(QStringLiteral("local_stream%1").arg(userMediaCalls));
     if (audio && microphone) {
         MediaTrack::Hooks hooks;
-        const std::shared_ptr<bool> refuse = refuseUnmute;
-        hooks.setEnabled = [refuse](bool on) {
-            if (on && *refuse)
+        const std::shared_ptr<bool> refuseOn = refuseUnmute;
+        const std::shared_ptr<bool> refuseOff = refuseMute;
+        hooks.setEnabled = [refuseOn, refuseOff](bool on) {
+            if (on ? *refuseOn : *refuseOff)
                 throw std::runtime_error("the microphone refuses");
         };
         stream->addTrack(std::make_shared<MediaTrack>(QStringLiteral("local_audio"), QStringLiteral("audio"), hooks));

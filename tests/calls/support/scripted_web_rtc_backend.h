@@ -79,6 +79,8 @@ public:
     int userMediaCalls = 0;
     // While set, the microphone refuses to turn on.
     std::shared_ptr<bool> refuseUnmute = std::make_shared<bool>(false);
+    // While set, the microphone refuses to turn off.
+    std::shared_ptr<bool> refuseMute = std::make_shared<bool>(false);
     // Every stream user media gave, in order.
     std::vector<MediaStreamPtr> streams;
     // The offers of pipelines made from now on wait for it.

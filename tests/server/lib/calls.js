@@ -67,6 +67,8 @@ function updateCall(state, id, changes) {
     const call = callsOf(state).get(id);
     if (!call) return null;
     if (changes.status !== undefined) call.status = changes.status;
+    // An earlier start of the talk, so the duration at the end runs from it.
+    if (changes.connectedAt !== undefined) call.connectedAt = changes.connectedAt;
     if (changes.participants !== undefined)
         call.participants = changes.participants.map((p) => ({ userId: p.userId, status: p.status ?? 'JOINED' }));
     return call;

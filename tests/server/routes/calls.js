@@ -13,8 +13,8 @@
 // A group call's ring time-out is each ringing invitation's: MISSED `ms`
 //   from now.
 // POST /__admin/calls/ice-servers {scope, iceServers}: the scope's list.
-// (POST /__admin/calls/:callId, the change of a seeded call, stays with the
-// seed in routes/calls_meetings.js.)
+// (POST /__admin/calls/:callId, the change of a seeded call or of a call's
+// connectedAt, stays with the seed in routes/calls_meetings.js.)
 
 const calls = require('../lib/calls');
 const groupCalls = require('../lib/group_calls');

@@ -603,8 +603,12 @@ QCoro::Task<void> GroupChatCalls::joinGroupCall()
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
     QWidget* page = host_.page;
     try {
-        if (services_.incomingCalls)
-            services_.incomingCalls->answer(group->activeCall->id);
+        if (const std::shared_ptr<IncomingCallHandler> incoming = services_.incomingCalls) {
+            const QString callId = group->activeCall->id;
+            co_await incoming->markJoinedFromChat(callId);
+            if (alive.expired())
+                co_return;
+        }
         GroupCallPageArgs args;
         args.group = group;
         args.members = group->memberUsers;

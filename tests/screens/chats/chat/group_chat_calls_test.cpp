@@ -230,7 +230,7 @@ protected:
     QPointer<GroupChatScreen> page;
     RecordingToasts toasts;
     ScriptedLifecycleSource lifecycle;
-    std::shared_ptr<IncomingCallHandler> incoming = std::make_shared<IncomingCallHandler>(nullptr, nullptr, nullptr);
+    std::shared_ptr<IncomingCallHandler> incoming = std::make_shared<IncomingCallHandler>(IncomingCallDependencies{});
     QList<std::shared_ptr<VoiceMeeting>> rooms;
 };
 
@@ -535,7 +535,7 @@ TEST_F(GroupChatCallsTest, JoiningTheRunningCallOpensItsPageOrRestoresThisDevice
     EXPECT_EQ(args.callType, "VIDEO");
     EXPECT_TRUE(args.isJoin);
     EXPECT_FALSE(args.isNewCall);
-    EXPECT_TRUE(incoming->handledCallIds().contains(callId)) << "the call is answered here";
+    EXPECT_TRUE(incoming->isAlreadyKnown(callId)) << "the call is answered here";
     EXPECT_FALSE(calls()->callBanner()->actionButton()->isEnabled()) << "busy while it opens";
     const int refreshes = page->groupDetail()->refreshCount();
     closeCallPage();
