@@ -220,9 +220,37 @@ TEST_F(VoiceMeetingPagesTest, AConflictWithoutAMeetingToastsItsTextAndKeepsTheCh
     EXPECT_EQ(page->joinMode(), MeetingJoinMode::approval);
     EXPECT_EQ(page->speakMode(), MeetingSpeakMode::free);
     EXPECT_FALSE(page->spinner()->isVisible());
-    EXPECT_FALSE(toasts.shown.first().isEmpty());
+    // The server's message of the 409 answer comes before the code's text.
+    EXPECT_EQ(toasts.shown.first(), QStringLiteral("a call is running in this group"));
     QTest::mouseClick(page->backButton(), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(opened), kLong), nullptr) << "closed without a meeting";
+}
+
+TEST_F(VoiceMeetingPagesTest, AMeetingAlreadyRunningIsJoinedAndThePageClosesWithItsController)
+{
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+    const QString groupId = addGroup();
+    auto detail = detailOf(*alice, groupId);
+    // Seeded after the detail loaded: the record does not know it, the
+    // server's 409 names it.
+    const QJsonObject seeded =
+        admin
+            .call("POST", "/__admin/calls-meetings/seed",
+                  QJsonObject{{"meetings", QJsonArray{QJsonObject{{"conversationId", groupId},
+                                                                  {"joinMode", "FREE"},
+                                                                  {"messageId", "card-" + groupId}}}}})
+            .toObject();
+    const QString meetingId = seeded.value("meetings").toArray().first().toString();
+    auto opened = openStartVoiceMeeting(detail);
+    VoiceMeetingStartSheet* page = topPage<VoiceMeetingStartSheet>();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->startButton(), Qt::LeftButton);
+    const std::shared_ptr<VoiceMeeting> controller = runTask(std::move(opened), kLong);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->meeting().id, meetingId);
+    EXPECT_EQ(controller, detail->liveMeeting());
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    runTask(controller->close(), kLong);
 }
 
 TEST_F(VoiceMeetingPagesTest, ALockedGroupTakesTheStartButtonsActionAtTheNextNotification)
