@@ -8,7 +8,7 @@
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/groups/group_meeting_actions.h"
-#include "lib/meetings/views/start_voice_meeting_page.h"
+#include "lib/meetings/views/voice_meeting_start_sheet.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -151,7 +151,7 @@ void installVoiceMeetingPages(AppRouter& router)
         return new VoiceMeetingRoomScreen(match.extra.value<std::shared_ptr<VoiceMeeting>>());
     });
     router.setPageBuilder(QStringLiteral("start-voice-meeting"), [](const RouteMatch& match) -> QWidget* {
-        return new StartVoiceMeetingPage(match.extra.value<StartVoiceMeetingArgs>().detail);
+        return new VoiceMeetingStartSheet(match.extra.value<StartVoiceMeetingArgs>().detail);
     });
     // The room is pushed without waiting for it.
     setVoiceMeetingRoomOpener([](std::shared_ptr<VoiceMeeting> meeting) {
