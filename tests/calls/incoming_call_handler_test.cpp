@@ -12,6 +12,7 @@
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/native_call_entries.h"
+#include "lib/models/chat_session_records.h"
 #include "tests/calls/incoming_call_test_support.h"
 #include "tests/calls/voice_call_fixture.h"
 #include "tests/support/log_capture.h"
@@ -411,6 +412,10 @@ TEST_F(IncomingCallHandlerTest, TheNativeActionsAnswerDeclineAndShowTheirCalls)
     EXPECT_EQ(handler->answeredCalls()[0].id, callId);
     EXPECT_EQ(handler->sourceByCallId().value(callId), "pending-accept");
     EXPECT_TRUE(handler->answeredNativelyCallIds().contains(callId));
+    // The answer opens the call page, which joins the call.
+    ASSERT_TRUE(waitFor([&] { return router.currentLocation() == "/call"; }));
+    EXPECT_EQ(router.top().extra.value<CallStartArgs>().answeredCallId, std::optional<QString>(callId));
+    router.pop(QVariant());
 
     handler->clearAnsweredNatively(callId);
     handler->setAnswerScript([](const CallRecord&) -> bool { throw std::runtime_error("no call page"); });
