@@ -58,17 +58,21 @@ QCoro::Task<bool> CallScreenLauncher::launch(CallRecord call, UserSummary caller
     launchingCallId_ = callId;
     const bool isGroup = isSfu || (call.mode && call.mode->toUpper() == QStringLiteral("SFU"));
     IncomingCallPresenter* presenter = &presenter_;
+    const auto alive = alive_;
     try {
         startDetached(answerCallUi(presenter, callId), kTag, QStringLiteral("answer call UI"));
         const bool popped = presenter->popIncomingOnAccept(callId);
         co_await openCallScreen(std::move(call), std::move(caller), isGroup, navigator);
-        if (!popped)
+        // The launcher lives as long as the presenter (both the handler's).
+        if (*alive && !popped)
             presenter->clearIfActive(callId);
     } catch (...) {
-        launchingCallId_.reset();
+        if (*alive)
+            launchingCallId_.reset();
         throw;
     }
-    launchingCallId_.reset();
+    if (*alive)
+        launchingCallId_.reset();
     co_return true;
 }
 

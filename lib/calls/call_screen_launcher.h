@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillo {
@@ -29,6 +30,9 @@ public:
     static constexpr std::chrono::milliseconds kNavigatorCheckInterval{250};
 
     explicit CallScreenLauncher(IncomingCallPresenter& presenter) : presenter_(presenter) {}
+    ~CallScreenLauncher() { *alive_ = false; }
+    CallScreenLauncher(const CallScreenLauncher&) = delete;
+    CallScreenLauncher& operator=(const CallScreenLauncher&) = delete;
 
     // True also when nothing was to be done (already opening, ended, or the
     // running call); a failure to open is thrown.
@@ -43,6 +47,7 @@ public:
 private:
     IncomingCallPresenter& presenter_;
     std::optional<QString> launchingCallId_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quillo
