@@ -1,12 +1,21 @@
 #include "lib/screens/chats/incoming_call/incoming_call_screen.h"
 
+#include "lib/app/app_lifecycle.h"
 #include "lib/app/app_localizations.h"
+#include "lib/app/widgets/app_router.h"
+#include "lib/base/clock.h"
+#include "lib/base/detached_task.h"
+#include "lib/base/service_locator.h"
+#include "lib/calls/incoming_call_handler.h"
+#include "lib/calls/native_call_bridges.h"
 #include "lib/calls/views/call_visuals.h"
+#include "tests/calls/incoming_call_test_support.h"
 #include "tests/support/run_task.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <qcorosignal.h>
 
 #include <gtest/gtest.h>
@@ -207,6 +216,81 @@ TEST(IncomingCallScreenTest, DeclineSendsOnceAndTheButtonsStayInert)
     EXPECT_EQ(accepts, 0);
     EXPECT_TRUE(viewModel->isBusy());
     EXPECT_FALSE(screen.acceptButton()->circle()->isEnabled());
+}
+
+// The page on the app's router, pushed by a live presenter on the manual
+// clock, following the app's lifecycle.
+TEST(IncomingCallScreenTest, ThePageFollowsTheLifecycleAndAStalePageTakesItselfDown)
+{
+    useLanguage("en");
+    testing::RecordingNativeSide callKit{kCallKitChannel};
+    testing::RecordingNativeSide ringtoneSide{kRingtoneChannel};
+    ManualClock clock;
+    ScriptedLifecycleSource lifecycle;
+    appLifecycle().follow(&lifecycle);
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* router = new AppRouter(&window);
+    router->setRedirect([](const QUrl&) { return std::optional<QString>(); });
+    layout->addWidget(router);
+    installIncomingCallRoutes(*router);
+    router->go(QStringLiteral("/chats"));
+    window.show();
+    setRouterHooks(router);
+    IncomingCallDependencies deps;
+    deps.callUi = std::make_shared<CallUiBridge>();
+    deps.callService = std::make_shared<CallService>();
+    auto ringtone = std::make_shared<CallRingtone>();
+    deps.ringtone = ringtone;
+    deps.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
+    deps.lifecycle = &lifecycle;
+    auto handler = std::make_shared<IncomingCallHandler>(std::move(deps));
+    ServiceLocator::instance().registerSingleton<IncomingCallHandler>(handler);
+
+    IncomingCallArgs first = argsOf(QStringLiteral("AUDIO"), false);
+    handler->presenter().show(first.call, handler->endedCallIds());
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<IncomingCallScreen*>(router->currentPage()) != nullptr; }));
+    auto* firstPage = qobject_cast<IncomingCallScreen*>(router->currentPage());
+    EXPECT_EQ(firstPage->titleText(), QStringLiteral("Voice call"));
+    EXPECT_EQ(firstPage->subtitleText(), QStringLiteral("Calling…"));
+    ASSERT_TRUE(waitUntil([&] { return ringtone->isPlaying(); }));
+
+    // In the background the page stops the ring.
+    lifecycle.setState(AppLifecycleState::Paused);
+    ASSERT_TRUE(waitUntil([&] { return !ringtone->isPlaying(); }));
+    lifecycle.setState(AppLifecycleState::Resumed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router->currentPage(), firstPage) << "its call is still presented";
+
+    // Another call replaces the presentation; back in front, the first page
+    // goes from under the second.
+    IncomingCallArgs second = argsOf(QStringLiteral("VIDEO"), false);
+    second.call.id = QStringLiteral("call-2");
+    handler->presenter().show(second.call, handler->endedCallIds());
+    ASSERT_TRUE(waitUntil([&] { return router->currentPage() != firstPage; }));
+    QPointer<IncomingCallScreen> stale = firstPage;
+    auto* secondPage = qobject_cast<IncomingCallScreen*>(router->currentPage());
+    ASSERT_NE(secondPage, nullptr);
+    ASSERT_EQ(router->depth(), 3);
+    lifecycle.setState(AppLifecycleState::Paused);
+    lifecycle.setState(AppLifecycleState::Resumed);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return stale.isNull();
+    }));
+    EXPECT_EQ(router->depth(), 2);
+    EXPECT_EQ(router->currentPage(), secondPage);
+
+    // The background rings' waits end.
+    clock.advance(IncomingCallPresenter::kBackgroundRingDelay);
+    handler->presenter().dismiss(false);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<IncomingCallScreen*>(router->currentPage()) == nullptr; }));
+    ServiceLocator::instance().unregister<IncomingCallHandler>();
+    handler.reset();
+    setRouterHooks(nullptr);
+    appLifecycle().stopFollowing(&lifecycle);
+    EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }));
 }
 
 }  // namespace
