@@ -13,6 +13,7 @@
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/views/call_visuals.h"
+#include "lib/transport/repositories/group_repository.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,17 @@ QCoro::Task<void> IncomingCallViewModel::runDecline(QString callId)
         co_await locator.get<CallUiBridge>()->rejectIncomingCall(callId);
 }
 
+QCoro::Task<QString> IncomingCallViewModel::lookUpGroupName(QString conversationId, QString language)
+{
+    if (groupNameLookup_)
+        co_return co_await groupNameLookup_(std::move(conversationId), std::move(language));
+    if (!ServiceLocator::instance().isRegistered<GroupRepository>())
+        throw std::runtime_error("no group repository");
+    const auto groups = ServiceLocator::instance().get<GroupRepository>();
+    const GroupConversation group = co_await groups->getDetail(std::move(conversationId), language);
+    co_return group->name;
+}
+
 IncomingCallScreen::Layout IncomingCallScreen::layoutOf(const CallRecord& call, bool isSfu)
 {
     if (call.type && call.type->toUpper() == QStringLiteral("VIDEO"))
@@ -120,6 +132,8 @@ IncomingCallScreen::IncomingCallScreen(IncomingCallArgs args, std::shared_ptr<In
     connect(viewModel_.get(), &IncomingCallViewModel::changed, this, [this] { refreshBusy(); });
     connect(&appLifecycle(), &AppLifecycleSource::stateChanged, this,
             [this](AppLifecycleState state) { onLifecycle(state); });
+    if (layout_ == Layout::GroupVoice || layout_ == Layout::GroupVideo)
+        startDetached(loadGroupTitle(), QStringLiteral("IncomingCall"), QStringLiteral("group title"));
     // The check after the first frame: the call may have gone meanwhile.
     QTimer::singleShot(0, this, [this] { closeIfStale(); });
 }
@@ -343,6 +357,28 @@ QCoro::Task<void> IncomingCallScreen::decline()
         co_return;
     debugLog(QStringLiteral("[IncomingCall] Decline failed: ") + describeError(failure));
     showError(failure);
+}
+
+QCoro::Task<void> IncomingCallScreen::loadGroupTitle()
+{
+    const QString conversationId = args_.call.conversationId.value_or(QString());
+    if (conversationId.isEmpty() || loadedConversationId_ == conversationId)
+        co_return;
+    loadedConversationId_ = conversationId;
+    const auto viewModel = viewModel_;
+    const auto alive = alive_;
+    QString name;
+    try {
+        name = co_await viewModel->lookUpGroupName(conversationId, currentLanguageCode());
+    } catch (...) {
+        debugLog(QStringLiteral("[IncomingCall] Group title unavailable: ") + describeError(std::current_exception()));
+        co_return;
+    }
+    if (!*alive || args_.call.conversationId.value_or(QString()) != conversationId)
+        co_return;
+    name = name.trimmed();
+    if (!name.isEmpty() && title_)
+        title_->setText(name);
 }
 
 void IncomingCallScreen::onLifecycle(AppLifecycleState state)

@@ -25,9 +25,14 @@ public:
     using AcceptAction =
         std::function<QCoro::Task<bool>(CallRecord call, UserSummary caller, bool isSfu, RouterHooks* navigator)>;
     using DeclineAction = std::function<QCoro::Task<void>(QString callId)>;
+    // The group's name in the UI language; throws when it cannot be read.
+    using GroupNameLookup = std::function<QCoro::Task<QString>(QString conversationId, QString language)>;
 
-    // Without actions the incoming-call handler's answer and reject are used.
+    // Without actions the incoming-call handler's answer and reject are used,
+    // and the group repository for the group's name.
     explicit IncomingCallViewModel(AcceptAction accept = {}, DeclineAction decline = {}, QObject* parent = nullptr);
+    void setGroupNameLookup(GroupNameLookup lookup) { groupNameLookup_ = std::move(lookup); }
+    QCoro::Task<QString> lookUpGroupName(QString conversationId, QString language);
 
     bool isBusy() const { return busy_; }
     void setBusy(bool busy);
@@ -41,6 +46,7 @@ signals:
 private:
     AcceptAction accept_;
     DeclineAction decline_;
+    GroupNameLookup groupNameLookup_;
     bool busy_ = false;
 };
 
@@ -57,6 +63,9 @@ public:
 
     QCoro::Task<void> accept();
     QCoro::Task<void> decline();
+    // A group call: the group's name replaces the default title once it is
+    // known; asked once for each conversation.
+    QCoro::Task<void> loadGroupTitle();
     void onLifecycle(AppLifecycleState state);
     // The presenter no longer presents this call: the page goes.
     void closeIfStale();
@@ -91,6 +100,7 @@ private:
     RoundCallButton* declineButton_ = nullptr;
     RoundCallButton* acceptButton_ = nullptr;
     bool accepting_ = false;
+    std::optional<QString> loadedConversationId_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/views/call_visuals.h"
 #include "tests/calls/incoming_call_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 namespace quillo {
 namespace {
 
+using testing::runTask;
 using testing::waitUntil;
 
 void useLanguage(const char* code)
@@ -291,6 +293,57 @@ TEST(IncomingCallScreenTest, ThePageFollowsTheLifecycleAndAStalePageTakesItselfD
     setRouterHooks(nullptr);
     appLifecycle().stopFollowing(&lifecycle);
     EXPECT_TRUE(waitUntil([] { return runningDetachedTasks() == 0; }));
+}
+
+QCoro::Task<QString> scriptedGroupName(QStringList* asked, QString answer, QString conversationId, QString language)
+{
+    asked->append(conversationId + "/" + language);
+    if (answer == "fail")
+        throw std::runtime_error("group gone");
+    co_return answer;
+}
+
+TEST(IncomingCallScreenTest, TheGroupsNameReplacesTheDefaultTitleUnlessItIsBlankOrUnavailable)
+{
+    struct Case {
+        const char* answer;
+        QString title;
+    };
+    const Case cases[] = {
+        {"Design team", "Design team"},
+        {"   ", "Group video call"},
+        {"fail", "Group video call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        useLanguage("en");
+        testing::LogCapture log;
+        QStringList asked;
+        auto viewModel = std::make_shared<IncomingCallViewModel>();
+        viewModel->setGroupNameLookup([&asked, answer = QString::fromUtf8(c.answer)](QString id, QString language) {
+            return scriptedGroupName(&asked, answer, std::move(id), std::move(language));
+        });
+        IncomingCallScreen screen(argsOf(QStringLiteral("VIDEO"), true), viewModel);
+        EXPECT_EQ(screen.titleText(), c.title);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("conv-1/en")});
+        runTask(screen.loadGroupTitle());
+        EXPECT_EQ(asked.size(), 1) << "asked once for the conversation";
+        EXPECT_EQ(screen.titleText(), c.title);
+        EXPECT_EQ(log.startingWith("[IncomingCall] Group title unavailable: ").size(),
+                  QString::fromUtf8(c.answer) == "fail" ? 1 : 0);
+    }
+}
+
+TEST(IncomingCallScreenTest, AOneToOneCallAsksForNoGroupName)
+{
+    QStringList asked;
+    auto viewModel = std::make_shared<IncomingCallViewModel>();
+    viewModel->setGroupNameLookup([&asked](QString id, QString language) {
+        return scriptedGroupName(&asked, QStringLiteral("x"), std::move(id), std::move(language));
+    });
+    IncomingCallScreen screen(argsOf(QStringLiteral("VIDEO"), false), viewModel);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(screen.titleText(), QStringLiteral("Alice"));
 }
 
 }  // namespace
