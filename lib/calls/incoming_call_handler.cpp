@@ -616,13 +616,13 @@ QCoro::Task<void> IncomingCallHandler::markJoinedFromChat(QString callId)
 QCoro::Task<bool> IncomingCallHandler::answer(CallRecord call, UserSummary caller, bool isSfuCall,
                                               RouterHooks* navigator)
 {
-    (void)caller;
-    (void)isSfuCall;
-    (void)navigator;
     answeredCalls_.append(call);
     if (answerScript_)
         co_return answerScript_(call);
-    co_return true;
+    const auto alive = alive_;
+    const bool launched = co_await launcher_.launch(std::move(call), std::move(caller), endedCallIds_, isSfuCall,
+                                                    navigator, runningDirectCallId(), runningGroupCallId());
+    co_return *alive&& launched;
 }
 
 QCoro::Task<void> IncomingCallHandler::rejectIncoming(QString callId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/calls/call_screen_launcher.h"
 #include "lib/calls/incoming_call_presenter.h"
 #include "lib/models/call_records.h"
 #include "lib/models/user_summary.h"
@@ -99,8 +100,8 @@ public:
     // of that call are skipped and its incoming presentation ends.
     QCoro::Task<void> markJoinedFromChat(QString callId);
 
-    // Accepts the call. Until the call page is opened from here, this records
-    // the call and answers what the test scripts (true by default).
+    // Accepts the call: the launcher takes it to its call page. A test may
+    // script the answer instead (the call is recorded either way).
     QCoro::Task<bool> answer(CallRecord call, UserSummary caller, bool isSfu, RouterHooks* navigator = nullptr);
     using AnswerScript = std::function<bool(const CallRecord& call)>;
     void setAnswerScript(AnswerScript script) { answerScript_ = std::move(script); }
@@ -120,6 +121,7 @@ public:
     QCoro::Task<void> endCallUiFor(QString callId);
 
     IncomingCallPresenter& presenter() { return presenter_; }
+    const CallScreenLauncher& launcher() const { return launcher_; }
     bool isStarted() const { return started_; }
     const OrderedIdSet& seenCallIds() const { return seenCallIds_; }
     const OrderedIdSet& endedCallIds() const { return endedCallIds_; }
@@ -139,6 +141,7 @@ private:
 
     IncomingCallDependencies deps_;
     IncomingCallPresenter presenter_;
+    CallScreenLauncher launcher_{presenter_};
     std::unique_ptr<IncomingCallReceiver> receiver_;
     bool started_ = false;
     std::optional<QString> myUserId_;

@@ -4,7 +4,9 @@
 #include "lib/app/permissions/permission_service.h"
 #include "lib/base/clock.h"
 #include "lib/base/service_locator.h"
+#include "lib/calls/call_record_rules.h"
 #include "lib/calls/call_repository.h"
+#include "lib/calls/call_screen_launcher.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/ongoing_call_participants.h"
@@ -36,8 +38,37 @@ GroupCallDependencies groupCallDependencies()
     return deps;
 }
 
+namespace {
+
+// An accepted group call opens its page on a placeholder of its group: the
+// real group is not fetched before the page shows.
+QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
+{
+    QList<UserSummary> members;
+    for (const auto& participant : call.participants)
+        members.append(participantUserSummary(participant));
+    if (members.isEmpty())
+        members.append(caller);
+    GroupConversation::Fields group;
+    group.id = call.conversationId.value_or(call.id);
+    const QString callerName = userDisplayName(caller);
+    group.name = callerName.isEmpty() ? QStringLiteral("Group call") : callerName;
+    group.memberUsers = members;
+    GroupCallPageArgs args;
+    args.group = GroupConversation(group);
+    args.members = members;
+    args.conversationId = call.conversationId.value_or(QString());
+    args.callId = call.id;
+    args.callType = call.type.value_or(QStringLiteral("AUDIO"));
+    args.isJoin = true;
+    co_await openGroupCallPage(std::move(args));
+}
+
+}  // namespace
+
 void registerGroupCallsServices()
 {
+    setIncomingGroupCallOpener(openAcceptedGroupCall);
     registerGroupCallSlot();
     ServiceLocator::instance().registerFactory<OngoingCallParticipants>(
         [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<ApiClient>()); });

@@ -7,11 +7,15 @@
 
 #include "lib/app/app_lifecycle.h"
 #include "lib/base/detached_task.h"
+#include "lib/base/service_locator.h"
 #include "lib/calls/active_call_session.h"
 #include "lib/calls/call_slot_hooks.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/native_call_entries.h"
+#include "lib/calls/views/call_visuals.h"
+#include "lib/models/chat_session_records.h"
+#include "lib/screens/chats/incoming_call/incoming_call_screen.h"
 #include "tests/calls/incoming_call_test_support.h"
 #include "tests/calls/voice_call_fixture.h"
 #include "tests/support/log_capture.h"
@@ -411,6 +415,10 @@ TEST_F(IncomingCallHandlerTest, TheNativeActionsAnswerDeclineAndShowTheirCalls)
     EXPECT_EQ(handler->answeredCalls()[0].id, callId);
     EXPECT_EQ(handler->sourceByCallId().value(callId), "pending-accept");
     EXPECT_TRUE(handler->answeredNativelyCallIds().contains(callId));
+    // The answer opens the call page, which joins the call.
+    ASSERT_TRUE(waitFor([&] { return router.currentLocation() == "/call"; }));
+    EXPECT_EQ(router.top().extra.value<CallStartArgs>().answeredCallId, std::optional<QString>(callId));
+    router.pop(QVariant());
 
     handler->clearAnsweredNatively(callId);
     handler->setAnswerScript([](const CallRecord&) -> bool { throw std::runtime_error("no call page"); });
@@ -523,6 +531,36 @@ TEST_F(IncomingCallHandlerTest, BobsPresenterRingsForAlicesCallTakesItDownWhenSh
     EXPECT_EQ(requests("POST", "/api/calls/" + nextId + "/reject"), 1);
     EXPECT_FALSE(presenter().isShowing());
     EXPECT_EQ(router.locations(), QStringList{"/chats"});
+}
+
+TEST_F(IncomingCallHandlerTest, BobsIncomingPageShowsAlicesCallAndItsDeclineEndsHerCallWithOneReject)
+{
+    aliceLog = &connect(*alice);
+    startBob();
+    // The page's actions go to the handler the app registers.
+    ServiceLocator::instance().registerSingleton<IncomingCallHandler>(
+        std::shared_ptr<IncomingCallHandler>(std::shared_ptr<IncomingCallHandler>(), handler.get()));
+    auto call = aliceCalls();
+    const QString callId = *call->callId();
+    ASSERT_TRUE(waitFor([&] { return router.currentLocation() == "/incoming-call"; }));
+    IncomingCallScreen page(router.top().extra.value<IncomingCallArgs>());
+    EXPECT_EQ(page.layout(), IncomingCallScreen::Layout::DirectVoice);
+    EXPECT_EQ(page.titleText(), QStringLiteral("Voice call"));
+    EXPECT_EQ(page.subtitleText(), QStringLiteral("Calling…"));
+    EXPECT_EQ(page.args().caller->id, aliceId);
+
+    page.declineButton()->circle()->click();
+    page.declineButton()->circle()->click();
+    page.acceptButton()->circle()->click();
+    ASSERT_TRUE(waitFor([&] { return call->status() == S::ended; }));
+    EXPECT_EQ(call->errorKey(), "callRejected");
+    settle();
+    EXPECT_EQ(requests("POST", "/api/calls/" + callId + "/reject"), 1);
+    EXPECT_TRUE(page.viewModel().isBusy()) << "the buttons stay inert";
+    EXPECT_TRUE(handler->answeredCalls().isEmpty());
+    EXPECT_FALSE(presenter().isShowing());
+    EXPECT_EQ(router.locations(), QStringList{"/chats"});
+    ServiceLocator::instance().unregister<IncomingCallHandler>();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/calls/incoming_call_presenter.h"
 #include "lib/calls/native_call_bridges.h"
+#include "lib/models/chat_session_records.h"
 #include "tests/calls/incoming_call_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LogCapture;
 using testing::RecordingNativeSide;
+using testing::runTask;
 using testing::TestRouter;
 using testing::waitUntil;
 
@@ -292,6 +294,63 @@ TEST_F(IncomingCallPresenterTest, TheSuppressedIdsKeepFiftyOneAndTheOldestGoes)
     EXPECT_FALSE(presenter().suppressedCallIds().contains("s0"));
     EXPECT_TRUE(presenter().suppressedCallIds().contains("s1"));
     EXPECT_TRUE(presenter().suppressedCallIds().contains("s51"));
+}
+
+TEST_F(IncomingCallPresenterTest, AnAcceptedCallReplacesItsIncomingPageByTheCallPageThatJoinsIt)
+{
+    CallRecord call = ringingCall("c1");
+    call.type.reset();
+    show(call);
+    settle();
+    ASSERT_EQ(router.locations(), (QStringList{"/chats", "/incoming-call"}));
+    const UserSummary caller = router.top().extra.value<IncomingCallArgs>().caller;
+    EXPECT_TRUE(runTask(handler->answer(call, caller, false)));
+    EXPECT_EQ(router.locations(), (QStringList{"/chats", "/call"}));
+    const auto args = router.top().extra.value<CallStartArgs>();
+    EXPECT_EQ(args.peer->id, caller->id);
+    EXPECT_EQ(args.conversationId, QStringLiteral("conv-c1"));
+    EXPECT_EQ(args.callType, QStringLiteral("AUDIO")) << "a call without a type is a voice call";
+    EXPECT_EQ(args.answeredCallId, std::optional<QString>(QStringLiteral("c1")));
+    EXPECT_FALSE(presenter().isShowing());
+    EXPECT_FALSE(handler->launcher().launchingCallId());
+
+    // An ended call opens nothing.
+    handler->markEnded(QStringLiteral("c2"));
+    EXPECT_TRUE(runTask(handler->answer(ringingCall("c2"), caller, false)));
+    EXPECT_EQ(router.locations(), (QStringList{"/chats", "/call"}));
+    router.go(QStringLiteral("/chats"), QVariant());
+}
+
+TEST_F(IncomingCallPresenterTest, WithoutANavigatorTheLauncherChecksFortyOneTimesThenFails)
+{
+    setAppClock(std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock));
+    setRouterHooks(nullptr);
+    CallRecord call = ringingCall("c1");
+    auto outcome = std::make_shared<bool>(false);
+    auto message = std::make_shared<QString>();
+    startDetached(
+        [](IncomingCallHandler* target, CallRecord accepted, std::shared_ptr<bool> done,
+           std::shared_ptr<QString> error) -> QCoro::Task<void> {
+            try {
+                co_await target->answer(accepted, UserSummary(), false);
+            } catch (const std::exception& failure) {
+                *error = QString::fromUtf8(failure.what());
+            }
+            *done = true;
+        }(handler.get(), call, outcome, message),
+        QStringLiteral("test"), QStringLiteral("launch"));
+    EXPECT_EQ(handler->launcher().launchingCallId(), std::optional<QString>(QStringLiteral("c1")));
+    // A second accept while the first waits does nothing.
+    EXPECT_TRUE(runTask(handler->answer(call, UserSummary(), false)));
+    for (int wait = 0; wait < 39; ++wait)
+        advance(CallScreenLauncher::kNavigatorCheckInterval);
+    EXPECT_FALSE(*outcome) << "still waiting after 39 waits";
+    advance(CallScreenLauncher::kNavigatorCheckInterval);
+    ASSERT_TRUE(waitUntil([&] { return *outcome; }));
+    EXPECT_EQ(*message, QStringLiteral("Navigator not ready to show call screen"));
+    EXPECT_FALSE(handler->launcher().launchingCallId());
+    setAppClock(nullptr);
+    setRouterHooks(&router);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/screens/auth/session_routes.h"
 #include "lib/screens/chats/chat/chat_screen_routes.h"
+#include "lib/screens/chats/incoming_call/incoming_call_screen.h"
 #include "lib/screens/search/search_registration.h"
 #include "lib/settings/teen_mode/views/teen_mode_gate.h"
 #include "lib/settings/views/settings_routes.h"
@@ -69,6 +70,7 @@ void installRoutes(AppRouter& router)
     installCallsRoutes(router);
     installGroupCallsRoutes(router);
     installChatScreenRoutes(router);
+    installIncomingCallRoutes(router);
     installSearchRoutes(router);
 }
 
