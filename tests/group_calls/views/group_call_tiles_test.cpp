@@ -3,6 +3,9 @@
 
 #include "lib/group_calls/views/group_call_tiles.h"
 
+#include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/views/floating_group_call_content.h"
+
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
@@ -101,6 +104,44 @@ TEST(GroupCallTiles, TheGridByTheNumberOfTiles)
     }
     EXPECT_EQ(moreParticipantsText(2, false), "+2 more");
     EXPECT_EQ(moreParticipantsText(2, true), "另外 2 人");
+}
+
+// The floating window without a speaker: the call's title, and the avatar
+// of the first participant, else the group's.
+TEST(GroupCallTiles, TheFloatingWindowFallsBackToTheTitleAndTheAvatars)
+{
+    UserSummary::Fields withAvatar;
+    withAvatar.id = QStringLiteral("u-bob");
+    withAvatar.displayName = QStringLiteral("Bob");
+    withAvatar.avatarUrl = QStringLiteral("https://a/bob.png");
+    GroupConversation::Fields group;
+    group.id = QStringLiteral("g-1");
+    group.avatarUrl = QStringLiteral("https://a/group.png");
+    struct Case {
+        QList<UserSummary> people;
+        QString avatar;
+    };
+    const Case cases[] = {
+        {{UserSummary(withAvatar), person("u-carol", "Carol")}, QStringLiteral("https://a/bob.png")},
+        {{person("u-carol", "Carol"), UserSummary(withAvatar)}, QStringLiteral("https://a/group.png")},
+        {{}, QStringLiteral("https://a/group.png")},
+    };
+    for (const Case& c : cases) {
+        GroupCallArgs args;
+        args.conversationId = QStringLiteral("g-1");
+        args.title = QStringLiteral("Team");
+        args.initialParticipants = c.people;
+        auto session =
+            ActiveGroupCallSession::create(QStringLiteral("AUDIO"), QStringLiteral("g-1"), GroupConversation(group),
+                                           GroupCall::create(GroupCallDependencies(), args));
+        const FloatingGroupCallContent content = floatingGroupCallContent(*session);
+        EXPECT_EQ(content.title, "Team");
+        EXPECT_EQ(content.avatarUrl, c.avatar);
+        EXPECT_EQ(content.participantCount, c.people.size());
+        EXPECT_FALSE(content.audioUnavailable);
+        EXPECT_EQ(content.connectedAt, std::nullopt);
+        session->dispose();
+    }
 }
 
 }  // namespace
