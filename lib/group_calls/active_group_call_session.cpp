@@ -1,6 +1,12 @@
 #include "lib/group_calls/active_group_call_session.h"
 
+#include "lib/base/detached_task.h"
+#include "lib/base/service_locator.h"
 #include "lib/calls/call_slot_hooks.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/group_calls/group_call.h"
+
+#include <QTimer>
 
 namespace quillo {
 namespace {
@@ -9,6 +15,12 @@ std::shared_ptr<ActiveGroupCallSession>& sessionSlot()
 {
     static std::shared_ptr<ActiveGroupCallSession> session;
     return session;
+}
+
+GroupCallOverlayHost*& overlayHost()
+{
+    static GroupCallOverlayHost* host = nullptr;
+    return host;
 }
 
 GroupCallPickerOpener& pickerOpener()
@@ -23,33 +35,191 @@ GroupCallPageOpener& pageOpener()
     return opener;
 }
 
-QCoro::Task<void> endGroupSession(std::shared_ptr<ActiveGroupCallSession> session)
+QCoro::Task<void> endSession(std::shared_ptr<ActiveGroupCallSession> session, bool skipLeave)
 {
     if (session)
-        co_await session->end();
+        co_await session->end(skipLeave);
+}
+
+QCoro::Task<void> disablePip(std::shared_ptr<PipController> pip)
+{
+    try {
+        co_await pip->disable();
+    } catch (...) {
+        // The disposal completes whatever the native side says.
+    }
+}
+
+bool isFinal(GroupCallStatus status)
+{
+    return status == GroupCallStatus::ended || status == GroupCallStatus::failed;
 }
 
 }  // namespace
 
-ActiveGroupCallSession::ActiveGroupCallSession(QString conversationId, QString callId, std::function<void()> restorer)
-    : conversationId_(std::move(conversationId)), callId_(std::move(callId)), restorer_(std::move(restorer))
+GroupCallOverlayHost::~GroupCallOverlayHost() = default;
+
+void setGroupCallOverlayHost(GroupCallOverlayHost* host)
 {
+    overlayHost() = host;
+}
+
+GroupCallOverlayHost* groupCallOverlayHost()
+{
+    return overlayHost();
+}
+
+ActiveGroupCallSession::ActiveGroupCallSession(QString callType, QString conversationId, GroupConversation group,
+                                               std::shared_ptr<GroupCall> call)
+    : callType_(std::move(callType)), conversationId_(std::move(conversationId)), group_(std::move(group)),
+      call_(std::move(call))
+{
+}
+
+ActiveGroupCallSession::~ActiveGroupCallSession()
+{
+    QObject::disconnect(following_);
+}
+
+std::shared_ptr<ActiveGroupCallSession> ActiveGroupCallSession::create(const QString& callType,
+                                                                       const QString& conversationId,
+                                                                       const GroupConversation& group,
+                                                                       std::shared_ptr<GroupCall> call)
+{
+    // The earlier call is left on the server before the new session takes
+    // the slot. It leaves the slot quietly first: its own teardown would
+    // otherwise empty the slot and drop the in-call flag for a moment.
+    if (const std::shared_ptr<ActiveGroupCallSession> earlier = sessionSlot()) {
+        sessionSlot() = nullptr;
+        earlier->notifyIfActive();
+        startDetached(endSession(earlier, false), QStringLiteral("ActiveGroupCallSession"), QStringLiteral("end"));
+    }
+    std::shared_ptr<ActiveGroupCallSession> session(
+        new ActiveGroupCallSession(callType, conversationId, group, std::move(call)));
+    setActiveGroupCallSession(session);
+    if (session->call_) {
+        ActiveGroupCallSession* raw = session.get();
+        session->following_ =
+            QObject::connect(session->call_.get(), &GroupCall::changed, raw, [raw] { raw->onCallChanged(); });
+    }
+    return session;
+}
+
+bool ActiveGroupCallSession::isInSlot() const
+{
+    return sessionSlot().get() == this;
+}
+
+bool ActiveGroupCallSession::hasEnded() const
+{
+    return disposed_ || !call_ || isFinal(call_->status());
+}
+
+void ActiveGroupCallSession::onCallChanged()
+{
+    if (disposed_ || !minimized_ || !call_ || !isFinal(call_->status()))
+        return;
+    // Queued, so that it never runs inside the call's own notification.
+    const std::weak_ptr<ActiveGroupCallSession> weak = weak_from_this();
+    QTimer::singleShot(0, [weak] {
+        if (const std::shared_ptr<ActiveGroupCallSession> self = weak.lock(); self && !self->disposed_)
+            self->dispose();
+    });
+}
+
+void ActiveGroupCallSession::minimize(QObject* navigator)
+{
+    if (disposed_ || !isInSlot() || minimized_)
+        return;
+    navigator_ = navigator;
+    minimized_ = true;
+    showFloatingWindow();
+    notifyIfActive();
+}
+
+void ActiveGroupCallSession::showFloatingWindow()
+{
+    if (disposed_)
+        return;
+    removeFloatingWindow();
+    if (GroupCallOverlayHost* host = overlayHost(); host && navigator_) {
+        host->insertFloatingWindow(*this, navigator_);
+        floatingWindow_ = true;
+    }
+}
+
+void ActiveGroupCallSession::removeFloatingWindow()
+{
+    if (!floatingWindow_)
+        return;
+    floatingWindow_ = false;
+    if (GroupCallOverlayHost* host = overlayHost())
+        host->removeFloatingWindow(*this);
+}
+
+void ActiveGroupCallSession::clearMinimized()
+{
+    if (disposed_ || !isInSlot())
+        return;
+    minimized_ = false;
+    notifyIfActive();
 }
 
 void ActiveGroupCallSession::restoreFromMinimized()
 {
-    ++restores_;
-    if (restorer_)
-        restorer_();
+    if (disposed_ || !isInSlot())
+        return;
+    minimized_ = false;
+    removeFloatingWindow();
+    notifyIfActive();
+    GroupCallPageArgs args;
+    args.group = group_;
+    args.members = call_ ? call_->joinedParticipants() : QList<UserSummary>();
+    args.conversationId = conversationId_;
+    args.callType = callType_;
+    args.session = shared_from_this();
+    startDetached(openGroupCallPage(std::move(args)), QStringLiteral("ActiveGroupCallSession"),
+                  QStringLiteral("restore"));
 }
 
-QCoro::Task<void> ActiveGroupCallSession::end()
+QCoro::Task<void> ActiveGroupCallSession::end(bool skipLeave)
 {
-    ++ends_;
-    close();
-    if (sessionSlot().get() == this)
+    if (disposed_ || ending_)
+        co_return;
+    ending_ = true;
+    const std::shared_ptr<ActiveGroupCallSession> keep = shared_from_this();
+    removeFloatingWindow();
+    // The call's leave returns at once; its server request and retries run
+    // on by themselves, and a failure there never keeps the session.
+    if (!skipLeave && call_) {
+        try {
+            call_->leave();
+        } catch (...) {
+        }
+    }
+    dispose();
+}
+
+void ActiveGroupCallSession::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    const std::shared_ptr<ActiveGroupCallSession> keep = shared_from_this();
+    removeFloatingWindow();
+    QObject::disconnect(following_);
+    auto& locator = ServiceLocator::instance();
+    try {
+        if (locator.isRegistered<PipController>())
+            startDetached(disablePip(locator.get<PipController>()), QStringLiteral("PiP"), QStringLiteral("disable"));
+    } catch (...) {
+        // A missing picture-in-picture bridge never stops the disposal.
+    }
+    if (isInSlot())
         setActiveGroupCallSession(nullptr);
-    co_return;
+    if (call_)
+        call_->dispose();
+    ViewModelBase::dispose();
 }
 
 std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession()
@@ -59,7 +229,12 @@ std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession()
 
 void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session)
 {
-    sessionSlot() = std::move(session);
+    const std::shared_ptr<ActiveGroupCallSession> previous = sessionSlot();
+    sessionSlot() = session;
+    if (previous && previous != session)
+        previous->notifyIfActive();
+    if (session)
+        session->notifyIfActive();
     callSlotChanged();
 }
 
@@ -70,30 +245,32 @@ void registerGroupCallSlot()
     entry.current = []() -> const void* { return sessionSlot().get(); };
     entry.returnTo = [](const void* session) {
         const std::shared_ptr<ActiveGroupCallSession> current = sessionSlot();
-        if (current && current.get() == session && !current->closed())
+        if (current && current.get() == session && !current->disposed())
             current->restoreFromMinimized();
     };
-    entry.end = []() -> QCoro::Task<void> { return endGroupSession(sessionSlot()); };
+    entry.follow = [](const void* session, std::function<void()> onChange) -> std::function<void()> {
+        const std::shared_ptr<ActiveGroupCallSession> current = sessionSlot();
+        if (!current || current.get() != session)
+            return {};
+        const QMetaObject::Connection connection =
+            QObject::connect(current.get(), &ActiveGroupCallSession::changed, current.get(), std::move(onChange));
+        return [connection] { QObject::disconnect(connection); };
+    };
+    entry.end = []() -> QCoro::Task<void> { return endSession(sessionSlot(), false); };
     entry.callId = [] {
         const std::shared_ptr<ActiveGroupCallSession> session = sessionSlot();
-        return session ? session->callId() : QString();
+        return session && session->call() ? session->call()->callId().value_or(QString()) : QString();
     };
     entry.hasEnded = [] {
         const std::shared_ptr<ActiveGroupCallSession> session = sessionSlot();
-        if (!session || session->closed())
-            return true;
-        return session->status() == GroupCallSessionStatus::ended ||
-               session->status() == GroupCallSessionStatus::failed;
+        return !session || session->hasEnded();
     };
 }
 
 std::shared_ptr<ActiveGroupCallSession> activeCallForConversation(const QString& conversationId)
 {
     const std::shared_ptr<ActiveGroupCallSession> session = sessionSlot();
-    if (!session || session->closed() || conversationId.isEmpty() || session->conversationId() != conversationId)
-        return nullptr;
-    const GroupCallSessionStatus status = session->status();
-    if (status == GroupCallSessionStatus::ended || status == GroupCallSessionStatus::failed)
+    if (!session || session->hasEnded() || conversationId.isEmpty() || session->conversationId() != conversationId)
         return nullptr;
     return session;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "lib/app/view_model/view_model_base.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/user_summary.h"
 
 #include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <qcorotask.h>
 
@@ -12,49 +15,88 @@
 
 namespace quillo {
 
-enum class GroupCallSessionStatus { connecting, connected, ended, failed };
+class ActiveGroupCallSession;
+class GroupCall;
 
-// The app's running group call on this device. The group calls themselves
-// are not built yet: nothing makes one but a test, and restoring it asks
-// the restorer it was given (the call page would come back from its
-// floating window).
-class ActiveGroupCallSession {
+// Where the views keep a minimised group call's floating window; the views
+// register it, so the slot holds no widgets. Without one nothing is shown.
+class GroupCallOverlayHost {
 public:
-    ActiveGroupCallSession(QString conversationId, QString callId, std::function<void()> restorer = {});
-
-    const QString& conversationId() const { return conversationId_; }
-    const QString& callId() const { return callId_; }
-    bool closed() const { return closed_; }
-    GroupCallSessionStatus status() const { return status_; }
-    void setStatus(GroupCallSessionStatus status) { status_ = status; }
-    void close() { closed_ = true; }
-    int restoreCount() const { return restores_; }
-
-    // Leaves the floating window and shows the full call page again.
-    void restoreFromMinimized();
-    // Ends the call: closed, and out of the slot when it is the slot's.
-    QCoro::Task<void> end();
-    int endCount() const { return ends_; }
-
-private:
-    QString conversationId_;
-    QString callId_;
-    std::function<void()> restorer_;
-    GroupCallSessionStatus status_ = GroupCallSessionStatus::connected;
-    bool closed_ = false;
-    int restores_ = 0;
-    int ends_ = 0;
+    virtual ~GroupCallOverlayHost();
+    virtual void insertFloatingWindow(ActiveGroupCallSession& session, QObject* navigator) = 0;
+    virtual void removeFloatingWindow(ActiveGroupCallSession& session) = 0;
 };
 
-// The process's running group call session, or null. Setting it updates
-// the app's in-call flag.
+// Not owned; null removes it.
+void setGroupCallOverlayHost(GroupCallOverlayHost* host);
+GroupCallOverlayHost* groupCallOverlayHost();
+
+// The running group call of the process: it owns its call, outlives the
+// call page while minimised into the floating window, and tears everything
+// down exactly once.
+class ActiveGroupCallSession : public ViewModelBase, public std::enable_shared_from_this<ActiveGroupCallSession> {
+    Q_OBJECT
+public:
+    // Ends an earlier session with its leave (not awaited), puts the new one
+    // in the slot and follows the call.
+    static std::shared_ptr<ActiveGroupCallSession> create(const QString& callType, const QString& conversationId,
+                                                          const GroupConversation& group,
+                                                          std::shared_ptr<GroupCall> call);
+    ~ActiveGroupCallSession() override;
+
+    const GroupConversation& group() const { return group_; }
+    const std::shared_ptr<GroupCall>& call() const { return call_; }
+    const QString& conversationId() const { return conversationId_; }
+    const QString& callType() const { return callType_; }
+    bool minimized() const { return minimized_; }
+    bool disposed() const { return disposed_; }
+    bool ending() const { return ending_; }
+    bool hasFloatingWindow() const { return floatingWindow_; }
+    QObject* navigator() const { return navigator_; }
+    // Ended, failed or disposed: no running call any more.
+    bool hasEnded() const;
+
+    // Leaves the call page for the floating window over the navigator.
+    void minimize(QObject* navigator);
+    void showFloatingWindow();
+    void removeFloatingWindow();
+    // The call page shows the call again.
+    void clearMinimized();
+    // Opens the call page again for this session.
+    void restoreFromMinimized();
+    // Leaves the call unless skipLeave, then disposes; once.
+    QCoro::Task<void> end(bool skipLeave = false);
+    void dispose() override;
+
+private:
+    ActiveGroupCallSession(QString callType, QString conversationId, GroupConversation group,
+                           std::shared_ptr<GroupCall> call);
+    void onCallChanged();
+    bool isInSlot() const;
+
+    QString callType_;
+    QString conversationId_;
+    GroupConversation group_;
+    std::shared_ptr<GroupCall> call_;
+    bool minimized_ = false;
+    bool disposed_ = false;
+    bool ending_ = false;
+    bool floatingWindow_ = false;
+    QPointer<QObject> navigator_;
+    QMetaObject::Connection following_;
+};
+
+// The process's running group call session, or null.
 std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession();
+// Stores the session, notifies the old and the new one and sets the in-call
+// flag to whether any call runs.
 void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session);
 // Fills the group entry of the call slot hooks over this slot.
 void registerGroupCallSlot();
 
 // The running group call of this conversation: a session that is not
-// closed, neither ended nor failed, for a non-empty id that is this one.
+// disposed, whose call is neither ended nor failed, for a non-empty id that
+// is this one.
 std::shared_ptr<ActiveGroupCallSession> activeCallForConversation(const QString& conversationId);
 
 // What the start-group-call picker is opened with.
@@ -72,6 +114,8 @@ struct GroupCallPageArgs {
     QString callType;
     bool isNewCall = false;
     bool isJoin = false;
+    // A running session the page shows again (restored from its window).
+    std::shared_ptr<ActiveGroupCallSession> session;
 };
 
 // The group call pages as the chats open them; the group calls' views

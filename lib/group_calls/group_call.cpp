@@ -750,7 +750,8 @@ void GroupCall::leave()
         startDetached(leaveGroupCallWithRetries(deps_.calls, deps_.clock, *callId_, duration), kTag,
                       QStringLiteral("leave"));
     }
-    startDetached(disconnectRoom(deps_.sfu, ownRoom().value_or(0)), kTag, QStringLiteral("disconnect"));
+    if (deps_.sfu)
+        startDetached(disconnectRoom(deps_.sfu, ownRoom().value_or(0)), kTag, QStringLiteral("disconnect"));
     setStatus(GroupCallStatus::ended);
 }
 

@@ -13,6 +13,7 @@
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/voice_call.h"
 #include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call.h"
 #include "lib/meetings/meeting_repository.h"
 #include "lib/meetings/meetings_registration.h"
 #include "lib/meetings/voice_meeting.h"
@@ -55,6 +56,24 @@ public:
     std::function<void()> tap;
     bool visible = false;
 };
+
+QCoro::Task<void> groupPageClosed()
+{
+    co_return;
+}
+
+// A group call session over a call without a server or a room: enough for
+// the slot, which only reads the call's status and leaves it.
+std::shared_ptr<ActiveGroupCallSession> offlineGroupSession(const QString& conversationId)
+{
+    GroupCallArgs args;
+    args.conversationId = conversationId;
+    args.title = QStringLiteral("Team");
+    GroupConversation::Fields fields;
+    fields.id = conversationId;
+    return ActiveGroupCallSession::create(QStringLiteral("AUDIO"), conversationId, GroupConversation(fields),
+                                          GroupCall::create(GroupCallDependencies(), args));
+}
 
 UserSummary bobSummary()
 {
@@ -247,15 +266,14 @@ TEST_F(ActiveCallSlotTest, EndingAllCallsEndsTheOneToOneAndTheGroupCallTogether)
     auto call = ongoing();
     const QString callId = *call->callId();
     auto active = slotOf(call);
-    auto group = std::make_shared<ActiveGroupCallSession>(QStringLiteral("g-1"), QStringLiteral("gc-1"));
-    setActiveGroupCallSession(group);
+    auto group = offlineGroupSession(QStringLiteral("g-1"));
     EXPECT_TRUE(isAnyCallActiveNow());
 
     runTask(endAllCallSessions());
     EXPECT_TRUE(active->disposed());
     EXPECT_EQ(call->status(), S::ended) << "hung up the normal way";
-    EXPECT_EQ(group->endCount(), 1);
-    EXPECT_TRUE(group->closed());
+    EXPECT_TRUE(group->disposed());
+    EXPECT_EQ(group->call()->status(), GroupCallStatus::ended) << "left the normal way";
     EXPECT_EQ(activeGroupCallSession(), nullptr);
     EXPECT_FALSE(isAnyCallActiveNow());
     EXPECT_FALSE(inCallNotifier().value());
@@ -353,13 +371,17 @@ TEST_F(ActiveCallSlotTest, TheNoticesTapRestoresTheMinimisedCall)
     // The group call comes back the same way.
     active->dispose();
     int restored = 0;
-    auto group = std::make_shared<ActiveGroupCallSession>(QStringLiteral("g-1"), QStringLiteral("gc-1"),
-                                                          [&restored] { ++restored; });
-    setActiveGroupCallSession(group);
+    setGroupCallPageOpener([&restored](GroupCallPageArgs) {
+        ++restored;
+        return groupPageClosed();
+    });
+    auto group = offlineGroupSession(QStringLiteral("g-1"));
     EXPECT_TRUE(inCallNotifier().value());
     EXPECT_TRUE(guardAlreadyOnCall());
     toasts.tap();
+    settle();
     EXPECT_EQ(restored, 1);
+    setGroupCallPageOpener({});
     setActiveGroupCallSession(nullptr);
     EXPECT_FALSE(inCallNotifier().value());
 }

@@ -9,7 +9,10 @@
 #include "lib/app/permissions/permission_service.h"
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
+#include "lib/calls/call_slot_hooks.h"
+#include "lib/calls/in_call_notifier.h"
 #include "lib/calls/native_call_bridges.h"
+#include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/transport/socket/socket_service.h"
 #include "tests/app/permissions/scripted_permission_backend.h"
@@ -1383,6 +1386,48 @@ TEST_F(GroupCallTest, TwoClientsMeetInTheRoom)
     EXPECT_EQ(aliceEvents.of("call:ended")[0].value("status"), "ENDED");
     EXPECT_EQ(serverCall(callId).value("status"), "ENDED");
     EXPECT_TRUE(waitFor([&] { return !aliceSide->sfu->isConnected() && !bobSide->sfu->isConnected(); }));
+}
+
+// The group slot over live calls: a second session leaves the first call on
+// the server before it takes the slot, and the in-call flag stays on; an end
+// with skipLeave tells the server nothing.
+TEST_F(GroupCallTest, ASecondSessionLeavesTheFirstCallAndSkipLeaveSendsNone)
+{
+    registerGroupCallSlot();
+    inCallNotifier().setValue(false);
+    QList<bool> flags;
+    const int listener = inCallNotifier().addListener([&flags](const bool& on) { flags << on; });
+    connect(*alice);
+    const QString otherGroup =
+        world
+            .addConversation(QJsonObject{
+                {"type", "GROUP"}, {"name", "Other"}, {"members", QJsonArray{aliceId, bobId}}, {"owner", aliceId}})
+            .id;
+    auto firstCall = groupCall(*aliceSide, "AUDIO");
+    runTask(firstCall->start(true), 30s);
+    ASSERT_TRUE(settled(*firstCall));
+    const QString firstId = firstCall->callId().value_or(QString());
+    ASSERT_FALSE(firstId.isEmpty());
+    auto first = ActiveGroupCallSession::create("AUDIO", groupId, GroupConversation(), firstCall);
+
+    auto secondCall = groupCall(*aliceSide, "AUDIO", std::nullopt, otherGroup);
+    auto second = ActiveGroupCallSession::create("AUDIO", otherGroup, GroupConversation(), secondCall);
+    EXPECT_TRUE(first->disposed());
+    EXPECT_EQ(activeGroupCallSession(), second);
+    EXPECT_TRUE(waitFor([&] { return leaves(firstId) == 1; })) << "the first call was left on the server";
+    EXPECT_FALSE(flags.contains(false)) << "the in-call flag never dropped";
+
+    runTask(secondCall->start(true), 30s);
+    ASSERT_TRUE(settled(*secondCall));
+    const QString secondId = secondCall->callId().value_or(QString());
+    runTask(second->end(true));
+    settle();
+    EXPECT_TRUE(second->disposed());
+    EXPECT_EQ(leaves(secondId), 0) << "skipLeave tells the server nothing";
+    EXPECT_EQ(activeGroupCallSession(), nullptr);
+    EXPECT_FALSE(inCallNotifier().value());
+    inCallNotifier().removeListener(listener);
+    callSlotHooks() = CallSlotHooks();
 }
 
 }  // namespace

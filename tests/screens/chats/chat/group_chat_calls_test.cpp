@@ -18,6 +18,7 @@
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
 #include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/views/ongoing_group_call_banner.h"
 #include "lib/groups/group_detail_view_model.h"
@@ -131,6 +132,8 @@ protected:
             dialog->finish(std::nullopt);
         settle();
         inCallNotifier().setValue(false);
+        if (const auto session = activeGroupCallSession())
+            session->dispose();
         setActiveGroupCallSession(nullptr);
         setGroupCallPickerOpener({});
         setGroupCallPageOpener({});
@@ -543,15 +546,18 @@ TEST_F(GroupChatCallsTest, JoiningTheRunningCallOpensItsPageOrRestoresThisDevice
     EXPECT_EQ(page->groupDetail()->refreshCount(), refreshes + 1);
 
     // This device's running call of the group comes back instead.
-    auto session = std::make_shared<ActiveGroupCallSession>(id, callId);
-    setActiveGroupCallSession(session);
+    GroupCallArgs callArgs;
+    callArgs.conversationId = id;
+    auto session = ActiveGroupCallSession::create(QStringLiteral("VIDEO"), id, page->group(),
+                                                  GroupCall::create(GroupCallDependencies(), callArgs));
     page->rebuild();
     EXPECT_EQ(calls()->callBanner()->actionButton()->text(), "Return");
     calls()->callBanner()->actionButton()->click();
-    settle();
-    EXPECT_EQ(session->restoreCount(), 1);
-    EXPECT_EQ(callPages().pages.size(), 1) << "not joined again";
-    session->setStatus(GroupCallSessionStatus::ended);
+    ASSERT_TRUE(waitUntil([&] { return callPages().pages.size() == 2; }, kLong));
+    EXPECT_EQ(callPages().pages.last().session, session) << "restored, not joined again";
+    EXPECT_TRUE(callPages().pages.last().callId.isEmpty());
+    closeCallPage();
+    session->call()->setStatus(GroupCallStatus::ended);
     EXPECT_EQ(activeCallForConversation(id), nullptr) << "an ended session is no running call";
 }
 
