@@ -457,7 +457,9 @@ const std::vector<RouteRow>& signedInRoutes()
         {"voice-meeting-room", [](BackGestureTest&) { return QVariant::fromValue(std::shared_ptr<VoiceMeeting>()); }},
         {"start-voice-meeting",
          [](BackGestureTest& t) { return QVariant::fromValue(StartVoiceMeetingArgs{t.groupDetail()}); }},
-        {"incoming-call", [](BackGestureTest& t) { return QVariant::fromValue(t.peer); }},
+        // No call rings here: the incoming page finds its call is not the one
+        // presented and takes itself down after its first frame.
+        {"incoming-call", [](BackGestureTest& t) { return QVariant::fromValue(t.peer); }, nullptr, {}, false, "/chats"},
     };
     return rows;
 }
