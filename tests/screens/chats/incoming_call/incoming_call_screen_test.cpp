@@ -4,6 +4,7 @@
 #include "lib/app/app_localizations.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/base/clock.h"
+#include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/incoming_call_handler.h"
@@ -15,9 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -67,10 +66,21 @@ IncomingCallArgs argsOf(const QString& type, bool isSfu, QList<CallParticipant> 
     return args;
 }
 
-QCoro::Task<bool> gatedAccept(int* accepts, const bool* fail, std::shared_ptr<QTimer> gate)
+// Holds each accept until the test opens it.
+struct AcceptGate {
+    Completer<void> waiting;
+    void open()
+    {
+        Completer<void> held = waiting;
+        waiting = Completer<void>();
+        held.complete();
+    }
+};
+
+QCoro::Task<bool> gatedAccept(int* accepts, const bool* fail, std::shared_ptr<AcceptGate> gate)
 {
     ++*accepts;
-    co_await qCoro(gate.get(), &QTimer::timeout);
+    co_await gate->waiting.future();
     if (*fail)
         throw std::runtime_error("no");
     co_return true;
@@ -166,8 +176,7 @@ TEST(IncomingCallScreenTest, GroupShowsTheCallerFirstAndThreeAvatarsAtMostWithTh
 TEST(IncomingCallScreenTest, AcceptTwiceQuicklyStartsOneAcceptAndAFailureMakesTheButtonsUsableAgain)
 {
     useLanguage("en");
-    auto gate = std::make_shared<QTimer>();
-    gate->setSingleShot(true);
+    auto gate = std::make_shared<AcceptGate>();
     int accepts = 0;
     bool fail = false;
     auto viewModel = std::make_shared<IncomingCallViewModel>(
@@ -184,20 +193,20 @@ TEST(IncomingCallScreenTest, AcceptTwiceQuicklyStartsOneAcceptAndAFailureMakesTh
     EXPECT_FALSE(screen.declineButton()->circle()->isEnabled());
     // Decline does nothing while the accept runs.
     screen.declineButton()->circle()->click();
-    gate->start(0);
+    gate->open();
     ASSERT_TRUE(waitUntil([&] { return !viewModel->isBusy(); }));
     EXPECT_TRUE(screen.acceptButton()->circle()->isEnabled());
 
     fail = true;
     screen.acceptButton()->circle()->click();
     EXPECT_EQ(accepts, 2);
-    gate->start(0);
+    gate->open();
     ASSERT_TRUE(waitUntil([&] { return !viewModel->isBusy(); }));
     EXPECT_TRUE(screen.declineButton()->circle()->isEnabled());
     screen.acceptButton()->circle()->click();
     EXPECT_EQ(accepts, 3);
     fail = false;
-    gate->start(0);
+    gate->open();
     ASSERT_TRUE(waitUntil([&] { return !viewModel->isBusy(); }));
 }
 
