@@ -939,7 +939,13 @@ TEST_F(GroupCallTest, TheConnectedMomentAndTheDurationFollowTheServer)
     ringing->onRemoteMediaAvailable();
     for (int attempt = 1; attempt <= 5; ++attempt) {
         ASSERT_TRUE(waitFor([&] { return int(admin.requestsTo(scope, ringingPath).size()) == attempt; }));
-        advance(std::chrono::milliseconds(1000 << (attempt - 1)));
+        // The server has the report; the clock moves once the answer is in
+        // and the next wait is set (a slow machine gets there later).
+        const std::chrono::milliseconds wait(1000 << (attempt - 1));
+        if (attempt < 5) {
+            ASSERT_TRUE(waitFor([&] { return clock.nextDue() == wait; })) << "attempt " << attempt;
+        }
+        advance(wait);
     }
     settle();
     EXPECT_EQ(int(admin.requestsTo(scope, ringingPath).size()), 5) << "five attempts, then it gives up";
