@@ -31,6 +31,7 @@
 #include "lib/wallet/wallet_store.h"
 #include "tests/screens/running_app_fixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
@@ -633,7 +634,16 @@ TEST_F(LiveThemeTest, EveryPageFollowsASwitchWithoutLosingItsState)
         checkSwitch(
             name, [this, spec] { return openRoute(*spec); }, reopen);
         closeSheets();  // the invite link's sheet
-        root->router()->pop();
+        // Without a microphone the call page asks for one at once; the
+        // dialog's Cancel ends that wait and closes the page, which would
+        // otherwise keep every later page from settling.
+        if (name == "call") {
+            if (auto* cancel = root->window()->findChild<QAbstractButton*>(QStringLiteral("microphoneDialogCancel")))
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            quiet();
+        }
+        if (root->router()->topRouteName() == QLatin1String(route.name))
+            root->router()->pop();
         clockRuns = true;
         themedGround = true;
         quiet();
