@@ -53,7 +53,7 @@ ChatMessage message(const char* type, std::optional<QJsonObject> metadata, const
     f.senderName = mine ? QStringLiteral("Me") : QStringLiteral("Ann");
     f.isMine = mine;
     f.content = QString::fromUtf8(content);
-    f.metadata = std::move(metadata);
+    f.setMetadata(std::move(metadata));
     f.createdAt = QDateTime(QDate(2024, 5, 6), QTime(14, 5));
     return ChatMessage(f);
 }
@@ -252,7 +252,7 @@ TEST(VoiceMeetingCardTest, ButtonAndStateFromTheValues)
     ChatMessage::Fields f;
     f.type = QStringLiteral("SYSTEM");
     f.senderDeleted = true;
-    f.metadata = json(event);
+    f.setMetadata(json(event));
     deleted.message = ChatMessage(f);
     const VoiceMeetingCardState zh = voiceMeetingCardState(deleted, AppLocalizations::chinese());
     EXPECT_EQ(zh.line, QStringLiteral("已注销用户发起了语音会议"));

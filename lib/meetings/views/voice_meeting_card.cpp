@@ -34,7 +34,7 @@ QString textIn(const QJsonObject& object, const char* key)
 
 QJsonObject metadataOf(const ChatMessage& message)
 {
-    return message->metadata.value_or(QJsonObject());
+    return message->metadata().value_or(QJsonObject());
 }
 
 // The server's count; the people listed when it sent none.

@@ -599,7 +599,7 @@ TEST_F(GroupChatCallsTest, MeetingNoticesToastAndAMeetingsEndMarksItsCardAndPinn
     const auto metadataOf = [&](const QList<ChatMessage>& list) {
         for (const ChatMessage& m : list) {
             if (m->id == cardId)
-                return m->metadata.value_or(QJsonObject());
+                return m->metadata().value_or(QJsonObject());
         }
         return QJsonObject();
     };
