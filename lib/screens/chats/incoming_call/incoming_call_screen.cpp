@@ -1,11 +1,13 @@
 #include "lib/screens/chats/incoming_call/incoming_call_screen.h"
 
-#include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/authenticated_image.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/user_avatar.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
@@ -15,8 +17,10 @@
 #include "lib/calls/views/call_visuals.h"
 #include "lib/transport/repositories/group_repository.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +36,87 @@ std::shared_ptr<IncomingCallHandler> incomingHandler()
         return nullptr;
     return locator.get<IncomingCallHandler>();
 }
+
+// How far each avatar of a group's stack lies to the right of the one
+// before.
+constexpr int kStackStep = 50;
+
+// A round avatar inside a light ring, optionally over a soft shadow.
+class RingedAvatar : public QWidget {
+public:
+    RingedAvatar(const UserSummary& user, int avatarSize, int ring, bool shadow, QWidget* parent)
+        : QWidget(parent), ring_(ring), shadow_(shadow)
+    {
+        const int margin = shadow ? kShadow : 0;
+        setFixedSize(avatarSize + 2 * (ring + margin), avatarSize + 2 * (ring + margin));
+        UserAvatarConfig config;
+        config.name = userDisplayName(user);
+        if (!user->deleted && !user->avatarUrl.isEmpty())
+            config.avatarUrl = user->avatarUrl;
+        config.deleted = user->deleted;
+        config.size = avatarSize;
+        auto* avatar = new UserAvatar(config, this);
+        avatar->move(ring + margin, ring + margin);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF circle = QRectF(rect()).adjusted(shadow_ ? kShadow : 0, shadow_ ? kShadow : 0,
+                                                      shadow_ ? -kShadow : 0, shadow_ ? -kShadow : 0);
+        if (shadow_) {
+            for (int step = kShadow; step > 0; step -= 2) {
+                painter.setBrush(QColor(0, 0, 0, 10));
+                painter.drawEllipse(circle.adjusted(-step, -step + 3, step, step + 3));
+            }
+        }
+        if (ring_ > 0) {
+            painter.setBrush(QColor(255, 255, 255, 0xE6));
+            painter.drawEllipse(circle);
+        }
+    }
+
+private:
+    static constexpr int kShadow = 8;
+    int ring_;
+    bool shadow_;
+};
+
+// The group layouts' people count beside the people icon, on a pill.
+class PeoplePill : public QFrame {
+public:
+    PeoplePill(QLabel* text, QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("peoplePill"));
+        setStyleSheet(QStringLiteral("#peoplePill { background: rgba(255, 255, 255, 38); border-radius: 14px; }"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 5, 14, 5);
+        row->setSpacing(6);
+        auto* icon = new IconMark(this);
+        row->addWidget(icon);
+        text->setParent(this);
+        text->setWordWrap(false);
+        row->addWidget(text);
+    }
+
+private:
+    class IconMark : public QWidget {
+    public:
+        explicit IconMark(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintCallIcon(painter, QRectF(rect()), CallIcon::person, Qt::white);
+        }
+    };
+};
 
 }  // namespace
 
@@ -129,6 +214,10 @@ IncomingCallScreen::IncomingCallScreen(IncomingCallArgs args, std::shared_ptr<In
         viewModel_ = std::make_shared<IncomingCallViewModel>();
     layout_ = layoutOf(args_.call, args_.isSfu);
     build();
+    // The one-to-one voice layout takes the app's light or dark colours:
+    // after a switch of theme it is built again in the new ones.
+    if (layout_ == Layout::DirectVoice)
+        followTheme(this, [this] { rebuild(); });
     connect(viewModel_.get(), &IncomingCallViewModel::changed, this, [this] { refreshBusy(); });
     connect(&appLifecycle(), &AppLifecycleSource::stateChanged, this,
             [this](AppLifecycleState state) { onLifecycle(state); });
@@ -149,6 +238,8 @@ void IncomingCallScreen::build()
     const QString callerName = userDisplayName(args_.caller);
     const bool video = layout_ == Layout::DirectVideo || layout_ == Layout::GroupVideo;
     const bool group = layout_ == Layout::GroupVoice || layout_ == Layout::GroupVideo;
+    // The theme the page is shown in, which a live switch changes.
+    const bool dark = isDarkTheme(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -157,8 +248,7 @@ void IncomingCallScreen::build()
         surface = new QWidget(this);
         surface->setAutoFillBackground(true);
         QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window,
-                         AppAppearance::isDark() ? QColor(0x12, 0x12, 0x14) : QColor(0xF6, 0xF7, 0xF9));
+        palette.setColor(QPalette::Window, dark ? QColor(0x12, 0x12, 0x14) : QColor(0xF6, 0xF7, 0xF9));
         surface->setPalette(palette);
     } else {
         surface = new CallBackdrop(args_.caller->avatarUrl, std::nullopt, this);
@@ -167,8 +257,7 @@ void IncomingCallScreen::build()
     auto* column = new QVBoxLayout(surface);
     column->setContentsMargins(24, 48, 24, 48);
 
-    const QColor textColor =
-        layout_ == Layout::DirectVoice && !AppAppearance::isDark() ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
+    const QColor textColor = layout_ == Layout::DirectVoice && !dark ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
     auto makeLabel = [&](const QString& text, int pointSize, bool bold) {
         auto* label = new QLabel(text, surface);
         QFont font = label->font();
@@ -205,9 +294,8 @@ void IncomingCallScreen::build()
         column->addWidget(title_);
         column->addWidget(subtitle_);
         column->addStretch(1);
-        auto* avatar = new PulsingCallAvatar(PulsingCallAvatarConfig{callerName, args_.caller->avatarUrl,
-                                                                     args_.caller->deleted, !AppAppearance::isDark()},
-                                             surface);
+        auto* avatar = new PulsingCallAvatar(
+            PulsingCallAvatarConfig{callerName, args_.caller->avatarUrl, args_.caller->deleted, !dark}, surface);
         auto* pulse = new QTimer(avatar);
         pulse->setInterval(40);
         connect(pulse, &QTimer::timeout, avatar, [avatar] {
@@ -221,20 +309,26 @@ void IncomingCallScreen::build()
         column->addStretch(1);
     } else {
         column->addStretch(1);
-        auto* avatars = new QHBoxLayout;
-        avatars->setSpacing(-14);
-        const QList<UserSummary> stack =
-            group ? avatarStack(args_.call, args_.caller) : QList<UserSummary>{args_.caller};
-        for (const auto& user : stack) {
-            auto* avatar = new PulsingCallAvatar(PulsingCallAvatarConfig{userDisplayName(user),
-                                                                         user->deleted ? QString() : user->avatarUrl,
-                                                                         user->deleted, false},
-                                                 surface);
-            avatar->setFixedSize(group ? 64 : 120, group ? 64 : 120);
-            avatars->addWidget(avatar);
+        if (group) {
+            // Overlapping, each 50 px to the right of the one before; the
+            // later ones lie over the earlier.
+            const QList<UserSummary> stack = avatarStack(args_.call, args_.caller);
+            auto* avatars = new QWidget(surface);
+            int width = 0;
+            for (int i = 0; i < stack.size(); ++i) {
+                auto* avatar = new RingedAvatar(stack[i], 64, 3, false, avatars);
+                avatar->move(kStackStep * i, 0);
+                width = kStackStep * i + avatar->width();
+                avatars->setFixedHeight(avatar->height());
+            }
+            avatars->setFixedWidth(width);
+            avatarCount_ = int(stack.size());
+            column->addWidget(avatars, 0, Qt::AlignHCenter);
+        } else {
+            column->addWidget(new RingedAvatar(args_.caller, 114, 3, true, surface), 0, Qt::AlignHCenter);
+            avatarCount_ = 1;
         }
-        avatarCount_ = int(stack.size());
-        column->addLayout(avatars);
+        column->addSpacing(12);
         title_ = makeLabel(title, 22, true);
         title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 4);
         subtitle_ = makeLabel(subtitle, 13, false);
@@ -245,7 +339,8 @@ void IncomingCallScreen::build()
             people_ = makeLabel(zh ? QStringLiteral("已有%1人在通话中").arg(count)
                                    : QStringLiteral("%1 people are in the call").arg(count),
                                 12, false);
-            column->addWidget(people_);
+            column->addSpacing(8);
+            column->addWidget(new PeoplePill(people_, surface), 0, Qt::AlignHCenter);
         }
         column->addStretch(1);
     }
@@ -261,7 +356,7 @@ void IncomingCallScreen::build()
         },
         surface);
     acceptButton_ = new RoundCallButton(
-        video ? CallIcon::camera : CallIcon::microphone, acceptCaption, kCallGreen, textColor,
+        video ? CallIcon::camera : CallIcon::call, acceptCaption, kCallGreen, textColor,
         [this] {
             if (!viewModel_->isBusy())
                 startDetached(accept(), QStringLiteral("IncomingCall"), QStringLiteral("accept"));
@@ -296,6 +391,17 @@ QString IncomingCallScreen::subtitleText() const
 QString IncomingCallScreen::peopleText() const
 {
     return people_ ? people_->text() : QString();
+}
+
+void IncomingCallScreen::rebuild()
+{
+    delete QWidget::layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    title_ = nullptr;
+    subtitle_ = nullptr;
+    people_ = nullptr;
+    build();
+    refreshBusy();
 }
 
 void IncomingCallScreen::refreshBusy()
