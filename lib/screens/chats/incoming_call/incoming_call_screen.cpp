@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSet>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -84,6 +85,64 @@ private:
     static constexpr int kShadow = 8;
     int ring_;
     bool shadow_;
+};
+
+// A title of two lines at most, the second cut with an ellipsis when the
+// text is longer; the full text stays readable.
+class TwoLineTitle : public QLabel {
+public:
+    TwoLineTitle(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text))
+    {
+        setWordWrap(true);
+        QLabel::setText(full_);
+    }
+    void setFullText(const QString& text)
+    {
+        full_ = text;
+        fit();
+    }
+    const QString& fullText() const { return full_; }
+    // The text as shown at this width: its first line, then the rest on a
+    // second line, elided.
+    static QString fitted(const QString& text, const QFont& font, int width)
+    {
+        if (width <= 0)
+            return text;
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return text;
+        }
+        first.setLineWidth(width);
+        const int rest = first.textStart() + first.textLength();
+        layout.endLayout();
+        if (rest >= text.size())
+            return text;
+        const QString tail = QFontMetrics(font).elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width);
+        return text.left(rest).trimmed() + QLatin1Char('\n') + tail;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+private:
+    void fit()
+    {
+        const QString shown = fitted(full_, font(), contentsRect().width());
+        if (shown != text())
+            QLabel::setText(shown);
+    }
+    QString full_;
 };
 
 // The group layouts' people count beside the people icon, on a pill.
@@ -258,8 +317,8 @@ void IncomingCallScreen::build()
     column->setContentsMargins(24, 48, 24, 48);
 
     const QColor textColor = layout_ == Layout::DirectVoice && !dark ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
-    auto makeLabel = [&](const QString& text, int pointSize, bool bold) {
-        auto* label = new QLabel(text, surface);
+    auto makeLabel = [&](const QString& text, int pointSize, bool bold, QLabel* made = nullptr) {
+        QLabel* label = made ? made : new QLabel(text, surface);
         QFont font = label->font();
         font.setPointSize(pointSize);
         font.setBold(bold);
@@ -289,7 +348,7 @@ void IncomingCallScreen::build()
     }
 
     if (layout_ == Layout::DirectVoice) {
-        title_ = makeLabel(title, 15, false);
+        title_ = makeLabel(title, 15, false, new TwoLineTitle(title, surface));
         subtitle_ = makeLabel(subtitle, 13, false);
         column->addWidget(title_);
         column->addWidget(subtitle_);
@@ -329,8 +388,7 @@ void IncomingCallScreen::build()
             avatarCount_ = 1;
         }
         column->addSpacing(12);
-        title_ = makeLabel(title, 22, true);
-        title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 4);
+        title_ = makeLabel(title, 22, true, new TwoLineTitle(title, surface));
         subtitle_ = makeLabel(subtitle, 13, false);
         column->addWidget(title_);
         column->addWidget(subtitle_);
@@ -380,7 +438,7 @@ void IncomingCallScreen::build()
 
 QString IncomingCallScreen::titleText() const
 {
-    return title_ ? title_->text() : QString();
+    return title_ ? static_cast<TwoLineTitle*>(title_)->fullText() : QString();
 }
 
 QString IncomingCallScreen::subtitleText() const
@@ -484,7 +542,7 @@ QCoro::Task<void> IncomingCallScreen::loadGroupTitle()
         co_return;
     name = name.trimmed();
     if (!name.isEmpty() && title_)
-        title_->setText(name);
+        static_cast<TwoLineTitle*>(title_)->setFullText(name);
 }
 
 void IncomingCallScreen::onLifecycle(AppLifecycleState state)

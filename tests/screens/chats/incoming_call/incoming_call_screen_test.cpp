@@ -428,6 +428,49 @@ QCoro::Task<QString> noGroupName(QString, QString)
     co_return QString();
 }
 
+QCoro::Task<QString> longGroupName(QString, QString)
+{
+    co_return QStringLiteral("The quarterly planning group of the design, research and platform teams, with guests");
+}
+
+TEST(IncomingCallScreenTest, ALongTitleTakesTwoLinesAndEndsWithAnEllipsis)
+{
+    useLanguage("en");
+    auto viewModel = std::make_shared<IncomingCallViewModel>();
+    viewModel->setGroupNameLookup(longGroupName);
+    IncomingCallScreen screen(argsOf(QStringLiteral("VIDEO"), true), viewModel);
+    screen.resize(390, 780);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.titleText().startsWith(QStringLiteral("The quarterly")); }));
+    QCoreApplication::processEvents();
+    QLabel* title = nullptr;
+    for (auto* label : screen.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("The quarterly")))
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    const QStringList lines = title->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << title->text().toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(lines[1]), title->contentsRect().width());
+    EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() * 2 + 4);
+    EXPECT_EQ(screen.titleText(),
+              QStringLiteral("The quarterly planning group of the design, research and platform teams, with guests"))
+        << "the full title stays";
+    EXPECT_TRUE(
+        screen.grab().save(QDir(testing::screenshotFolder()).filePath("incoming_call_group_video_long_title.png")));
+
+    // A short name takes one line as it is.
+    IncomingCallScreen direct(argsOf(QStringLiteral("VIDEO"), false));
+    direct.resize(390, 780);
+    direct.show();
+    QCoreApplication::processEvents();
+    bool shown = false;
+    for (auto* label : direct.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("Alice");
+    EXPECT_TRUE(shown);
+}
+
 // The page's layouts as a phone-sized window shows them, with the buttons
 // usable and inert, in both themes and languages.
 TEST(IncomingCallScreenTest, Screenshots)
