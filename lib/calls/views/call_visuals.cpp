@@ -148,6 +148,15 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         break;
     }
     case CallIcon::callEnd: paintHandset(p, r, c); break;
+    case CallIcon::call:
+        // The resting handset turned up on its side, earpiece at the top.
+        p.save();
+        p.translate(r.center());
+        p.rotate(225);
+        p.translate(-r.center());
+        paintHandset(p, r.translated(0, -w * 0.1), c);
+        p.restore();
+        break;
     case CallIcon::camera: paintCamera(p, r, c); break;
     case CallIcon::cameraOff:
         paintCamera(p, r, c);

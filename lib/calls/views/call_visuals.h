@@ -26,6 +26,8 @@ enum class CallIcon {
     // The speaker with one short wave: the sound stays low.
     speakerQuiet,
     callEnd,
+    // The handset lifted: answer.
+    call,
     camera,
     cameraOff,
     flipCamera,
