@@ -289,6 +289,8 @@ TEST_F(MeetingInviteScreenTest, TheMembersOutsideTheRoomInBothLanguagesAndThemes
     MeetingInviteScreen* page = topPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->size(), QSize(1280, 720));
+    EXPECT_EQ(page->inviteButton()->height(), 52);
+    EXPECT_EQ(page->searchField()->height(), 40);
     EXPECT_EQ(page->area(), Area::loading);
     EXPECT_TRUE(page->loading());
     EXPECT_TRUE(page->loadingSpinner()->isVisible());
