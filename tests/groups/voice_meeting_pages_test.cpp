@@ -138,6 +138,8 @@ TEST_F(VoiceMeetingPagesTest, TheStartPageStartsUntouchedWithOpenMicAndFreeJoinA
             EXPECT_EQ(page->approvalRow()->detailText(), zh ? QStringLiteral("成员申请后，管理员同意才能进入")
                                                             : QStringLiteral("Members ask and an admin approves"));
             EXPECT_EQ(page->startButton()->text(), zh ? QStringLiteral("开始会议") : QStringLiteral("Start meeting"));
+            // The app's style sheet gives every button a smaller minimum; this one keeps its own height.
+            EXPECT_EQ(page->startButton()->height(), 52);
             EXPECT_TRUE(page->openMicRow()->isSelected());
             EXPECT_FALSE(page->requestToSpeakRow()->isSelected());
             EXPECT_TRUE(page->joinFreelyRow()->isSelected());
