@@ -147,6 +147,7 @@ public:
     void setFinalDuration(qint64 seconds);
 
     // Read by the screens.
+    const GroupCallDependencies& dependencies() const { return deps_; }
     const QString& conversationId() const { return conversationId_; }
     const QString& title() const { return title_; }
     const QString& callType() const { return callType_; }
