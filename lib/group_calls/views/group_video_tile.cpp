@@ -175,9 +175,7 @@ protected:
         painter.drawRoundedRect(pill, kNameHeight / 2.0, kNameHeight / 2.0);
         painter.setPen(Qt::white);
         painter.setFont(nameFont());
-        const QRectF text = pill.adjusted(kNamePadding, 0, -kNamePadding, 0);
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetrics(nameFont()).elidedText(tile_->nameText(), Qt::ElideRight, int(text.width())));
+        painter.drawText(pill.adjusted(kNamePadding, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, tile_->shownName());
     }
 
 private:
@@ -243,11 +241,22 @@ QString GroupVideoTile::nameText() const
     return userDisplayName(args_.user);
 }
 
+int GroupVideoTile::namePillWidth() const
+{
+    return std::max(0, std::min(kNameMaxWidth, width() - 2 * kNameInset));
+}
+
+QString GroupVideoTile::shownName() const
+{
+    const QFontMetrics metrics(nameFont());
+    return metrics.elidedText(nameText(), Qt::ElideRight, std::max(0, namePillWidth() - 2 * kNamePadding));
+}
+
 QRect GroupVideoTile::nameRect() const
 {
-    const int textWidth = QFontMetrics(nameFont()).horizontalAdvance(nameText());
-    const int available = std::max(0, width() - 2 * kNameInset);
-    const int pillWidth = std::min({textWidth + 2 * kNamePadding, kNameMaxWidth, available});
+    // A pixel of slack: the advance is rounded, the glyphs are not.
+    const int textWidth = QFontMetrics(nameFont()).horizontalAdvance(shownName()) + 1;
+    const int pillWidth = std::min(textWidth + 2 * kNamePadding, namePillWidth());
     return {kNameInset, height() - kNameInset - kNameHeight, pillWidth, kNameHeight};
 }
 

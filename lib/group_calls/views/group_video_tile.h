@@ -82,6 +82,8 @@ public:
     QRect markRect() const;
     QRect nameRect() const;
     QString nameText() const;
+    // The name as it fits the pill.
+    QString shownName() const;
     // Null without a flip action.
     QAbstractButton* flipButton() const { return flip_; }
     GroupTilePlaceholder* placeholder() const { return placeholder_; }
@@ -96,6 +98,7 @@ private:
     class Overlay;
     void rebuild();
     void place();
+    int namePillWidth() const;
     qreal contentRadius() const { return hasRing() ? kRadius - kRing : kRadius; }
 
     GroupVideoTileArgs args_;

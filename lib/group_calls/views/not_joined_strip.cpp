@@ -67,13 +67,14 @@ NotJoinedStrip::NotJoinedStrip(QList<UserSummary> people, QWidget* parent) : QWi
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     row_ = new QWidget();
-    row_->setAutoFillBackground(false);
-    row_->setAttribute(Qt::WA_TranslucentBackground);
     auto* chips = new QHBoxLayout(row_);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(kChipGap);
     chips->addStretch(1);
     scroll_->setWidget(row_);
+    // The scroll area fills its widget with the window colour; the row lies
+    // on the page's own background.
+    row_->setAutoFillBackground(false);
     row->addWidget(scroll_, 1);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);

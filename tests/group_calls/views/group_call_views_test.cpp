@@ -190,7 +190,10 @@ TEST_F(GroupCallViewTest, TheTilesContentRingAndName)
     GroupVideoTile longName(tileArgs(person("u-l", QString(60, QLatin1Char('W')))));
     longName.resize(300, 400);
     longName.show();
-    EXPECT_EQ(longName.nameRect().width(), GroupVideoTile::kNameMaxWidth);
+    EXPECT_LE(longName.nameRect().width(), GroupVideoTile::kNameMaxWidth);
+    EXPECT_GT(longName.nameRect().width(), GroupVideoTile::kNameMaxWidth - 20);
+    EXPECT_TRUE(longName.shownName().endsWith(QChar(0x2026))) << "one line, cut short";
+    EXPECT_EQ(me.shownName(), "You");
     setLanguage("zh");
     EXPECT_EQ(me.nameText(), "你");
 }
@@ -480,13 +483,16 @@ TEST_F(GroupCallViewTest, TheBodysGridStripAndBadgeByTheNumberOfPeople)
 
     // The invited who have not joined: the strip above the badge.
     setLanguage("en");
-    full->applyCallRecord(invitedRecord(others(10), {QStringLiteral("u-late")}));
+    const QStringList late{"u-z", "u-late", "u-a", "u-m"};
+    full->applyCallRecord(invitedRecord(others(10), late));
     ASSERT_EQ(full->participants().size(), 10);
     body.resize(420, 760);
     body.show();
     ASSERT_NE(body.strip(), nullptr);
-    ASSERT_EQ(body.strip()->chips().size(), 1);
-    EXPECT_EQ(body.strip()->chips().first()->nameLabel()->text(), "u-late") << "an unknown user by their id";
+    QStringList chips;
+    for (const NotJoinedChip* chip : body.strip()->chips())
+        chips << chip->nameLabel()->text();
+    EXPECT_EQ(chips, late) << "unknown users by their ids, in the order they were invited";
     ASSERT_NE(body.badge(), nullptr);
     EXPECT_EQ(body.strip()->geometry().bottom() + 1 + 8, body.badge()->y());
     for (const GroupVideoTile* tile : body.tiles())
@@ -583,6 +589,15 @@ TEST_F(GroupCallViewTest, VideoOnlyInAVideoCallAndTheFlipOnlyOnMine)
 
 // ---- Renders
 
+// The page's dark background behind a render, for that widget alone.
+void paintBackground(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
 TEST_F(GroupCallViewTest, RendersInBothThemesAndLanguages)
 {
     VideoRenderer* mine = camera(QColor(0x30, 0x50, 0x90));
@@ -603,7 +618,7 @@ TEST_F(GroupCallViewTest, RendersInBothThemesAndLanguages)
                         call->applyCallRecord(
                             invitedRecord(people, {QStringLiteral("u-late"), QStringLiteral("u-later")}));
                     QWidget frame;
-                    frame.setStyleSheet(QStringLiteral("background: %1;").arg(background.name()));
+                    paintBackground(frame, background);
                     auto* column = new QVBoxLayout(&frame);
                     column->setContentsMargins(12, 12, 12, 12);
                     auto* body = new GroupCallBody(call, &frame);
@@ -625,8 +640,7 @@ TEST_F(GroupCallViewTest, RendersInBothThemesAndLanguages)
             EXPECT_TRUE(tile.grab().toImage().save(shotName(QStringLiteral("group_video_tile"), theme, language)));
 
             NotJoinedStrip strip({person("u-1", "Bob"), person("u-2", "Carol"), person("u-3", "Dan")});
-            strip.setStyleSheet(QStringLiteral("#notJoinedStrip { background: %1; }").arg(background.name()));
-            strip.setAttribute(Qt::WA_StyledBackground);
+            paintBackground(strip, background);
             strip.resize(390, 48);
             strip.show();
             EXPECT_TRUE(
@@ -649,7 +663,7 @@ TEST_F(GroupCallViewTest, RendersInBothThemesAndLanguages)
                 args.statusText = quality == GroupConnectionQuality::excellent ? QStringLiteral("12:04") : QString();
                 args.quality = quality;
                 QWidget frame;
-                frame.setStyleSheet(QStringLiteral("background: %1;").arg(background.name()));
+                paintBackground(frame, background);
                 auto* column = new QVBoxLayout(&frame);
                 column->setContentsMargins(0, 0, 0, 0);
                 column->addWidget(new GroupCallHeader(args, &frame));
@@ -661,7 +675,7 @@ TEST_F(GroupCallViewTest, RendersInBothThemesAndLanguages)
 
             auto call = makeCall(others(3), QStringLiteral("VIDEO"));
             QWidget controlsFrame;
-            controlsFrame.setStyleSheet(QStringLiteral("background: %1;").arg(background.name()));
+            paintBackground(controlsFrame, background);
             auto* column = new QVBoxLayout(&controlsFrame);
             column->setContentsMargins(0, 0, 0, 0);
             column->addWidget(new GroupCallControls(call, {}, {}, &controlsFrame));
