@@ -63,16 +63,21 @@ CallRecord invitedRecord(const QList<UserSummary>& joined, const QStringList& in
     record.id = QStringLiteral("call-1");
     record.mode = QStringLiteral("SFU");
     record.status = QStringLiteral("ONGOING");
-    const auto add = [&record](const QString& id, const char* status) {
+    const auto add = [&record](const QString& id, const char* status, std::optional<UserBriefDto> user) {
         CallParticipant entry;
         entry.userId = id;
         entry.status = QString::fromLatin1(status);
+        entry.user = std::move(user);
         record.participants << entry;
     };
-    for (const UserSummary& user : joined)
-        add(user->id, "JOINED");
+    for (const UserSummary& user : joined) {
+        UserBriefDto brief;
+        brief.id = user->id;
+        brief.displayName = user->displayName;
+        add(user->id, "JOINED", brief);
+    }
     for (const QString& id : invited)
-        add(id, "INVITED");
+        add(id, "INVITED", std::nullopt);
     return record;
 }
 
