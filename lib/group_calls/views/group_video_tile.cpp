@@ -196,8 +196,14 @@ void GroupVideoTile::setArgs(GroupVideoTileArgs args)
 {
     args_ = std::move(args);
     QObject::disconnect(frames_);
-    if (args_.video)
+    QObject::disconnect(gone_);
+    if (args_.video) {
         frames_ = connect(args_.video.data(), &VideoRenderer::frameChanged, this, [this] { update(); });
+        // A room that goes takes its renderers along: the tile shows the
+        // person's picture until the call says more.
+        gone_ = connect(
+            args_.video.data(), &QObject::destroyed, this, [this] { rebuild(); }, Qt::QueuedConnection);
+    }
     rebuild();
 }
 

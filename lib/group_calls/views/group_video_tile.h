@@ -109,6 +109,7 @@ private:
     Overlay* overlay_ = nullptr;
     QAbstractButton* flip_ = nullptr;
     QMetaObject::Connection frames_;
+    QMetaObject::Connection gone_;
 };
 
 // The ninth cell of a full grid: the first two hidden people's avatars and

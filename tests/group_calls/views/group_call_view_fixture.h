@@ -5,6 +5,7 @@
 // (real renderers over real tracks), and the manual clock.
 
 #include "lib/app/app_localizations.h"
+#include "lib/app/permissions/permission_service.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/clock.h"
 #include "lib/base/detached_task.h"
@@ -112,6 +113,7 @@ protected:
         deps.sfu = sfu;
         deps.clock = clock;
         deps.audio = audio;
+        deps.permissions = permissions;
         if (knowMe)
             deps.currentUserId = [] { return myTestId(); };
         GroupCallArgs args;
@@ -162,6 +164,8 @@ protected:
     std::shared_ptr<CameraScript> cameras = std::make_shared<CameraScript>();
     std::shared_ptr<SfuRoomService> sfu =
         std::make_shared<SfuRoomService>([script = cameras] { return std::make_unique<CameraRoom>(script); }, audio);
+    // None unless a test asks for permissions.
+    std::shared_ptr<PermissionService> permissions;
     std::vector<std::shared_ptr<GroupCall>> calls;
     std::vector<MediaTrackPtr> tracks;
     std::vector<std::unique_ptr<VideoRenderer>> renderers;

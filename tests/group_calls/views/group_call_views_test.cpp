@@ -13,6 +13,7 @@
 #include "lib/group_calls/views/group_call_marks.h"
 #include "lib/group_calls/views/group_video_tile.h"
 #include "lib/group_calls/views/not_joined_strip.h"
+#include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/group_calls/views/group_call_view_fixture.h"
 
 #include <QLabel>
@@ -167,6 +168,20 @@ TEST_F(GroupCallViewTest, TheTilesContentRingAndName)
     EXPECT_TRUE(near(shown.pixelColor(2, 40), QColor(0x20, 0x80, 0x40))) << "cover fills the width";
     EXPECT_TRUE(near(shown.pixelColor(80, 4), QColor(0x20, 0x80, 0x40)));
     EXPECT_LT(shown.pixelColor(80, 228).lightness(), QColor(0x20, 0x80, 0x40).lightness()) << "the shade at the bottom";
+
+    // The renderer goes with its room: the placeholder takes its place.
+    auto passing = std::make_unique<VideoRenderer>();
+    GroupVideoTileArgs fleeting = tileArgs(person("u-f", "Fay"));
+    fleeting.video = passing.get();
+    GroupVideoTile gone(fleeting);
+    gone.resize(160, 232);
+    gone.show();
+    EXPECT_EQ(gone.content(), Content::video);
+    EXPECT_EQ(gone.placeholder(), nullptr);
+    passing.reset();
+    ASSERT_TRUE(waitUntil([&] { return gone.placeholder() != nullptr; }));
+    EXPECT_EQ(gone.content(), Content::placeholder);
+    EXPECT_EQ(gone.placeholder()->geometry(), gone.rect());
 
     // Speaking: the blue ring inside the edge, the content inset by 3.
     GroupVideoTileArgs speaking = tileArgs(person("u-b", "Bob"));
@@ -544,6 +559,23 @@ TEST_F(GroupCallViewTest, TheBodyWithNobodyToShow)
     EXPECT_EQ(body.messageLabel()->text(), "暂无参与者");
     EXPECT_EQ(body.messageLabel()->geometry(), QRect(16, 16, 360 - 32, 520 - 32)) << "16 px of padding";
 
+    // A call that failed with a key: the key's text, here any other key's.
+    setLanguage("en");
+    const auto platform = std::make_shared<ScriptedPermissionBackend>();
+    platform->setStatus(Permission::Microphone, PermissionStatus::PermanentlyDenied);
+    permissions = std::make_shared<PermissionService>(platform);
+    auto refused = makeCall({});
+    GroupCallBody refusedBody(refused);
+    refusedBody.resize(360, 520);
+    refusedBody.show();
+    EXPECT_FALSE(runTask(refused->checkPermissions()));
+    ASSERT_EQ(refused->status(), GroupCallStatus::failed);
+    ASSERT_EQ(refused->errorKey(), QStringLiteral("microphonePermanentlyDenied"));
+    EXPECT_EQ(refusedBody.look(), GroupCallBody::Look::message);
+    EXPECT_EQ(refusedBody.messageLabel()->text(), "Failed to start call");
+    setLanguage("zh");
+    EXPECT_EQ(refusedBody.messageLabel()->text(), "发起通话失败");
+
     // Nobody answered: the call ends with the no-answer key and shows nobody.
     setLanguage("en");
     auto unanswered = makeCall({});
@@ -552,7 +584,9 @@ TEST_F(GroupCallViewTest, TheBodyWithNobodyToShow)
     unanswered->startNoAnswerTimer();
     clock->advance(GroupCall::kNoAnswerTimeout);
     EXPECT_EQ(unanswered->errorKey(), QStringLiteral("callNoAnswer"));
+    EXPECT_EQ(unanswered->status(), GroupCallStatus::ended) << "the call leaves when nobody answers";
     EXPECT_EQ(waiting.look(), GroupCallBody::Look::message);
+    EXPECT_EQ(waiting.messageLabel()->text(), "No participants in call");
     EXPECT_TRUE(waiting.tiles().isEmpty());
 }
 
