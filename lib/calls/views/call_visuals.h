@@ -40,6 +40,10 @@ enum class CallIcon {
     sync,
     hourglass,
     person,
+    // Two people side by side: the group.
+    people,
+    // A person with a plus: add someone.
+    personAdd,
     // Two arrows out to the corners: open in full.
     openInFull,
 };
