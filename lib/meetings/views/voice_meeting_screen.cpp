@@ -21,6 +21,7 @@
 #include "lib/meetings/views/voice_meeting_settings_sheet.h"
 #include "lib/meetings/views/voice_meeting_start_sheet.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -145,6 +146,7 @@ VoiceMeetingRoomScreen::VoiceMeetingRoomScreen(std::shared_ptr<VoiceMeeting> mee
     VoiceMeetingControlBarInputs inputs;
     controlBar_ = new VoiceMeetingControlBar(std::move(inputs), nullptr, stack_);
     followTheme(this, [this] { update(); });
+    new TextsWatcher(this, [this] { placeLayers(); });
     if (!meeting_)
         return;
     connect(meeting_.get(), &VoiceMeeting::changed, this, [this] { onControllerChanged(); });
@@ -186,6 +188,9 @@ void VoiceMeetingRoomScreen::resizeEvent(QResizeEvent* event)
 
 void VoiceMeetingRoomScreen::placeLayers()
 {
+    // The pill fits its line, up to the page's width.
+    const int lineWidth = QFontMetrics(appFont(12)).horizontalAdvance(speakMode_->text()) + 12 + 14 + 6 + 12 + 4;
+    speakMode_->setFixedWidth(std::min(lineWidth, std::max(0, width() - 2 * kCardInset)));
     const QRect area = stack_->rect();
     card_->setGeometry(area.adjusted(kCardInset, 0, -kCardInset, 0));
     if (connectError_)

@@ -37,30 +37,17 @@ QColor lightBlue(bool dark)
 // divider between them.
 class OptionCard : public QWidget {
 public:
-    OptionCard(MeetingSettingsOptionRow* first, MeetingSettingsOptionRow* second, QWidget* parent) : QWidget(parent)
+    OptionCard(MeetingSettingsOptionRow* first, MeetingSettingsOptionRow* second, QWidget* parent)
+        : QWidget(parent), first_(first)
     {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        column->setSpacing(1);
         first->setParent(this);
         second->setParent(this);
         column->addWidget(first);
-        auto* divider = new QWidget(this);
-        divider->setFixedHeight(1);
-        divider->setObjectName(QStringLiteral("meetingSettingsDivider"));
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(14, 0, 14, 0);
-        line->addWidget(divider);
-        column->addLayout(line);
         column->addWidget(second);
-        divider_ = divider;
-        followTheme(this, [this] {
-            divider_->setAutoFillBackground(true);
-            QPalette palette = divider_->palette();
-            palette.setColor(QPalette::Window, themeColorsOf(this).line);
-            divider_->setPalette(palette);
-            update();
-        });
+        followTheme(this, [this] { update(); });
     }
 
 protected:
@@ -72,10 +59,14 @@ protected:
         painter.setPen(QPen(colors.line, 1));
         painter.setBrush(colors.surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        // The divider between the rows, 14 px in from both ends.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.line);
+        painter.drawRect(QRectF(14, first_->geometry().bottom() + 1, width() - 28, 1));
     }
 
 private:
-    QWidget* divider_;
+    QWidget* first_;
 };
 
 // A 48 px rounded tile with an icon and a label (and a line under it).
@@ -135,11 +126,11 @@ QLabel* textLabel(int size, int weight, QWidget* parent)
     return label;
 }
 
+// Through the label's own style sheet: the app's style sheet wins over a
+// palette.
 void setTextColor(QLabel* label, const QColor& color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
 }
 
 // The sheet's power symbol, drawn from the meeting assets.
@@ -178,13 +169,14 @@ void MeetingSettingsOptionRow::setTexts(const QString& title, const QString& det
     update();
 }
 
-void MeetingSettingsOptionRow::setSelected(bool selected)
+void MeetingSettingsOptionRow::setSelected(bool selected, bool animate)
 {
     if (selected_ == selected)
         return;
     selected_ = selected;
     turn_->reset();
-    turn_->start(AnimationController::Mode::Once);
+    if (animate)
+        turn_->start(AnimationController::Mode::Once);
     update();
 }
 
@@ -249,20 +241,19 @@ VoiceMeetingSettingsSheet::VoiceMeetingSettingsSheet(bool requestToSpeak, bool a
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("meetingSettingsBody"));
     body->setAutoFillBackground(false);
     scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(kSideInset, 10, kSideInset, 24);
     column->setSpacing(0);
 
-    auto* handle = new QWidget(body);
-    handle->setObjectName(QStringLiteral("meetingSettingsHandle"));
-    handle->setFixedSize(36, 4);
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addSpacing(14);
+    // The drag handle is painted by the sheet in this room.
+    column->addSpacing(18);
 
     auto* titleRow = new QHBoxLayout;
     title_ = textLabel(20, QFont::Bold, body);
@@ -302,7 +293,7 @@ VoiceMeetingSettingsSheet::VoiceMeetingSettingsSheet(bool requestToSpeak, bool a
     column->addSpacing(24);
 
     muteLabel_ = textLabel(15, QFont::DemiBold, nullptr);
-    muteNote_ = textLabel(11, QFont::Normal, nullptr);
+    muteNote_ = textLabel(10, QFont::Normal, nullptr);
     muteNote_->setObjectName(QStringLiteral("meetingSettingsMuteNote"));
     auto* muteTile = new SettingsTile(new MeetingIconView(MeetingIcon::microphoneOff, meetingAccentColor(), 22),
                                       muteLabel_, muteNote_, body);
@@ -330,14 +321,8 @@ VoiceMeetingSettingsSheet::VoiceMeetingSettingsSheet(bool requestToSpeak, bool a
     connect(end_, &QAbstractButton::clicked, this, [this] { runAndClose(actions_.endMeeting); });
 
     new TextsWatcher(this, [this] { apply(); });
-    followTheme(this, [this, handle] {
-        handle->setAutoFillBackground(true);
-        QPalette palette = handle->palette();
-        palette.setColor(QPalette::Window, themeColorsOf(this).line);
-        handle->setPalette(palette);
-        apply();
-    });
-    select();
+    followTheme(this, [this] { apply(); });
+    select(false);
     apply();
 }
 
@@ -377,12 +362,12 @@ void VoiceMeetingSettingsSheet::apply()
     update();
 }
 
-void VoiceMeetingSettingsSheet::select()
+void VoiceMeetingSettingsSheet::select(bool animate)
 {
-    openMic_->setSelected(!requestToSpeak_);
-    requestRow_->setSelected(requestToSpeak_);
-    joinFreely_->setSelected(!approval_);
-    approvalRow_->setSelected(approval_);
+    openMic_->setSelected(!requestToSpeak_, animate);
+    requestRow_->setSelected(requestToSpeak_, animate);
+    joinFreely_->setSelected(!approval_, animate);
+    approvalRow_->setSelected(approval_, animate);
 }
 
 QCoro::Task<void> VoiceMeetingSettingsSheet::choose(bool speakSection, bool value)
@@ -391,7 +376,7 @@ QCoro::Task<void> VoiceMeetingSettingsSheet::choose(bool speakSection, bool valu
     bool& selection = speakSection ? requestToSpeak_ : approval_;
     const bool previous = selection;
     selection = value;
-    select();
+    select(true);
     const auto& action = speakSection ? actions_.setSpeakMode : actions_.setJoinMode;
     if (!action)
         co_return;
@@ -402,7 +387,7 @@ QCoro::Task<void> VoiceMeetingSettingsSheet::choose(bool speakSection, bool valu
         co_return;
     if (answer.has_value() && !*answer) {
         (speakSection ? self->requestToSpeak_ : self->approval_) = previous;
-        self->select();
+        self->select(true);
     }
 }
 
@@ -424,11 +409,13 @@ void VoiceMeetingSettingsSheet::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     QPainterPath path;
     path.addRoundedRect(box.adjusted(0, 0, 0, 24), 24, 24);
-    painter.drawPath(path.intersected([&] {
-        QPainterPath clip;
-        clip.addRect(box);
-        return clip;
-    }()));
+    QPainterPath clip;
+    clip.addRect(box);
+    painter.drawPath(path.intersected(clip));
+    QColor handle = themeColorsOf(this).secondaryText;
+    handle.setAlphaF(0.35);
+    painter.setBrush(handle);
+    painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 10, 36, 4), 2, 2);
 }
 
 QCoro::Task<QVariant> showMeetingSettingsSheet(QWidget* anchor, bool requestToSpeak, bool approvalRequired,

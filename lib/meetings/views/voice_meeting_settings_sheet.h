@@ -22,7 +22,8 @@ class MeetingSettingsOptionRow : public QAbstractButton {
 public:
     MeetingSettingsOptionRow(QString title, QString detail, QWidget* parent = nullptr);
     void setTexts(const QString& title, const QString& detail);
-    void setSelected(bool selected);
+    // Without animate the radio shows the new state at once.
+    void setSelected(bool selected, bool animate = true);
     bool isSelected() const { return selected_; }
     const QString& detailText() const { return detail_; }
     // Whether the radio is still turning.
@@ -84,7 +85,7 @@ protected:
 
 private:
     void apply();
-    void select();
+    void select(bool animate);
     QCoro::Task<void> choose(bool speakSection, bool value);
     void runAndClose(const std::function<void()>& action);
 
