@@ -71,6 +71,15 @@ QCoro::Task<void> recordExit(QCoro::Task<QVariant> pushed, std::shared_ptr<QList
     into->append(value);
 }
 
+using ScreenExit = std::optional<std::optional<VoiceMeetingScreenExit>>;
+
+QCoro::Task<void> recordScreenExit(QCoro::Task<std::optional<VoiceMeetingScreenExit>> task,
+                                   std::shared_ptr<ScreenExit> into)
+{
+    const std::optional<VoiceMeetingScreenExit> exit = co_await std::move(task);
+    *into = exit;
+}
+
 // One user's window: a router on "/chats" with the room pushed over it.
 struct RoomWindow {
     std::unique_ptr<QWidget> window;
@@ -277,6 +286,12 @@ TEST_F(VoiceMeetingRoomScreenTest, EachRoleSeesItsHeaderButtonsAndTheMeetingsOwn
     EXPECT_GE(settings->badge()->width(), 19);
     shoot(aliceRoom.window.get(), "meeting_room_admin_requests");
 
+    // The count is shown in full.
+    MeetingCountBadge large(120);
+    EXPECT_EQ(large.text(), "120");
+    EXPECT_GT(large.width(), 19);
+    EXPECT_EQ(MeetingCountBadge(1).width(), 19);
+
     // Carol's header is a manager's too.
     RoomWindow& carolRoom = openRoom(adminMeeting);
     ASSERT_NE(carolRoom.page->header()->settingsButton(), nullptr);
@@ -465,7 +480,35 @@ TEST_F(VoiceMeetingRoomScreenTest, MinimiseAndReopenFromTheChatKeepTheMeetingAnd
     EXPECT_EQ(member->media()->room(), sfuRoom) << "the same audio room throughout";
     EXPECT_TRUE(member->mediaConnected());
     EXPECT_TRUE(member->micEnabled());
-    EXPECT_FALSE(again->controlBar()->inputs().available == false);
+    EXPECT_TRUE(again->controlBar()->inputs().available);
+
+    // The awaited opener answers each way out; the back gesture gives none.
+    room.router->pop();
+    turn();
+    struct Way {
+        const char* name;
+        std::function<void(VoiceMeetingRoomScreen&)> leave;
+        std::optional<VoiceMeetingScreenExit> exit;
+    };
+    const std::vector<Way> ways = {
+        {"back gesture", [&](VoiceMeetingRoomScreen&) { room.router->handleBackGesture(); }, std::nullopt},
+        {"arrow down", [](VoiceMeetingRoomScreen& page) { page.minimize(); }, VoiceMeetingScreenExit::minimized},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto opened = std::make_shared<ScreenExit>();
+        startDetached(recordScreenExit(openVoiceMeetingScreen(member), opened), QStringLiteral("test"),
+                      QStringLiteral("screen"));
+        VoiceMeetingRoomScreen* page = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (page = qobject_cast<VoiceMeetingRoomScreen*>(room.router->topPage())) != nullptr; }, kLong));
+        way.leave(*page);
+        ASSERT_TRUE(waitUntil([&] { return opened->has_value(); }, kLong));
+        EXPECT_EQ(**opened, way.exit);
+        EXPECT_FALSE(member->closed());
+    }
+    EXPECT_EQ(requestCount("POST", meetingPath(meetingId, "/join")), joins);
+    EXPECT_EQ(member->media()->room(), sfuRoom);
 }
 
 // ------------------------------------------------------ connection error
