@@ -14,6 +14,7 @@
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/detached_task.h"
+#include "lib/base/service_locator.h"
 #include "lib/meetings/views/meeting_invite_screen.h"
 #include "lib/meetings/views/meeting_room_header.h"
 #include "lib/meetings/views/meeting_room_widgets.h"
@@ -375,34 +376,59 @@ TEST_F(VoiceMeetingRoomScreenTest, LeaveClosesAtOnceLeavesOnceAndAFailureToastsB
 
 TEST_F(VoiceMeetingRoomScreenTest, TheInvitePagesCountBecomesTheToast)
 {
-    const QString groupId = addGroup();
+    const QStringList others = world.addUsers({"Dave", "Erin"});
+    const QString groupId = addGroup(others);
     const QString meetingId = addMeeting(groupId);
+    auto owner = joinLive(*alice, groupId, meetingId);
     auto member = joinLive(*bob, groupId, meetingId);
-    ASSERT_TRUE(member);
+    ASSERT_TRUE(owner && member);
+    ASSERT_TRUE(advanceUntil([&] { return member->participants().size() == 2; }));
+    ServiceLocator::instance().registerSingleton<GroupRepository>(
+        std::make_shared<GroupRepository>(bob->api, bob->http, bob->store));
+    struct Unregister {
+        ~Unregister() { ServiceLocator::instance().unregister<GroupRepository>(); }
+    } unregister;
     RoomWindow& room = openRoom(member);
     struct Case {
         const char* language;
-        QVariant result;
+        QStringList picks;  // none: the page is left by its back button
         QStringList toast;
     };
     const std::vector<Case> cases = {
-        {"en", 0, {"The selected members are already in the meeting or have already been invited."}},
-        {"zh", 0, {QStringLiteral("对方已在会议中或已被邀请")}},
-        {"en", 2, {"2 people invited"}},
-        {"zh", 3, {QStringLiteral("已邀请 3 人")}},
-        {"en", QVariant(), {}},
+        {"en", {others[0], others[1]}, {"2 people invited"}},
+        {"en", {others[0]}, {"The selected members are already in the meeting or have already been invited."}},
+        {"zh", {others[1]}, {QStringLiteral("对方已在会议中或已被邀请")}},
+        {"zh", {carolId}, {QStringLiteral("已邀请 1 人")}},
+        {"en", {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result.toString().toStdString() + " " + c.language);
+        SCOPED_TRACE(c.picks.join(",").toStdString() + " " + c.language);
         useLanguage(c.language);
         toasts.shown.clear();
         QTest::mouseClick(room.page->header()->inviteButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MeetingInviteScreen*>(room.router->topPage()); }, kLong));
-        room.router->pop(c.result);
+        MeetingInviteScreen* invite = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                invite = qobject_cast<MeetingInviteScreen*>(room.router->topPage());
+                return invite && !invite->loading();
+            },
+            kLong));
+        EXPECT_EQ(invite->rowFor(aliceId), nullptr) << "the room's participants are left out";
+        EXPECT_EQ(invite->rowFor(bobId), nullptr);
+        EXPECT_NE(invite->rowFor(others[0]), nullptr);
+        if (c.picks.isEmpty()) {
+            QTest::mouseClick(invite->backButton(), Qt::LeftButton);
+        } else {
+            for (const QString& id : c.picks)
+                invite->toggle(id);
+            QTest::mouseClick(invite->inviteButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return room.router->topPage() == room.page.data(); }, kLong));
         turn();
         EXPECT_EQ(toasts.shown, c.toast);
-        EXPECT_EQ(room.router->topPage(), room.page.data());
     }
+    EXPECT_EQ(bodiesOf("POST", meetingPath(meetingId, "/invite")).size(), 4);
+    EXPECT_TRUE(room.exits->isEmpty());
 }
 
 // ------------------------------------------------------------ microphone
