@@ -338,10 +338,13 @@ TEST_F(VoiceMeetingRoomScreenTest, ARemovalOrAnEndElsewherePopsTheRoomOnceWithEn
     EXPECT_EQ(bobRoom.exits->size(), 1) << "popped once";
     EXPECT_EQ(bobRoom.router->depth(), 1) << "the chats are left";
 
+    // Carol has her settings open when the meeting ends: the sheet goes too.
+    ASSERT_NE(openSettingsOf(carolRoom), nullptr);
     ASSERT_TRUE(runTask(owner->endMeeting(), kLong));
     ASSERT_TRUE(advanceUntil([&] { return !carolRoom.exits->isEmpty(); }));
     EXPECT_EQ(carolRoom.exit(), VoiceMeetingScreenExit::ended);
     turn();
+    EXPECT_EQ(carolRoom.find<VoiceMeetingSettingsSheet>(), nullptr);
     EXPECT_EQ(carolRoom.exits->size(), 1);
     EXPECT_EQ(carolRoom.router->depth(), 1);
     EXPECT_TRUE(toasts.shown.isEmpty()) << toasts.shown.join(" | ").toStdString();
