@@ -2,8 +2,10 @@
 // languages and themes against the reference server: the start page starts the
 // owner's meeting with the modes chosen on it and closes with its controller,
 // nothing leaves or restarts it while starting, a refused start toasts and
-// stays, a lock takes the start away, a closed page shows nothing, and the room opens on its route for the
-// controller; screenshots of both pages.
+// stays, a running meeting is joined or, when the join waits for approval,
+// toasts the request and stays, a lock takes the start away, a closed page
+// shows nothing, and the room opens on its route for the controller;
+// screenshots of both pages.
 #include "lib/app/app_localizations.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
@@ -252,6 +254,47 @@ TEST_F(VoiceMeetingPagesTest, AMeetingAlreadyRunningIsJoinedAndThePageClosesWith
     EXPECT_EQ(controller, detail->liveMeeting());
     EXPECT_TRUE(toasts.shown.isEmpty());
     runTask(controller->close(), kLong);
+}
+
+TEST_F(VoiceMeetingPagesTest, ARunningMeetingWhoseJoinWaitsForApprovalToastsTheRequestAndThePageStays)
+{
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+    const QString groupId = addGroup();
+    auto detail = detailOf(*alice, groupId);
+    const QJsonObject seeded =
+        admin
+            .call("POST", "/__admin/calls-meetings/seed",
+                  QJsonObject{{"meetings", QJsonArray{QJsonObject{{"conversationId", groupId},
+                                                                  {"joinMode", "APPROVAL"},
+                                                                  {"messageId", "card-" + groupId}}}}})
+            .toObject();
+    const QString meetingId = seeded.value("meetings").toArray().first().toString();
+    // The reference server lets the owner straight in; its join answers here
+    // as it does for a member who has to wait: the request noted, no
+    // connection.
+    const QJsonObject waiting{{"id", meetingId},
+                              {"conversationId", groupId},
+                              {"status", "ONGOING"},
+                              {"joinMode", "APPROVAL"},
+                              {"speakMode", "FREE"},
+                              {"me", QJsonObject{{"status", "REQUESTED"}, {"canSpeak", false}, {"handRaised", false}}}};
+    hold("POST", "/api/meetings/" + meetingId + "/join", 0, 200, QJsonObject{{"meeting", waiting}});
+    auto opened = openStartVoiceMeeting(detail);
+    VoiceMeetingStartSheet* page = topPage<VoiceMeetingStartSheet>();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->approvalRow(), Qt::LeftButton);
+    QTest::mouseClick(page->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }, kLong));
+    EXPECT_EQ(toasts.shown, QStringList{"Join request sent, waiting for admin approval"});
+    EXPECT_EQ(router->topPage(), page) << "the page stays";
+    EXPECT_FALSE(page->starting());
+    EXPECT_EQ(page->joinMode(), MeetingJoinMode::approval) << "the choices kept";
+    EXPECT_TRUE(page->startHasAction());
+    EXPECT_EQ(detail->liveMeeting(), nullptr);
+    EXPECT_EQ(requestCount("POST", "/api/meetings"), 1);
+    EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(opened), kLong), nullptr);
 }
 
 TEST_F(VoiceMeetingPagesTest, ALockedGroupTakesTheStartButtonsActionAtTheNextNotification)

@@ -5,22 +5,37 @@
 // query, an older search's answer dropped, the 50-pick limit, a page without
 // rows but with a cursor, the invite and its count (0 included), a failed
 // load and a failed invite, closing while things run; screenshots in both
-// themes and both languages.
+// themes and both languages. Live: Alice, heard in the test SFU's room
+// (inside the test network namespace), invites Bob, whose conversation list
+// shows her invitation.
 #include "lib/app/app_localizations.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/activity_spinner.h"
+#include "lib/app/widgets/components/animation_clock.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/components/search_field.h"
 #include "lib/base/clock.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/in_call_notifier.h"
+#include "lib/calls/native_call_bridges.h"
+#include "lib/calls/sfu/sfu_room.h"
+#include "lib/groups/group_detail_view_model.h"
+#include "lib/meetings/meeting_media.h"
 #include "lib/meetings/meeting_repository.h"
+#include "lib/meetings/meetings_registration.h"
+#include "lib/meetings/views/meeting_invitation_banner.h"
 #include "lib/meetings/views/meeting_invite_screen.h"
 #include "lib/meetings/voice_meeting.h"
+#include "lib/screens/chats/chat_list/chat_list_screen.h"
+#include "lib/screens/chats/chat_list/meeting_invitation_join.h"
+#include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/api/group_records.h"
+#include "lib/transport/repositories/contact_repositories.h"
+#include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
+#include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 
@@ -289,6 +304,8 @@ TEST_F(MeetingInviteScreenTest, TheMembersOutsideTheRoomInBothLanguagesAndThemes
     MeetingInviteScreen* page = topPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->size(), QSize(1280, 720));
+    EXPECT_EQ(page->inviteButton()->height(), 52);
+    EXPECT_EQ(page->searchField()->height(), 40);
     EXPECT_EQ(page->area(), Area::loading);
     EXPECT_TRUE(page->loading());
     EXPECT_TRUE(page->loadingSpinner()->isVisible());
@@ -686,6 +703,155 @@ TEST_F(MeetingInviteScreenTest, APageClosedWhileThingsRunTakesNoAnswer)
     EXPECT_EQ(namesOf(*page), QStringList{"Dan"});
     router->pop();
     EXPECT_EQ(runTask(std::move(fourth), kLong), std::nullopt);
+}
+
+// ------------------------------------------------------------ live
+
+std::unique_ptr<SfuRoom> testRoom()
+{
+    SfuRoomOptions options;
+    options.sources.useDevices = false;
+    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+    return std::make_unique<SfuRoom>(std::move(options));
+}
+
+// Alice in a meeting that runs in the test SFU's room (inside the test
+// network namespace), Bob at his conversation list.
+class MeetingInviteLiveTest : public MeetingInviteScreenTest {
+protected:
+    void SetUp() override
+    {
+        const QString problem = testNetworkNamespaceProblem();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        MeetingInviteScreenTest::SetUp();
+        registerMeetingCallSlot();
+        setAppAnimationClock(animation);
+        auto& locator = ServiceLocator::instance();
+        ChatClient* own = bob.get();
+        locator.unregister<GroupRepository>();
+        locator.registerSingleton<GroupRepository>(groupsOf(*bob));
+        locator.registerFactory<ChatListViewModel>([this] { return newList(*bob); });
+        locator.registerFactoryParam<GroupDetailViewModel, GroupConversation>([this, own](GroupConversation group) {
+            auto detail = std::make_shared<GroupDetailViewModel>(std::move(group), groupsOf(*own), nullptr);
+            details.push_back(detail);
+            return detail;
+        });
+        locator.registerSingleton<ApiClient>(bob->api);
+        locator.registerSingleton<SocketService>(bob->socket);
+        locator.registerSingleton<DirectConversationCache>(bob->cache);
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        while (router->canPop())
+            router->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& detail : details)
+            detail->dispose();
+        details.clear();
+        auto& locator = ServiceLocator::instance();
+        locator.unregister<ChatListViewModel>();
+        locator.unregister<GroupDetailViewModel>();
+        locator.unregister<ApiClient>();
+        locator.unregister<SocketService>();
+        locator.unregister<DirectConversationCache>();
+        MeetingInviteScreenTest::TearDown();
+        setAppAnimationClock(nullptr);
+    }
+    std::shared_ptr<GroupRepository> groupsOf(ChatClient& client)
+    {
+        return std::make_shared<GroupRepository>(client.api, client.http, client.store);
+    }
+    std::shared_ptr<ChatListViewModel> newList(ChatClient& client)
+    {
+        ChatListServices services;
+        services.conversationRepository = client.conversations;
+        services.chatRepository = client.chat;
+        services.friendsRepository = std::make_shared<FriendsRepository>(client.api, client.remarks);
+        services.blockRepository = std::make_shared<BlockRepository>(client.api);
+        services.appIconBadge = client.badge;
+        services.wallpaperCache = wallpapers;
+        services.remarkStore = client.remarks;
+        services.groupRepository = groupsOf(client);
+        services.clock = &clock;
+        return std::make_shared<ChatListViewModel>(std::move(services));
+    }
+    std::shared_ptr<MeetingMedia> newMedia()
+    {
+        MeetingMediaOptions options;
+        options.makeRoom = &testRoom;
+        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
+        options.audio = audio;
+        return std::make_shared<MeetingMedia>(std::move(options));
+    }
+    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
+    {
+        runTask(client.chat->ensureSocketConnected(), kLong);
+        GroupConversation::Fields f;
+        f.id = groupId;
+        GroupDetailServices services;
+        services.groups = groupsOf(client);
+        services.meetings = std::make_shared<MeetingRepository>(client.api);
+        services.socket = client.socket;
+        services.clock = &clock;
+        services.meetingMedia = [this] { return newMedia(); };
+        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
+        details.push_back(detail);
+        runTask(detail->ensureLoaded(), kLong);
+        return detail;
+    }
+
+    std::shared_ptr<ManualAnimationClock> animation = std::make_shared<ManualAnimationClock>();
+    std::shared_ptr<ChatWallpaperCache> wallpapers = std::make_shared<ChatWallpaperCache>();
+    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
+    std::vector<std::shared_ptr<GroupDetailViewModel>> details;
+    std::unique_ptr<ChatListScreen> screen;
+};
+
+TEST_F(MeetingInviteLiveTest, TheInvitedMemberHearsOfItAndTheirListShowsTheInvitation)
+{
+    const QString groupId = addGroup(QJsonArray{aliceId, bobId, carolId});
+    // Bob's list, signed in and listening.
+    screen = std::make_unique<ChatListScreen>(0);
+    screen->resize(1280, 720);
+    screen->show();
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->viewModel()->hasLoadedOnce() && !screen->viewModel()->isLoading(); }, kLong));
+    runTask(bob->chat->ensureSocketConnected(), kLong);
+
+    // Alice starts the meeting and is heard in the room.
+    auto detail = detailOf(*alice, groupId);
+    const VoiceMeetingLaunch launch =
+        runTask(detail->startMeeting(MeetingJoinMode::free, MeetingSpeakMode::free), kLong);
+    ASSERT_EQ(launch.status, VoiceMeetingLaunchStatus::roomReady);
+    const std::shared_ptr<VoiceMeeting> meeting = launch.meeting;
+    ASSERT_NE(meeting, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return meeting->mediaConnected(); }, kLong));
+
+    auto* page = new MeetingInviteScreen(meeting, {aliceId}, groupsOf(*alice));
+    auto pushed = router->pushPage(page);
+    ASSERT_TRUE(waitUntil([&] { return page->rowFor(bobId) != nullptr; }, kLong));
+    EXPECT_EQ(namesOf(*page), (QStringList{"Bob", "Carol"}));
+    click(page, page->rowFor(bobId));
+    QTest::mouseClick(page->inviteButton(), Qt::LeftButton);
+    const QVariant answer = runTask(std::move(pushed), kLong);
+    EXPECT_EQ(answer, QVariant(1));
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto held = screen->viewModel()->invitationFor(groupId);
+            return held && held->meetingId == meeting->meetingId();
+        },
+        kLong));
+    EXPECT_EQ(screen->viewModel()->invitationFor(groupId)->inviterName, "Alice") << "from invitedBy";
+    QCoreApplication::processEvents();
+    MeetingInvitationBanner* banner = screen->invitationJoin()->banner();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }, kLong));
+    EXPECT_EQ(banner->nameLabel()->text(), "Alice · Book club");
+    EXPECT_TRUE(screen->grab().save(QDir(screenshotFolder()).filePath("meeting_invite_live_banner_light_en.png")));
+    runTask(meeting->close(true), kLong);
 }
 
 }  // namespace

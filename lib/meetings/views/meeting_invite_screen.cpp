@@ -558,7 +558,7 @@ void MeetingInviteScreen::restyle()
         return QStringLiteral("#meetingInviteScreen, #meetingInviteContent, #meetingInviteScroll { background: %1; }"
                               "#meetingInviteCard { background: %2; border-radius: 14px; }"
                               "QPushButton#meetingInviteButton { background: %3; color: white; border: none;"
-                              " border-radius: 25px; }"
+                              " border-radius: 26px; min-height: 52px; max-height: 52px; }"
                               "QPushButton#meetingInviteButton:disabled { background: %4; color: %5; }"
                               "QPushButton#meetingInviteRetry { color: %3; border: none; padding: 6px 16px; }"
                               "QToolButton#meetingInviteBack, QToolButton#meetingInviteClear { border: none;"
