@@ -15,6 +15,7 @@
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/groups/group_meeting_actions.h"
 #include "lib/meetings/meeting_repository.h"
+#include "lib/meetings/views/meeting_room_header.h"
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/meetings/views/voice_meeting_screen.h"
 #include "lib/meetings/views/voice_meeting_start_sheet.h"
@@ -166,7 +167,7 @@ TEST_F(VoiceMeetingPagesTest, TheStartPageStartsUntouchedWithOpenMicAndFreeJoinA
             VoiceMeetingRoomScreen* room = topPage<VoiceMeetingRoomScreen>();
             ASSERT_NE(room, nullptr);
             EXPECT_EQ(room->meeting(), controller);
-            QTest::mouseClick(room->closeButton(), Qt::LeftButton);
+            QTest::mouseClick(room->header()->minimizeButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return router->topPage() != room; }, kLong));
             detail->dispose();
             settle();
