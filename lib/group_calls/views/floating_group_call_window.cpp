@@ -9,13 +9,7 @@
 #include "lib/group_calls/group_call.h"
 #include "lib/group_calls/views/floating_group_call_content.h"
 
-#include <QApplication>
-#include <QEasingCurve>
-#include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace quillo {
@@ -23,22 +17,19 @@ namespace {
 
 const QString kTag = QStringLiteral("FloatingGroupCallWindow");
 
-QDateTime wallTime(const Clock& clock)
+std::shared_ptr<Clock> clockOf(const ActiveGroupCallSession& session)
 {
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow()).count(), Qt::UTC);
+    const std::shared_ptr<GroupCall>& call = session.call();
+    return call ? call->dependencies().clock : nullptr;
 }
 
 }  // namespace
 
 FloatingGroupCallWindow::FloatingGroupCallWindow(std::shared_ptr<ActiveGroupCallSession> session, QWidget* host)
-    : QFrame(host), session_(session), host_(host)
+    : FloatingCallCard(host, QStringLiteral("floatingGroupCallWindow"), clockOf(*session)), session_(session)
 {
-    setObjectName(QStringLiteral("floatingGroupCallWindow"));
-    setFixedSize(FloatingCallWindow::kSize, FloatingCallWindow::kSize);
     setCursor(Qt::PointingHandCursor);
     const std::shared_ptr<GroupCall>& call = session->call();
-    clock_ = call && call->dependencies().clock ? call->dependencies().clock : SystemClock::shared();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
@@ -66,56 +57,11 @@ FloatingGroupCallWindow::FloatingGroupCallWindow(std::shared_ptr<ActiveGroupCall
     if (call)
         connect(call.get(), &GroupCall::changed, this, [this] { refresh(); });
     connect(session.get(), &ActiveGroupCallSession::changed, this, [this] { refresh(); });
-    setThemedStyleSheet(this, [](const AppThemeColors& colors) {
-        return QStringLiteral("#floatingGroupCallWindow { background: %1; border: 1px solid %2; border-radius: 26px; }")
-            .arg(colors.surface.name(), colors.line.name());
-    });
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    setGraphicsEffect(shadow);
-    followTheme(this, [this] { refresh(); });
     new TextsWatcher(this, [this] { refresh(); });
-    move_ = new QPropertyAnimation(this, "pos", this);
-    move_->setDuration(250);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.175, 0.885), QPointF(0.32, 1.275), QPointF(1, 1));
-    move_->setEasingCurve(curve);
-    if (host_)
-        host_->installEventFilter(this);
-    position_ = FloatingCallWindow::firstPosition(currentBounds());
-    QFrame::move(position_);
-    tick();
-    show();
-    raise();
+    start();
 }
 
 FloatingGroupCallWindow::~FloatingGroupCallWindow() = default;
-
-FloatingCallBounds FloatingGroupCallWindow::currentBounds() const
-{
-    return FloatingCallWindow::bounds(host_ ? host_->size() : QSize(), QMargins());
-}
-
-void FloatingGroupCallWindow::place(QPoint position, bool animated)
-{
-    position_ = currentBounds().clamp(position);
-    move_->stop();
-    if (!animated) {
-        QFrame::move(position_);
-        return;
-    }
-    move_->setStartValue(pos());
-    move_->setEndValue(position_);
-    move_->start();
-}
-
-void FloatingGroupCallWindow::tick()
-{
-    refresh();
-    timer_ = clock_->start(std::chrono::seconds(1), [this] { tick(); });
-}
 
 void FloatingGroupCallWindow::refresh()
 {
@@ -127,62 +73,23 @@ void FloatingGroupCallWindow::refresh()
     FloatingCallWindow::Status status;
     status.connectedSince = content.connectedAt;
     if (session->call()->status() == GroupCallStatus::ringing)
-        status.ringingSince = wallTime(*clock_);
+        status.ringingSince = wallNow();
     status.audioUnavailable = content.audioUnavailable;
     status.participantCount = content.participantCount;
     title_ = content.title;
     avatarUrl_ = content.avatarUrl;
-    header_->set(title_, avatarUrl_,
-                 FloatingCallWindow::statusLine(
-                     status, FloatingCallWindow::elapsedAt(content.connectedAt, wallTime(*clock_)), texts));
+    header_->set(
+        title_, avatarUrl_,
+        FloatingCallWindow::statusLine(status, FloatingCallWindow::elapsedAt(content.connectedAt, wallNow()), texts));
     controls_->setState(content.muted, content.speakerOn, texts);
     const QString tip = texts.pick("打开通话", "Open call");
     setToolTip(tip);
     setAccessibleName(tip);
 }
 
-bool FloatingGroupCallWindow::eventFilter(QObject* watched, QEvent* event)
+void FloatingGroupCallWindow::tapped()
 {
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
-        place(position_, false);
-        raise();
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void FloatingGroupCallWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QFrame::mousePressEvent(event);
-    pressed_ = true;
-    dragging_ = false;
-    dragStart_ = event->globalPosition().toPoint();
-    dragOrigin_ = position_;
-    move_->stop();
-}
-
-void FloatingGroupCallWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!pressed_)
-        return QFrame::mouseMoveEvent(event);
-    const QPoint moved = event->globalPosition().toPoint() - dragStart_;
-    if (!dragging_ && moved.manhattanLength() < QApplication::startDragDistance())
-        return;
-    dragging_ = true;
-    place(dragOrigin_ + moved, false);
-}
-
-void FloatingGroupCallWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!pressed_ || event->button() != Qt::LeftButton)
-        return QFrame::mouseReleaseEvent(event);
-    pressed_ = false;
-    if (dragging_) {
-        dragging_ = false;
-        place(FloatingCallWindow::snapped(position_, host_ ? host_->size() : QSize(), currentBounds()), true);
-        return;
-    }
-    // A tap: the call page again, which removes this window.
+    // The call page again, which removes this window.
     if (const auto session = session_.lock())
         session->restoreFromMinimized();
 }

@@ -2,27 +2,22 @@
 
 #include "lib/calls/views/floating_call_window.h"
 
-#include <QFrame>
-#include <QPoint>
-#include <QPointer>
+#include <QString>
 
 #include <memory>
 
 class QLabel;
-class QPropertyAnimation;
 
 namespace quillo {
 
 class ActiveGroupCallSession;
-class Clock;
-class ClockTimer;
 
 // The floating card of a minimised group call, above the pages of the
 // window it is placed in: the speaking person (else the call's title), the
 // status line with the count of participants, mute, speaker and end call.
 // A tap on the card brings the call page back; dragged, it snaps to the
 // nearer side when let go.
-class FloatingGroupCallWindow : public QFrame {
+class FloatingGroupCallWindow : public FloatingCallCard {
     Q_OBJECT
 public:
     FloatingGroupCallWindow(std::shared_ptr<ActiveGroupCallSession> session, QWidget* host);
@@ -38,34 +33,17 @@ public:
     QAbstractButton* muteButton() const { return controls_->muteButton(); }
     QAbstractButton* speakerButton() const { return controls_->speakerButton(); }
     QAbstractButton* endButton() const { return controls_->endButton(); }
-    QPoint position() const { return position_; }
-    void refresh();
+    void refresh() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tapped() override;
 
 private:
-    FloatingCallBounds currentBounds() const;
-    void place(QPoint position, bool animated);
-    void tick();
-
     std::weak_ptr<ActiveGroupCallSession> session_;
-    QPointer<QWidget> host_;
-    std::shared_ptr<Clock> clock_;
-    std::unique_ptr<ClockTimer> timer_;
     FloatingCallHeader* header_ = nullptr;
     FloatingCallControls* controls_ = nullptr;
-    QPropertyAnimation* move_ = nullptr;
     QString title_;
     QString avatarUrl_;
-    QPoint position_;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    QPoint dragStart_;
-    QPoint dragOrigin_;
 };
 
 // Registers the floating group call window as the way the group call slot
