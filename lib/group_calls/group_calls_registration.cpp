@@ -54,13 +54,12 @@ QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
     const QString callerName = userDisplayName(caller);
     group.name = callerName.isEmpty() ? QStringLiteral("Group call") : callerName;
     group.memberUsers = members;
-    GroupCallPageArgs args;
+    GroupCallStartArgs args;
     args.group = GroupConversation(group);
-    args.members = members;
+    args.participants = members;
     args.conversationId = call.conversationId.value_or(QString());
     args.callId = call.id;
     args.callType = call.type.value_or(QStringLiteral("AUDIO"));
-    args.isJoin = true;
     co_await openGroupCallPage(std::move(args));
 }
 

@@ -54,7 +54,7 @@ QString callTypeText(const QString& type, const AppLocalizations& texts)
 
 }  // namespace
 
-GroupCallMemberPicker::GroupCallMemberPicker(GroupCallStartArgs args, QWidget* parent)
+GroupCallMemberPicker::GroupCallMemberPicker(GroupCallSelectArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args))
 {
     setObjectName(QStringLiteral("groupCallMemberPicker"));
@@ -67,16 +67,17 @@ GroupCallMemberPicker::GroupCallMemberPicker(GroupCallStartArgs args, QWidget* p
 
 GroupCallMemberPicker::~GroupCallMemberPicker() = default;
 
-GroupCallPage::GroupCallPage(GroupCallPageArgs args, QWidget* parent) : QWidget(parent), args_(std::move(args))
+GroupCallPage::GroupCallPage(GroupCallStartArgs args, QWidget* parent) : QWidget(parent), args_(std::move(args))
 {
     setObjectName(QStringLiteral("groupCallPage"));
     const AppLocalizations texts = appTextsOf(this);
     QString detail = args_.group->name + QLatin1Char('\n') + callTypeText(args_.callType, texts) +
                      QStringLiteral(" · ") + args_.callType;
-    detail += QLatin1Char('\n') + texts.pick("通话 ", "Call ") + args_.callId;
-    detail += QLatin1Char('\n') + (args_.isJoin ? texts.pick("加入通话", "Joining") : texts.pick("新通话", "New call"));
+    detail += QLatin1Char('\n') + texts.pick("通话 ", "Call ") + args_.callId.value_or(QString());
+    detail += QLatin1Char('\n') + (args_.callId ? texts.pick("加入通话", "Joining") : texts.pick("新通话", "New call"));
     buildPage(this, callTypeText(args_.callType, texts), detail, detail_, close_);
-    debugLog(QStringLiteral("[GroupCallPage] Opened: ") + args_.callId + QLatin1Char(' ') + args_.conversationId);
+    debugLog(QStringLiteral("[GroupCallPage] Opened: ") + args_.callId.value_or(QString()) + QLatin1Char(' ') +
+             args_.conversationId);
 }
 
 GroupCallPage::~GroupCallPage() = default;

@@ -15,15 +15,15 @@ namespace quillo {
 class GroupCallMemberPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit GroupCallMemberPicker(GroupCallStartArgs args, QWidget* parent = nullptr);
+    explicit GroupCallMemberPicker(GroupCallSelectArgs args, QWidget* parent = nullptr);
     ~GroupCallMemberPicker() override;
 
-    const GroupCallStartArgs& args() const { return args_; }
+    const GroupCallSelectArgs& args() const { return args_; }
     QLabel* detailLabel() const { return detail_; }
     QPushButton* closeButton() const { return close_; }
 
 private:
-    GroupCallStartArgs args_;
+    GroupCallSelectArgs args_;
     QLabel* detail_ = nullptr;
     QPushButton* close_ = nullptr;
 };
@@ -33,15 +33,15 @@ private:
 class GroupCallPage : public QWidget {
     Q_OBJECT
 public:
-    explicit GroupCallPage(GroupCallPageArgs args, QWidget* parent = nullptr);
+    explicit GroupCallPage(GroupCallStartArgs args, QWidget* parent = nullptr);
     ~GroupCallPage() override;
 
-    const GroupCallPageArgs& args() const { return args_; }
+    const GroupCallStartArgs& args() const { return args_; }
     QLabel* detailLabel() const { return detail_; }
     QPushButton* closeButton() const { return close_; }
 
 private:
-    GroupCallPageArgs args_;
+    GroupCallStartArgs args_;
     QLabel* detail_ = nullptr;
     QPushButton* close_ = nullptr;
 };

@@ -8,7 +8,7 @@
 namespace quillo {
 namespace {
 
-QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallStartArgs args)
+QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallSelectArgs args)
 {
     if (!router)
         co_return;
@@ -17,7 +17,7 @@ QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallStartArgs args
     co_await std::move(closed);
 }
 
-QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallPageArgs args)
+QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallStartArgs args)
 {
     if (!router)
         co_return;
@@ -31,8 +31,8 @@ QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallPageArgs arg
 void installGroupCallsRoutes(AppRouter& router)
 {
     QPointer<AppRouter> target(&router);
-    setGroupCallPickerOpener([target](GroupCallStartArgs args) { return pushPicker(target, std::move(args)); });
-    setGroupCallPageOpener([target](GroupCallPageArgs args) { return pushCallPage(target, std::move(args)); });
+    setGroupCallPickerOpener([target](GroupCallSelectArgs args) { return pushPicker(target, std::move(args)); });
+    setGroupCallPageOpener([target](GroupCallStartArgs args) { return pushCallPage(target, std::move(args)); });
 }
 
 }  // namespace quillo
