@@ -38,10 +38,8 @@ GroupCallDependencies groupCallDependencies()
     return deps;
 }
 
-namespace {
-
-// An accepted group call opens its page on a placeholder of its group: the
-// real group is not fetched before the page shows.
+// The real group is not fetched before the page shows: the page starts on a
+// placeholder and the call reads the group's name by itself.
 QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
 {
     QList<UserSummary> members;
@@ -51,7 +49,9 @@ QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
         members.append(caller);
     GroupConversation::Fields group;
     group.id = call.conversationId.value_or(call.id);
-    const QString callerName = userDisplayName(caller);
+    // The caller's own name: the shared display rule never gives an empty
+    // text, which would hide the "Group call" of a nameless caller.
+    const QString callerName = caller->displayName.trimmed();
     group.name = callerName.isEmpty() ? QStringLiteral("Group call") : callerName;
     group.memberUsers = members;
     GroupCallStartArgs args;
@@ -60,10 +60,11 @@ QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
     args.conversationId = call.conversationId.value_or(QString());
     args.callId = call.id;
     args.callType = call.type.value_or(QStringLiteral("AUDIO"));
+    // The page's title follows the real group once it is read.
+    const QString conversationId = args.conversationId;
+    args.groupNameLoader = [conversationId] { return groupCallNameLookup(conversationId); };
     co_await openGroupCallPage(std::move(args));
 }
-
-}  // namespace
 
 void registerGroupCallsServices()
 {
