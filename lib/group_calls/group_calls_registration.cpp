@@ -9,9 +9,11 @@
 #include "lib/calls/call_screen_launcher.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call_select.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -72,6 +74,16 @@ void registerGroupCallsServices()
     registerGroupCallSlot();
     ServiceLocator::instance().registerFactory<OngoingCallParticipants>(
         [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<ApiClient>()); });
+    // The start picker's members: the group's id and a call whose people are
+    // left out (empty for none).
+    ServiceLocator::instance().registerFactoryParam<GroupCallSelect, QString, QString>(
+        [](QString groupId, QString excludedCallId) {
+            std::optional<QString> excluded;
+            if (!excludedCallId.isEmpty())
+                excluded = excludedCallId;
+            return std::make_shared<GroupCallSelect>(ServiceLocator::instance().get<GroupRepository>(),
+                                                     std::move(groupId), std::move(excluded));
+        });
     ServiceLocator::instance().registerFactory<GroupCallDependencies>(
         [] { return std::make_shared<GroupCallDependencies>(groupCallDependencies()); });
     ServiceLocator::instance().registerLazySingleton<SfuRoomService>([] {

@@ -2,6 +2,7 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/group_calls/views/group_call_member_picker.h"
+#include "lib/group_calls/views/group_call_page.h"
 
 #include <QPointer>
 
