@@ -449,9 +449,9 @@ void GroupCallAddPeopleSheet::rebuildList()
         message(QStringLiteral("error"),
                 QStringLiteral("⚠\n") + errorMessageOf(model.error(), fallback).value_or(fallback));
     } else if (candidates.isEmpty() && invited.isEmpty()) {
-        // "Everyone is in" only when the members were read for no search and
-        // none is left to ring.
-        if (model.query().isEmpty() && !model.items().isEmpty())
+        // "Everyone is in" only when the server, asked without a search,
+        // left nobody out of the call; every other empty list found nobody.
+        if (model.query().isEmpty() && model.loaded())
             message(QStringLiteral("allInCall"), texts.pick("所有人已在通话中", "Everyone is already in the call"));
         else
             message(QStringLiteral("noContacts"), texts.pick("未找到联系人", "No contacts found"));
