@@ -345,7 +345,9 @@ void GroupCallAddPeopleSheet::onCallChanged()
     }
     // Someone who joined may leave fewer places than are picked.
     trimSelection();
-    rebuild();
+    // The call notifies with every tick of its duration: the list is built
+    // again only when its places changed.
+    rebuild(remainingSlots() != listedRemaining_);
 }
 
 void GroupCallAddPeopleSheet::invite()
@@ -371,7 +373,7 @@ void GroupCallAddPeopleSheet::maybeLoadMore()
         startDetached(viewModel_->loadMore(), kTag, QStringLiteral("loadMore"));
 }
 
-void GroupCallAddPeopleSheet::rebuild()
+void GroupCallAddPeopleSheet::rebuild(bool withList)
 {
     const AppLocalizations texts = appTextsOf(this);
     const AppThemeColors& colors = themeColorsOf(this);
@@ -407,7 +409,8 @@ void GroupCallAddPeopleSheet::rebuild()
     info_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 12px; }")
                              .arg(colors.secondaryText.name(), colors.searchFill.name()));
     invite_->setState(int(viewModel_->selected().size()), full);
-    rebuildList();
+    if (withList)
+        rebuildList();
 }
 
 void GroupCallAddPeopleSheet::rebuildList()
@@ -416,6 +419,7 @@ void GroupCallAddPeopleSheet::rebuildList()
     const AppThemeColors& colors = themeColorsOf(this);
     const GroupCallAddPeople& model = *viewModel_;
     const int scrolled = scroll_->verticalScrollBar()->value();
+    listedRemaining_ = remainingSlots();
     if (listContent_) {
         listContent_->hide();
         listContent_->deleteLater();

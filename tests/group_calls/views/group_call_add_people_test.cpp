@@ -124,7 +124,8 @@ TEST_F(GroupCallAddPeopleTest, AVideoCallOfEightAndMeIsFull)
     const QStringList inCall = seedMembers("Joined", QList<bool>(8, true));
     const QStringList outside = seedMembers("Outside", {true, false});
     const QString groupId = addGroup("Crew", inCall + outside);
-    GroupCallAddPeopleSheet* page = open(groupId, callWith("VIDEO", inCall));
+    auto call = callWith("VIDEO", inCall);
+    GroupCallAddPeopleSheet* page = open(groupId, call);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->occupiedCount(), 9);
     EXPECT_TRUE(page->isFull());
@@ -144,6 +145,12 @@ TEST_F(GroupCallAddPeopleTest, AVideoCallOfEightAndMeIsFull)
     EXPECT_EQ(toasts.shown, QStringList({"Video call supports up to 9 people"}));
     EXPECT_TRUE(page->viewModel()->selected().isEmpty());
     EXPECT_EQ(page->statusPill()->text(), "Standup · 00:00");
+    // A tick of the call's duration keeps the list as it is.
+    CandidatePersonRow* first = page->candidateRows().first();
+    call->notifyIfActive();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->candidateRows().first(), first);
+    EXPECT_EQ(page->countLabel()->text(), "9 people in the call · 9/9");
     const QUrlQuery query = memberQueries(groupId).last();
     EXPECT_EQ(query.queryItemValue("notInCall"), "call-1");
     EXPECT_EQ(query.queryItemValue("limit"), "20");
