@@ -74,8 +74,8 @@ protected:
         const int textWidth = painter.fontMetrics().horizontalAdvance(text());
         const int total = 22 + 8 + textWidth;
         const int left = (width() - total) / 2;
-        paintCallIcon(painter, QRectF(left, (height() - 22) / 2.0, 22, 22),
-                      video_ ? CallIcon::camera : CallIcon::speaker, colors.onPrimary);
+        paintCallIcon(painter, QRectF(left, (height() - 22) / 2.0, 22, 22), video_ ? CallIcon::camera : CallIcon::call,
+                      colors.onPrimary);
         painter.setPen(colors.onPrimary);
         painter.drawText(QRect(left + 30, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
