@@ -11,32 +11,12 @@ namespace {
 
 const QString kTag = QStringLiteral("GroupCallAddPeople");
 
-std::shared_ptr<Clock> processClock()
-{
-    // The process's clock, which a test may replace; it is never released.
-    return std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &appClock());
-}
-
-QList<GroupMember> membersOf(const GroupMembersPage& page)
-{
-    QList<GroupMember> members;
-    members.reserve(page.items.size());
-    for (const GroupMemberDto& entry : page.items)
-        members.append(groupCallMemberFromEntry(entry));
-    return members;
-}
-
-bool hasCursor(const std::optional<QString>& cursor)
-{
-    return cursor && !cursor->isEmpty();
-}
-
 }  // namespace
 
 GroupCallAddPeople::GroupCallAddPeople(std::shared_ptr<GroupRepository> groups, QString groupId, QString callId,
                                        std::shared_ptr<Clock> clock)
     : groups_(std::move(groups)), groupId_(std::move(groupId)), callId_(std::move(callId)),
-      clock_(clock ? std::move(clock) : processClock())
+      clock_(clock ? std::move(clock) : processGroupCallClock())
 {
 }
 
@@ -86,7 +66,7 @@ QCoro::Task<void> GroupCallAddPeople::fetch(bool reset)
     try {
         auto fetching = request(std::nullopt);
         const GroupMembersPage page = co_await std::move(fetching);
-        items_ = membersOf(page);
+        items_ = groupCallMembersOf(page);
         serverInvitations_ = groupCallInvitationsOf(page, now());
         // Whom the call still believes rung but the server no longer does
         // leaves the invited people.
@@ -96,7 +76,7 @@ QCoro::Task<void> GroupCallAddPeople::fetch(bool reset)
                 localInvitations_.remove(userId);
         }
         nextCursor_ = page.nextCursor;
-        hasMore_ = hasCursor(page.nextCursor);
+        hasMore_ = hasNextGroupCallPage(page);
         loaded_ = true;
         debugLog(QStringLiteral("[GroupCallAddPeople] result items=") + QString::number(page.items.size()) +
                  QStringLiteral(" members=") + QString::number(items_.size()) + QStringLiteral(" candidates=") +
@@ -126,12 +106,12 @@ QCoro::Task<void> GroupCallAddPeople::loadMore()
         const GroupMembersPage page = co_await std::move(fetching);
         // A fetch that started meanwhile owns the list now.
         if (generation == generation_) {
-            items_.append(membersOf(page));
+            items_.append(groupCallMembersOf(page));
             const QHash<QString, QDateTime> invitations = groupCallInvitationsOf(page, now());
             for (auto it = invitations.cbegin(); it != invitations.cend(); ++it)
                 serverInvitations_.insert(it.key(), it.value());
             nextCursor_ = page.nextCursor;
-            hasMore_ = hasCursor(page.nextCursor);
+            hasMore_ = hasNextGroupCallPage(page);
             error_.reset();
             debugLog(QStringLiteral("[GroupCallAddPeople] loadMore groupId=") + groupId_ + QStringLiteral(" items=") +
                      QString::number(page.items.size()) + QStringLiteral(" members=") + QString::number(items_.size()) +

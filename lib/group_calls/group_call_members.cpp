@@ -1,5 +1,6 @@
 #include "lib/group_calls/group_call_members.h"
 
+#include "lib/base/clock.h"
 #include "lib/models/user_summary.h"
 
 #include <QJsonValue>
@@ -85,6 +86,26 @@ QHash<QString, QDateTime> groupCallInvitationsOf(const GroupMembersPage& page, c
             invitations.insert(userId, at);
     }
     return invitations;
+}
+
+QList<GroupMember> groupCallMembersOf(const GroupMembersPage& page)
+{
+    QList<GroupMember> members;
+    members.reserve(page.items.size());
+    for (const GroupMemberDto& entry : page.items)
+        members.append(groupCallMemberFromEntry(entry));
+    return members;
+}
+
+bool hasNextGroupCallPage(const GroupMembersPage& page)
+{
+    return page.nextCursor && !page.nextCursor->isEmpty();
+}
+
+std::shared_ptr<Clock> processGroupCallClock()
+{
+    // Never released: the process's clock outlives every picker.
+    return std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &appClock());
 }
 
 }  // namespace quillo

@@ -8,8 +8,11 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace quillo {
+
+class Clock;
 
 // A member of a group's members page as the group call pickers show it: the
 // trimmed display name, else the trimmed nickname, else the id; the role
@@ -29,5 +32,14 @@ bool isInvitedToGroupCall(const GroupMemberDto& entry);
 QHash<QString, QDateTime> groupCallInvitationsOf(const GroupMembersPage& page, const QDateTime& now);
 
 inline constexpr std::chrono::seconds kGroupCallInvitationLifetime{45};
+
+// The members of a page, each by `groupCallMemberFromEntry`.
+QList<GroupMember> groupCallMembersOf(const GroupMembersPage& page);
+
+// Whether a further page follows this one.
+bool hasNextGroupCallPage(const GroupMembersPage& page);
+
+// The process's clock (which a test may replace) as the pickers hold a clock.
+std::shared_ptr<Clock> processGroupCallClock();
 
 }  // namespace quillo

@@ -12,32 +12,12 @@ namespace {
 
 const QString kTag = QStringLiteral("GroupCallSelect");
 
-std::shared_ptr<Clock> processClock()
-{
-    // The process's clock, which a test may replace; it is never released.
-    return std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &appClock());
-}
-
-QList<GroupMember> membersOf(const GroupMembersPage& page)
-{
-    QList<GroupMember> members;
-    members.reserve(page.items.size());
-    for (const GroupMemberDto& entry : page.items)
-        members.append(groupCallMemberFromEntry(entry));
-    return members;
-}
-
-bool hasCursor(const std::optional<QString>& cursor)
-{
-    return cursor && !cursor->isEmpty();
-}
-
 }  // namespace
 
 GroupCallSelect::GroupCallSelect(std::shared_ptr<GroupRepository> groups, QString groupId,
                                  std::optional<QString> excludedCallId, std::shared_ptr<Clock> clock)
     : groups_(std::move(groups)), groupId_(std::move(groupId)), excludedCallId_(std::move(excludedCallId)),
-      clock_(clock ? std::move(clock) : processClock())
+      clock_(clock ? std::move(clock) : processGroupCallClock())
 {
 }
 
@@ -78,9 +58,9 @@ QCoro::Task<void> GroupCallSelect::loadMembers(bool reset)
     try {
         auto fetching = request(std::nullopt);
         const GroupMembersPage page = co_await std::move(fetching);
-        members_ = membersOf(page);
+        members_ = groupCallMembersOf(page);
         nextCursor_ = page.nextCursor;
-        hasMore_ = hasCursor(page.nextCursor);
+        hasMore_ = hasNextGroupCallPage(page);
         if (!autoSelectionDone_) {
             autoSelectionDone_ = true;
             for (const GroupMember& member : std::as_const(members_)) {
@@ -110,9 +90,9 @@ QCoro::Task<void> GroupCallSelect::loadMore()
         const GroupMembersPage page = co_await std::move(fetching);
         // A first-page load that started meanwhile owns the list now.
         if (generation == generation_) {
-            members_.append(membersOf(page));
+            members_.append(groupCallMembersOf(page));
             nextCursor_ = page.nextCursor;
-            hasMore_ = hasCursor(page.nextCursor);
+            hasMore_ = hasNextGroupCallPage(page);
             error_.reset();
         }
     } catch (...) {

@@ -34,15 +34,6 @@ namespace {
 const QString kTag = QStringLiteral("GroupCallAddPeopleSheet");
 const QString kLocalUser = QStringLiteral("__local_user__");
 
-QLabel* textLabel(QWidget* parent, const QString& name, int size, int weight)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(appFont(size, weight));
-    return label;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the status pill
@@ -82,12 +73,9 @@ void AddPeopleStatusPill::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- the invite button
 
-AddPeopleInviteButton::AddPeopleInviteButton(QWidget* parent) : QPushButton(parent)
+AddPeopleInviteButton::AddPeopleInviteButton(QWidget* parent) : GroupCallActionButton(20, 8, parent)
 {
     setObjectName(QStringLiteral("addPeopleInviteButton"));
-    setFixedHeight(54);
-    setFont(appFont(16, QFont::Bold));
-    setCursor(Qt::PointingHandCursor);
 }
 
 void AddPeopleInviteButton::setState(int selected, bool full)
@@ -103,34 +91,17 @@ void AddPeopleInviteButton::setState(int selected, bool full)
     update();
 }
 
-void AddPeopleInviteButton::paintEvent(QPaintEvent*)
+void AddPeopleInviteButton::paintIcon(QPainter& painter, const QRectF& icon, const QColor& color)
 {
-    const AppThemeColors& colors = themeColorsOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = colors.primary;
-    if (!isEnabled())
-        fill.setAlphaF(0.4);
-    else if (isDown())
-        fill = fill.darker(115);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 16, 16);
-    painter.setFont(font());
-    const int textWidth = painter.fontMetrics().horizontalAdvance(text());
-    const int left = (width() - (20 + 8 + textWidth)) / 2;
-    const QRectF icon(left, (height() - 20) / 2.0, 20, 20);
-    if (full_) {
-        // A block sign: a ring with a bar across.
-        painter.setPen(QPen(colors.onPrimary, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(icon.adjusted(2, 2, -2, -2));
-        painter.drawLine(QPointF(icon.left() + 5, icon.bottom() - 5), QPointF(icon.right() - 5, icon.top() + 5));
-    } else {
-        paintCallIcon(painter, icon, CallIcon::person, colors.onPrimary);
+    if (!full_) {
+        paintCallIcon(painter, icon, CallIcon::person, color);
+        return;
     }
-    painter.setPen(colors.onPrimary);
-    painter.drawText(QRect(left + 28, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    // A block sign: a ring with a bar across.
+    painter.setPen(QPen(color, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(icon.adjusted(2, 2, -2, -2));
+    painter.drawLine(QPointF(icon.left() + 5, icon.bottom() - 5), QPointF(icon.right() - 5, icon.top() + 5));
 }
 
 // ---------------------------------------------------------------- the page
@@ -171,9 +142,9 @@ GroupCallAddPeopleSheet::GroupCallAddPeopleSheet(GroupCallAddPeopleArgs args, QW
     header->setContentsMargins(20, 12, 12, 8);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    title_ = textLabel(this, QStringLiteral("addPeopleTitle"), 20, QFont::ExtraBold);
+    title_ = groupCallPickerLabel(this, QStringLiteral("addPeopleTitle"), 20, QFont::ExtraBold);
     title_->setText(texts.pick("添加成员", "Add people"));
-    count_ = textLabel(this, QStringLiteral("addPeopleCount"), 12, QFont::Normal);
+    count_ = groupCallPickerLabel(this, QStringLiteral("addPeopleCount"), 12, QFont::Normal);
     titles->addWidget(title_);
     titles->addWidget(count_);
     header->addLayout(titles, 1);
@@ -200,7 +171,7 @@ GroupCallAddPeopleSheet::GroupCallAddPeopleSheet(GroupCallAddPeopleArgs args, QW
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 8, 20, 16);
     column->setSpacing(12);
-    fullNotice_ = textLabel(content, QStringLiteral("addPeopleFullNotice"), 13, QFont::DemiBold);
+    fullNotice_ = groupCallPickerLabel(content, QStringLiteral("addPeopleFullNotice"), 13, QFont::DemiBold);
     fullNotice_->setText(
         texts.pick("通话已满9人，暂时无法添加成员", "The call is full with 9 people; you can't add anyone now."));
     fullNotice_->setWordWrap(true);
@@ -211,13 +182,13 @@ GroupCallAddPeopleSheet::GroupCallAddPeopleSheet(GroupCallAddPeopleArgs args, QW
     search_ = new SearchField(options, content);
     search_->setObjectName(QStringLiteral("addPeopleSearch"));
     column->addWidget(search_);
-    available_ = textLabel(content, QStringLiteral("addPeopleAvailable"), 13, QFont::Bold);
+    available_ = groupCallPickerLabel(content, QStringLiteral("addPeopleAvailable"), 13, QFont::Bold);
     available_->setText(texts.pick("可邀请", "Available to invite"));
     column->addWidget(available_);
     listArea_ = new QVBoxLayout();
     listArea_->setSpacing(0);
     column->addLayout(listArea_);
-    info_ = textLabel(content, QStringLiteral("addPeopleInfo"), 12, QFont::Normal);
+    info_ = groupCallPickerLabel(content, QStringLiteral("addPeopleInfo"), 12, QFont::Normal);
     info_->setWordWrap(true);
     column->addWidget(info_);
     column->addStretch(1);
@@ -434,7 +405,7 @@ void GroupCallAddPeopleSheet::rebuildList()
     const QList<UserSummary> candidates = model.candidates();
     const auto message = [&](const QString& state, const QString& text) {
         listState_ = state;
-        listMessage_ = textLabel(holder, QStringLiteral("addPeopleListMessage"), 14, QFont::Normal);
+        listMessage_ = groupCallPickerLabel(holder, QStringLiteral("addPeopleListMessage"), 14, QFont::Normal);
         listMessage_->setText(text);
         listMessage_->setAlignment(Qt::AlignCenter);
         listMessage_->setWordWrap(true);

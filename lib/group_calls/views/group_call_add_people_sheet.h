@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/group_calls/views/group_call_person_rows.h"
 #include "lib/models/user_summary.h"
 
 #include <QDateTime>
@@ -54,7 +55,7 @@ private:
 };
 
 // The page's full-width button: "Invite S to the call", or "Call is full".
-class AddPeopleInviteButton : public QPushButton {
+class AddPeopleInviteButton : public GroupCallActionButton {
     Q_OBJECT
 public:
     explicit AddPeopleInviteButton(QWidget* parent = nullptr);
@@ -62,7 +63,7 @@ public:
     bool full() const { return full_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintIcon(QPainter& painter, const QRectF& icon, const QColor& color) override;
 
 private:
     bool full_ = false;

@@ -37,47 +37,15 @@ namespace {
 const QString kTag = QStringLiteral("GroupCallMemberPicker");
 const QColor kAmber(0xF5, 0x9E, 0x0B);
 
-QLabel* textLabel(QWidget* parent, const QString& name, int size, int weight)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(appFont(size, weight));
-    return label;
-}
-
-// The start button's icon beside its text.
-class StartCallButton : public QPushButton {
+// The start button: the handset for a voice call, the camera for a video call.
+class StartCallButton : public GroupCallActionButton {
 public:
-    StartCallButton(bool video, QWidget* parent) : QPushButton(parent), video_(video)
-    {
-        setFixedHeight(54);
-        setFont(appFont(16, QFont::Bold));
-        setCursor(Qt::PointingHandCursor);
-    }
+    StartCallButton(bool video, QWidget* parent) : GroupCallActionButton(22, 8, parent), video_(video) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintIcon(QPainter& painter, const QRectF& box, const QColor& color) override
     {
-        const AppThemeColors& colors = themeColorsOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = colors.primary;
-        if (!isEnabled())
-            fill.setAlphaF(0.4);
-        else if (isDown())
-            fill = fill.darker(115);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
-        painter.setFont(font());
-        const int textWidth = painter.fontMetrics().horizontalAdvance(text());
-        const int total = 22 + 8 + textWidth;
-        const int left = (width() - total) / 2;
-        paintCallIcon(painter, QRectF(left, (height() - 22) / 2.0, 22, 22), video_ ? CallIcon::camera : CallIcon::call,
-                      colors.onPrimary);
-        painter.setPen(colors.onPrimary);
-        painter.drawText(QRect(left + 30, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        paintCallIcon(painter, box, video_ ? CallIcon::camera : CallIcon::call, color);
     }
 
 private:
@@ -173,9 +141,9 @@ GroupCallMemberPicker::GroupCallMemberPicker(GroupCallSelectArgs args, QWidget* 
     header->addWidget(back, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    title_ = textLabel(this, QStringLiteral("groupCallPickerTitle"), 20, QFont::ExtraBold);
+    title_ = groupCallPickerLabel(this, QStringLiteral("groupCallPickerTitle"), 20, QFont::ExtraBold);
     title_->setText(texts.pick("群组通话", "Group call"));
-    subtitle_ = textLabel(this, QStringLiteral("groupCallPickerSubtitle"), 12, QFont::Normal);
+    subtitle_ = groupCallPickerLabel(this, QStringLiteral("groupCallPickerSubtitle"), 12, QFont::Normal);
     subtitle_->setText(args_.group->name + QStringLiteral(" · ") +
                        texts.pick("选择要通话的人", "Select people to call"));
     titles->addWidget(title_);
@@ -202,7 +170,7 @@ GroupCallMemberPicker::GroupCallMemberPicker(GroupCallSelectArgs args, QWidget* 
     column->addWidget(search_);
     column->addSpacing(18);
     auto* countRow = new QHBoxLayout();
-    memberCount_ = textLabel(content, QStringLiteral("groupCallPickerMemberCount"), 12, QFont::Bold);
+    memberCount_ = groupCallPickerLabel(content, QStringLiteral("groupCallPickerMemberCount"), 12, QFont::Bold);
     selectOnline_ = new QPushButton(texts.pick("选择在线成员", "Select online members"), content);
     selectOnline_->setObjectName(QStringLiteral("groupCallPickerSelectOnline"));
     selectOnline_->setFlat(true);
@@ -246,7 +214,7 @@ GroupCallMemberPicker::GroupCallMemberPicker(GroupCallSelectArgs args, QWidget* 
     barColumn->setSpacing(10);
     auto* summary = new QHBoxLayout();
     stack_ = new SelectionAvatarStack(bar);
-    selectedCount_ = textLabel(bar, QStringLiteral("groupCallPickerSelectedCount"), 13, QFont::DemiBold);
+    selectedCount_ = groupCallPickerLabel(bar, QStringLiteral("groupCallPickerSelectedCount"), 13, QFont::DemiBold);
     summary->addWidget(stack_);
     summary->addStretch(1);
     summary->addWidget(selectedCount_);
@@ -477,7 +445,7 @@ void GroupCallMemberPicker::rebuildList()
         listState_ = QStringLiteral("error");
         holder->setObjectName(QStringLiteral("groupCallPickerError"));
         const QString fallback = texts.pick("出错了，请重试。", "Something went wrong. Please try again.");
-        errorText_ = textLabel(holder, QStringLiteral("groupCallPickerErrorText"), 14, QFont::Normal);
+        errorText_ = groupCallPickerLabel(holder, QStringLiteral("groupCallPickerErrorText"), 14, QFont::Normal);
         errorText_->setText(errorMessageOf(model.error(), fallback).value_or(fallback));
         errorText_->setAlignment(Qt::AlignCenter);
         errorText_->setWordWrap(true);
@@ -500,7 +468,7 @@ void GroupCallMemberPicker::rebuildList()
     } else {
         listState_ = QStringLiteral("empty");
         holder->setObjectName(QStringLiteral("groupCallPickerEmpty"));
-        auto* empty = textLabel(holder, QStringLiteral("groupCallPickerEmptyText"), 14, QFont::Normal);
+        auto* empty = groupCallPickerLabel(holder, QStringLiteral("groupCallPickerEmptyText"), 14, QFont::Normal);
         empty->setText(texts.pick("未找到结果", "No results found"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colors.secondaryText.name()));

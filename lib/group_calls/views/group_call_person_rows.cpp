@@ -8,6 +8,7 @@
 #include "lib/calls/views/call_visuals.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -173,6 +174,45 @@ void InvitedPersonRow::paintEvent(QPaintEvent*)
     paintTexts(painter, this, userDisplayName(user_), invitedText(), int(pill.left()) - kGap);
     if (divider_)
         paintDivider(painter, this);
+}
+
+GroupCallActionButton::GroupCallActionButton(int iconSize, int iconGap, QWidget* parent)
+    : QPushButton(parent), iconSize_(iconSize), iconGap_(iconGap)
+{
+    setFixedHeight(54);
+    setFont(appFont(16, QFont::Bold));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void GroupCallActionButton::paintEvent(QPaintEvent*)
+{
+    const AppThemeColors& colors = themeColorsOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = colors.primary;
+    if (!isEnabled())
+        fill.setAlphaF(0.4);
+    else if (isDown())
+        fill = fill.darker(115);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    painter.setFont(font());
+    const int textWidth = painter.fontMetrics().horizontalAdvance(text());
+    const int left = (width() - (iconSize_ + iconGap_ + textWidth)) / 2;
+    paintIcon(painter, QRectF(left, (height() - iconSize_) / 2.0, iconSize_, iconSize_), colors.onPrimary);
+    painter.setPen(colors.onPrimary);
+    painter.drawText(QRect(left + iconSize_ + iconGap_, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
+}
+
+QLabel* groupCallPickerLabel(QWidget* parent, const QString& objectName, int pointSize, int weight)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(appFont(pointSize, weight));
+    return label;
 }
 
 }  // namespace quillo

@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QPushButton>
 #include <QWidget>
+
+class QLabel;
+class QPainter;
 
 namespace quillo {
 
@@ -70,5 +74,25 @@ private:
 
 // "Invited at 14:05" / "14:05 已邀请", the time in the local 24-hour form.
 QString invitedAtText(const QDateTime& invitedAt, bool chinese);
+
+// The pickers' full-width action button, 54 px high: the primary fill
+// (faded without an action, darker while pressed), 16 px corners, the icon
+// left of the text with both centred.
+class GroupCallActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    GroupCallActionButton(int iconSize, int iconGap, QWidget* parent = nullptr);
+
+protected:
+    virtual void paintIcon(QPainter& painter, const QRectF& box, const QColor& color) = 0;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int iconSize_;
+    int iconGap_;
+};
+
+// A one-line plain-text label of the pickers in the app's font.
+QLabel* groupCallPickerLabel(QWidget* parent, const QString& objectName, int pointSize, int weight);
 
 }  // namespace quillo
