@@ -2,13 +2,14 @@
 
 #include "lib/app/widgets/app_router.h"
 #include "lib/group_calls/views/group_call_member_picker.h"
+#include "lib/group_calls/views/group_call_page.h"
 
 #include <QPointer>
 
 namespace quillo {
 namespace {
 
-QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallStartArgs args)
+QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallSelectArgs args)
 {
     if (!router)
         co_return;
@@ -17,7 +18,7 @@ QCoro::Task<void> pushPicker(QPointer<AppRouter> router, GroupCallStartArgs args
     co_await std::move(closed);
 }
 
-QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallPageArgs args)
+QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallStartArgs args)
 {
     if (!router)
         co_return;
@@ -31,8 +32,8 @@ QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallPageArgs arg
 void installGroupCallsRoutes(AppRouter& router)
 {
     QPointer<AppRouter> target(&router);
-    setGroupCallPickerOpener([target](GroupCallStartArgs args) { return pushPicker(target, std::move(args)); });
-    setGroupCallPageOpener([target](GroupCallPageArgs args) { return pushCallPage(target, std::move(args)); });
+    setGroupCallPickerOpener([target](GroupCallSelectArgs args) { return pushPicker(target, std::move(args)); });
+    setGroupCallPageOpener([target](GroupCallStartArgs args) { return pushCallPage(target, std::move(args)); });
 }
 
 }  // namespace quillo
