@@ -80,7 +80,7 @@ protected:
         registerGroupCallSlot();
         installGroupCallOverlayHost();
         inCallNotifier().setValue(false);
-        setGroupCallPageOpener([](GroupCallPageArgs) { return pageClosed(); });
+        setGroupCallPageOpener([](GroupCallStartArgs) { return pageClosed(); });
         host.resize(800, 600);
         host.show();
     }

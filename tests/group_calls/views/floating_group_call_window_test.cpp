@@ -46,7 +46,7 @@ protected:
         registerGroupCallSlot();
         installGroupCallOverlayHost();
         inCallNotifier().setValue(false);
-        setGroupCallPageOpener([this](GroupCallPageArgs args) {
+        setGroupCallPageOpener([this](GroupCallStartArgs args) {
             pages << args;
             return pageClosed();
         });
@@ -78,7 +78,7 @@ protected:
     FloatingGroupCallWindow* window() const { return host.findChild<FloatingGroupCallWindow*>(); }
 
     QWidget host;
-    QList<GroupCallPageArgs> pages;
+    QList<GroupCallStartArgs> pages;
 };
 
 TEST_F(FloatingGroupCallWindowTest, ComesWithTheMinimisedSessionAndGoesWithIt)
@@ -138,8 +138,8 @@ TEST_F(FloatingGroupCallWindowTest, ATapRestoresTheCallAndADragSnapsToASide)
     mouse(shown, QEvent::MouseButtonRelease, QPoint(21, 20));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().session, session);
-    EXPECT_TRUE(pages.first().callId.isEmpty());
-    EXPECT_EQ(pages.first().members.size(), 3);
+    EXPECT_FALSE(pages.first().callId);
+    EXPECT_EQ(pages.first().participants.size(), 3);
     EXPECT_FALSE(session->minimized());
     settle();
     EXPECT_EQ(window(), nullptr);
