@@ -274,6 +274,10 @@ TEST_F(GroupCallScreenTest, TheHeaderFollowsTheCallBackMinimisesAndTheWindowRest
     EXPECT_FALSE(session->minimized());
     EXPECT_EQ(restored->args().participants.size(), 4);
     EXPECT_EQ(restored->args().conversationId, team);
+    EXPECT_EQ(restored->args().group->id, team);
+    EXPECT_EQ(restored->args().callType, "AUDIO");
+    EXPECT_FALSE(restored->args().callId);
+    EXPECT_FALSE(restored->args().permissionsGranted);
     drop();
     EXPECT_EQ(floating(), nullptr);
     EXPECT_EQ(watchedRequests(), 0) << "no new call";
@@ -455,6 +459,10 @@ TEST_F(GroupCallScreenTest, AddPeopleToastsTheRefusalsOfAFullAndAnEndedCall)
         {"full", 409, QJsonObject{{"code", "CALL_FULL"}, {"message", "The video call is full"}},
          "The call is full with 9 people; you can't add anyone now."},
         {"ended", 404, QJsonObject{{"code", "NOT_FOUND"}, {"message", "Call not found"}}, "This call has ended"},
+        {"not a member of the call", 400, QJsonObject{{"code", "VALIDATION_ERROR"}, {"message", "Not allowed"}},
+         "Only people in the group call can be invited."},
+        // Any other failure: the failure's own text before the fallback.
+        {"another failure", 500, QJsonObject{}, "The server could not process the request. Please try again later."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
