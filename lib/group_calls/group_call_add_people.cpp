@@ -78,6 +78,7 @@ QCoro::Task<void> GroupCallAddPeople::fetch(bool reset)
         items_.clear();
         nextCursor_.reset();
         hasMore_ = false;
+        loaded_ = false;
     }
     notifyIfActive();
     debugLog(QStringLiteral("[GroupCallAddPeople] fetch groupId=") + groupId_ + QStringLiteral(" notInCallId=") +
@@ -96,6 +97,7 @@ QCoro::Task<void> GroupCallAddPeople::fetch(bool reset)
         }
         nextCursor_ = page.nextCursor;
         hasMore_ = hasCursor(page.nextCursor);
+        loaded_ = true;
         debugLog(QStringLiteral("[GroupCallAddPeople] result items=") + QString::number(page.items.size()) +
                  QStringLiteral(" members=") + QString::number(items_.size()) + QStringLiteral(" candidates=") +
                  QString::number(candidates().size()) + QStringLiteral(" invited=") +

@@ -70,6 +70,8 @@ public:
     QList<UserSummary> selectedPeople() const;
     const std::optional<QString>& nextCursor() const { return nextCursor_; }
     bool hasMore() const { return hasMore_; }
+    // A first page has been read since the last reset.
+    bool loaded() const { return loaded_; }
     bool loading() const { return loading_; }
     bool loadingMore() const { return loadingMore_; }
     bool hasError() const { return hasError_; }
@@ -90,6 +92,7 @@ private:
     QHash<QString, UserSummary> selectedUsers_;
     std::optional<QString> nextCursor_;
     bool hasMore_ = false;
+    bool loaded_ = false;
     bool loading_ = false;
     bool loadingMore_ = false;
     bool hasError_ = false;

@@ -345,7 +345,9 @@ void GroupCallAddPeopleSheet::onCallChanged()
     }
     // Someone who joined may leave fewer places than are picked.
     trimSelection();
-    rebuild();
+    // The call notifies with every tick of its duration: the list is built
+    // again only when its places changed.
+    rebuild(remainingSlots() != listedRemaining_);
 }
 
 void GroupCallAddPeopleSheet::invite()
@@ -371,7 +373,7 @@ void GroupCallAddPeopleSheet::maybeLoadMore()
         startDetached(viewModel_->loadMore(), kTag, QStringLiteral("loadMore"));
 }
 
-void GroupCallAddPeopleSheet::rebuild()
+void GroupCallAddPeopleSheet::rebuild(bool withList)
 {
     const AppLocalizations texts = appTextsOf(this);
     const AppThemeColors& colors = themeColorsOf(this);
@@ -407,7 +409,8 @@ void GroupCallAddPeopleSheet::rebuild()
     info_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 12px; }")
                              .arg(colors.secondaryText.name(), colors.searchFill.name()));
     invite_->setState(int(viewModel_->selected().size()), full);
-    rebuildList();
+    if (withList)
+        rebuildList();
 }
 
 void GroupCallAddPeopleSheet::rebuildList()
@@ -416,6 +419,7 @@ void GroupCallAddPeopleSheet::rebuildList()
     const AppThemeColors& colors = themeColorsOf(this);
     const GroupCallAddPeople& model = *viewModel_;
     const int scrolled = scroll_->verticalScrollBar()->value();
+    listedRemaining_ = remainingSlots();
     if (listContent_) {
         listContent_->hide();
         listContent_->deleteLater();
@@ -449,9 +453,9 @@ void GroupCallAddPeopleSheet::rebuildList()
         message(QStringLiteral("error"),
                 QStringLiteral("⚠\n") + errorMessageOf(model.error(), fallback).value_or(fallback));
     } else if (candidates.isEmpty() && invited.isEmpty()) {
-        // "Everyone is in" only when the members were read for no search and
-        // none is left to ring.
-        if (model.query().isEmpty() && !model.items().isEmpty())
+        // "Everyone is in" only when the server, asked without a search,
+        // left nobody out of the call; every other empty list found nobody.
+        if (model.query().isEmpty() && model.loaded())
             message(QStringLiteral("allInCall"), texts.pick("所有人已在通话中", "Everyone is already in the call"));
         else
             message(QStringLiteral("noContacts"), texts.pick("未找到联系人", "No contacts found"));

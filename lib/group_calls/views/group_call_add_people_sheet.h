@@ -116,7 +116,7 @@ private:
     void onModelChanged();
     void onCallChanged();
     void trimSelection();
-    void rebuild();
+    void rebuild(bool withList = true);
     void rebuildList();
     void maybeLoadMore();
     void showLimitToast();
@@ -124,6 +124,8 @@ private:
     GroupCallAddPeopleArgs args_;
     std::shared_ptr<GroupCallAddPeople> viewModel_;
     bool trimming_ = false;
+    // The free places the list was last built for.
+    int listedRemaining_ = -1;
     QString listState_;
     AddPeopleStatusPill* pill_ = nullptr;
     QLabel* title_ = nullptr;

@@ -12,6 +12,7 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/completer.h"
 #include "lib/base/service_locator.h"
+#include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/group_call_select.h"
 #include "lib/group_calls/views/group_calls_routes.h"
 #include "lib/transport/repositories/group_repository.h"
