@@ -205,6 +205,8 @@ void GroupCallScreen::onCallChanged()
     // A change made while reacting (the cleared error key) is this round's.
     if (reacting_ || !call_)
         return;
+    // The header follows every change, also while the page closes.
+    refreshHeader();
     reacting_ = true;
     react();
     reacting_ = false;
@@ -214,7 +216,6 @@ void GroupCallScreen::react()
 {
     if (allowPop_)
         return;
-    refreshHeader();
     GroupCall& call = *call_;
     tellAutomaticEntry(inFront_ && call.status() == GroupCallStatus::ongoing);
     const AppLocalizations texts = appTextsOf(this);

@@ -559,6 +559,16 @@ TEST_F(GroupCallScreenTest, TheEndTextsByKey)
         EXPECT_EQ(GroupCallScreen::endText(c.key, c.error, AppLocalizations::english()), c.en);
         EXPECT_EQ(GroupCallScreen::endText(c.key, c.error, AppLocalizations::chinese()), c.zh);
     }
+    // The toasts of the controls' failures.
+    const std::tuple<const char*, const char*, const char*> controls[] = {
+        {"unmuteFailed", "Couldn't turn on your mic", "无法打开麦克风"},
+        {"cameraToggleFailed", "Could not change camera state", "无法切换相机状态"},
+        {"muteFailed", "Couldn't turn off your mic", "无法关闭麦克风"},
+    };
+    for (const auto& [key, en, zh] : controls) {
+        EXPECT_EQ(GroupCallScreen::transientErrorText(key, AppLocalizations::english()), QString::fromUtf8(en));
+        EXPECT_EQ(GroupCallScreen::transientErrorText(key, AppLocalizations::chinese()), QString::fromUtf8(zh));
+    }
 }
 
 TEST_F(GroupCallScreenTest, Screenshots)
