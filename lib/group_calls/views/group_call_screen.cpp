@@ -101,6 +101,21 @@ GroupCallScreen::GroupCallScreen(GroupCallStartArgs args, GroupCallDependencies 
     start(std::move(deps));
     build();
     refreshHeader();
+    launch();
+}
+
+void GroupCallScreen::launch()
+{
+    // Only once the page follows the call: a start that fails at once is
+    // still seen.
+    if (!launchPending_ || !call_)
+        return;
+    launchPending_ = false;
+    const QString callId = args_.callId.value_or(QString());
+    if (!callId.isEmpty())
+        startDetached(call_->join(callId, args_.acceptOngoing, args_.permissionsGranted), kTag, QStringLiteral("join"));
+    else
+        startDetached(call_->start(args_.permissionsGranted), kTag, QStringLiteral("start"));
 }
 
 GroupCallScreen::~GroupCallScreen()
@@ -134,12 +149,7 @@ void GroupCallScreen::start(GroupCallDependencies deps)
         callArgs.groupNameLoader = args_.groupNameLoader;
         call_ = GroupCall::create(std::move(deps), std::move(callArgs));
         session_ = ActiveGroupCallSession::create(call_->callType(), args_.conversationId, args_.group, call_);
-        const QString callId = args_.callId.value_or(QString());
-        if (!callId.isEmpty())
-            startDetached(call_->join(callId, args_.acceptOngoing, args_.permissionsGranted), kTag,
-                          QStringLiteral("join"));
-        else
-            startDetached(call_->start(args_.permissionsGranted), kTag, QStringLiteral("start"));
+        launchPending_ = true;
     }
     GroupCallPipOnPause::Options pip;
     pip.controller = pipController_;

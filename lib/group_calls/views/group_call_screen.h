@@ -85,6 +85,7 @@ protected:
 
 private:
     void start(GroupCallDependencies deps);
+    void launch();
     void build();
     void refreshHeader();
     void onCallChanged();
@@ -108,6 +109,7 @@ private:
     std::optional<bool> lastAutoEntry_;
     bool permissionDialog_ = false;
     bool reacting_ = false;
+    bool launchPending_ = false;
     bool askingEnd_ = false;
     bool pickingPeople_ = false;
     // The call went on in the floating window when this page left; the
