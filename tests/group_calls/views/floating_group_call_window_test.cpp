@@ -138,7 +138,7 @@ TEST_F(FloatingGroupCallWindowTest, ATapRestoresTheCallAndADragSnapsToASide)
     mouse(shown, QEvent::MouseButtonRelease, QPoint(21, 20));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().session, session);
-    EXPECT_TRUE(!pages.first().callId.has_value());
+    EXPECT_FALSE(pages.first().callId);
     EXPECT_EQ(pages.first().participants.size(), 3);
     EXPECT_FALSE(session->minimized());
     settle();
