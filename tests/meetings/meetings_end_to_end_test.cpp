@@ -96,6 +96,9 @@ protected:
             roomScreens().open.pop_front();
             first.complete(std::nullopt);
         }
+        // The controllers go before the process's statics do.
+        roomScreens() = {};
+        rooms.clear();
         list.reset();
         for (const QPointer<GroupChatScreen>& page : pages)
             delete page.data();
