@@ -191,8 +191,6 @@ void VoiceMeetingCardBody::paintPart(QPainter& painter)
     painter.setPen(Qt::NoPen);
     QColor tint = kMessageAccent;
     tint.setAlphaF(dark ? 0.18 : 0.1);
-    if (state_.disabled)
-        tint = dark ? QColor(0x33, 0x41, 0x55) : QColor(0xF1, 0xF5, 0xF9);
     painter.setBrush(tint);
     painter.drawRoundedRect(QRectF(button_), 8, 8);
     if (state_.loading) {
