@@ -2,8 +2,9 @@
 
 // The live setup the meeting tests share: the reference server on the
 // sealed transport, the test SFU inside the test network namespace, and
-// owner Alice, member Bob and admin Carol of the group "Book club", each
-// signed in with a client of their own, with rooms whose media is a tone
+// owner Alice, member Bob and admin Carol of the group "Book club" (Dave, a
+// fourth user, joins it where a test asks), each signed in with a client of
+// their own, with rooms whose media is a tone
 // and a silent sink. The timers of the meetings run on the manual clock.
 
 #include "lib/calls/in_call_notifier.h"
@@ -48,6 +49,8 @@ protected:
         registerMeetingCallSlot();
         carolId = world.addUsers({QStringLiteral("Carol")}).value(0);
         carol = std::make_unique<ChatClient>(admin, scope, carolId, &clock);
+        daveId = world.addUsers({QStringLiteral("Dave")}).value(0);
+        dave = std::make_unique<ChatClient>(admin, scope, daveId, &clock);
     }
     void TearDown() override
     {
@@ -59,6 +62,7 @@ protected:
         controllers.clear();
         settle();
         extraClients.clear();
+        dave.reset();
         carol.reset();
         inCallNotifier().setValue(false);
         TwoClientChatTest::TearDown();
@@ -154,6 +158,8 @@ protected:
 
     QString carolId;
     std::unique_ptr<ChatClient> carol;
+    QString daveId;
+    std::unique_ptr<ChatClient> dave;
     std::vector<std::unique_ptr<ChatClient>> extraClients;
     std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
     std::vector<std::shared_ptr<GroupDetailViewModel>> details;

@@ -295,7 +295,7 @@ VoiceMeetingSettingsSheet::VoiceMeetingSettingsSheet(bool requestToSpeak, bool a
     muteLabel_ = textLabel(15, QFont::DemiBold, nullptr);
     muteNote_ = textLabel(10, QFont::Normal, nullptr);
     muteNote_->setObjectName(QStringLiteral("meetingSettingsMuteNote"));
-    auto* muteTile = new SettingsTile(new MeetingIconView(MeetingIcon::microphoneOff, meetingAccentColor(), 22),
+    auto* muteTile = new SettingsTile(new MeetingIconView(MeetingGlyph::microphoneOff, meetingAccentColor(), 22),
                                       muteLabel_, muteNote_, body);
     muteTile->setObjectName(QStringLiteral("meetingSettingsMuteEveryone"));
     mute_ = muteTile;

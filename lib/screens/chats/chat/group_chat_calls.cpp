@@ -83,7 +83,7 @@ std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupCo
     config.busy = busy;
     config.progress = busy && !joinRecorded;
     for (const UserBriefDto& user : meeting->participants) {
-        MeetingParticipantEntry participant;
+        MeetingParticipantRowModel participant;
         participant.name = userName(user);
         if (participant.name.isEmpty())
             participant.name = someone();

@@ -668,8 +668,9 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
             .toString();
     openPage(id);
     ASSERT_TRUE(meetingBannerShown());
-    EXPECT_EQ(calls()->meetingBanner()->titleLabel()->text(), "Bob started a voice meeting");
-    EXPECT_EQ(calls()->meetingBanner()->actionButton()->text(), "Join meeting");
+    EXPECT_EQ(calls()->meetingBanner()->titleLabel()->text(), "Voice meeting in progress");
+    EXPECT_EQ(calls()->meetingBanner()->detailLabel()->text(), "Started by Bob · 2 participants");
+    EXPECT_EQ(calls()->meetingBanner()->actionButton()->text(), "Join");
     // A voice meeting of the group holds the call buttons back.
     page->topBar()->voiceCallButton()->click();
     settle();
@@ -679,6 +680,7 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
     EXPECT_TRUE(calls()->joiningMeeting());
     EXPECT_FALSE(calls()->joiningMessageId().has_value()) << "a banner's join names no card";
     EXPECT_FALSE(calls()->meetingBanner()->actionButton()->isEnabled());
+    EXPECT_TRUE(calls()->meetingBanner()->actionButton()->isLoading()) << "the banner's own join spins there";
     ASSERT_TRUE(waitUntil([&] { return !rooms.isEmpty(); }, kLong));
     settle();
     EXPECT_EQ(rooms.first()->meetingId(), meetingId);
