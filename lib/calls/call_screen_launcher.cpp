@@ -4,8 +4,10 @@
 #include "lib/base/bounded_wait.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
+#include "lib/base/service_locator.h"
 #include "lib/calls/incoming_call_presenter.h"
 #include "lib/models/chat_session_records.h"
+#include "lib/transport/repositories/group_repository.h"
 
 #include <QVariant>
 
@@ -42,6 +44,21 @@ QCoro::Task<void> awaitClosed(QCoro::Task<QVariant> pushing)
 void setIncomingGroupCallOpener(IncomingGroupCallOpener opener)
 {
     groupOpener() = std::move(opener);
+}
+
+QCoro::Task<std::optional<QString>> groupCallNameLookup(QString conversationId, std::shared_ptr<GroupRepository> groups)
+{
+    if (conversationId.isEmpty())
+        co_return std::nullopt;
+    try {
+        if (!groups)
+            groups = ServiceLocator::instance().get<GroupRepository>();
+        const GroupConversation group = co_await groups->getDetail(conversationId);
+        co_return group->name;
+    } catch (...) {
+        debugLog(QStringLiteral("[IncomingCall] Group name unavailable: ") + describeError(std::current_exception()));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> CallScreenLauncher::launch(CallRecord call, UserSummary caller, const OrderedIdSet& endedCallIds,

@@ -13,6 +13,7 @@
 
 namespace quillo {
 
+class GroupRepository;
 class IncomingCallPresenter;
 class OrderedIdSet;
 class RouterHooks;
@@ -22,6 +23,12 @@ class RouterHooks;
 // call's placeholder group.
 using IncomingGroupCallOpener = std::function<QCoro::Task<void>(CallRecord call, UserSummary caller)>;
 void setIncomingGroupCallOpener(IncomingGroupCallOpener opener);
+
+// The group's name for the page of an accepted group call: none for an
+// empty id, none (logged) when the group cannot be read; without a
+// repository, the process's.
+QCoro::Task<std::optional<QString>> groupCallNameLookup(QString conversationId,
+                                                        std::shared_ptr<GroupRepository> groups = nullptr);
 
 // Takes an accepted incoming call from its incoming page to its call page.
 class CallScreenLauncher {

@@ -172,9 +172,9 @@ void ActiveGroupCallSession::restoreFromMinimized()
     minimized_ = false;
     removeFloatingWindow();
     notifyIfActive();
-    GroupCallPageArgs args;
+    GroupCallStartArgs args;
     args.group = group_;
-    args.members = call_ ? call_->joinedParticipants() : QList<UserSummary>();
+    args.participants = call_ ? call_->joinedParticipants() : QList<UserSummary>();
     args.conversationId = conversationId_;
     args.callType = callType_;
     args.session = shared_from_this();
@@ -285,7 +285,7 @@ void setGroupCallPageOpener(GroupCallPageOpener opener)
     pageOpener() = std::move(opener);
 }
 
-QCoro::Task<void> openGroupCallMemberPicker(GroupCallStartArgs args)
+QCoro::Task<void> openGroupCallMemberPicker(GroupCallSelectArgs args)
 {
     if (!pickerOpener())
         co_return;
@@ -294,7 +294,7 @@ QCoro::Task<void> openGroupCallMemberPicker(GroupCallStartArgs args)
     co_await std::move(picking);
 }
 
-QCoro::Task<void> openGroupCallPage(GroupCallPageArgs args)
+QCoro::Task<void> openGroupCallPage(GroupCallStartArgs args)
 {
     if (!pageOpener())
         co_return;

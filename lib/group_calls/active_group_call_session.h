@@ -7,11 +7,13 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillo {
 
@@ -100,20 +102,33 @@ void registerGroupCallSlot();
 std::shared_ptr<ActiveGroupCallSession> activeCallForConversation(const QString& conversationId);
 
 // What the start-group-call picker is opened with.
-struct GroupCallStartArgs {
+struct GroupCallSelectArgs {
     GroupConversation group;
     QString callType;  // "AUDIO" or "VIDEO"
+    // A running call whose members the picker leaves out; none to start one.
+    std::optional<QString> excludedCallId;
 };
 
+// Reads the group's current name; none when it cannot be read.
+using GroupNameLoader = std::function<QCoro::Task<std::optional<QString>>()>;
+
 // What the group call page is opened with.
-struct GroupCallPageArgs {
+struct GroupCallStartArgs {
     GroupConversation group;
-    QList<UserSummary> members;
+    // The people the page shows before the call reports its own.
+    QList<UserSummary> participants;
+    // The people the new call rings.
+    QSet<QString> inviteeIds;
     QString conversationId;
-    QString callId;
+    // A running call to join; none starts a new call.
+    std::optional<QString> callId;
     QString callType;
-    bool isNewCall = false;
-    bool isJoin = false;
+    // The caller asked for the permissions already; the call skips its own
+    // check.
+    bool permissionsGranted = false;
+    // Only when a running call is joined.
+    bool acceptOngoing = false;
+    GroupNameLoader groupNameLoader;
     // A running session the page shows again (restored from its window).
     std::shared_ptr<ActiveGroupCallSession> session;
 };
@@ -121,11 +136,11 @@ struct GroupCallPageArgs {
 // The group call pages as the chats open them; the group calls' views
 // install the openers. Each push completes when its page closes; without an
 // installed page it completes at once.
-using GroupCallPickerOpener = std::function<QCoro::Task<void>(GroupCallStartArgs)>;
-using GroupCallPageOpener = std::function<QCoro::Task<void>(GroupCallPageArgs)>;
+using GroupCallPickerOpener = std::function<QCoro::Task<void>(GroupCallSelectArgs)>;
+using GroupCallPageOpener = std::function<QCoro::Task<void>(GroupCallStartArgs)>;
 void setGroupCallPickerOpener(GroupCallPickerOpener opener);
 void setGroupCallPageOpener(GroupCallPageOpener opener);
-QCoro::Task<void> openGroupCallMemberPicker(GroupCallStartArgs args);
-QCoro::Task<void> openGroupCallPage(GroupCallPageArgs args);
+QCoro::Task<void> openGroupCallMemberPicker(GroupCallSelectArgs args);
+QCoro::Task<void> openGroupCallPage(GroupCallStartArgs args);
 
 }  // namespace quillo

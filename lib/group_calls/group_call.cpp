@@ -322,6 +322,7 @@ QCoro::Task<void> GroupCall::start(bool permissionsGranted)
     leftUsers_.clear();
     knownUsers_.clear();
     statuses_.clear();
+    statusOrder_.clear();
     settledUsers_.clear();
     hiddenRejected_.clear();
     const QStringList picked = inviteeIds_.value_or(QStringList());
@@ -379,7 +380,7 @@ QCoro::Task<void> GroupCall::continueStart(CallJoinResponse created, QStringList
     for (const QString& id : ids) {
         if ((myUserId_ && id == *myUserId_) || statuses_.contains(id) || inParticipants(id))
             continue;
-        statuses_.insert(id, QStringLiteral("INVITED"));
+        setUserStatus(id, QStringLiteral("INVITED"));
     }
     notifyIfActive();
     bindSocketListeners();

@@ -147,6 +147,7 @@ public:
     void setFinalDuration(qint64 seconds);
 
     // Read by the screens.
+    const GroupCallDependencies& dependencies() const { return deps_; }
     const QString& conversationId() const { return conversationId_; }
     const QString& title() const { return title_; }
     const QString& callType() const { return callType_; }
@@ -227,6 +228,8 @@ private:
     void onMediaState(const QJsonObject& payload);
     QStringList idsToInvite() const;
     bool inParticipants(const QString& userId) const;
+    // Sets a user's status, keeping the order in which users first got one.
+    void setUserStatus(const QString& userId, const QString& status);
     std::chrono::microseconds wallNow() const;
     std::optional<quint64> ownRoom() const;
     static bool isFinal(GroupCallStatus status);
@@ -276,6 +279,8 @@ private:
 
     QList<UserSummary> participants_;
     QHash<QString, QString> statuses_;
+    // The keys of statuses_ in the order they were added.
+    QStringList statusOrder_;
     QHash<QString, QDateTime> pendingInvites_;
     QHash<QString, UserSummary> knownUsers_;
     QHash<QString, UserSummary> recordUsers_;

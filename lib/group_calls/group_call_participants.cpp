@@ -160,7 +160,7 @@ void GroupCall::applyCallRecord(const CallRecord& record)
             hiddenRejected_.remove(userId);
         }
         if (!settledUsers_.contains(userId) || status == kRejected) {
-            statuses_.insert(userId, status);
+            setUserStatus(userId, status);
             if (status == kRejected)
                 settledUsers_.insert(userId);
         }
@@ -173,7 +173,7 @@ void GroupCall::applyCallRecord(const CallRecord& record)
     }
     for (const QString& id : joined) {
         if (!leftUsers_.contains(id) && !settledUsers_.contains(id) && statuses_.contains(id))
-            statuses_.insert(id, kJoined);
+            setUserStatus(id, kJoined);
     }
     QList<UserSummary> present;
     for (const QString& id : joined) {
@@ -192,7 +192,7 @@ void GroupCall::applyCallRecord(const CallRecord& record)
         const std::chrono::microseconds at =
             entry.invitedAt && entry.invitedAt->isValid() ? sinceEpoch(*entry.invitedAt) : now;
         if (now - at > kExpiredAfter) {
-            statuses_.insert(userId, kMissed);
+            setUserStatus(userId, kMissed);
             settledUsers_.insert(userId);
         } else {
             pendingInvites_.insert(userId, timeOf(at));
@@ -232,7 +232,7 @@ void GroupCall::expireInvites()
     const std::chrono::microseconds now = wallNow();
     for (auto it = pendingInvites_.begin(); it != pendingInvites_.end();) {
         if (now - sinceEpoch(it.value()) > kExpiredAfter) {
-            statuses_.insert(it.key(), kMissed);
+            setUserStatus(it.key(), kMissed);
             settledUsers_.insert(it.key());
             it = pendingInvites_.erase(it);
         } else {
@@ -267,7 +267,7 @@ void GroupCall::markUserLeft(const QString& userId)
     leftUsers_.insert(userId);
     pendingInvites_.remove(userId);
     if (statuses_.contains(userId)) {
-        statuses_.insert(userId, kLeft);
+        setUserStatus(userId, kLeft);
         settledUsers_.insert(userId);
     }
     activeSpeakers_.removeAll(userId);
@@ -292,12 +292,21 @@ QList<UserSummary> GroupCall::inCallUsers() const
     return users;
 }
 
+void GroupCall::setUserStatus(const QString& userId, const QString& status)
+{
+    if (!statuses_.contains(userId))
+        statusOrder_.append(userId);
+    statuses_.insert(userId, status);
+}
+
 QList<UserSummary> GroupCall::notJoinedUsers() const
 {
     QList<UserSummary> users;
-    for (auto it = statuses_.constBegin(); it != statuses_.constEnd(); ++it) {
-        const QString& id = it.key();
-        if (it.value() == kJoined || it.value() == kLeft || leftUsers_.contains(id) || hiddenRejected_.contains(id) ||
+    // In the order the users were first given a status: a hash's own order
+    // changes from one process to the next.
+    for (const QString& id : statusOrder_) {
+        const QString status = statuses_.value(id);
+        if (status == kJoined || status == kLeft || leftUsers_.contains(id) || hiddenRejected_.contains(id) ||
             inParticipants(id))
             continue;
         users.append(knownUsers_.contains(id) ? knownUsers_.value(id) : summaryOfId(id));
@@ -396,7 +405,7 @@ QCoro::Task<bool> GroupCall::inviteParticipants(QList<UserSummary> users)
         if (!pendingInvites_.contains(user->id))
             continue;
         knownUsers_.insert(user->id, user);
-        statuses_.insert(user->id, kInvited);
+        setUserStatus(user->id, kInvited);
         settledUsers_.remove(user->id);
     }
     notifyIfActive();
@@ -519,7 +528,7 @@ void GroupCall::onParticipantJoined(const QJsonObject& payload)
     if (!userId.isEmpty()) {
         leftUsers_.remove(userId);
         if (statuses_.contains(userId)) {
-            statuses_.insert(userId, kJoined);
+            setUserStatus(userId, kJoined);
             settledUsers_.remove(userId);
             notifyIfActive();
         }
@@ -583,7 +592,7 @@ void GroupCall::onParticipantRejected(const QJsonObject& payload)
         return;
     const QString userId = eventUserId(payload);
     if (!userId.isEmpty() && statuses_.contains(userId)) {
-        statuses_.insert(userId, kRejected);
+        setUserStatus(userId, kRejected);
         settledUsers_.insert(userId);
         pendingInvites_.remove(userId);
         notifyIfActive();

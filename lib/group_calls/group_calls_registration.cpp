@@ -9,9 +9,11 @@
 #include "lib/calls/call_screen_launcher.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call_select.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "lib/transport/api/api_client.h"
+#include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
 
@@ -38,10 +40,8 @@ GroupCallDependencies groupCallDependencies()
     return deps;
 }
 
-namespace {
-
-// An accepted group call opens its page on a placeholder of its group: the
-// real group is not fetched before the page shows.
+// The real group is not fetched before the page shows: the page starts on a
+// placeholder and the call reads the group's name by itself.
 QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
 {
     QList<UserSummary> members;
@@ -51,20 +51,22 @@ QCoro::Task<void> openAcceptedGroupCall(CallRecord call, UserSummary caller)
         members.append(caller);
     GroupConversation::Fields group;
     group.id = call.conversationId.value_or(call.id);
-    const QString callerName = userDisplayName(caller);
+    // The caller's own name: the shared display rule never gives an empty
+    // text, which would hide the "Group call" of a nameless caller.
+    const QString callerName = caller->displayName.trimmed();
     group.name = callerName.isEmpty() ? QStringLiteral("Group call") : callerName;
     group.memberUsers = members;
-    GroupCallPageArgs args;
+    GroupCallStartArgs args;
     args.group = GroupConversation(group);
-    args.members = members;
+    args.participants = members;
     args.conversationId = call.conversationId.value_or(QString());
     args.callId = call.id;
     args.callType = call.type.value_or(QStringLiteral("AUDIO"));
-    args.isJoin = true;
+    // The page's title follows the real group once it is read.
+    const QString conversationId = args.conversationId;
+    args.groupNameLoader = [conversationId] { return groupCallNameLookup(conversationId); };
     co_await openGroupCallPage(std::move(args));
 }
-
-}  // namespace
 
 void registerGroupCallsServices()
 {
@@ -72,6 +74,16 @@ void registerGroupCallsServices()
     registerGroupCallSlot();
     ServiceLocator::instance().registerFactory<OngoingCallParticipants>(
         [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<ApiClient>()); });
+    // The start picker's members: the group's id and a call whose people are
+    // left out (empty for none).
+    ServiceLocator::instance().registerFactoryParam<GroupCallSelect, QString, QString>(
+        [](QString groupId, QString excludedCallId) {
+            std::optional<QString> excluded;
+            if (!excludedCallId.isEmpty())
+                excluded = excludedCallId;
+            return std::make_shared<GroupCallSelect>(ServiceLocator::instance().get<GroupRepository>(),
+                                                     std::move(groupId), std::move(excluded));
+        });
     ServiceLocator::instance().registerFactory<GroupCallDependencies>(
         [] { return std::make_shared<GroupCallDependencies>(groupCallDependencies()); });
     ServiceLocator::instance().registerLazySingleton<SfuRoomService>([] {

@@ -85,6 +85,20 @@ public:
         }
         return nullptr;
     }
+    std::optional<RemoteAudioTrackStats> remoteAudio(const QString& identity) const override
+    {
+        for (const SfuParticipant& participant : room_->remoteParticipants()) {
+            if (participant.identity != identity)
+                continue;
+            for (const SfuPublication& publication : participant.publications) {
+                if (publication.kind != QLatin1String("audio") || !publication.subscribed)
+                    continue;
+                if (std::optional<RemoteAudioTrackStats> stats = room_->remoteAudio(publication.sid))
+                    return stats;
+            }
+        }
+        return std::nullopt;
+    }
     void setNetworkGate(bool open) override { room_->setNetworkGate(open); }
 
 private:

@@ -263,6 +263,11 @@ VideoRenderer* SfuRoomService::remoteVideoTrack(const QString& identity) const
     return room_ ? room_->remoteVideoTrack(identity) : nullptr;
 }
 
+std::optional<RemoteAudioTrackStats> SfuRoomService::remoteAudio(const QString& identity) const
+{
+    return room_ ? room_->remoteAudio(identity) : std::nullopt;
+}
+
 void SfuRoomService::onEvent(quint64 generation, const SfuRoomEvent& event)
 {
     if (generation != generation_ || !room_)

@@ -59,6 +59,13 @@ public:
     virtual VideoRenderer* localCameraTrack() const = 0;
     // The first subscribed, unmuted video track of that participant.
     virtual VideoRenderer* remoteVideoTrack(const QString& identity) const = 0;
+    // The decoded audio of that participant's subscribed microphone, muted
+    // or not; none before its line decodes.
+    virtual std::optional<RemoteAudioTrackStats> remoteAudio(const QString& identity) const
+    {
+        Q_UNUSED(identity);
+        return std::nullopt;
+    }
     // While closed every media packet of the room is dropped (the tests'
     // dropped network); a room without media has nothing to drop.
     virtual void setNetworkGate(bool open) { Q_UNUSED(open); }
@@ -100,6 +107,7 @@ public:
     QCoro::Task<void> switchCamera();
     VideoRenderer* localCameraTrack() const;
     VideoRenderer* remoteVideoTrack(const QString& identity) const;
+    std::optional<RemoteAudioTrackStats> remoteAudio(const QString& identity) const;
 
     // Replaces the earlier owner's callbacks.
     void setCallbacks(const void* owner, SfuRoomCallbacks callbacks);

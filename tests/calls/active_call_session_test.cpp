@@ -371,7 +371,7 @@ TEST_F(ActiveCallSlotTest, TheNoticesTapRestoresTheMinimisedCall)
     // The group call comes back the same way.
     active->dispose();
     int restored = 0;
-    setGroupCallPageOpener([&restored](GroupCallPageArgs) {
+    setGroupCallPageOpener([&restored](GroupCallStartArgs) {
         ++restored;
         return groupPageClosed();
     });

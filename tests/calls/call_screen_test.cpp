@@ -614,6 +614,13 @@ TEST_F(CallScreenTest, TheWindowShowsAMissingMicrophoneAndSnapsWhenLetGo)
     const QPoint grip(100, 60);
     const QPoint to = grip + QPoint(-400, 100);
     QTest::mousePress(card, Qt::LeftButton, {}, grip);
+    // A press that wanders a pixel or two is not a drag yet.
+    const QPoint nudge = grip + QPoint(2, 1);
+    QMouseEvent small(QEvent::MouseMove, QPointF(nudge), card->mapToGlobal(QPointF(nudge)), Qt::NoButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(card, &small);
+    EXPECT_FALSE(card->dragging());
+    EXPECT_EQ(card->pos(), start);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), card->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(card, &move);
     EXPECT_TRUE(card->dragging());

@@ -39,7 +39,7 @@ protected:
         setGroupCallOverlayHost(&overlay);
         inCallNotifier().setValue(false);
         flagListener = inCallNotifier().addListener([this](const bool& on) { flags << on; });
-        setGroupCallPageOpener([this](GroupCallPageArgs args) {
+        setGroupCallPageOpener([this](GroupCallStartArgs args) {
             pages << args;
             return pageClosed();
         });
@@ -83,7 +83,7 @@ protected:
     RecordingOverlay overlay;
     QObject navigator;
     QList<bool> flags;
-    QList<GroupCallPageArgs> pages;
+    QList<GroupCallStartArgs> pages;
     int flagListener = 0;
 };
 
@@ -203,16 +203,16 @@ TEST_F(ActiveGroupCallSessionTest, RestoreOpensThePageWithTheSessionAndNoCallId)
     EXPECT_FALSE(session->hasFloatingWindow());
     EXPECT_EQ(overlay.removed.size(), 1);
     ASSERT_EQ(pages.size(), 1);
-    const GroupCallPageArgs& args = pages.first();
+    const GroupCallStartArgs& args = pages.first();
     EXPECT_EQ(args.session, session);
-    EXPECT_TRUE(args.callId.isEmpty());
+    EXPECT_FALSE(args.callId);
     EXPECT_EQ(args.conversationId, "g-1");
     EXPECT_EQ(args.callType, "VIDEO");
     EXPECT_EQ(args.group->id, "g-1");
-    ASSERT_EQ(args.members.size(), 1);
-    EXPECT_EQ(args.members.first()->id, "u-bob");
-    EXPECT_FALSE(args.isJoin);
-    EXPECT_FALSE(args.isNewCall);
+    ASSERT_EQ(args.participants.size(), 1);
+    EXPECT_EQ(args.participants.first()->id, "u-bob");
+    EXPECT_FALSE(args.permissionsGranted);
+    EXPECT_FALSE(args.acceptOngoing);
 
     // The already-on-a-call notice brings it back the same way.
     session->minimize(&navigator);

@@ -225,6 +225,24 @@ TEST_F(GroupCallRecordsTest, AnInvitationRingsOutFortyFiveSecondsAfterItWasSent)
     EXPECT_FALSE(call->expiryTimerRunning()) << "no timer after the disposal";
 }
 
+// The not-joined users come in the order they were first invited, whatever
+// order the hash of statuses keeps.
+TEST_F(GroupCallRecordsTest, NotJoinedUsersKeepTheOrderOfTheirInvitations)
+{
+    const QStringList invited{"zoe", "amy", "mia", "bob", "kai", "eve", "lin", "ned"};
+    auto call = makeCall({});
+    QList<CallParticipant> entries{entry(kMe, "JOINED")};
+    for (const QString& id : invited)
+        entries << entry(id, "INVITED", 1s);
+    call->applyCallRecord(record(entries));
+    EXPECT_EQ(ids(call->notJoinedUsers()), invited);
+    // One joins, one more is invited later: the rest keep their places.
+    entries[4] = entry("bob", "JOINED");
+    entries << entry("abe", "INVITED", 1s);
+    call->applyCallRecord(record(entries));
+    EXPECT_EQ(ids(call->notJoinedUsers()), (QStringList{"zoe", "amy", "mia", "kai", "eve", "lin", "ned", "abe"}));
+}
+
 TEST_F(GroupCallRecordsTest, ARecordParticipantsSummary)
 {
     struct Case {

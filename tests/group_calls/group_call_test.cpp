@@ -15,12 +15,16 @@
 #include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/transport/socket/socket_service.h"
+#include "runner/linux/audio_channel.h"
 #include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/calls/calls_server_fixture.h"
 #include "tests/calls/sfu/support/sfu_participants.h"
+#include "tests/group_calls/group_call_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
+
+#include "embedding/method_channel.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -33,215 +37,6 @@ namespace {
 
 using S = GroupCallStatus;
 using namespace std::chrono_literals;
-
-QCoro::Task<void> pauseOn(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay)
-{
-    Completer<void> waited;
-    const std::unique_ptr<ClockTimer> timer = clock->start(delay, [waited]() mutable { waited.complete(); });
-    co_await waited.future();
-}
-
-SfuRoomOptions roomOptions()
-{
-    SfuRoomOptions options;
-    // The room's own time-outs and pings run on real time; the call's
-    // timers are the manual clock's.
-    options.clock = SystemClock::shared();
-    options.sources.useDevices = false;
-    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
-    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
-    return options;
-}
-
-// The same with a small test camera.
-SfuRoomOptions roomOptionsWithCamera()
-{
-    SfuRoomOptions options = roomOptions();
-    options.sources.videoLaunch = QStringLiteral(
-        "videotestsrc is-live=true pattern=ball ! capsfilter caps=video/x-raw,width=320,height=180,framerate=15/1");
-    return options;
-}
-
-// One user's side of a group call: the client's socket and calls facade, a
-// room service of its own on the test SFU, permissions over a scripted
-// platform and the native bridges.
-struct GroupSide {
-    GroupSide(ChatClient& user, std::shared_ptr<CallRepository> repository, ManualClock& manual)
-        : client(user), calls(std::move(repository)), clock(std::shared_ptr<Clock>(), &manual)
-    {
-        const std::shared_ptr<Clock> timers = clock;
-        permissions = std::make_shared<PermissionService>(
-            platform, [timers](std::chrono::milliseconds delay) { return pauseOn(timers, delay); });
-        platform->setStatus(Permission::Microphone, PermissionStatus::Granted);
-        platform->setStatus(Permission::Camera, PermissionStatus::Granted);
-    }
-
-    GroupCallDependencies deps() const
-    {
-        GroupCallDependencies deps;
-        deps.sfu = sfu;
-        deps.socket = client.socket;
-        deps.calls = calls;
-        deps.permissions = permissions;
-        const std::shared_ptr<SecureStore> store = client.store;
-        deps.currentUserId = [store] { return readCurrentUserId(*store); };
-        deps.connectivity = connectivity.get();
-        deps.clock = clock;
-        deps.callUi = callUi;
-        deps.callService = callService;
-        deps.audio = audio;
-        return deps;
-    }
-
-    ChatClient& client;
-    std::shared_ptr<CallRepository> calls;
-    std::shared_ptr<Clock> clock;
-    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
-    std::shared_ptr<SfuRoomService> sfu =
-        std::make_shared<SfuRoomService>([] { return makeSfuRoomConnection(roomOptions()); }, audio);
-    std::shared_ptr<ScriptedPermissionBackend> platform = std::make_shared<ScriptedPermissionBackend>();
-    std::shared_ptr<PermissionService> permissions;
-    std::unique_ptr<ScriptedConnectivity> connectivity = std::make_unique<ScriptedConnectivity>();
-    std::shared_ptr<CallUiBridge> callUi = std::make_shared<CallUiBridge>();
-    std::shared_ptr<CallService> callService = std::make_shared<CallService>();
-};
-
-// Every status a call went through, in order.
-struct StatusTrail {
-    explicit StatusTrail(GroupCall& call)
-    {
-        QObject::connect(&call, &GroupCall::changed, &context, [this, &call] {
-            if (seen.isEmpty() || seen.back() != call.status())
-                seen.append(call.status());
-        });
-    }
-    QObject context;
-    QList<GroupCallStatus> seen;
-};
-
-class GroupCallTest : public CallsServerTest {
-protected:
-    void SetUp() override
-    {
-        const QString problem = testNetworkNamespaceProblem();
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-        CallsServerTest::SetUp();
-        carolId = world.addUsers({QStringLiteral("Carol")}).value(0);
-        carol = &addClient(carolId);
-        carolCalls = callsOf(*carol);
-        groupId = world
-                      .addConversation(QJsonObject{{"type", "GROUP"},
-                                                   {"name", "Team"},
-                                                   {"members", QJsonArray{aliceId, bobId, carolId}},
-                                                   {"owner", aliceId}})
-                      .id;
-        aliceSide = std::make_unique<GroupSide>(*alice, aliceCalls, clock);
-        bobSide = std::make_unique<GroupSide>(*bob, bobCalls, clock);
-        node.failed = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
-    }
-
-    void TearDown() override
-    {
-        for (const auto& call : calls)
-            call->dispose();
-        waitUntil([] { return runningDetachedTasks() == 0; }, 5s);
-        calls.clear();
-        aliceSide.reset();
-        bobSide.reset();
-        CallsServerTest::TearDown();
-    }
-
-    std::shared_ptr<GroupCall> groupCall(GroupSide& side, const QString& type = "AUDIO",
-                                         std::optional<QStringList> invitees = std::nullopt,
-                                         std::optional<QString> conversation = std::nullopt)
-    {
-        GroupCallArgs args;
-        args.conversationId = conversation.value_or(groupId);
-        args.title = QStringLiteral(" Team ");
-        args.callType = type;
-        args.inviteeIds = invitees;
-        auto call = GroupCall::create(side.deps(), args);
-        calls.push_back(call);
-        EXPECT_TRUE(waitFor([&] { return call->myUserId().has_value(); }));
-        return call;
-    }
-
-    void start(QCoro::Task<void> task)
-    {
-        startDetached(std::move(task), QStringLiteral("test"), QStringLiteral("group call step"));
-    }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
-    {
-        return waitUntil(condition, limit);
-    }
-    bool settled(const GroupCall& call) { return call.status() != S::idle && call.status() != S::requestingPermission; }
-    // The requests of `method` whose path starts with `prefix` and ends with `suffix`.
-    QStringList paths(const QString& method, const QString& prefix, const QString& suffix = {})
-    {
-        QStringList found;
-        for (const QJsonValue& entry : admin.requests(scope)) {
-            const QJsonObject request = entry.toObject();
-            const QString path = request.value("path").toString();
-            if (request.value("method").toString() == method && path.startsWith(prefix) && path.endsWith(suffix))
-                found.append(path);
-        }
-        return found;
-    }
-    int leaves(const QString& callId) { return int(admin.requestsTo(scope, "/api/calls/" + callId + "/leave").size()); }
-    int joins(const QString& callId) { return int(admin.requestsTo(scope, "/api/calls/" + callId + "/join").size()); }
-    QJsonObject serverCall(const QString& callId) { return runTaskJson(bobCalls, callId); }
-    static QJsonObject runTaskJson(const std::shared_ptr<CallRepository>& calls, const QString& callId)
-    {
-        const CallRecord record = runTask(calls->getCall(callId));
-        QJsonObject statuses;
-        for (const CallParticipant& participant : record.participants)
-            statuses.insert(participant.userId.value_or(""), participant.status.value_or(""));
-        return QJsonObject{{"status", record.status.value_or("")}, {"participants", statuses}};
-    }
-    void advance(std::chrono::milliseconds by)
-    {
-        for (std::chrono::milliseconds done(0); done < by; done += 100ms) {
-            clock.advance(std::min<std::chrono::milliseconds>(100ms, by - done));
-            QCoreApplication::processEvents();
-        }
-    }
-    // The manual clock's wall time, `ahead` past the server's.
-    void setWallAhead(std::chrono::seconds ahead)
-    {
-        clock.setWallNow(std::chrono::milliseconds(QDateTime::currentMSecsSinceEpoch()) + ahead);
-    }
-    // A create answered with this body instead of the server's.
-    void answerCreateWith(const QJsonObject& body)
-    {
-        admin.addRule(scope, QJsonObject{{"method", "POST"},
-                                         {"path", "/api/calls"},
-                                         {"respond", QJsonObject{{"status", 200}, {"body", body}}}});
-    }
-    QJsonObject cannedCall(const QString& id, const QJsonArray& participants)
-    {
-        return QJsonObject{{"id", id},
-                           {"conversationId", groupId},
-                           {"type", "AUDIO"},
-                           {"mode", "SFU"},
-                           {"status", "RINGING"},
-                           {"initiatorId", aliceId},
-                           {"participants", participants}};
-    }
-    static QString uniqueRoom()
-    {
-        static int count = 0;
-        return QStringLiteral("group-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
-    }
-
-    QString carolId;
-    ChatClient* carol = nullptr;
-    std::shared_ptr<CallRepository> carolCalls;
-    QString groupId;
-    std::unique_ptr<GroupSide> aliceSide;
-    std::unique_ptr<GroupSide> bobSide;
-    std::vector<std::shared_ptr<GroupCall>> calls;
-    Participants node{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
-};
 
 TEST_F(GroupCallTest, StartsThatAreRefusedSendNoRequest)
 {
@@ -760,22 +555,6 @@ TEST_F(GroupCallTest, AnOldCallsLateDisposalLeavesTheNewCallsRoomAlone)
     EXPECT_FALSE(old->remoteMediaSeen());
 }
 
-UserSummary summaryOf(const QString& id)
-{
-    UserSummary::Fields fields;
-    fields.id = id;
-    fields.displayName = id;
-    return UserSummary(std::move(fields));
-}
-
-QStringList idsOf(const QList<UserSummary>& users)
-{
-    QStringList ids;
-    for (const UserSummary& user : users)
-        ids.append(user->id);
-    return ids;
-}
-
 // Three clients in one video call: Bob joins Alice's ringing call, Carol
 // declines and is invited again, her new invitation rings out on the
 // server, Bob leaves and a late record cannot bring him back; Alice's leave
@@ -1212,6 +991,15 @@ TEST_F(GroupCallTest, TheRoomsLinkAndCallbacksAsTheCallShowsThem)
     call->leave();
 }
 
+// The desktop host's side of the audio route channel while it lives; the
+// other tests run with nothing answering it.
+struct HostAudioRoute {
+    HostAudioRoute() { runner::registerAudioChannel(embedding::BinaryMessenger::defaultMessenger()); }
+    ~HostAudioRoute() { embedding::MethodChannel(QString::fromLatin1(kCallAudioChannel)).setMethodCallHandler({}); }
+    HostAudioRoute(const HostAudioRoute&) = delete;
+    HostAudioRoute& operator=(const HostAudioRoute&) = delete;
+};
+
 // The user's controls, each one at a time.
 TEST_F(GroupCallTest, TheMediaControls)
 {
@@ -1238,6 +1026,18 @@ TEST_F(GroupCallTest, TheMediaControls)
     EXPECT_FALSE(call->speakerOn());
     EXPECT_EQ(log.startingWith("[GroupCall] Speaker toggle failed: ").size(), 1);
     EXPECT_FALSE(call->actionErrorKey());
+    {
+        // The desktop host's audio route answers: the speaker follows the toggle.
+        HostAudioRoute route;
+        runTask(call->toggleSpeaker(true));
+        EXPECT_TRUE(call->speakerOn());
+        EXPECT_TRUE(log.contains("[LiveKit] Speaker on"));
+        runTask(call->toggleSpeaker(false));
+        EXPECT_FALSE(call->speakerOn());
+        EXPECT_TRUE(log.contains("[LiveKit] Speaker off"));
+        EXPECT_EQ(log.startingWith("[GroupCall] Speaker toggle failed: ").size(), 1) << "no further failure";
+        EXPECT_FALSE(call->actionErrorKey());
+    }
 
     // Without the camera permission nothing is captured.
     aliceSide->platform->setStatus(Permission::Camera, PermissionStatus::Denied);
@@ -1310,56 +1110,6 @@ TEST_F(GroupCallTest, AVoiceCallInvitesBeyondNineAndOneInvitationRunsAtATime)
     EXPECT_EQ(admin.requestsTo(scope, invitePath).size(), 2) << "one request for the two invitations";
     clock.setWallNow(0us);
     call->leave();
-}
-
-// Three clients in one video room on the test SFU: each hears the two
-// others, a mute reaches the others' rooms and goes away with the unmute,
-// and the SFU's speakers and link qualities reach the calls.
-TEST_F(GroupCallTest, ThreeClientsInOneRoomSeeEachOthersMutes)
-{
-    connect(*alice);
-    CallEventLog& bobEvents = connect(*bob);
-    CallEventLog& carolEvents = connect(*carol);
-    GroupSide carolSide(*carol, carolCalls, clock);
-    auto a = groupCall(*aliceSide, "VIDEO", QStringList{bobId, carolId});
-    runTask(a->start(true), 30s);
-    ASSERT_EQ(a->status(), S::ringing) << a->errorKey().value_or("").toStdString();
-    const QString callId = *a->callId();
-    ASSERT_TRUE(
-        waitFor([&] { return bobEvents.count("call:incoming") == 1 && carolEvents.count("call:incoming") == 1; }));
-    auto b = groupCall(*bobSide, "VIDEO");
-    auto c = groupCall(carolSide, "VIDEO");
-    runTask(b->join(callId, false, false), 30s);
-    runTask(c->join(callId, false, false), 30s);
-    ASSERT_EQ(b->status(), S::ongoing);
-    ASSERT_EQ(c->status(), S::ongoing);
-    ASSERT_TRUE(waitFor([&] { return a->status() == S::ongoing && idsOf(a->inCallUsers()).size() == 3; }));
-    EXPECT_TRUE(waitFor([&] { return a->remoteMediaSeen() && b->remoteMediaSeen() && c->remoteMediaSeen(); }, 30s));
-    ASSERT_TRUE(waitFor([&] { return a->connectedAt() && b->connectedAt() && c->connectedAt(); }, 30s));
-    EXPECT_EQ(*a->connectedAt(), *b->connectedAt());
-    EXPECT_EQ(*a->connectedAt(), *c->connectedAt());
-
-    runTask(b->toggleMicrophone(true));
-    EXPECT_TRUE(b->muted());
-    EXPECT_TRUE(waitFor([&] { return a->mutedIdentities().contains(bobId) && c->mutedIdentities().contains(bobId); }));
-    EXPECT_FALSE(a->mutedIdentities().contains(carolId));
-    runTask(b->toggleMicrophone(false));
-    EXPECT_TRUE(waitFor([&] { return !a->mutedIdentities().contains(bobId); }));
-
-    // The SFU names Carol the speaker and her link poor.
-    const QString room = QStringLiteral("group-call-") + callId;
-    node.control(QStringLiteral("setSpeakers"), {room, QJsonArray{carolId}});
-    EXPECT_TRUE(waitFor([&] { return a->activeSpeakers() == QStringList{carolId}; }));
-    node.control(QStringLiteral("setConnectionQuality"), {room, carolId, QStringLiteral("POOR")});
-    EXPECT_TRUE(waitFor([&] { return a->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
-    EXPECT_TRUE(waitFor([&] { return b->networkQuality().value(carolId) == ParticipantNetworkQuality::poor; }));
-
-    c->leave();
-    b->leave();
-    a->leave();
-    EXPECT_TRUE(waitFor([&] { return serverCall(callId).value("status") == "ENDED"; }));
-    settle();
-    c->dispose();
 }
 
 // Two clients in one call: Alice's video call rings Bob, Bob joins it and

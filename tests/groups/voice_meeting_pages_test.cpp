@@ -2,8 +2,10 @@
 // languages and themes against the reference server: the start page starts the
 // owner's meeting with the modes chosen on it and closes with its controller,
 // nothing leaves or restarts it while starting, a refused start toasts and
-// stays, a lock takes the start away, a closed page shows nothing, and the room opens on its route for the
-// controller; screenshots of both pages.
+// stays, a running meeting is joined or, when the join waits for approval,
+// toasts the request and stays, a lock takes the start away, a closed page
+// shows nothing, and the room opens on its route for the controller;
+// screenshots of both pages.
 #include "lib/app/app_localizations.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
@@ -13,6 +15,7 @@
 #include "lib/groups/group_detail_view_model.h"
 #include "lib/groups/group_meeting_actions.h"
 #include "lib/meetings/meeting_repository.h"
+#include "lib/meetings/views/meeting_room_header.h"
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/meetings/views/voice_meeting_screen.h"
 #include "lib/meetings/views/voice_meeting_start_sheet.h"
@@ -136,6 +139,8 @@ TEST_F(VoiceMeetingPagesTest, TheStartPageStartsUntouchedWithOpenMicAndFreeJoinA
             EXPECT_EQ(page->approvalRow()->detailText(), zh ? QStringLiteral("成员申请后，管理员同意才能进入")
                                                             : QStringLiteral("Members ask and an admin approves"));
             EXPECT_EQ(page->startButton()->text(), zh ? QStringLiteral("开始会议") : QStringLiteral("Start meeting"));
+            // The app's style sheet gives every button a smaller minimum; this one keeps its own height.
+            EXPECT_EQ(page->startButton()->height(), 52);
             EXPECT_TRUE(page->openMicRow()->isSelected());
             EXPECT_FALSE(page->requestToSpeakRow()->isSelected());
             EXPECT_TRUE(page->joinFreelyRow()->isSelected());
@@ -162,7 +167,7 @@ TEST_F(VoiceMeetingPagesTest, TheStartPageStartsUntouchedWithOpenMicAndFreeJoinA
             VoiceMeetingRoomScreen* room = topPage<VoiceMeetingRoomScreen>();
             ASSERT_NE(room, nullptr);
             EXPECT_EQ(room->meeting(), controller);
-            QTest::mouseClick(room->closeButton(), Qt::LeftButton);
+            QTest::mouseClick(room->header()->minimizeButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return router->topPage() != room; }, kLong));
             detail->dispose();
             settle();
@@ -251,6 +256,47 @@ TEST_F(VoiceMeetingPagesTest, AMeetingAlreadyRunningIsJoinedAndThePageClosesWith
     EXPECT_EQ(controller, detail->liveMeeting());
     EXPECT_TRUE(toasts.shown.isEmpty());
     runTask(controller->close(), kLong);
+}
+
+TEST_F(VoiceMeetingPagesTest, ARunningMeetingWhoseJoinWaitsForApprovalToastsTheRequestAndThePageStays)
+{
+    appLocaleNotifier().setValue(AppLocale::fromLanguageCode(QStringLiteral("en")));
+    const QString groupId = addGroup();
+    auto detail = detailOf(*alice, groupId);
+    const QJsonObject seeded =
+        admin
+            .call("POST", "/__admin/calls-meetings/seed",
+                  QJsonObject{{"meetings", QJsonArray{QJsonObject{{"conversationId", groupId},
+                                                                  {"joinMode", "APPROVAL"},
+                                                                  {"messageId", "card-" + groupId}}}}})
+            .toObject();
+    const QString meetingId = seeded.value("meetings").toArray().first().toString();
+    // The reference server lets the owner straight in; its join answers here
+    // as it does for a member who has to wait: the request noted, no
+    // connection.
+    const QJsonObject waiting{{"id", meetingId},
+                              {"conversationId", groupId},
+                              {"status", "ONGOING"},
+                              {"joinMode", "APPROVAL"},
+                              {"speakMode", "FREE"},
+                              {"me", QJsonObject{{"status", "REQUESTED"}, {"canSpeak", false}, {"handRaised", false}}}};
+    hold("POST", "/api/meetings/" + meetingId + "/join", 0, 200, QJsonObject{{"meeting", waiting}});
+    auto opened = openStartVoiceMeeting(detail);
+    VoiceMeetingStartSheet* page = topPage<VoiceMeetingStartSheet>();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->approvalRow(), Qt::LeftButton);
+    QTest::mouseClick(page->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }, kLong));
+    EXPECT_EQ(toasts.shown, QStringList{"Join request sent, waiting for admin approval"});
+    EXPECT_EQ(router->topPage(), page) << "the page stays";
+    EXPECT_FALSE(page->starting());
+    EXPECT_EQ(page->joinMode(), MeetingJoinMode::approval) << "the choices kept";
+    EXPECT_TRUE(page->startHasAction());
+    EXPECT_EQ(detail->liveMeeting(), nullptr);
+    EXPECT_EQ(requestCount("POST", "/api/meetings"), 1);
+    EXPECT_EQ(requestCount("POST", "/api/meetings/" + meetingId + "/join"), 1);
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(opened), kLong), nullptr);
 }
 
 TEST_F(VoiceMeetingPagesTest, ALockedGroupTakesTheStartButtonsActionAtTheNextNotification)

@@ -100,7 +100,7 @@ struct MicCase {
     VoiceMeetingControlEmphasis emphasis;
     const char* label;
     const char* secondLine;
-    MeetingIcon icon;
+    MeetingGlyph icon;
     bool inert;
     qreal opacity;
 };
@@ -110,23 +110,23 @@ TEST_F(MeetingRoomControlsTest, TheMicrophoneStatesInTheirOrder)
     using E = VoiceMeetingControlEmphasis;
     const MicCase cases[] = {
         {"free mode, mic off, a member", false, false, false, false, false, true, E::neutral, "Muted", "Tap to unmute",
-         MeetingIcon::microphoneOff, false, 1.0},
+         MeetingGlyph::microphoneOff, false, 1.0},
         {"free mode, mic off, a manager", false, true, false, false, false, true, E::neutral, "Muted", "Tap to unmute",
-         MeetingIcon::microphoneOff, false, 1.0},
+         MeetingGlyph::microphoneOff, false, 1.0},
         {"mic on wins over a raised hand", true, false, true, true, false, true, E::primary, "Speaking", "Tap to mute",
-         MeetingIcon::microphone, false, 1.0},
+         MeetingGlyph::microphone, false, 1.0},
         {"request mode, before raising", true, false, false, false, false, true, E::neutral, "Raise hand to speak",
-         "You can unmute after admin approval", MeetingIcon::hand, false, 1.0},
+         "You can unmute after admin approval", MeetingGlyph::hand, false, 1.0},
         {"request mode, after raising", true, false, false, true, false, true, E::warning,
-         "Hand raised, waiting for approval", "Tap again to cancel", MeetingIcon::handFilled, false, 1.0},
+         "Hand raised, waiting for approval", "Tap again to cancel", MeetingGlyph::handFilled, false, 1.0},
         {"request mode, a manager never sees the hand", true, true, false, true, false, true, E::neutral, "Muted",
-         "Tap to unmute", MeetingIcon::microphoneOff, false, 1.0},
+         "Tap to unmute", MeetingGlyph::microphoneOff, false, 1.0},
         {"a toggle running", false, true, false, false, true, true, E::neutral, "Connecting", "Tap to unmute",
-         MeetingIcon::hourglass, true, 1.0},
+         MeetingGlyph::hourglass, true, 1.0},
         {"a hand toggle running keeps the warning", true, false, false, true, true, true, E::warning, "Connecting",
-         "Tap again to cancel", MeetingIcon::hourglass, true, 1.0},
+         "Tap again to cancel", MeetingGlyph::hourglass, true, 1.0},
         {"audio not connected", false, true, false, false, false, false, E::neutral, "Muted", "Tap to unmute",
-         MeetingIcon::microphoneOff, true, 0.45},
+         MeetingGlyph::microphoneOff, true, 0.45},
     };
     VoiceMeetingControlBarInputs start;
     auto* bar = new VoiceMeetingControlBar(start);
@@ -188,7 +188,7 @@ TEST_F(MeetingRoomControlsTest, TheSideButtonsAndTheirTaps)
     column->addWidget(bar);
     QCoreApplication::processEvents();
     MeetingControlButton* speakerButton = bar->speakerButton();
-    EXPECT_EQ(speakerButton->config().icon, MeetingIcon::speaker);
+    EXPECT_EQ(speakerButton->config().icon, MeetingGlyph::speaker);
     EXPECT_EQ(speakerButton->config().label, "Speaker");
     EXPECT_FALSE(speakerButton->large());
     EXPECT_EQ(speakerButton->circleDiameter(), 56);
@@ -202,7 +202,7 @@ TEST_F(MeetingRoomControlsTest, TheSideButtonsAndTheirTaps)
     inputs.leaving = true;
     inputs.speakerOn = false;
     bar->setInputs(inputs);
-    EXPECT_EQ(bar->speakerButton()->config().icon, MeetingIcon::speakerOff);
+    EXPECT_EQ(bar->speakerButton()->config().icon, MeetingGlyph::speakerOff);
     QTest::mouseClick(bar->leaveButton(), Qt::LeftButton, {}, bar->leaveButton()->circleRect().center().toPoint());
     EXPECT_EQ(leave, 1) << "nothing while leaving";
     // The side buttons sit 29 px lower than the microphone, 4 px apart.
@@ -264,9 +264,9 @@ TEST_F(MeetingRoomControlsTest, ScreenshotsOfTheBarInEachState)
     auto* free = new MeetingSpeakModeLabel(MeetingSpeakMode::free);
     column->insertWidget(1, free);
     EXPECT_EQ(label->text(), "Request to speak · Admin approval required");
-    EXPECT_EQ(label->icon(), MeetingIcon::hand);
+    EXPECT_EQ(label->icon(), MeetingGlyph::hand);
     EXPECT_EQ(free->text(), "Open mic · Members can unmute themselves");
-    EXPECT_EQ(free->icon(), MeetingIcon::microphone);
+    EXPECT_EQ(free->icon(), MeetingGlyph::microphone);
     EXPECT_GE(label->height(), 30);
     useLanguage("zh");
     EXPECT_EQ(label->text(), QString::fromUtf8("申请发言 · 需管理员同意"));
@@ -362,13 +362,13 @@ TEST_F(MeetingRoomControlsTest, TheParticipantRowsTexts)
         VoiceMeetingParticipantStatus status;
         const char* en;
         const char* zh;
-        MeetingIcon icon;
+        MeetingGlyph icon;
     };
     const Case cases[] = {
-        {VoiceMeetingParticipantStatus::speaking, "Speaking", "正在说话", MeetingIcon::microphoneFilled},
-        {VoiceMeetingParticipantStatus::micOn, "Mic on", "麦克风已开", MeetingIcon::microphone},
-        {VoiceMeetingParticipantStatus::listening, "Listening", "在听", MeetingIcon::microphoneOff},
-        {VoiceMeetingParticipantStatus::handRaised, "Hand raised", "已举手", MeetingIcon::hand},
+        {VoiceMeetingParticipantStatus::speaking, "Speaking", "正在说话", MeetingGlyph::microphoneFilled},
+        {VoiceMeetingParticipantStatus::micOn, "Mic on", "麦克风已开", MeetingGlyph::microphone},
+        {VoiceMeetingParticipantStatus::listening, "Listening", "在听", MeetingGlyph::microphoneOff},
+        {VoiceMeetingParticipantStatus::handRaised, "Hand raised", "已举手", MeetingGlyph::hand},
     };
     for (const Case& c : cases) {
         MeetingParticipantRowModel model;

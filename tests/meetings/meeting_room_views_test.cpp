@@ -24,6 +24,7 @@
 #include "lib/meetings/voice_meeting.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
+#include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -41,7 +42,6 @@ using namespace quillo::testing;
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kLong = 20s;
 
 void useLanguage(const char* code)
 {
@@ -58,15 +58,6 @@ void useTheme(Brightness brightness)
 QString themeName(Brightness brightness)
 {
     return brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-}
-
-std::unique_ptr<SfuRoom> testRoom()
-{
-    SfuRoomOptions options;
-    options.sources.useDevices = false;
-    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
-    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
-    return std::make_unique<SfuRoom>(std::move(options));
 }
 
 // What one item of the panel is, for the order checks.
@@ -116,18 +107,15 @@ MeetingParticipantRow* rowOf(const VoiceMeetingRequestsPanel& panel, const QStri
     return itemWhere<MeetingParticipantRow>(panel, [&](MeetingParticipantRow* row) { return row->row().name == name; });
 }
 
-class MeetingRoomViewsTest : public TwoClientChatTest {
+class MeetingRoomViewsTest : public LiveMeetingTest {
 protected:
     void SetUp() override
     {
-        const QString problem = testNetworkNamespaceProblem();
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-        TwoClientChatTest::SetUp();
+        LiveMeetingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         useLanguage("en");
         useTheme(Brightness::Light);
-        registerMeetingCallSlot();
-        const QStringList more = world.addUsers({"Carol"});
-        carolId = more.value(0);
         nickId =
             world
                 .seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"displayName", "  "}, {"nickname", "  nicky  "}}}}})
@@ -145,19 +133,12 @@ protected:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (const auto& detail : details)
-            detail->dispose();
-        details.clear();
-        for (const auto& controller : controllers)
-            runTask(controller->close(), kLong);
-        controllers.clear();
-        settle();
-        inCallNotifier().setValue(false);
         useLanguage("en");
         useTheme(Brightness::Light);
-        TwoClientChatTest::TearDown();
+        LiveMeetingTest::TearDown();
     }
 
+    // Carol is a plain member here, beside a user known by a nickname alone.
     QString addGroup()
     {
         return world
@@ -167,16 +148,6 @@ protected:
                               {"owner", aliceId}})
             .id;
     }
-    QString addMeeting(const QString& groupId, QJsonObject extra = {})
-    {
-        QJsonObject meeting{{"conversationId", groupId}, {"joinMode", "FREE"}, {"messageId", "card-" + groupId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            meeting.insert(it.key(), it.value());
-        const QJsonObject answer =
-            admin.call("POST", "/__admin/calls-meetings/seed", QJsonObject{{"meetings", QJsonArray{meeting}}})
-                .toObject();
-        return answer.value("meetings").toArray().first().toString();
-    }
     GroupConversation groupFor(const QString& userId, const QString& groupId) const
     {
         GroupConversation::Fields f;
@@ -185,14 +156,6 @@ protected:
         f.ownerId = aliceId;
         f.myUserId = userId;
         return GroupConversation(f);
-    }
-    std::shared_ptr<MeetingMedia> newMedia()
-    {
-        MeetingMediaOptions options;
-        options.makeRoom = &testRoom;
-        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
-        options.audio = audio;
-        return std::make_shared<MeetingMedia>(std::move(options));
     }
     // Without media: the lists come from the server alone.
     std::shared_ptr<VoiceMeeting> controllerFor(ChatClient& client, const QString& groupId, const QString& meetingId,
@@ -207,22 +170,6 @@ protected:
                                                          std::move(answer), nullptr, &clock);
         controllers.push_back(controller);
         return controller;
-    }
-    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
-    {
-        runTask(client.chat->ensureSocketConnected(), kLong);
-        GroupConversation::Fields f;
-        f.id = groupId;
-        GroupDetailServices services;
-        services.groups = std::make_shared<GroupRepository>(client.api, client.http, client.store);
-        services.meetings = std::make_shared<MeetingRepository>(client.api);
-        services.socket = client.socket;
-        services.clock = &clock;
-        services.meetingMedia = [this] { return newMedia(); };
-        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
-        details.push_back(detail);
-        runTask(detail->ensureLoaded(), kLong);
-        return detail;
     }
     VoiceMeetingRequestsPanel* panelFor(const std::shared_ptr<VoiceMeeting>& meeting)
     {
@@ -241,7 +188,7 @@ protected:
             },
             kLong);
     }
-    QString path(const QString& meetingId, const QString& rest) const { return "/api/meetings/" + meetingId + rest; }
+    QString path(const QString& meetingId, const QString& rest) const { return meetingPath(meetingId, rest); }
     void shoot(const QString& name)
     {
         const QString folder = screenshotFolder();
@@ -260,14 +207,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QString carolId;
     QString nickId;
     std::unique_ptr<QWidget> window;
     QVBoxLayout* column = nullptr;
     QStringList toasts;
-    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
-    std::vector<std::shared_ptr<GroupDetailViewModel>> details;
-    std::vector<std::shared_ptr<VoiceMeeting>> controllers;
 };
 
 // ------------------------------------------------------------ the panel

@@ -169,7 +169,8 @@ TEST(GroupSystemEventItemTest, ChoosesTheItemAndTheMeetingCard)
     auto* eventRow = dynamic_cast<GroupSystemEventRow*>(row.get());
     ASSERT_TRUE(eventRow);
     EXPECT_EQ(eventRow->text(), QStringLiteral("Ann added Bo and you to the group"));
-    EXPECT_EQ(eventRow->boldSpans(), (QList<std::pair<qsizetype, qsizetype>>{{10, 2}})) << "the member Bo in bold";
+    EXPECT_EQ(eventRow->boldSpans(), (QList<std::pair<qsizetype, qsizetype>>{{10, 2}})) << "the member Bo highlighted";
+    EXPECT_EQ(GroupSystemEventRow::kNameWeight, QFont::DemiBold) << "names are semi-bold on every event line";
 
     const ChatMessage meeting =
         message("SYSTEM", json(R"({"kind":"meeting","meetingId":"mt1","startedBy":{"id":"b1"}})"));
@@ -180,13 +181,14 @@ TEST(GroupSystemEventItemTest, ChoosesTheItemAndTheMeetingCard)
     AppRouter router;
     installMeetingsRoutes(router);
     QStringList joined;
-    GroupEventScreen live{group(json(R"({"id":"mt1","status":"ACTIVE","participants":[{},{},{}]})")),
-                          true,
-                          false,
-                          false,
-                          std::nullopt,
-                          [&](const ChatMessage& m) { joined << m->id; },
-                          {}};
+    GroupEventScreen live{
+        group(json(R"({"id":"mt1","status":"ONGOING","participantCount":3,"participants":[{},{},{}]})")),
+        true,
+        false,
+        false,
+        std::nullopt,
+        [&](const ChatMessage& m) { joined << m->id; },
+        {}};
     const auto card = groupSystemEventItem(live, meeting, context());
     auto* meetingCard = dynamic_cast<VoiceMeetingCard*>(card.get());
     ASSERT_TRUE(meetingCard);
@@ -202,61 +204,6 @@ TEST(GroupSystemEventItemTest, ChoosesTheItemAndTheMeetingCard)
     busy->measure(400);
     EXPECT_FALSE(busy->areaByKey(QStringLiteral("meetingButton"))) << "no second join while this one runs";
     setVoiceMeetingCardFactory({});
-}
-
-TEST(VoiceMeetingCardTest, ButtonAndStateFromTheValues)
-{
-    struct Case {
-        const char* name;
-        std::optional<QJsonObject> meeting;  // read as the group's meeting
-        bool loaded;
-        bool session;
-        const char* metadata;
-        const char* status;
-        const char* button;
-        VoiceMeetingCardState::Action action;
-    };
-    using Action = VoiceMeetingCardState::Action;
-    const char* event = R"({"kind":"meeting","meetingId":"mt1"})";
-    const std::vector<Case> cases = {
-        {"joinable", json(R"({"id":"mt1","status":"ACTIVE","participantCount":2})"), true, false, event,
-         "In progress · 2 participants", "Join meeting", Action::Join},
-        {"my session runs", json(R"({"id":"mt1","participantCount":2})"), true, true, event,
-         "In progress · 2 participants", "Return to meeting", Action::Return},
-        {"waiting for approval", json(R"({"id":"mt1","me":{"status":"REQUESTED"}})"), true, false, event,
-         "In progress · 0 participants", "Waiting for admin approval", Action::None},
-        {"removed", json(R"({"id":"mt1","me":{"status":"removed"}})"), true, false, event,
-         "In progress · 0 participants", "Removed from meeting", Action::None},
-        {"another meeting runs now", json(R"({"id":"mt2"})"), true, false, event, "Ended · 0 participants", "Ended",
-         Action::None},
-        {"ended", json(R"({"id":"mt1","status":"ENDED","participantCount":4})"), true, false, event,
-         "Ended · 4 participants", "Ended", Action::None},
-        {"before the detail loads the event decides", std::nullopt, false, false,
-         R"({"kind":"meeting","meetingId":"mt1","participantCount":1})", "In progress · 1 participants", "Join meeting",
-         Action::Join},
-    };
-    for (const Case& c : cases) {
-        VoiceMeetingCardInputs inputs;
-        inputs.message = message("SYSTEM", json(c.metadata));
-        if (c.meeting)
-            inputs.currentMeeting = parseMeeting(*c.meeting);
-        inputs.detailLoaded = c.loaded;
-        inputs.sessionActive = c.session;
-        const VoiceMeetingCardState state = voiceMeetingCardState(inputs, AppLocalizations::english());
-        EXPECT_EQ(state.statusLine, QString::fromUtf8(c.status)) << c.name;
-        EXPECT_EQ(state.buttonLabel, QLatin1String(c.button)) << c.name;
-        EXPECT_EQ(state.action, c.action) << c.name;
-        EXPECT_EQ(state.starterName, QStringLiteral("Ann")) << c.name << ": the sender without a starter";
-    }
-    VoiceMeetingCardInputs deleted;
-    ChatMessage::Fields f;
-    f.type = QStringLiteral("SYSTEM");
-    f.senderDeleted = true;
-    f.setMetadata(json(event));
-    deleted.message = ChatMessage(f);
-    const VoiceMeetingCardState zh = voiceMeetingCardState(deleted, AppLocalizations::chinese());
-    EXPECT_EQ(zh.line, QStringLiteral("已注销用户发起了语音会议"));
-    EXPECT_EQ(zh.buttonLabel, QStringLiteral("加入会议"));
 }
 
 TEST(CallRecordBubbleTest, SitsOnTheCallersSide)

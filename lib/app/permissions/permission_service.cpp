@@ -158,6 +158,18 @@ QCoro::Task<bool> PermissionService::isMicrophoneAllowed()
     co_return isAllowed(status);
 }
 
+QCoro::Task<bool> PermissionService::requestMicrophonePermission()
+{
+    const PermissionStatus status = co_await requestPermission(Permission::Microphone);
+    co_return isAllowed(status);
+}
+
+QCoro::Task<bool> PermissionService::isCameraAllowed()
+{
+    const PermissionStatus status = co_await readStatus(Permission::Camera);
+    co_return isAllowed(status);
+}
+
 QCoro::Task<bool> PermissionService::openSystemAppSettings()
 {
     try {

@@ -32,6 +32,10 @@ public:
     // Whether the microphone may be used now (granted or limited), without
     // asking the user.
     QCoro::Task<bool> isMicrophoneAllowed();
+    // One request of the microphone: true when granted or limited.
+    QCoro::Task<bool> requestMicrophonePermission();
+    // Whether the camera may be used now, without asking.
+    QCoro::Task<bool> isCameraAllowed();
     // The status after asking; denied when the platform has no answer.
     QCoro::Task<PermissionStatus> requestPermission(Permission permission);
     QCoro::Task<bool> openSystemAppSettings();

@@ -148,6 +148,15 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         break;
     }
     case CallIcon::callEnd: paintHandset(p, r, c); break;
+    case CallIcon::call:
+        // The resting handset turned up on its side, earpiece at the top.
+        p.save();
+        p.translate(r.center());
+        p.rotate(225);
+        p.translate(-r.center());
+        paintHandset(p, r.translated(0, -w * 0.1), c);
+        p.restore();
+        break;
     case CallIcon::camera: paintCamera(p, r, c); break;
     case CallIcon::cameraOff:
         paintCamera(p, r, c);
@@ -201,6 +210,23 @@ void paintCallIcon(QPainter& p, const QRectF& box, CallIcon icon, const QColor& 
         p.setBrush(c);
         p.drawEllipse(QRectF(r.left() + w * 0.32, r.top() + w * 0.1, w * 0.36, w * 0.36));
         p.drawChord(QRectF(r.left() + w * 0.14, r.top() + w * 0.52, w * 0.72, w * 0.8), 0, 180 * 16);
+        break;
+    case CallIcon::people:
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(r.left() + w * 0.16, r.top() + w * 0.16, w * 0.3, w * 0.3));
+        p.drawChord(QRectF(r.left() + w * 0.02, r.top() + w * 0.54, w * 0.58, w * 0.64), 0, 180 * 16);
+        p.drawEllipse(QRectF(r.left() + w * 0.56, r.top() + w * 0.2, w * 0.26, w * 0.26));
+        p.drawChord(QRectF(r.left() + w * 0.5, r.top() + w * 0.56, w * 0.46, w * 0.56), 0, 180 * 16);
+        break;
+    case CallIcon::personAdd:
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(r.left() + w * 0.2, r.top() + w * 0.12, w * 0.34, w * 0.34));
+        p.drawChord(QRectF(r.left() + w * 0.04, r.top() + w * 0.54, w * 0.66, w * 0.76), 0, 180 * 16);
+        p.setPen(roundStrokePen(c, w * 0.09));
+        p.drawLine(QPointF(r.left() + w * 0.8, r.top() + w * 0.2), QPointF(r.left() + w * 0.8, r.top() + w * 0.5));
+        p.drawLine(QPointF(r.left() + w * 0.65, r.top() + w * 0.35), QPointF(r.left() + w * 0.95, r.top() + w * 0.35));
         break;
     case CallIcon::openInFull: {
         p.setPen(roundStrokePen(c, w * 0.1));

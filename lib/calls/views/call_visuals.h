@@ -26,6 +26,8 @@ enum class CallIcon {
     // The speaker with one short wave: the sound stays low.
     speakerQuiet,
     callEnd,
+    // The handset lifted: answer.
+    call,
     camera,
     cameraOff,
     flipCamera,
@@ -38,6 +40,10 @@ enum class CallIcon {
     sync,
     hourglass,
     person,
+    // Two people side by side: the group.
+    people,
+    // A person with a plus: add someone.
+    personAdd,
     // Two arrows out to the corners: open in full.
     openInFull,
 };

@@ -12,6 +12,7 @@
 #include "lib/calls/voice_call.h"
 #include "lib/models/chat_session_records.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -86,12 +87,6 @@ QPoint FloatingCallWindow::snapped(QPoint position, QSize screen, const Floating
 namespace {
 
 const QString kTag = QStringLiteral("FloatingCallWindow");
-
-QDateTime wallTime(const Clock& clock)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow()).count(), Qt::UTC);
-}
 
 QColor withAlpha(QColor colour, qreal alpha)
 {
@@ -360,13 +355,130 @@ protected:
 
 }  // namespace
 
-OneToOneFloatingWindow::OneToOneFloatingWindow(std::shared_ptr<ActiveCallSession> session, QWidget* host)
-    : QFrame(host), session_(session), host_(host)
+FloatingCallCard::FloatingCallCard(QWidget* host, const QString& objectName, std::shared_ptr<Clock> clock)
+    : QFrame(host), host_(host), clock_(clock ? std::move(clock) : SystemClock::shared())
 {
-    setObjectName(QStringLiteral("floatingCallWindow"));
+    setObjectName(objectName);
     setFixedSize(FloatingCallWindow::kSize, FloatingCallWindow::kSize);
+    setThemedStyleSheet(this, [objectName](const AppThemeColors& colors) {
+        return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 26px; }")
+            .arg(objectName, colors.surface.name(), colors.line.name());
+    });
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 50));
+    setGraphicsEffect(shadow);
+    followTheme(this, [this] { refresh(); });
+    move_ = new QPropertyAnimation(this, "pos", this);
+    move_->setDuration(250);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.175, 0.885), QPointF(0.32, 1.275), QPointF(1, 1));
+    move_->setEasingCurve(curve);
+    if (host_)
+        host_->installEventFilter(this);
+}
+
+FloatingCallCard::~FloatingCallCard() = default;
+
+void FloatingCallCard::start()
+{
+    position_ = FloatingCallWindow::firstPosition(currentBounds());
+    QFrame::move(position_);
+    tick();
+    show();
+    raise();
+}
+
+QDateTime FloatingCallCard::wallNow() const
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_->wallNow()).count(), Qt::UTC);
+}
+
+FloatingCallBounds FloatingCallCard::currentBounds() const
+{
+    return FloatingCallWindow::bounds(host_ ? host_->size() : QSize(), QMargins());
+}
+
+void FloatingCallCard::place(QPoint position, bool animated)
+{
+    position_ = currentBounds().clamp(position);
+    move_->stop();
+    if (!animated) {
+        QFrame::move(position_);
+        return;
+    }
+    move_->setStartValue(pos());
+    move_->setEndValue(position_);
+    move_->start();
+}
+
+void FloatingCallCard::tick()
+{
+    refresh();
+    timer_ = clock_->start(std::chrono::seconds(1), [this] { tick(); });
+}
+
+bool FloatingCallCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        place(position_, false);
+        raise();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void FloatingCallCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QFrame::mousePressEvent(event);
+    pressed_ = true;
+    dragging_ = false;
+    dragStart_ = event->globalPosition().toPoint();
+    dragOrigin_ = position_;
+    move_->stop();
+}
+
+void FloatingCallCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressed_)
+        return QFrame::mouseMoveEvent(event);
+    const QPoint moved = event->globalPosition().toPoint() - dragStart_;
+    // A press that wanders a little is still a tap.
+    if (!dragging_ && moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    dragging_ = true;
+    place(dragOrigin_ + moved, false);
+}
+
+void FloatingCallCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressed_ || event->button() != Qt::LeftButton)
+        return QFrame::mouseReleaseEvent(event);
+    pressed_ = false;
+    if (dragging_) {
+        dragging_ = false;
+        place(FloatingCallWindow::snapped(position_, host_ ? host_->size() : QSize(), currentBounds()), true);
+        return;
+    }
+    tapped();
+}
+
+namespace {
+
+std::shared_ptr<Clock> clockOf(const ActiveCallSession& session)
+{
+    const std::shared_ptr<VoiceCall>& call = session.call();
+    return call ? call->dependencies().clock : nullptr;
+}
+
+}  // namespace
+
+OneToOneFloatingWindow::OneToOneFloatingWindow(std::shared_ptr<ActiveCallSession> session, QWidget* host)
+    : FloatingCallCard(host, QStringLiteral("floatingCallWindow"), clockOf(*session)), session_(session)
+{
     const std::shared_ptr<VoiceCall>& call = session->call();
-    clock_ = call && call->dependencies().clock ? call->dependencies().clock : SystemClock::shared();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
@@ -398,55 +510,10 @@ OneToOneFloatingWindow::OneToOneFloatingWindow(std::shared_ptr<ActiveCallSession
     });
     if (call)
         connect(call.get(), &VoiceCall::changed, this, [this] { refresh(); });
-    setThemedStyleSheet(this, [](const AppThemeColors& colors) {
-        return QStringLiteral("#floatingCallWindow { background: %1; border: 1px solid %2; border-radius: 26px; }")
-            .arg(colors.surface.name(), colors.line.name());
-    });
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    setGraphicsEffect(shadow);
-    followTheme(this, [this] { refresh(); });
-    move_ = new QPropertyAnimation(this, "pos", this);
-    move_->setDuration(250);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.175, 0.885), QPointF(0.32, 1.275), QPointF(1, 1));
-    move_->setEasingCurve(curve);
-    if (host_)
-        host_->installEventFilter(this);
-    position_ = FloatingCallWindow::firstPosition(currentBounds());
-    QFrame::move(position_);
-    tick();
-    show();
-    raise();
+    start();
 }
 
 OneToOneFloatingWindow::~OneToOneFloatingWindow() = default;
-
-FloatingCallBounds OneToOneFloatingWindow::currentBounds() const
-{
-    return FloatingCallWindow::bounds(host_ ? host_->size() : QSize(), QMargins());
-}
-
-void OneToOneFloatingWindow::place(QPoint position, bool animated)
-{
-    position_ = currentBounds().clamp(position);
-    move_->stop();
-    if (!animated) {
-        QFrame::move(position_);
-        return;
-    }
-    move_->setStartValue(pos());
-    move_->setEndValue(position_);
-    move_->start();
-}
-
-void OneToOneFloatingWindow::tick()
-{
-    refresh();
-    timer_ = clock_->start(std::chrono::seconds(1), [this] { tick(); });
-}
 
 void OneToOneFloatingWindow::refresh()
 {
@@ -458,49 +525,15 @@ void OneToOneFloatingWindow::refresh()
     FloatingCallWindow::Status status;
     status.connectedSince = call.connectedAt();
     if (call.status() == VoiceCallStatus::ringing)
-        status.ringingSince = wallTime(*clock_);
+        status.ringingSince = wallNow();
     status.audioUnavailable = call.noLocalAudio();
     status.participantCount = 2;
-    header_->set(userDisplayName(session->peer()), session->peer()->avatarUrl,
-                 FloatingCallWindow::statusLine(
-                     status, FloatingCallWindow::elapsedAt(call.connectedAt(), wallTime(*clock_)), texts));
+    header_->set(
+        userDisplayName(session->peer()), session->peer()->avatarUrl,
+        FloatingCallWindow::statusLine(status, FloatingCallWindow::elapsedAt(call.connectedAt(), wallNow()), texts));
     controls_->setState(call.muted(), call.speakerOn(), texts);
     open_->setToolTip(texts.pick("打开通话", "Open call"));
     open_->setAccessibleName(open_->toolTip());
-}
-
-bool OneToOneFloatingWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
-        place(position_, false);
-        raise();
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void OneToOneFloatingWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QFrame::mousePressEvent(event);
-    dragging_ = true;
-    dragStart_ = event->globalPosition().toPoint();
-    dragOrigin_ = position_;
-    move_->stop();
-}
-
-void OneToOneFloatingWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!dragging_)
-        return QFrame::mouseMoveEvent(event);
-    place(dragOrigin_ + (event->globalPosition().toPoint() - dragStart_), false);
-}
-
-void OneToOneFloatingWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!dragging_)
-        return QFrame::mouseReleaseEvent(event);
-    dragging_ = false;
-    place(FloatingCallWindow::snapped(position_, host_ ? host_->size() : QSize(), currentBounds()), true);
 }
 
 namespace {

@@ -172,12 +172,58 @@ private:
     FloatingCallButton* end_ = nullptr;
 };
 
-// The floating card of a minimised one-to-one call, above the pages of the
-// window it is placed in (it covers only its own square, so the page under
-// it stays usable): the peer, the status line, mute, speaker and end call,
-// and the open icon that brings the call page back. Dragged by the card, it
-// snaps to the nearer side when let go; the card itself has no tap action.
-class OneToOneFloatingWindow : public QFrame {
+// The card a minimised call shows above the pages of the window it is
+// placed in (it covers only its own square, so the page under it stays
+// usable): the card's surface, border and shadow, the first place, a refresh
+// every second on the call's clock, and the drag. Dragged past the system's
+// drag distance it follows the pointer and snaps to the nearer side when let
+// go; a press let go without a drag is a tap.
+class FloatingCallCard : public QFrame {
+    Q_OBJECT
+public:
+    ~FloatingCallCard() override;
+
+    // Where the card goes (its animation may still be on the way).
+    QPoint position() const { return position_; }
+    bool dragging() const { return dragging_; }
+    QPropertyAnimation* moveAnimation() const { return move_; }
+    virtual void refresh() = 0;
+
+protected:
+    // The style sheet names the card by its object name.
+    FloatingCallCard(QWidget* host, const QString& objectName, std::shared_ptr<Clock> clock);
+    // Places the card, shows it and starts the refresh; the last step of a
+    // card's constructor, once its contents exist.
+    void start();
+    // A press let go without a drag.
+    virtual void tapped() {}
+    QDateTime wallNow() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    FloatingCallBounds currentBounds() const;
+    void place(QPoint position, bool animated);
+    void tick();
+
+    QPointer<QWidget> host_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<ClockTimer> timer_;
+    QPropertyAnimation* move_ = nullptr;
+    QPoint position_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPoint dragStart_;
+    QPoint dragOrigin_;
+};
+
+// The floating card of a minimised one-to-one call: the peer, the status
+// line, mute, speaker and end call, and the open icon that brings the call
+// page back; the card itself has no tap action.
+class OneToOneFloatingWindow : public FloatingCallCard {
     Q_OBJECT
 public:
     OneToOneFloatingWindow(std::shared_ptr<ActiveCallSession> session, QWidget* host);
@@ -192,35 +238,13 @@ public:
     QAbstractButton* muteButton() const { return controls_->muteButton(); }
     QAbstractButton* speakerButton() const { return controls_->speakerButton(); }
     QAbstractButton* endButton() const { return controls_->endButton(); }
-    // Where the card goes (its animation may still be on the way).
-    QPoint position() const { return position_; }
-    bool dragging() const { return dragging_; }
-    QPropertyAnimation* moveAnimation() const { return move_; }
-    void refresh();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void refresh() override;
 
 private:
-    FloatingCallBounds currentBounds() const;
-    void place(QPoint position, bool animated);
-    void tick();
-
     std::weak_ptr<ActiveCallSession> session_;
-    QPointer<QWidget> host_;
-    std::shared_ptr<Clock> clock_;
-    std::unique_ptr<ClockTimer> timer_;
     FloatingCallHeader* header_ = nullptr;
     FloatingCallControls* controls_ = nullptr;
     QAbstractButton* open_ = nullptr;
-    QPropertyAnimation* move_ = nullptr;
-    QPoint position_;
-    bool dragging_ = false;
-    QPoint dragStart_;
-    QPoint dragOrigin_;
 };
 
 // The first non-blank character of the name upper-cased, "?" for none.

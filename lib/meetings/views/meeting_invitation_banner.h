@@ -1,12 +1,13 @@
 #pragma once
 
+#include "lib/meetings/views/meeting_banner_parts.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QPushButton;
 
 namespace quillo {
 
@@ -17,21 +18,23 @@ struct MeetingInvitationBannerConfig {
     QString meetingId;
     // The group's title; empty when it is not known.
     QString groupTitle;
-    // A join of this invitation runs: both buttons are disabled and Join
-    // shows a small progress ring.
+    // A join of this invitation runs: both buttons have no action and Join
+    // shows the spinner.
     bool joining = false;
     std::function<void()> onIgnore = nullptr;
     std::function<void()> onJoin = nullptr;
 };
 
-// The floating card of a voice meeting invitation: the inviter's initial in
-// a circle, "Invited you to the voice meeting", the inviter's name ("Someone"
-// when empty) and " · " with the group's title when there is one, then
-// Ignore and Join. Stateless.
+// The floating card of a voice meeting invitation, 76 px high: the inviter's
+// initial in a 44 px circle, "Invited you to the voice meeting" over the
+// inviter's name ("Someone" when empty) and " · " with the group's title when
+// there is one, then Ignore and Join. Stateless.
 class MeetingInvitationBanner : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 366;
+    static constexpr int kHeight = 76;
+    static constexpr int kCircle = 44;
 
     explicit MeetingInvitationBanner(MeetingInvitationBannerConfig config, QWidget* parent = nullptr);
     ~MeetingInvitationBanner() override;
@@ -40,9 +43,13 @@ public:
     const MeetingInvitationBannerConfig& config() const { return config_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* nameLabel() const { return name_; }
-    QPushButton* ignoreButton() const { return ignore_; }
-    QPushButton* joinButton() const { return join_; }
-    ActivitySpinner* spinner() const { return spinner_; }
+    MeetingBannerButton* ignoreButton() const { return ignore_; }
+    MeetingBannerButton* joinButton() const { return join_; }
+    ActivitySpinner* spinner() const;
+    // The letter in the circle: the shown name's first, upper-cased, "?"
+    // for an empty name.
+    QString initial() const;
+    QSize sizeHint() const override;
 
     // The second line: the name (or "Someone") and the group's title.
     static QString nameLine(const QString& inviterName, const QString& groupTitle, bool chinese);
@@ -52,14 +59,12 @@ protected:
 
 private:
     void apply();
-    QString initial() const;
 
     MeetingInvitationBannerConfig config_;
     QLabel* title_ = nullptr;
     QLabel* name_ = nullptr;
-    QPushButton* ignore_ = nullptr;
-    QPushButton* join_ = nullptr;
-    ActivitySpinner* spinner_ = nullptr;
+    MeetingBannerButton* ignore_ = nullptr;
+    MeetingBannerButton* join_ = nullptr;
 };
 
 }  // namespace quillo

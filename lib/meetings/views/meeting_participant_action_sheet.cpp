@@ -22,7 +22,7 @@ namespace {
 // One line of the sheet's cards: an optional symbol and a label.
 class MeetingActionRow : public QAbstractButton {
 public:
-    MeetingActionRow(std::optional<MeetingIcon> icon, const QString& text, bool destructive, int height,
+    MeetingActionRow(std::optional<MeetingGlyph> icon, const QString& text, bool destructive, int height,
                      QWidget* parent)
         : QAbstractButton(parent), icon_(icon), destructive_(destructive)
     {
@@ -52,7 +52,7 @@ protected:
     }
 
 private:
-    std::optional<MeetingIcon> icon_;
+    std::optional<MeetingGlyph> icon_;
     bool destructive_;
 };
 
@@ -150,10 +150,10 @@ MeetingParticipantActionSheet::MeetingParticipantActionSheet(MeetingParticipantR
         cardColumn->setContentsMargins(0, 0, 0, 0);
         cardColumn->setSpacing(0);
         if (showSpeakAction) {
-            speak_ = row_.canSpeak
-                         ? new MeetingActionRow(MeetingIcon::microphoneOff, texts.pick("静音", "Mute"), false, 52, card)
-                         : new MeetingActionRow(MeetingIcon::hand, texts.pick("邀请发言", "Invite to speak"), false, 52,
-                                                card);
+            speak_ = row_.canSpeak ? new MeetingActionRow(MeetingGlyph::microphoneOff, texts.pick("静音", "Mute"),
+                                                          false, 52, card)
+                                   : new MeetingActionRow(MeetingGlyph::hand, texts.pick("邀请发言", "Invite to speak"),
+                                                          false, 52, card);
             speak_->setObjectName(QStringLiteral("meetingSpeakAction"));
             const bool canSpeak = row_.canSpeak;
             connect(speak_, &QAbstractButton::clicked, this,
@@ -175,7 +175,7 @@ MeetingParticipantActionSheet::MeetingParticipantActionSheet(MeetingParticipantR
             cardColumn->addWidget(holder);
         }
         if (showRemoveAction) {
-            remove_ = new MeetingActionRow(MeetingIcon::personRemove, texts.pick("移出会议", "Remove from meeting"),
+            remove_ = new MeetingActionRow(MeetingGlyph::personRemove, texts.pick("移出会议", "Remove from meeting"),
                                            true, 52, card);
             remove_->setObjectName(QStringLiteral("meetingRemoveAction"));
             connect(remove_, &QAbstractButton::clicked, this, [this] { run(actions_.onRemove); });

@@ -57,24 +57,24 @@ void paintSlash(QPainter& painter, const QRectF& box, const QColor& color)
 
 }  // namespace
 
-void paintMeetingIcon(QPainter& painter, const QRectF& box, MeetingIcon icon, const QColor& color)
+void paintMeetingIcon(QPainter& painter, const QRectF& box, MeetingGlyph icon, const QColor& color)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     switch (icon) {
-    case MeetingIcon::microphone:
-    case MeetingIcon::microphoneFilled: paintCallIcon(painter, box, CallIcon::microphone, color); break;
-    case MeetingIcon::microphoneOff: paintCallIcon(painter, box, CallIcon::microphoneOff, color); break;
-    case MeetingIcon::hand: paintHand(painter, box, color, false); break;
-    case MeetingIcon::handFilled: paintHand(painter, box, color, true); break;
-    case MeetingIcon::hourglass: paintCallIcon(painter, box, CallIcon::hourglass, color); break;
-    case MeetingIcon::speaker: paintCallIcon(painter, box, CallIcon::speaker, color); break;
-    case MeetingIcon::speakerOff:
+    case MeetingGlyph::microphone:
+    case MeetingGlyph::microphoneFilled: paintCallIcon(painter, box, CallIcon::microphone, color); break;
+    case MeetingGlyph::microphoneOff: paintCallIcon(painter, box, CallIcon::microphoneOff, color); break;
+    case MeetingGlyph::hand: paintHand(painter, box, color, false); break;
+    case MeetingGlyph::handFilled: paintHand(painter, box, color, true); break;
+    case MeetingGlyph::hourglass: paintCallIcon(painter, box, CallIcon::hourglass, color); break;
+    case MeetingGlyph::speaker: paintCallIcon(painter, box, CallIcon::speaker, color); break;
+    case MeetingGlyph::speakerOff:
         paintCallIcon(painter, box, CallIcon::speaker, color);
         paintSlash(painter, box, color);
         break;
-    case MeetingIcon::hangUp: paintCallIcon(painter, box, CallIcon::callEnd, color); break;
-    case MeetingIcon::personRemove: {
+    case MeetingGlyph::hangUp: paintCallIcon(painter, box, CallIcon::callEnd, color); break;
+    case MeetingGlyph::personRemove: {
         const QRectF person(box.left(), box.top(), box.width() * 0.8, box.height());
         paintCallIcon(painter, person, CallIcon::person, color);
         const qreal u = box.width() / 24.0;
@@ -94,14 +94,14 @@ QColor meetingDestructiveColor(const QWidget* widget)
 
 // ------------------------------------------------------------------ icon
 
-MeetingIconView::MeetingIconView(MeetingIcon icon, QColor color, int size, QWidget* parent)
+MeetingIconView::MeetingIconView(MeetingGlyph icon, QColor color, int size, QWidget* parent)
     : QWidget(parent), icon_(icon), color_(std::move(color))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void MeetingIconView::set(MeetingIcon icon, QColor color)
+void MeetingIconView::set(MeetingGlyph icon, QColor color)
 {
     icon_ = icon;
     color_ = std::move(color);
@@ -353,13 +353,13 @@ MeetingParticipantStatusLook meetingParticipantStatusLook(VoiceMeetingParticipan
     };
     switch (status) {
     case VoiceMeetingParticipantStatus::speaking:
-        return {pick("正在说话", "Speaking"), meetingAccentColor(), MeetingIcon::microphoneFilled};
-    case VoiceMeetingParticipantStatus::micOn: return {pick("麦克风已开", "Mic on"), grey, MeetingIcon::microphone};
+        return {pick("正在说话", "Speaking"), meetingAccentColor(), MeetingGlyph::microphoneFilled};
+    case VoiceMeetingParticipantStatus::micOn: return {pick("麦克风已开", "Mic on"), grey, MeetingGlyph::microphone};
     case VoiceMeetingParticipantStatus::handRaised:
-        return {pick("已举手", "Hand raised"), meetingAmberColor(), MeetingIcon::hand};
+        return {pick("已举手", "Hand raised"), meetingAmberColor(), MeetingGlyph::hand};
     case VoiceMeetingParticipantStatus::listening: break;
     }
-    return {pick("在听", "Listening"), grey, MeetingIcon::microphoneOff};
+    return {pick("在听", "Listening"), grey, MeetingGlyph::microphoneOff};
 }
 
 MeetingParticipantRow::MeetingParticipantRow(MeetingParticipantRowModel row, std::function<void()> onTap,
@@ -405,7 +405,7 @@ MeetingParticipantRow::MeetingParticipantRow(MeetingParticipantRowModel row, std
     column->addStretch(1);
     layout->addLayout(column, 1);
     layout->addSpacing(8);
-    icon_ = new MeetingIconView(MeetingIcon::microphoneOff, Qt::gray, 19, this);
+    icon_ = new MeetingIconView(MeetingGlyph::microphoneOff, Qt::gray, 19, this);
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     auto restyle = [this] {
         const AppThemeColors& colors = themeColorsOf(this);
@@ -456,7 +456,7 @@ MeetingSpeakModeLabel::MeetingSpeakModeLabel(MeetingSpeakMode mode, QWidget* par
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
-    icon_ = new MeetingIconView(MeetingIcon::microphone, meetingAccentColor(), 14, this);
+    icon_ = new MeetingIconView(MeetingGlyph::microphone, meetingAccentColor(), 14, this);
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
@@ -485,7 +485,8 @@ QString MeetingSpeakModeLabel::text() const
 void MeetingSpeakModeLabel::apply()
 {
     const AppThemeColors& colors = themeColorsOf(this);
-    icon_->set(mode_ == MeetingSpeakMode::request ? MeetingIcon::hand : MeetingIcon::microphone, meetingAccentColor());
+    icon_->set(mode_ == MeetingSpeakMode::request ? MeetingGlyph::hand : MeetingGlyph::microphone,
+               meetingAccentColor());
     // One line, cut with an ellipsis when the pill is too narrow.
     const QString full = text();
     label_->setToolTip(full);

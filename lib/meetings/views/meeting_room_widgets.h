@@ -15,7 +15,7 @@ namespace quillo {
 class UserAvatar;
 
 // The symbols of the meeting room.
-enum class MeetingIcon {
+enum class MeetingGlyph {
     microphone,
     microphoneFilled,
     microphoneOff,
@@ -27,7 +27,7 @@ enum class MeetingIcon {
     hangUp,
     personRemove,
 };
-void paintMeetingIcon(QPainter& painter, const QRectF& box, MeetingIcon icon, const QColor& color);
+void paintMeetingIcon(QPainter& painter, const QRectF& box, MeetingGlyph icon, const QColor& color);
 
 // The colours the room shares in both themes.
 inline QColor meetingAccentColor()
@@ -49,16 +49,16 @@ QColor meetingDestructiveColor(const QWidget* widget);
 class MeetingIconView : public QWidget {
     Q_OBJECT
 public:
-    MeetingIconView(MeetingIcon icon, QColor color, int size, QWidget* parent = nullptr);
-    void set(MeetingIcon icon, QColor color);
-    MeetingIcon icon() const { return icon_; }
+    MeetingIconView(MeetingGlyph icon, QColor color, int size, QWidget* parent = nullptr);
+    void set(MeetingGlyph icon, QColor color);
+    MeetingGlyph icon() const { return icon_; }
     QColor color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    MeetingIcon icon_;
+    MeetingGlyph icon_;
     QColor color_;
 };
 
@@ -157,7 +157,7 @@ protected:
 struct MeetingParticipantStatusLook {
     QString text;
     QColor color;
-    MeetingIcon icon;
+    MeetingGlyph icon;
 };
 MeetingParticipantStatusLook meetingParticipantStatusLook(VoiceMeetingParticipantStatus status, bool chinese,
                                                           QColor grey);
@@ -197,7 +197,7 @@ public:
     explicit MeetingSpeakModeLabel(MeetingSpeakMode mode, QWidget* parent = nullptr);
     void setMode(MeetingSpeakMode mode);
     QString text() const;
-    MeetingIcon icon() const { return icon_->icon(); }
+    MeetingGlyph icon() const { return icon_->icon(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

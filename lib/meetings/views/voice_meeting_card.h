@@ -6,38 +6,82 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillo {
 
 class AppRouter;
 
-// What the card of a voice meeting event shows, from its values. The meeting
-// record is read as far as the card needs it: its `id`, `status` ("ENDED"
-// once over), `participantCount` (else the length of `participants`) and my
-// participation (`myParticipation`, a status text or a map with `status`:
-// "REQUESTED" while an admin decides, "REMOVED" once taken out). The message
-// names its meeting by `meetingId` (any current meeting when it names none);
-// before the group's detail is loaded the event's own `status` decides.
+// What the card of a voice meeting message shows, worked out afresh on every
+// build from the message, the group's current meeting and the chat's join.
+// The card is live only while the group's current meeting is the one the
+// message names by "meetingId"; otherwise it is ended as soon as the group
+// has loaded, and never acts either way.
 struct VoiceMeetingCardState {
-    enum class Action { None, Join, Return };
+    // What the button runs when it is enabled.
+    enum class Action { Join, Return };
     QString starterName;
     QString line;        // ⟨starter⟩ " started a voice meeting"
     QString statusLine;  // "In progress · 3 participants"
     QString buttonLabel;
-    Action action = Action::None;
-    bool busy = false;  // the running join started from this card
+    Action action = Action::Join;
+    bool live = false;
+    bool ended = false;
+    qint64 count = 0;
+    bool waiting = false;
+    bool removed = false;
+    bool joined = false;
+    bool disabled = true;
+    // The running join was started from this card: the spinner in place of
+    // the label.
+    bool loading = false;
+
+    bool enabled() const { return !disabled && !loading; }
 };
 VoiceMeetingCardState voiceMeetingCardState(const VoiceMeetingCardInputs& inputs, const AppLocalizations& texts);
 
-// The card of a voice meeting event in a group chat: the event row with the
-// starter's name in bold, then a card with the starter's avatar and name,
-// the meeting's state and participant count, and its one button.
+// The card's 220 px body: the meeting's tile, "Voice meeting" over the
+// status line, and the 30 px button (a spinner while this card's join runs).
+class VoiceMeetingCardBody : public PaintedPart {
+public:
+    static constexpr int kWidth = 220;
+    static constexpr int kButtonHeight = 30;
+    static constexpr int kIcon = 42;
+
+    VoiceMeetingCardBody(VoiceMeetingCardState state, std::function<void()> onTap, PartContext context);
+    const QRect& buttonRect() const { return button_; }
+    // The label's colour as drawn: blue when enabled, grey when disabled.
+    QColor labelColor() const;
+
+protected:
+    QSize layout(int width) override;
+    void paintPart(QPainter& painter) override;
+
+private:
+    VoiceMeetingCardState state_;
+    std::function<void()> onTap_;
+    PartAnimation spin_;
+    QRect icon_;
+    QRect title_;
+    QRect status_;
+    QRect button_;
+};
+
+// The message list's item for a meeting message: the notice line with the
+// starter's name in semi-bold, then the starter's 28 px avatar beside a
+// column of the name and the body.
 class VoiceMeetingCard : public PaintedPart {
 public:
+    static constexpr int kAvatar = 28;
+
     VoiceMeetingCard(VoiceMeetingCardInputs inputs, PartContext context);
 
     const VoiceMeetingCardState& state() const { return state_; }
+    const HighlightedNoticeLine& noticeLine() const { return line_; }
+    const VoiceMeetingCardBody& body() const { return body_; }
+    QRect avatarRect() const { return avatar_; }
     QString accessibleName() const override;
 
 protected:
@@ -47,12 +91,11 @@ protected:
 private:
     VoiceMeetingCardInputs inputs_;
     VoiceMeetingCardState state_;
-    GroupSystemEventRow row_;
-    QRect card_;
+    HighlightedNoticeLine line_;
+    VoiceMeetingCardBody body_;
     QRect avatar_;
     QRect name_;
-    QRect status_;
-    QRect button_;
+    QPoint bodyAt_;
 };
 
 // Installs the card behind groupSystemEventItem.

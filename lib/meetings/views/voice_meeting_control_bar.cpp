@@ -167,19 +167,19 @@ MeetingMicrophoneLook meetingMicrophoneLook(const VoiceMeetingControlBarInputs& 
     MeetingMicrophoneLook look;
     if (inputs.micOn) {
         look = {VoiceMeetingControlEmphasis::primary, pick("正在发言", "Speaking"), pick("点击静音", "Tap to mute"),
-                MeetingIcon::microphone};
+                MeetingGlyph::microphone};
     } else if (inputs.requestMode && !inputs.maySpeak && inputs.handRaised) {
         look = {VoiceMeetingControlEmphasis::warning, pick("已举手，等待同意", "Hand raised, waiting for approval"),
-                pick("再次点击取消举手", "Tap again to cancel"), MeetingIcon::handFilled};
+                pick("再次点击取消举手", "Tap again to cancel"), MeetingGlyph::handFilled};
     } else if (inputs.requestMode && !inputs.maySpeak) {
         look = {VoiceMeetingControlEmphasis::neutral, pick("举手申请发言", "Raise hand to speak"),
-                pick("管理员同意后可开麦", "You can unmute after admin approval"), MeetingIcon::hand};
+                pick("管理员同意后可开麦", "You can unmute after admin approval"), MeetingGlyph::hand};
     } else {
         look = {VoiceMeetingControlEmphasis::neutral, pick("已静音", "Muted"), pick("点击开麦", "Tap to unmute"),
-                MeetingIcon::microphoneOff};
+                MeetingGlyph::microphoneOff};
     }
     if (inputs.busy) {
-        look.icon = MeetingIcon::hourglass;
+        look.icon = MeetingGlyph::hourglass;
         look.label = pick("连接中", "Connecting");
     }
     look.inert = inputs.busy || !inputs.available;
@@ -247,7 +247,7 @@ void VoiceMeetingControlBar::apply()
 {
     const AppLocalizations texts = appTextsOf(this);
     MeetingControlButtonConfig speaker;
-    speaker.icon = inputs_.speakerOn ? MeetingIcon::speaker : MeetingIcon::speakerOff;
+    speaker.icon = inputs_.speakerOn ? MeetingGlyph::speaker : MeetingGlyph::speakerOff;
     speaker.label = texts.pick("扬声器", "Speaker");
     speaker.slotWidth = kSideSlot;
     speaker.onTap = [this] {
@@ -258,7 +258,7 @@ void VoiceMeetingControlBar::apply()
     speaker_->setConfig(speaker);
 
     MeetingControlButtonConfig leave;
-    leave.icon = MeetingIcon::hangUp;
+    leave.icon = MeetingGlyph::hangUp;
     leave.label = texts.pick("离开", "Leave");
     leave.emphasis = VoiceMeetingControlEmphasis::danger;
     leave.slotWidth = kSideSlot;

@@ -17,7 +17,7 @@ class WindowMetricsSource;
 // One round button of the room with its label and an optional second line.
 // A slot of 100 px or more makes the large one.
 struct MeetingControlButtonConfig {
-    MeetingIcon icon = MeetingIcon::microphone;
+    MeetingGlyph icon = MeetingGlyph::microphone;
     QString label;
     QString secondLine;
     std::function<void()> onTap;
@@ -79,7 +79,7 @@ struct MeetingMicrophoneLook {
     VoiceMeetingControlEmphasis emphasis = VoiceMeetingControlEmphasis::neutral;
     QString label;
     QString secondLine;
-    MeetingIcon icon = MeetingIcon::microphoneOff;
+    MeetingGlyph icon = MeetingGlyph::microphoneOff;
     bool inert = false;
     qreal opacity = 1.0;
 };

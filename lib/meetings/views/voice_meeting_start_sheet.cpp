@@ -261,7 +261,7 @@ void VoiceMeetingStartSheet::restyle()
                               "#voiceMeetingStartCard { background: %2; border-radius: 14px; }"
                               "#voiceMeetingStartDivider { background: %3; margin-left: 16px; }"
                               "QPushButton#voiceMeetingStartButton { background: %4; color: white; border: none;"
-                              " border-radius: 14px; }"
+                              " border-radius: 14px; min-height: 52px; max-height: 52px; }"
                               "QPushButton#voiceMeetingStartButton:disabled { background: %3; color: %5; }"
                               "QLabel#voiceMeetingStartBadge { background: %6; border-radius: 16px; }")
             .arg(colors.pageBackground.name(), colors.surface.name(), colors.line.name(), colors.primary.name(),

@@ -226,7 +226,7 @@ QSize GroupSystemEventRow::layout(int width)
     const int textWidth = std::max(1, width - 2 * kSideMargin);
     CentredText centred;
     QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
+    bold.setFontWeight(GroupSystemEventRow::kNameWeight);
     QList<QTextLayout::FormatRange> formats;
     for (const auto& [start, length] : bold_)
         formats.append(formatRange(static_cast<int>(start), static_cast<int>(length), bold));
@@ -245,7 +245,7 @@ void GroupSystemEventRow::paintPart(QPainter& painter)
     QTextCharFormat base;
     base.setForeground(systemTextColor(context()));
     QTextCharFormat bold = base;
-    bold.setFontWeight(QFont::Bold);
+    bold.setFontWeight(GroupSystemEventRow::kNameWeight);
     QList<QTextLayout::FormatRange> formats{formatRange(0, static_cast<int>(text_.size()), base)};
     for (const auto& [start, length] : bold_)
         formats.append(formatRange(static_cast<int>(start), static_cast<int>(length), bold));

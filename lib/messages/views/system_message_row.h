@@ -3,6 +3,7 @@
 #include "lib/messages/views/painted_part.h"
 #include "lib/models/chat_message.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,10 +60,14 @@ private:
 
 // The centred row of a group chat's system event: a TransferPill for a
 // points event, else the text (12 px, medium, the system grey) with every
-// occurrence of a name in bold (boldNameSpans), 8 px above and below.
+// occurrence of a name in semi-bold (boldNameSpans), 8 px above and below.
+// The meeting card's first line is the same component.
 class GroupSystemEventRow : public PaintedPart {
 public:
     GroupSystemEventRow(QString text, QStringList names, bool isTransfer, PartContext context);
+
+    // The weight of the names.
+    static constexpr QFont::Weight kNameWeight = QFont::DemiBold;
 
     const QString& text() const { return text_; }
     // The bold runs of the text, as (start, length).
@@ -80,6 +85,8 @@ private:
     std::unique_ptr<TransferPill> pill_;
     QRect textRect_;
 };
+
+using HighlightedNoticeLine = GroupSystemEventRow;
 
 // The grey of system texts (lighter in the dark theme).
 QColor systemTextColor(const PartContext& context);

@@ -153,6 +153,30 @@ TEST_F(PermissionServiceTest, RequestOutcomesOfTheMicrophone)
     }
 }
 
+TEST_F(PermissionServiceTest, TheSecondAskOfTheMicrophoneIsOneRequestAndTheCameraIsReadWithoutAsking)
+{
+    const std::pair<std::optional<S>, bool> answers[] = {
+        {S::Granted, true},      {S::Limited, true},    {S::Denied, false}, {S::PermanentlyDenied, false},
+        {S::Provisional, false}, {std::nullopt, false},
+    };
+    for (const auto& [answer, allowed] : answers) {
+        SCOPED_TRACE(answer ? permissionStatusName(*answer).toStdString() : std::string("no answer"));
+        backend->setStatus(Permission::Microphone, S::Denied);
+        backend->setRequestAnswer(Permission::Microphone, answer);
+        const int requests = backend->requestCount(Permission::Microphone);
+        waited = 0ms;
+        EXPECT_EQ(runTask(service.requestMicrophonePermission()), allowed);
+        EXPECT_EQ(backend->requestCount(Permission::Microphone), requests + 1) << "asked once";
+        EXPECT_EQ(waited, 0ms) << "no polling";
+    }
+    for (const auto& [status, allowed] : {std::pair{S::Granted, true}, std::pair{S::Limited, true},
+                                          std::pair{S::Denied, false}, std::pair{S::PermanentlyDenied, false}}) {
+        backend->setStatus(Permission::Camera, status);
+        EXPECT_EQ(runTask(service.isCameraAllowed()), allowed);
+    }
+    EXPECT_EQ(backend->requestCount(Permission::Camera), 0);
+}
+
 TEST_F(PermissionServiceTest, PlatformWithoutAnAnswerCountsAsDenied)
 {
     backend->setStatus(Permission::Camera, std::nullopt);

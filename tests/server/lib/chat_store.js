@@ -976,10 +976,16 @@ function groupOf(state, id, userId) {
     return conversation;
 }
 
-function groupMembers(state, groupId, userId, { q, cursor, limit = 20 }) {
+// `online`: only members with a live socket; `excluded`: user ids left out
+// (the people in a call); `callEntryOf`: each member's part in the group's
+// running call ({status, invitedAt} or null), when one runs.
+function groupMembers(state, groupId, userId, { q, cursor, limit = 20, online = false, excluded = null, callEntryOf = null }) {
     const group = groupOf(state, groupId, userId);
+    const isOnline = (user) => user?.online === true && !user?.deletedAt;
     const all = [...group.members.values()].filter((m) => {
         const user = state.data.users.get(m.userId);
+        if (excluded && excluded.has(m.userId)) return false;
+        if (online && !isOnline(user)) return false;
         return !q || matches(user?.displayName, q) || matches(user?.nickname, q);
     });
     const start = cursor ? Number(cursor) || 0 : 0;
@@ -995,8 +1001,8 @@ function groupMembers(state, groupId, userId, { q, cursor, limit = 20 }) {
                 joinedAt: m.joinedAt,
                 chatBanned: m.chatBanned === true,
                 chatBannedUntil: m.chatBannedUntil ?? null,
-                online: user?.online === true && !user?.deletedAt,
-                call: m.call ?? null,
+                online: isOnline(user),
+                call: callEntryOf ? callEntryOf(m.userId) : (m.call ?? null),
                 remark: remarkOf(state, userId, m.userId),
                 user: brief(user),
             };

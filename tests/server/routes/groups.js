@@ -4,6 +4,7 @@
 // its member pages and its feature flags.
 
 const store = require('../lib/chat_store');
+const calls = require('../lib/calls');
 const { notifyUsers } = require('../lib/chat_realtime');
 const { route, bodyOf, queryText, sendJson } = require('../lib/chat_http');
 
@@ -22,8 +23,32 @@ module.exports = [
         notifyUsers(ctx, [...group.members.keys()], 'conversation:updated', { id: group.id, conversation });
         sendJson(res, 200, store.detail(ctx.state, group, userId));
     }),
+    // Filters: "q", "online=true" (members with a live socket) and
+    // "notInCall" (a call id: its JOINED people left out). Each item carries
+    // its part in the group's running call.
     route('GET', '/api/groups/:groupId/members', (req, res, ctx, userId) => {
-        const query = { q: queryText(req, 'q'), cursor: queryText(req, 'cursor'), limit: queryText(req, 'limit') };
+        const group = store.groupOf(ctx.state, req.params.groupId, userId);
+        const query = {
+            q: queryText(req, 'q'),
+            cursor: queryText(req, 'cursor'),
+            limit: queryText(req, 'limit'),
+            online: queryText(req, 'online') === 'true',
+        };
+        const notInCall = queryText(req, 'notInCall');
+        if (notInCall) {
+            const call = calls.callsOf(ctx.state).get(notInCall);
+            const joined = call && call.conversationId === group.id ? call.participants.filter((p) => p.status === 'JOINED') : [];
+            query.excluded = new Set(joined.map((p) => p.userId));
+        }
+        const running = [...calls.callsOf(ctx.state).values()].find(
+            (c) => c.conversationId === group.id && String(c.mode ?? '').toUpperCase() === 'SFU' && !calls.isClosed(c),
+        );
+        if (running) {
+            query.callEntryOf = (memberId) => {
+                const entry = running.participants.find((p) => p.userId === memberId);
+                return entry ? { status: entry.status, invitedAt: entry.invitedAt ?? null } : null;
+            };
+        }
         sendJson(res, 200, store.groupMembers(ctx.state, req.params.groupId, userId, query));
     }),
     // The raw flags as seeded: { name: { effective, ... } }.

@@ -82,6 +82,37 @@ async function group(count) {
 const statusOf = (record, userId) => record.participants.find((p) => p.userId === userId)?.status;
 
 describe('group calls', () => {
+    test('the members page: online=true, notInCall leaves the JOINED out, q, and each member\'s part in the running call', async () => {
+        const g = await group(4);
+        const [a, b, c, d] = g.people;
+        d.socket.close();
+        const members = async (token, query) => {
+            const answer = await call(token, 'GET', `/api/groups/${g.groupId}/members?${query}`);
+            assert.equal(answer.status, 200, JSON.stringify(answer.body));
+            return answer.body;
+        };
+        const idsOf = (page) => page.items.map((item) => item.userId);
+        for (let i = 0; i < 100 && idsOf(await members(a.token, 'online=true')).includes(d.id); i += 1) await sleep(10);
+        assert.deepEqual(idsOf(await members(a.token, 'online=true')), [a.id, b.id, c.id], 'a live socket is online');
+        assert.equal((await members(a.token, 'online=true&limit=2')).nextCursor, '2');
+        assert.deepEqual(idsOf(await members(a.token, 'q=user%202')), [c.id]);
+        assert.ok((await members(a.token, '')).items.every((item) => item.call === null), 'no running call');
+
+        const created = await call(a.token, 'POST', '/api/calls', { type: 'VIDEO', conversationId: g.groupId, inviteeIds: [b.id] });
+        const callId = created.body.call.id;
+        assert.equal((await call(b.token, 'POST', `/api/calls/${callId}/join`)).status, 200);
+        await call(a.token, 'POST', `/api/calls/${callId}/invite`, { userIds: [c.id] });
+        const outside = await members(a.token, `notInCall=${callId}`);
+        assert.deepEqual(idsOf(outside), [c.id, d.id], 'the people in the call are left out');
+        const invited = outside.items.find((item) => item.userId === c.id).call;
+        assert.equal(invited.status, 'INVITED');
+        assert.ok(Date.parse(invited.invitedAt) > 0);
+        assert.equal(outside.items.find((item) => item.userId === d.id).call, null);
+        assert.deepEqual(idsOf(await members(a.token, 'notInCall=no-such-call')).length, 4);
+        assert.deepEqual(idsOf(await members(a.token, `notInCall=${callId}&online=true&q=USER`)), [c.id]);
+        g.close();
+    });
+
     test('a create: SFU, RINGING, the initiator JOINED, members INVITED, a token for the caller; refusals', async () => {
         const g = await group(3);
         const [a, b, c] = g.people;

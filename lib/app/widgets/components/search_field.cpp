@@ -50,13 +50,13 @@ void SearchField::setHint(const QString& hint)
 
 QRect SearchField::iconArea() const
 {
-    return QRect(0, 0, kIconAreaWidth, kHeight);
+    return QRect(0, 0, kIconAreaWidth, height());
 }
 
 QRect SearchField::iconRect() const
 {
     const QRect area = iconArea();
-    return QRect(area.left() + (area.width() - kIconSize) / 2, (kHeight - kIconSize) / 2, kIconSize, kIconSize);
+    return QRect(area.left() + (area.width() - kIconSize) / 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
 }
 
 QRect SearchField::suffixArea() const
@@ -64,7 +64,7 @@ QRect SearchField::suffixArea() const
     if (!suffix_)
         return QRect();
     const int width = std::max(kSuffixMinWidth, suffix_->sizeHint().width());
-    return QRect(this->width() - width, 0, width, kHeight);
+    return QRect(this->width() - width, 0, width, height());
 }
 
 QSize SearchField::sizeHint() const
@@ -81,10 +81,10 @@ void SearchField::layoutParts()
 {
     const QRect suffix = suffixArea();
     const int right = suffix.isNull() ? width() : suffix.left();
-    edit_->setGeometry(kIconAreaWidth, 0, std::max(0, right - kIconAreaWidth), kHeight);
+    edit_->setGeometry(kIconAreaWidth, 0, std::max(0, right - kIconAreaWidth), height());
     if (suffix_) {
         const QSize hint = suffix_->sizeHint().boundedTo(suffix.size());
-        suffix_->setGeometry(suffix.left() + (suffix.width() - hint.width()) / 2, (kHeight - hint.height()) / 2,
+        suffix_->setGeometry(suffix.left() + (suffix.width() - hint.width()) / 2, (height() - hint.height()) / 2,
                              hint.width(), hint.height());
     }
 }

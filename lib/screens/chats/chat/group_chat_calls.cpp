@@ -83,7 +83,7 @@ std::optional<MeetingInProgressBannerConfig> meetingBannerConfigOf(const GroupCo
     config.busy = busy;
     config.progress = busy && !joinRecorded;
     for (const UserBriefDto& user : meeting->participants) {
-        MeetingParticipantEntry participant;
+        MeetingParticipantRowModel participant;
         participant.name = userName(user);
         if (participant.name.isEmpty())
             participant.name = someone();
@@ -556,7 +556,7 @@ QCoro::Task<void> GroupChatCalls::startCall(QString type)
     setCallOpening(true);
     const std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<GroupDetailViewModel> detail = detail_;
-    GroupCallStartArgs args;
+    GroupCallSelectArgs args;
     args.group = shownGroup();
     args.callType = type;
     try {
@@ -609,14 +609,14 @@ QCoro::Task<void> GroupChatCalls::joinGroupCall()
             if (alive.expired())
                 co_return;
         }
-        GroupCallPageArgs args;
+        GroupCallStartArgs args;
         args.group = group;
-        args.members = group->memberUsers;
+        args.participants = group->memberUsers;
         args.conversationId = group->id;
         args.callId = group->activeCall->id;
         args.callType = group->activeCall->type.isEmpty() ? QStringLiteral("AUDIO") : group->activeCall->type;
-        args.isNewCall = false;
-        args.isJoin = true;
+        args.permissionsGranted = false;
+        args.acceptOngoing = true;
         auto pushing = openGroupCallPage(std::move(args));
         co_await std::move(pushing);
         if (!alive.lock())

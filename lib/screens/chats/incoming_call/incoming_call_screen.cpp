@@ -1,11 +1,13 @@
 #include "lib/screens/chats/incoming_call/incoming_call_screen.h"
 
-#include "lib/app/app_appearance.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/error_messages.h"
 #include "lib/app/toast_controller.h"
 #include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/authenticated_image.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/user_avatar.h"
 #include "lib/base/detached_task.h"
 #include "lib/base/logger.h"
 #include "lib/base/service_locator.h"
@@ -15,9 +17,12 @@
 #include "lib/calls/views/call_visuals.h"
 #include "lib/transport/repositories/group_repository.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSet>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +37,145 @@ std::shared_ptr<IncomingCallHandler> incomingHandler()
         return nullptr;
     return locator.get<IncomingCallHandler>();
 }
+
+// How far each avatar of a group's stack lies to the right of the one
+// before.
+constexpr int kStackStep = 50;
+
+// A round avatar inside a light ring, optionally over a soft shadow.
+class RingedAvatar : public QWidget {
+public:
+    RingedAvatar(const UserSummary& user, int avatarSize, int ring, bool shadow, QWidget* parent)
+        : QWidget(parent), ring_(ring), shadow_(shadow)
+    {
+        const int margin = shadow ? kShadow : 0;
+        setFixedSize(avatarSize + 2 * (ring + margin), avatarSize + 2 * (ring + margin));
+        UserAvatarConfig config;
+        config.name = userDisplayName(user);
+        if (!user->deleted && !user->avatarUrl.isEmpty())
+            config.avatarUrl = user->avatarUrl;
+        config.deleted = user->deleted;
+        config.size = avatarSize;
+        auto* avatar = new UserAvatar(config, this);
+        avatar->move(ring + margin, ring + margin);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF circle = QRectF(rect()).adjusted(shadow_ ? kShadow : 0, shadow_ ? kShadow : 0,
+                                                      shadow_ ? -kShadow : 0, shadow_ ? -kShadow : 0);
+        if (shadow_) {
+            for (int step = kShadow; step > 0; step -= 2) {
+                painter.setBrush(QColor(0, 0, 0, 10));
+                painter.drawEllipse(circle.adjusted(-step, -step + 3, step, step + 3));
+            }
+        }
+        if (ring_ > 0) {
+            painter.setBrush(QColor(255, 255, 255, 0xE6));
+            painter.drawEllipse(circle);
+        }
+    }
+
+private:
+    static constexpr int kShadow = 8;
+    int ring_;
+    bool shadow_;
+};
+
+// A title of two lines at most, the second cut with an ellipsis when the
+// text is longer; the full text stays readable.
+class TwoLineTitle : public QLabel {
+public:
+    TwoLineTitle(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text))
+    {
+        setWordWrap(true);
+        QLabel::setText(full_);
+    }
+    void setFullText(const QString& text)
+    {
+        full_ = text;
+        fit();
+    }
+    const QString& fullText() const { return full_; }
+    // The text as shown at this width: its first line, then the rest on a
+    // second line, elided.
+    static QString fitted(const QString& text, const QFont& font, int width)
+    {
+        if (width <= 0)
+            return text;
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return text;
+        }
+        first.setLineWidth(width);
+        const int rest = first.textStart() + first.textLength();
+        layout.endLayout();
+        if (rest >= text.size())
+            return text;
+        const QString tail = QFontMetrics(font).elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width);
+        return text.left(rest).trimmed() + QLatin1Char('\n') + tail;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+private:
+    void fit()
+    {
+        const QString shown = fitted(full_, font(), contentsRect().width());
+        if (shown != text())
+            QLabel::setText(shown);
+    }
+    QString full_;
+};
+
+// The group layouts' people count beside the people icon, on a pill.
+class PeoplePill : public QFrame {
+public:
+    PeoplePill(QLabel* text, QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("peoplePill"));
+        setStyleSheet(QStringLiteral("#peoplePill { background: rgba(255, 255, 255, 38); border-radius: 14px; }"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 5, 14, 5);
+        row->setSpacing(6);
+        auto* icon = new IconMark(this);
+        row->addWidget(icon);
+        text->setParent(this);
+        text->setWordWrap(false);
+        row->addWidget(text);
+    }
+
+private:
+    class IconMark : public QWidget {
+    public:
+        explicit IconMark(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintCallIcon(painter, QRectF(rect()), CallIcon::person, Qt::white);
+        }
+    };
+};
 
 }  // namespace
 
@@ -129,6 +273,10 @@ IncomingCallScreen::IncomingCallScreen(IncomingCallArgs args, std::shared_ptr<In
         viewModel_ = std::make_shared<IncomingCallViewModel>();
     layout_ = layoutOf(args_.call, args_.isSfu);
     build();
+    // The one-to-one voice layout takes the app's light or dark colours:
+    // after a switch of theme it is built again in the new ones.
+    if (layout_ == Layout::DirectVoice)
+        followTheme(this, [this] { rebuild(); });
     connect(viewModel_.get(), &IncomingCallViewModel::changed, this, [this] { refreshBusy(); });
     connect(&appLifecycle(), &AppLifecycleSource::stateChanged, this,
             [this](AppLifecycleState state) { onLifecycle(state); });
@@ -149,6 +297,8 @@ void IncomingCallScreen::build()
     const QString callerName = userDisplayName(args_.caller);
     const bool video = layout_ == Layout::DirectVideo || layout_ == Layout::GroupVideo;
     const bool group = layout_ == Layout::GroupVoice || layout_ == Layout::GroupVideo;
+    // The theme the page is shown in, which a live switch changes.
+    const bool dark = isDarkTheme(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -157,8 +307,7 @@ void IncomingCallScreen::build()
         surface = new QWidget(this);
         surface->setAutoFillBackground(true);
         QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window,
-                         AppAppearance::isDark() ? QColor(0x12, 0x12, 0x14) : QColor(0xF6, 0xF7, 0xF9));
+        palette.setColor(QPalette::Window, dark ? QColor(0x12, 0x12, 0x14) : QColor(0xF6, 0xF7, 0xF9));
         surface->setPalette(palette);
     } else {
         surface = new CallBackdrop(args_.caller->avatarUrl, std::nullopt, this);
@@ -167,10 +316,9 @@ void IncomingCallScreen::build()
     auto* column = new QVBoxLayout(surface);
     column->setContentsMargins(24, 48, 24, 48);
 
-    const QColor textColor =
-        layout_ == Layout::DirectVoice && !AppAppearance::isDark() ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
-    auto makeLabel = [&](const QString& text, int pointSize, bool bold) {
-        auto* label = new QLabel(text, surface);
+    const QColor textColor = layout_ == Layout::DirectVoice && !dark ? QColor(0x11, 0x11, 0x11) : QColor(Qt::white);
+    auto makeLabel = [&](const QString& text, int pointSize, bool bold, QLabel* made = nullptr) {
+        QLabel* label = made ? made : new QLabel(text, surface);
         QFont font = label->font();
         font.setPointSize(pointSize);
         font.setBold(bold);
@@ -200,14 +348,13 @@ void IncomingCallScreen::build()
     }
 
     if (layout_ == Layout::DirectVoice) {
-        title_ = makeLabel(title, 15, false);
+        title_ = makeLabel(title, 15, false, new TwoLineTitle(title, surface));
         subtitle_ = makeLabel(subtitle, 13, false);
         column->addWidget(title_);
         column->addWidget(subtitle_);
         column->addStretch(1);
-        auto* avatar = new PulsingCallAvatar(PulsingCallAvatarConfig{callerName, args_.caller->avatarUrl,
-                                                                     args_.caller->deleted, !AppAppearance::isDark()},
-                                             surface);
+        auto* avatar = new PulsingCallAvatar(
+            PulsingCallAvatarConfig{callerName, args_.caller->avatarUrl, args_.caller->deleted, !dark}, surface);
         auto* pulse = new QTimer(avatar);
         pulse->setInterval(40);
         connect(pulse, &QTimer::timeout, avatar, [avatar] {
@@ -221,22 +368,27 @@ void IncomingCallScreen::build()
         column->addStretch(1);
     } else {
         column->addStretch(1);
-        auto* avatars = new QHBoxLayout;
-        avatars->setSpacing(-14);
-        const QList<UserSummary> stack =
-            group ? avatarStack(args_.call, args_.caller) : QList<UserSummary>{args_.caller};
-        for (const auto& user : stack) {
-            auto* avatar = new PulsingCallAvatar(PulsingCallAvatarConfig{userDisplayName(user),
-                                                                         user->deleted ? QString() : user->avatarUrl,
-                                                                         user->deleted, false},
-                                                 surface);
-            avatar->setFixedSize(group ? 64 : 120, group ? 64 : 120);
-            avatars->addWidget(avatar);
+        if (group) {
+            // Overlapping, each 50 px to the right of the one before; the
+            // later ones lie over the earlier.
+            const QList<UserSummary> stack = avatarStack(args_.call, args_.caller);
+            auto* avatars = new QWidget(surface);
+            int width = 0;
+            for (int i = 0; i < stack.size(); ++i) {
+                auto* avatar = new RingedAvatar(stack[i], 64, 3, false, avatars);
+                avatar->move(kStackStep * i, 0);
+                width = kStackStep * i + avatar->width();
+                avatars->setFixedHeight(avatar->height());
+            }
+            avatars->setFixedWidth(width);
+            avatarCount_ = int(stack.size());
+            column->addWidget(avatars, 0, Qt::AlignHCenter);
+        } else {
+            column->addWidget(new RingedAvatar(args_.caller, 114, 3, true, surface), 0, Qt::AlignHCenter);
+            avatarCount_ = 1;
         }
-        avatarCount_ = int(stack.size());
-        column->addLayout(avatars);
-        title_ = makeLabel(title, 22, true);
-        title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 4);
+        column->addSpacing(12);
+        title_ = makeLabel(title, 22, true, new TwoLineTitle(title, surface));
         subtitle_ = makeLabel(subtitle, 13, false);
         column->addWidget(title_);
         column->addWidget(subtitle_);
@@ -245,7 +397,8 @@ void IncomingCallScreen::build()
             people_ = makeLabel(zh ? QStringLiteral("已有%1人在通话中").arg(count)
                                    : QStringLiteral("%1 people are in the call").arg(count),
                                 12, false);
-            column->addWidget(people_);
+            column->addSpacing(8);
+            column->addWidget(new PeoplePill(people_, surface), 0, Qt::AlignHCenter);
         }
         column->addStretch(1);
     }
@@ -261,7 +414,7 @@ void IncomingCallScreen::build()
         },
         surface);
     acceptButton_ = new RoundCallButton(
-        video ? CallIcon::camera : CallIcon::microphone, acceptCaption, kCallGreen, textColor,
+        video ? CallIcon::camera : CallIcon::call, acceptCaption, kCallGreen, textColor,
         [this] {
             if (!viewModel_->isBusy())
                 startDetached(accept(), QStringLiteral("IncomingCall"), QStringLiteral("accept"));
@@ -285,7 +438,7 @@ void IncomingCallScreen::build()
 
 QString IncomingCallScreen::titleText() const
 {
-    return title_ ? title_->text() : QString();
+    return title_ ? static_cast<TwoLineTitle*>(title_)->fullText() : QString();
 }
 
 QString IncomingCallScreen::subtitleText() const
@@ -296,6 +449,17 @@ QString IncomingCallScreen::subtitleText() const
 QString IncomingCallScreen::peopleText() const
 {
     return people_ ? people_->text() : QString();
+}
+
+void IncomingCallScreen::rebuild()
+{
+    delete QWidget::layout();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    title_ = nullptr;
+    subtitle_ = nullptr;
+    people_ = nullptr;
+    build();
+    refreshBusy();
 }
 
 void IncomingCallScreen::refreshBusy()
@@ -378,7 +542,7 @@ QCoro::Task<void> IncomingCallScreen::loadGroupTitle()
         co_return;
     name = name.trimmed();
     if (!name.isEmpty() && title_)
-        title_->setText(name);
+        static_cast<TwoLineTitle*>(title_)->setFullText(name);
 }
 
 void IncomingCallScreen::onLifecycle(AppLifecycleState state)

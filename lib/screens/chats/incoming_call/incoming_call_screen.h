@@ -87,6 +87,7 @@ public:
 
 private:
     void build();
+    void rebuild();
     void refreshBusy();
     void showError(std::exception_ptr error);
 

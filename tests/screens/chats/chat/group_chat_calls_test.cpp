@@ -63,8 +63,8 @@ QJsonObject callMap(const QString& id, const QString& conversationId, const QStr
 // The group call pages as the test answers them: each push waits until the
 // test closes it.
 struct CallPages {
-    QList<GroupCallStartArgs> pickers;
-    QList<GroupCallPageArgs> pages;
+    QList<GroupCallSelectArgs> pickers;
+    QList<GroupCallStartArgs> pages;
     std::deque<Completer<void>> open;
 };
 
@@ -81,13 +81,13 @@ QCoro::Task<void> waitForClose()
     co_await closed.future();
 }
 
-QCoro::Task<void> recordPicker(GroupCallStartArgs args)
+QCoro::Task<void> recordPicker(GroupCallSelectArgs args)
 {
     callPages().pickers << args;
     co_await waitForClose();
 }
 
-QCoro::Task<void> recordPage(GroupCallPageArgs args)
+QCoro::Task<void> recordPage(GroupCallStartArgs args)
 {
     callPages().pages << args;
     co_await waitForClose();
@@ -532,12 +532,13 @@ TEST_F(GroupChatCallsTest, JoiningTheRunningCallOpensItsPageOrRestoresThisDevice
 
     calls()->callBanner()->actionButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !callPages().pages.isEmpty(); }, kLong));
-    const GroupCallPageArgs& args = callPages().pages.first();
+    const GroupCallStartArgs& args = callPages().pages.first();
     EXPECT_EQ(args.callId, callId);
     EXPECT_EQ(args.conversationId, id);
     EXPECT_EQ(args.callType, "VIDEO");
-    EXPECT_TRUE(args.isJoin);
-    EXPECT_FALSE(args.isNewCall);
+    EXPECT_TRUE(args.acceptOngoing) << "a running call is joined as it stands";
+    EXPECT_FALSE(args.permissionsGranted) << "the call asks for its permissions itself";
+    EXPECT_FALSE(args.session);
     EXPECT_TRUE(incoming->isAlreadyKnown(callId)) << "the call is answered here";
     EXPECT_FALSE(calls()->callBanner()->actionButton()->isEnabled()) << "busy while it opens";
     const int refreshes = page->groupDetail()->refreshCount();
@@ -555,7 +556,7 @@ TEST_F(GroupChatCallsTest, JoiningTheRunningCallOpensItsPageOrRestoresThisDevice
     calls()->callBanner()->actionButton()->click();
     ASSERT_TRUE(waitUntil([&] { return callPages().pages.size() == 2; }, kLong));
     EXPECT_EQ(callPages().pages.last().session, session) << "restored, not joined again";
-    EXPECT_TRUE(callPages().pages.last().callId.isEmpty());
+    EXPECT_FALSE(callPages().pages.last().callId);
     closeCallPage();
     session->call()->setStatus(GroupCallStatus::ended);
     EXPECT_EQ(activeCallForConversation(id), nullptr) << "an ended session is no running call";
@@ -667,8 +668,9 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
             .toString();
     openPage(id);
     ASSERT_TRUE(meetingBannerShown());
-    EXPECT_EQ(calls()->meetingBanner()->titleLabel()->text(), "Bob started a voice meeting");
-    EXPECT_EQ(calls()->meetingBanner()->actionButton()->text(), "Join meeting");
+    EXPECT_EQ(calls()->meetingBanner()->titleLabel()->text(), "Voice meeting in progress");
+    EXPECT_EQ(calls()->meetingBanner()->detailLabel()->text(), "Started by Bob · 2 participants");
+    EXPECT_EQ(calls()->meetingBanner()->actionButton()->text(), "Join");
     // A voice meeting of the group holds the call buttons back.
     page->topBar()->voiceCallButton()->click();
     settle();
@@ -678,6 +680,7 @@ TEST_F(GroupChatCallsTest, TheMeetingBannerJoinsOpensTheRoomOrWaitsForApproval)
     EXPECT_TRUE(calls()->joiningMeeting());
     EXPECT_FALSE(calls()->joiningMessageId().has_value()) << "a banner's join names no card";
     EXPECT_FALSE(calls()->meetingBanner()->actionButton()->isEnabled());
+    EXPECT_TRUE(calls()->meetingBanner()->actionButton()->isLoading()) << "the banner's own join spins there";
     ASSERT_TRUE(waitUntil([&] { return !rooms.isEmpty(); }, kLong));
     settle();
     EXPECT_EQ(rooms.first()->meetingId(), meetingId);

@@ -3,6 +3,9 @@
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/widgets/app_router.h"
+#include "lib/app/widgets/components/authenticated_image.h"
+#include "lib/app/widgets/components/component_theme.h"
+#include "lib/app/widgets/components/user_avatar.h"
 #include "lib/base/clock.h"
 #include "lib/base/completer.h"
 #include "lib/base/detached_task.h"
@@ -13,8 +16,10 @@
 #include "tests/calls/incoming_call_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screen_support.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -353,6 +358,173 @@ TEST(IncomingCallScreenTest, AOneToOneCallAsksForNoGroupName)
     IncomingCallScreen screen(argsOf(QStringLiteral("VIDEO"), false), viewModel);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(screen.titleText(), QStringLiteral("Alice"));
+}
+
+// The avatars as drawn: whole circles of their sizes, a group's stack 50 px
+// apart; the one-to-one voice layout's colours after a switch of theme.
+TEST(IncomingCallScreenTest, TheAvatarsShowWholeAndTheVoiceLayoutFollowsALiveThemeSwitch)
+{
+    useLanguage("en");
+    applyAppTheme(Brightness::Light);
+    const QList<CallParticipant> participants{
+        participant(QStringLiteral("u-b"), QStringLiteral("Bob"), QStringLiteral("JOINED")),
+        participant(QStringLiteral("u-c"), QStringLiteral("Carol"), QStringLiteral("JOINED")),
+    };
+    struct Case {
+        const char* type;
+        bool sfu;
+        QList<int> sizes;
+    };
+    const Case cases[] = {
+        {"AUDIO", true, {64, 64, 64}},
+        {"VIDEO", true, {64, 64, 64}},
+        {"VIDEO", false, {114}},
+    };
+    int untouched = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.sfu ? " sfu" : ""));
+        IncomingCallScreen screen(
+            argsOf(QString::fromLatin1(c.type), c.sfu, participants),
+            std::make_shared<IncomingCallViewModel>(
+                [&untouched](CallRecord, UserSummary, bool, RouterHooks*) { return countedAccept(&untouched); },
+                noDecline));
+        screen.resize(390, 780);
+        screen.show();
+        QCoreApplication::processEvents();
+        QList<int> sizes;
+        QList<int> lefts;
+        for (auto* avatar : screen.findChildren<UserAvatar*>()) {
+            sizes << avatar->width();
+            lefts << avatar->mapTo(&screen, QPoint()).x();
+            // The parent shows the whole circle.
+            EXPECT_TRUE(avatar->parentWidget()->rect().contains(avatar->geometry()));
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        for (int i = 1; i < lefts.size(); ++i)
+            EXPECT_EQ(lefts[i] - lefts[i - 1], 50);
+    }
+
+    int accepts = 0;
+    auto viewModel = std::make_shared<IncomingCallViewModel>(
+        [&accepts](CallRecord, UserSummary, bool, RouterHooks*) { return countedAccept(&accepts); }, noDecline);
+    IncomingCallScreen screen(argsOf(QStringLiteral("AUDIO"), false), viewModel);
+    screen.resize(390, 780);
+    screen.show();
+    QCoreApplication::processEvents();
+    const QColor light = screen.grab().toImage().pixelColor(5, 5);
+    applyAppTheme(Brightness::Dark);
+    QCoreApplication::processEvents();
+    const QColor dark = screen.grab().toImage().pixelColor(5, 5);
+    EXPECT_LT(dark.lightness(), 60) << dark.name().toStdString();
+    EXPECT_GT(light.lightness(), 200) << light.name().toStdString();
+    EXPECT_EQ(screen.titleText(), QStringLiteral("Voice call"));
+    screen.acceptButton()->circle()->click();
+    EXPECT_EQ(accepts, 1) << "the rebuilt buttons act";
+    applyAppTheme(Brightness::Light);
+}
+
+QCoro::Task<QString> noGroupName(QString, QString)
+{
+    co_return QString();
+}
+
+QCoro::Task<QString> longGroupName(QString, QString)
+{
+    co_return QStringLiteral("The quarterly planning group of the design, research and platform teams, with guests");
+}
+
+TEST(IncomingCallScreenTest, ALongTitleTakesTwoLinesAndEndsWithAnEllipsis)
+{
+    useLanguage("en");
+    auto viewModel = std::make_shared<IncomingCallViewModel>();
+    viewModel->setGroupNameLookup(longGroupName);
+    IncomingCallScreen screen(argsOf(QStringLiteral("VIDEO"), true), viewModel);
+    screen.resize(390, 780);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.titleText().startsWith(QStringLiteral("The quarterly")); }));
+    QCoreApplication::processEvents();
+    QLabel* title = nullptr;
+    for (auto* label : screen.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("The quarterly")))
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    const QStringList lines = title->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << title->text().toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(lines[1]), title->contentsRect().width());
+    EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() * 2 + 4);
+    EXPECT_EQ(screen.titleText(),
+              QStringLiteral("The quarterly planning group of the design, research and platform teams, with guests"))
+        << "the full title stays";
+    EXPECT_TRUE(
+        screen.grab().save(QDir(testing::screenshotFolder()).filePath("incoming_call_group_video_long_title.png")));
+
+    // A short name takes one line as it is.
+    IncomingCallScreen direct(argsOf(QStringLiteral("VIDEO"), false));
+    direct.resize(390, 780);
+    direct.show();
+    QCoreApplication::processEvents();
+    bool shown = false;
+    for (auto* label : direct.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("Alice");
+    EXPECT_TRUE(shown);
+}
+
+// The page's layouts as a phone-sized window shows them, with the buttons
+// usable and inert, in both themes and languages.
+TEST(IncomingCallScreenTest, Screenshots)
+{
+    const QString folder = testing::screenshotFolder();
+    int accepts = 0;
+    const QList<CallParticipant> participants{
+        participant(QStringLiteral("u-b"), QStringLiteral("Bob"), QStringLiteral("JOINED")),
+        participant(QStringLiteral("u-c"), QStringLiteral("Carol"), QStringLiteral("JOINED")),
+        participant(QStringLiteral("u-d"), QStringLiteral("Dan"), QStringLiteral("INVITED")),
+    };
+    struct Case {
+        const char* name;
+        const char* type;
+        bool sfu;
+    };
+    const Case cases[] = {
+        {"voice", "AUDIO", false},
+        {"group_voice", "AUDIO", true},
+        {"video", "VIDEO", false},
+        {"group_video", "VIDEO", true},
+    };
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        for (const char* language : {"en", "zh"}) {
+            applyAppTheme(brightness);
+            useLanguage(language);
+            const QString suffix = (brightness == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                   QLatin1Char('_') + QString::fromLatin1(language);
+            for (const Case& c : cases) {
+                for (const bool busy : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + (busy ? " busy " : " ") + suffix.toStdString());
+                    auto viewModel = std::make_shared<IncomingCallViewModel>(
+                        [&accepts](CallRecord, UserSummary, bool, RouterHooks*) { return countedAccept(&accepts); },
+                        noDecline);
+                    viewModel->setGroupNameLookup(noGroupName);
+                    IncomingCallScreen screen(
+                        argsOf(QString::fromLatin1(c.type), c.sfu, c.sfu ? participants : QList<CallParticipant>{}),
+                        viewModel);
+                    viewModel->setBusy(busy);
+                    EXPECT_EQ(screen.acceptButton()->circle()->isEnabled(), !busy);
+                    EXPECT_EQ(screen.declineButton()->circle()->isEnabled(), !busy);
+                    screen.resize(390, 780);
+                    screen.show();
+                    QCoreApplication::processEvents();
+                    const QString name =
+                        QStringLiteral("incoming_call_%1%2_%3.png")
+                            .arg(QString::fromLatin1(c.name), busy ? QStringLiteral("_busy") : QString(), suffix);
+                    EXPECT_TRUE(screen.grab().save(QDir(folder).filePath(name)));
+                }
+            }
+        }
+    }
+    applyAppTheme(Brightness::Light);
+    useLanguage("en");
 }
 
 }  // namespace
