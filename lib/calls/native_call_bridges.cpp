@@ -437,8 +437,9 @@ PipController::PipController()
                 active_ = optionalBool(call.arguments.toMap(), QStringLiteral("isActive")).value_or(false);
                 debugLog(QStringLiteral("[PiP] Mode changed: ") +
                          (active_ ? QStringLiteral("true") : QStringLiteral("false")));
-                if (onModeChanged_)
-                    onModeChanged_(active_);
+                // A copy: the listener may replace itself while it runs.
+                if (const std::function<void(bool)> callback = onModeChanged_)
+                    callback(active_);
             });
 }
 
@@ -469,9 +470,21 @@ QCoro::Task<void> PipController::setEnabled(bool)
     co_return;
 }
 
-void PipController::setOnModeChanged(std::function<void(bool active)> callback)
+QCoro::Task<bool> PipController::enter(QString, QString, QString)
+{
+    co_return false;
+}
+
+int PipController::setOnModeChanged(std::function<void(bool active)> callback)
 {
     onModeChanged_ = std::move(callback);
+    return ++modeRegistration_;
+}
+
+void PipController::clearOnModeChanged(int registration)
+{
+    if (registration == modeRegistration_)
+        onModeChanged_ = {};
 }
 
 }  // namespace quillo

@@ -176,8 +176,15 @@ public:
     QCoro::Task<void> disable();
     // Nothing on the desktop; completes at once.
     QCoro::Task<void> setEnabled(bool enabled);
-    // The call screen's callback of the reported mode.
-    void setOnModeChanged(std::function<void(bool active)> callback);
+    // Asks the platform to show the call in a small window over the other
+    // apps: whether it did. Nothing on the desktop; answers false.
+    QCoro::Task<bool> enter(QString avatarUrl, QString subtitle, QString title);
+    // The call screen's callback of the reported mode; answers the
+    // registration that clearOnModeChanged takes.
+    int setOnModeChanged(std::function<void(bool active)> callback);
+    // Drops the callback when it is still the one of that registration.
+    void clearOnModeChanged(int registration);
+    bool hasModeListener() const { return bool(onModeChanged_); }
 
     bool isEnabled() const { return enabled_; }
     bool isActive() const { return active_; }
@@ -186,6 +193,7 @@ private:
     bool enabled_ = false;
     bool active_ = false;
     std::function<void(bool)> onModeChanged_;
+    int modeRegistration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -307,6 +307,22 @@ TEST_F(NativeCallBridgesTest, PictureInPictureFollowsTheNativeMode)
     runTask(pip.disable());
     EXPECT_FALSE(pip.isActive());
     EXPECT_TRUE(log.contains("[PiP] Disabled"));
+
+    // Entering does nothing here and says so; nothing is sent.
+    const int sent = int(native.calls.size());
+    EXPECT_FALSE(runTask(pip.enter("https://example.test/a.png", "3 participants", "Team")));
+    EXPECT_EQ(int(native.calls.size()), sent);
+
+    // A listener's clearing leaves a newer listener in place.
+    QList<QString> heard;
+    const int first = pip.setOnModeChanged([&heard](bool) { heard.append("first"); });
+    const int second = pip.setOnModeChanged([&heard](bool) { heard.append("second"); });
+    pip.clearOnModeChanged(first);
+    EXPECT_TRUE(pip.hasModeListener());
+    sendEvent(kPipChannel, "onPipModeChanged", {{"isActive", true}});
+    EXPECT_EQ(heard, QList<QString>{"second"});
+    pip.clearOnModeChanged(second);
+    EXPECT_FALSE(pip.hasModeListener());
 }
 
 TEST_F(NativeCallBridgesTest, TheNativeIncomingEntriesReachTheirCallbacks)

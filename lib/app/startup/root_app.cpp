@@ -11,7 +11,6 @@
 #include "lib/base/app_state.h"
 #include "lib/calls/views/calls_routes.h"
 #include "lib/contacts/views/contacts_routes.h"
-#include "lib/group_calls/views/floating_group_call_window.h"
 #include "lib/group_calls/views/group_calls_routes.h"
 #include "lib/groups/views/groups_routes.h"
 #include "lib/media/views/media_routes.h"
@@ -70,7 +69,6 @@ void installRoutes(AppRouter& router)
     installContactsRoutes(router);
     installCallsRoutes(router);
     installGroupCallsRoutes(router);
-    installGroupCallOverlayHost();
     installChatScreenRoutes(router);
     installIncomingCallRoutes(router);
     installSearchRoutes(router);

@@ -1,8 +1,9 @@
 #include "lib/group_calls/views/group_calls_routes.h"
 
 #include "lib/app/widgets/app_router.h"
+#include "lib/group_calls/views/floating_group_call_window.h"
 #include "lib/group_calls/views/group_call_member_picker.h"
-#include "lib/group_calls/views/group_call_page.h"
+#include "lib/group_calls/views/group_call_screen.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallStartArgs ar
 {
     if (!router)
         co_return;
-    auto* page = new GroupCallPage(std::move(args));
+    auto* page = new GroupCallScreen(std::move(args));
     QCoro::Task<QVariant> closed = router->pushPage(page);
     co_await std::move(closed);
 }
@@ -31,6 +32,7 @@ QCoro::Task<void> pushCallPage(QPointer<AppRouter> router, GroupCallStartArgs ar
 
 void installGroupCallsRoutes(AppRouter& router)
 {
+    installGroupCallOverlayHost();
     QPointer<AppRouter> target(&router);
     setGroupCallPickerOpener([target](GroupCallSelectArgs args) { return pushPicker(target, std::move(args)); });
     setGroupCallPageOpener([target](GroupCallStartArgs args) { return pushCallPage(target, std::move(args)); });

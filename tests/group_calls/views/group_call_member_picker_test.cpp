@@ -11,8 +11,8 @@
 #include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/group_calls/views/group_call_member_picker.h"
-#include "lib/group_calls/views/group_call_page.h"
 #include "lib/group_calls/views/group_call_person_rows.h"
+#include "lib/group_calls/views/group_call_screen.h"
 #include "tests/group_calls/views/group_call_pickers_fixture.h"
 
 #include <QLabel>
@@ -304,7 +304,7 @@ TEST_F(GroupCallMemberPickerTest, ARefusedMicrophoneAsksAgainThreeHundredMillise
     dialogButton("microphoneDialogSettings")->click();
     ASSERT_TRUE(waitUntil([&] { return platform->settingsOpened() == 2; }, kWait));
     advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<GroupCallPage*>(router->topPage()) != nullptr; }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<GroupCallScreen*>(router->topPage()) != nullptr; }, kWait));
 }
 
 TEST_F(GroupCallMemberPickerTest, StartingReplacesThePickerByTheCallPageWithThePickedPeople)
@@ -317,7 +317,7 @@ TEST_F(GroupCallMemberPickerTest, StartingReplacesThePickerByTheCallPageWithTheP
     for (const char* name : {"Pick 03", "Pick 01", "Pick 04"})
         tap(page, name);
     runTask(page->startCall());
-    auto* callPage = qobject_cast<GroupCallPage*>(router->topPage());
+    auto* callPage = qobject_cast<GroupCallScreen*>(router->topPage());
     ASSERT_NE(callPage, nullptr);
     EXPECT_EQ(router->depth(), depth) << "the picker's place taken, not stacked";
     const GroupCallStartArgs& args = callPage->args();
