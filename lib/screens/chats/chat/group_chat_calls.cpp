@@ -701,7 +701,7 @@ void GroupChatCalls::followGroupSession()
         return;
     QObject::disconnect(sessionFollow_);
     followedSession_ = session;
-    // A minimised or restored session changes nothing else the chat sees.
+    // Minimised or restored, the session turns the banner's Join and Return.
     if (session)
         sessionFollow_ = connect(session.get(), &ViewModelBase::changed, this, [this] { rebuildBanners(); });
 }
@@ -741,6 +741,9 @@ void GroupChatCalls::rebuildBanners()
                     startDetached(self->joinOngoingCall(), kTag, QStringLiteral("joinCall"));
             };
             callBanner_->setConfig(std::move(config));
+        } else if (callBanner_->config().call) {
+            // No call, no ticker left running behind the hidden banner.
+            callBanner_->setConfig({});
         }
         callBanner_->setVisible(shown);
         if (callBannerSlot_)

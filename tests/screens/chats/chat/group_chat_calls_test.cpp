@@ -486,6 +486,11 @@ TEST_F(GroupChatCallsTest, AnIncomingGroupCallOfThisGroupBringsTheBannerAndNothi
     deliver("call:incoming", {{"call", callMap(second, id, "SFU", "RINGING", joined)}});
     EXPECT_EQ(shownCall()->id, callId);
     EXPECT_EQ(calls()->participants()->callId(), callId);
+
+    // Its end takes the banner down with its ticker.
+    deliver("call:ended", {{"callId", callId}});
+    EXPECT_FALSE(callBannerShown());
+    EXPECT_FALSE(banner->ticking());
 }
 
 TEST_F(GroupChatCallsTest, WhenTheLastOneLeavesTheChatDropsTheRunningCallAndItsBanner)
