@@ -75,8 +75,7 @@ QCoro::Task<void> OngoingCallParticipants::refresh()
         auto loading = calls->getCall(id);
         call = co_await std::move(loading);
     } catch (const std::exception& error) {
-        if (self)
-            debugLog(QStringLiteral("[OngoingCallParticipants] refresh failed: ") + QString::fromUtf8(error.what()));
+        debugLog(QStringLiteral("[OngoingCallParticipants] refresh failed: ") + QString::fromUtf8(error.what()));
         co_return;
     }
     // A later reload, another call or the dispose knows better.
