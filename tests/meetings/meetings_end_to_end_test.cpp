@@ -14,6 +14,7 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
 #include "lib/base/service_locator.h"
+#include "lib/calls/call_repository.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
@@ -164,7 +165,9 @@ protected:
         services.groups = groupsOf(client);
         services.socket = client.socket;
         services.api = client.api;
-        services.newCallParticipants = [own] { return std::make_shared<OngoingCallParticipants>(own->api); };
+        services.newCallParticipants = [own] {
+            return std::make_shared<OngoingCallParticipants>(std::make_shared<CallRepository>(own->api));
+        };
         services.incomingCalls = incoming;
         services.lifecycle = &lifecycle;
         services.clock = &clock;
