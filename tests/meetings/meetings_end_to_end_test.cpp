@@ -14,10 +14,17 @@
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/base/app_state.h"
 #include "lib/base/service_locator.h"
+#include "lib/calls/call_repository.h"
+#include "lib/calls/call_slot_hooks.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
+#include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call.h"
 #include "lib/group_calls/ongoing_call_participants.h"
+#include "lib/group_calls/sfu_room_service.h"
+#include "lib/group_calls/views/group_call_screen.h"
+#include "lib/group_calls/views/ongoing_group_call_banner.h"
 #include "lib/meetings/views/meeting_count_badge.h"
 #include "lib/meetings/views/meeting_in_progress_banner.h"
 #include "lib/meetings/views/meeting_invitation_banner.h"
@@ -31,12 +38,14 @@
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/stores/secure_store.h"
 #include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/screen_support.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,6 +78,29 @@ QCoro::Task<std::optional<VoiceMeetingScreenExit>> pushRoomScreen(std::shared_pt
     co_return answer;
 }
 
+// The group call pages of one client, pushed on its router.
+struct CallPages {
+    QPointer<AppRouter> router;
+    GroupCallDependencies deps;
+    QList<QPointer<GroupCallScreen>> opened;
+};
+
+CallPages& callPages()
+{
+    static CallPages pages;
+    return pages;
+}
+
+QCoro::Task<void> pushCallPage(GroupCallStartArgs args)
+{
+    if (!callPages().router)
+        co_return;
+    auto* page = new GroupCallScreen(std::move(args), callPages().deps);
+    callPages().opened << page;
+    QCoro::Task<QVariant> closed = callPages().router->pushPage(page);
+    co_await std::move(closed);
+}
+
 class MeetingsEndToEndTest : public LiveMeetingTest {
 protected:
     void SetUp() override
@@ -91,6 +123,15 @@ protected:
     }
     void TearDown() override
     {
+        // A group call goes before its pages and clients.
+        if (const std::shared_ptr<ActiveGroupCallSession> session = activeGroupCallSession())
+            session->dispose();
+        for (const auto& call : groupCalls)
+            call->dispose();
+        groupCalls.clear();
+        setGroupCallPageOpener({});
+        callPages() = {};
+        callSlotHooks().group = CallSlotEntry();
         while (!roomScreens().open.empty()) {
             auto first = roomScreens().open.front();
             roomScreens().open.pop_front();
@@ -283,6 +324,29 @@ protected:
         }
         return std::nullopt;
     }
+    // The client's group call dependencies, its room a tone like the
+    // meetings'.
+    GroupCallDependencies groupCallDeps(ChatClient& client)
+    {
+        GroupCallDependencies deps;
+        deps.sfu = std::make_shared<SfuRoomService>(
+            [] {
+                SfuRoomOptions options;
+                options.sources.useDevices = false;
+                options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+                options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+                return makeSfuRoomConnection(std::move(options));
+            },
+            audio);
+        deps.socket = client.socket;
+        deps.calls = std::make_shared<CallRepository>(client.api);
+        deps.permissions = permissions;
+        const std::shared_ptr<SecureStore> store = client.store;
+        deps.currentUserId = [store] { return readCurrentUserId(*store); };
+        deps.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
+        deps.audio = audio;
+        return deps;
+    }
     void save(QWidget* widget, const QString& name)
     {
         QCoreApplication::processEvents();
@@ -301,6 +365,7 @@ protected:
     QList<QPointer<GroupChatScreen>> pages;
     std::unique_ptr<ChatListScreen> list;
     QList<std::shared_ptr<VoiceMeeting>> rooms;
+    std::vector<std::shared_ptr<GroupCall>> groupCalls;
 };
 
 TEST_F(MeetingsEndToEndTest, AnApprovalMeetingFromStartToEndBetweenOwnerAdminAndMember)
@@ -521,6 +586,82 @@ TEST_F(MeetingsEndToEndTest, AnInvitationReachesDavesListHisJoinOpensTheRoomAndI
     ASSERT_TRUE(runTask(owner->endMeeting(), kLong));
     ASSERT_TRUE(advanceUntil([&] { return guest->closed(); }));
     EXPECT_FALSE(inCallNotifier().value());
+}
+
+TEST_F(MeetingsEndToEndTest, AGroupCallJoinedFromTheBannerBesideAMinimisedMeetingKeepsTheInCallFlagUntilItEnds)
+{
+    registerGroupCallSlot();
+    const QString groupId = addGroup();
+    GroupChatScreen* alicePage = openChat(*alice, groupId);
+    auto* callRouter = new AppRouter(window.get());
+    callRouter->setRedirect([](const QUrl&) { return std::optional<QString>(); });
+    callRouter->go(QStringLiteral("/chats"));
+    layout->addWidget(callRouter);
+    callPages().router = callRouter;
+    callPages().deps = groupCallDeps(*alice);
+    setGroupCallPageOpener(&pushCallPage);
+
+    // Alice's meeting runs with its room put away.
+    const VoiceMeetingLaunch started =
+        runTask(alicePage->groupDetail()->startMeeting(MeetingJoinMode::free, MeetingSpeakMode::free), kLong);
+    ASSERT_EQ(started.status, VoiceMeetingLaunchStatus::roomReady);
+    const std::shared_ptr<VoiceMeeting> owner = started.meeting;
+    ASSERT_TRUE(advanceUntil([&] { return owner->mediaConnected(); }));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return bannerShown(alicePage) && bannerOf(alicePage)->actionButton()->text() == "Return to meeting"; }));
+    EXPECT_TRUE(inCallNotifier().value());
+
+    // Bob rings the group: Alice's chat shows the call's banner.
+    GroupCallArgs callArgs;
+    callArgs.conversationId = groupId;
+    callArgs.title = QStringLiteral("Book club");
+    callArgs.inviteeIds = QStringList{aliceId};
+    const std::shared_ptr<GroupCall> bobsCall = GroupCall::create(groupCallDeps(*bob), callArgs);
+    groupCalls.push_back(bobsCall);
+    runTask(bobsCall->start(true), kLong);
+    ASSERT_EQ(bobsCall->status(), GroupCallStatus::ringing);
+    const QString callId = bobsCall->callId().value_or(QString());
+    OngoingGroupCallBanner* callBanner = alicePage->calls()->callBanner();
+    ASSERT_NE(callBanner, nullptr);
+    ASSERT_TRUE(advanceUntil([&] {
+        return callBanner->isVisible() && alicePage->calls()->shownCall() &&
+               alicePage->calls()->shownCall()->id == callId;
+    }));
+    EXPECT_EQ(callBanner->actionButton()->text(), "Join");
+
+    // Her Join opens the group call page, which joins Bob's call.
+    callBanner->actionButton()->click();
+    ASSERT_TRUE(advanceUntil([&] { return !callPages().opened.isEmpty(); }));
+    const QPointer<GroupCallScreen> callPage = callPages().opened.first();
+    ASSERT_TRUE(callPage && callPage->call());
+    EXPECT_EQ(callPage->args().callId, callId);
+    ASSERT_TRUE(advanceUntil([&] {
+        return callPage->call()->status() == GroupCallStatus::ongoing && callPage->call()->participants().size() == 2;
+    })) << toString(callPage->call()->status()).toStdString()
+        << " " << callPage->call()->participants().size() << " " << bobsCall->participants().size() << " "
+        << toString(bobsCall->status()).toStdString();
+    const std::shared_ptr<ActiveGroupCallSession> session = activeGroupCallSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->call(), callPage->call());
+    EXPECT_FALSE(owner->closed()) << "the meeting goes on beside the call";
+
+    // Alice ends her meeting: she is still in the call.
+    ASSERT_TRUE(runTask(owner->endMeeting(), kLong));
+    ASSERT_TRUE(advanceUntil([&] { return owner->closed() && !bannerShown(alicePage); }));
+    EXPECT_TRUE(inCallNotifier().value()) << "the group call still runs";
+    for (int step = 0; step < 10; ++step) {
+        clock.advance(200ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(inCallNotifier().value());
+    EXPECT_EQ(callPage->call()->status(), GroupCallStatus::ongoing);
+
+    // Her hang-up ends the call: nobody is in a call any more.
+    callPage->endCall();
+    ASSERT_TRUE(advanceUntil([&] { return session->disposed(); }));
+    EXPECT_EQ(activeGroupCallSession(), nullptr);
+    EXPECT_FALSE(inCallNotifier().value());
+    bobsCall->leave();
 }
 
 }  // namespace
