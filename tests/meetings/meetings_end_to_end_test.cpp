@@ -2,12 +2,16 @@
 // their own (session, socket and SFU client) against the reference server
 // and the test SFU, inside the test network namespace: owner Alice, admin
 // Carol and member Bob each in their group chat page, whose card and top bar
-// are the meeting views, and member Dave at his conversation list with the
-// invitation banner. Timers run on the manual clock.
+// are the meeting views, Alice starting from the group's info page through
+// the start page, and member Dave at his conversation list with the
+// invitation banner; and a group call Alice joins from her chat's banner
+// while her meeting is put away, on its real call page. Timers run on the
+// manual clock.
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/toast_controller.h"
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/authenticated_image.h"
@@ -19,17 +23,20 @@
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
+#include "lib/contacts/views/info_views.h"
 #include "lib/group_calls/active_group_call_session.h"
 #include "lib/group_calls/group_call.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/sfu_room_service.h"
 #include "lib/group_calls/views/group_call_screen.h"
 #include "lib/group_calls/views/ongoing_group_call_banner.h"
+#include "lib/groups/views/group_info_screen.h"
 #include "lib/meetings/views/meeting_count_badge.h"
 #include "lib/meetings/views/meeting_in_progress_banner.h"
 #include "lib/meetings/views/meeting_invitation_banner.h"
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/meetings/views/voice_meeting_screen.h"
+#include "lib/meetings/views/voice_meeting_start_sheet.h"
 #include "lib/screens/chats/chat/group_chat_calls.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat_list/chat_list_screen.h"
@@ -46,6 +53,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -132,6 +140,9 @@ protected:
         setGroupCallPageOpener({});
         callPages() = {};
         callSlotHooks().group = CallSlotEntry();
+        while (router.canPop())
+            router.pop();
+        setRouterHooks(nullptr);
         while (!roomScreens().open.empty()) {
             auto first = roomScreens().open.front();
             roomScreens().open.pop_front();
@@ -145,6 +156,7 @@ protected:
             delete page.data();
         pages.clear();
         settle();
+        infoPushes.clear();
         window.reset();
         auto& locator = ServiceLocator::instance();
         locator.unregister<ChatListViewModel>();
@@ -347,6 +359,22 @@ protected:
         deps.audio = audio;
         return deps;
     }
+    // The group's info page of the chat, on the app's router, its detail
+    // the chat's.
+    GroupInfoScreen* openGroupInfo(GroupChatScreen* page)
+    {
+        router.setRedirect([](const QUrl&) { return std::optional<QString>(); });
+        router.go(QStringLiteral("/chats"));
+        router.resize(1280, 720);
+        router.show();
+        setRouterHooks(&router);
+        GroupChatInfoArgs args;
+        args.detail = page->groupDetail();
+        auto* info = new GroupInfoScreen(std::move(args));
+        infoPushes.push_back(router.pushPage(info));
+        EXPECT_TRUE(waitUntil([&] { return router.topPage() == info && info->firstLoadDone(); }, kLong));
+        return info;
+    }
     void save(QWidget* widget, const QString& name)
     {
         QCoreApplication::processEvents();
@@ -366,6 +394,7 @@ protected:
     std::unique_ptr<ChatListScreen> list;
     QList<std::shared_ptr<VoiceMeeting>> rooms;
     std::vector<std::shared_ptr<GroupCall>> groupCalls;
+    std::vector<QCoro::Task<QVariant>> infoPushes;
 };
 
 TEST_F(MeetingsEndToEndTest, AnApprovalMeetingFromStartToEndBetweenOwnerAdminAndMember)
@@ -375,12 +404,24 @@ TEST_F(MeetingsEndToEndTest, AnApprovalMeetingFromStartToEndBetweenOwnerAdminAnd
     GroupChatScreen* bobPage = openChat(*bob, groupId);
     GroupChatScreen* carolPage = openChat(*carol, groupId);
 
-    // Alice starts a meeting where members ask to come in and to speak.
-    const VoiceMeetingLaunch started =
-        runTask(alicePage->groupDetail()->startMeeting(MeetingJoinMode::approval, MeetingSpeakMode::request), kLong);
-    ASSERT_EQ(started.status, VoiceMeetingLaunchStatus::roomReady);
-    const std::shared_ptr<VoiceMeeting> owner = started.meeting;
-    ASSERT_NE(owner, nullptr);
+    // Alice starts a meeting where members ask to come in and to speak, from
+    // the group's info page through the start page.
+    GroupInfoScreen* info = openGroupInfo(alicePage);
+    ASSERT_NE(info->voiceMeetingTile(), nullptr);
+    QTest::mouseClick(info->voiceMeetingTile(), Qt::LeftButton);
+    VoiceMeetingStartSheet* sheet = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (sheet = qobject_cast<VoiceMeetingStartSheet*>(router.topPage())) != nullptr; }, kLong));
+    sheet->requestToSpeakRow()->click();
+    sheet->approvalRow()->click();
+    EXPECT_EQ(sheet->startButton()->text(), "Start meeting");
+    sheet->startButton()->click();
+    ASSERT_TRUE(advanceUntil([&] { return roomOfUser(aliceId) != nullptr; })) << toasts.shown.join(" | ").toStdString();
+    const std::shared_ptr<VoiceMeeting> owner = roomOfUser(aliceId);
+    EXPECT_EQ(owner, alicePage->groupDetail()->liveMeeting());
+    EXPECT_EQ(owner->meeting().joinMode, MeetingJoinMode::approval);
+    EXPECT_EQ(owner->meeting().speakMode, MeetingSpeakMode::request);
+    EXPECT_EQ(router.topPage(), info) << "the start page closed with the meeting";
     const QString meetingId = owner->meetingId();
     ASSERT_TRUE(advanceUntil([&] { return owner->mediaConnected(); }));
     // The card and the top bar reach the others' chats.
