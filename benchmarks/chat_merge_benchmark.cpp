@@ -202,7 +202,7 @@ ChatMessage numberedMessage(qint64 seq, MessageSendState ownState)
     f.createdAt = start.addSecs(seq);
     if (seq % 1000 == 0) {
         f.type = QStringLiteral("RED_PACKET");
-        f.metadata = QJsonObject{{"redPacketId", QStringLiteral("rp%1").arg(seq)}, {"status", "OPEN"}};
+        f.setMetadata(QJsonObject{{"redPacketId", QStringLiteral("rp%1").arg(seq)}, {"status", "OPEN"}});
     }
     return ChatMessage(std::move(f));
 }

@@ -54,10 +54,10 @@ ChatMessage albumImage(int i)
     ChatMessage::Fields f = textMessage(i).fields();
     f.type = QStringLiteral("IMAGE");
     f.content.clear();
-    f.attachmentId = QStringLiteral("f%1").arg(i);
-    f.width = 1200;
-    f.height = 900;
-    f.metadata = QJsonObject{{QStringLiteral("albumId"), QStringLiteral("album%1").arg(i / 50)}};
+    f.setAttachmentId(QStringLiteral("f%1").arg(i));
+    f.setWidth(1200);
+    f.setHeight(900);
+    f.setMetadata(QJsonObject{{QStringLiteral("albumId"), QStringLiteral("album%1").arg(i / 50)}});
     return ChatMessage(f);
 }
 

@@ -87,23 +87,23 @@ ChatMessage groupMessage(int i)
     if (i % 101 == 0) {
         f.type = QStringLiteral("SYSTEM");
         f.isCheckIn = true;
-        f.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("checkin")}};
+        f.setMetadata(QJsonObject{{QStringLiteral("kind"), QStringLiteral("checkin")}});
     } else if (i % 997 == 0) {
         f.type = QStringLiteral("SYSTEM");
-        f.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("pin")},
-                                 {QStringLiteral("messageId"), QStringLiteral("m%1").arg(i - 5)}};
+        f.setMetadata(QJsonObject{{QStringLiteral("kind"), QStringLiteral("pin")},
+                                  {QStringLiteral("messageId"), QStringLiteral("m%1").arg(i - 5)}});
     } else if (i % 50 < 3) {
         f.type = QStringLiteral("IMAGE");
         f.senderId = QStringLiteral("u7");
-        f.attachmentId = QStringLiteral("f%1").arg(i);
-        f.width = 1200;
-        f.height = 900;
-        f.metadata = QJsonObject{{QStringLiteral("albumId"), QStringLiteral("album%1").arg(i / 50)}};
+        f.setAttachmentId(QStringLiteral("f%1").arg(i));
+        f.setWidth(1200);
+        f.setHeight(900);
+        f.setMetadata(QJsonObject{{QStringLiteral("albumId"), QStringLiteral("album%1").arg(i / 50)}});
     } else {
         f.type = QStringLiteral("TEXT");
         f.content = QStringLiteral("Message %1 for @Member %2 about the plan").arg(i).arg((i * 31) % kMembers);
         if (i % 13 == 0)
-            f.replyToId = QStringLiteral("m%1").arg(i - 3);
+            f.setReplyToId(QStringLiteral("m%1").arg(i - 3));
     }
     return ChatMessage(f);
 }

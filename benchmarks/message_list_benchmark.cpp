@@ -7,8 +7,9 @@
 // older page of 50 arriving, the list updated and the viewport painted
 // (bound 2 ms); one reaction on a message 50,000 rows from the bottom and
 // an edit of a visible message, the list updated (bound 1 ms each, exactly
-// one row changed, nothing reset). Prints each figure beside its bound and
-// fails when one is missed.
+// one row changed, nothing reset). The heap one loaded message costs, from
+// the allocator's statistics over building the 100,000 records (bound 600
+// bytes). Prints each figure beside its bound and fails when one is missed.
 #include "lib/messages/views/painted_part.h"
 #include "lib/screens/chats/chat/message_bubble_row.h"
 #include "lib/screens/chats/chat/message_list_model.h"
@@ -20,6 +21,8 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +40,7 @@ constexpr int kPage = 50;
 constexpr double kPageBoundMs = 2.0;
 constexpr double kRowBoundMs = 1.0;
 constexpr int kReactionRow = 50'000;
+constexpr double kHeapBoundBytes = 600.0;
 
 ChatMessage mixedMessage(int i)
 {
@@ -50,26 +54,26 @@ ChatMessage mixedMessage(int i)
     switch (i % 10) {
     case 3:
         f.type = QStringLiteral("IMAGE");
-        f.attachmentId = QStringLiteral("f%1").arg(i);
-        f.width = 1200;
-        f.height = 900;
+        f.setAttachmentId(QStringLiteral("f%1").arg(i));
+        f.setWidth(1200);
+        f.setHeight(900);
         break;
     case 5:
         f.type = QStringLiteral("FILE");
-        f.attachmentId = QStringLiteral("f%1").arg(i);
-        f.fileName = QStringLiteral("report-%1.pdf").arg(i);
-        f.fileSize = 2'400'000;
+        f.setAttachmentId(QStringLiteral("f%1").arg(i));
+        f.setFileName(QStringLiteral("report-%1.pdf").arg(i));
+        f.setFileSize(2'400'000);
         break;
     case 7:
         f.type = QStringLiteral("VOICE");
-        f.attachmentId = QStringLiteral("f%1").arg(i);
-        f.durationMs = 12'000;
+        f.setAttachmentId(QStringLiteral("f%1").arg(i));
+        f.setDurationMs(12'000);
         break;
     case 8:
         f.type = QStringLiteral("SYSTEM");
-        f.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("call")},
-                                 {QStringLiteral("status"), QStringLiteral("ENDED")},
-                                 {QStringLiteral("durationSec"), 65}};
+        f.setMetadata(QJsonObject{{QStringLiteral("kind"), QStringLiteral("call")},
+                                  {QStringLiteral("status"), QStringLiteral("ENDED")},
+                                  {QStringLiteral("durationSec"), 65}});
         break;
     default:
         f.content = QStringLiteral("Message %1: see https://example.com/page and ping @Ann about the plan for "
@@ -77,7 +81,7 @@ ChatMessage mixedMessage(int i)
                         .arg(i)
                         .left(20 + (i * 37) % 130);
         if (i % 11 == 0)
-            f.reactions = {{QStringLiteral("👍"), 2, false}, {QStringLiteral("❤️"), 1, true}};
+            f.setReactions({{QStringLiteral("👍"), 2, false}, {QStringLiteral("❤️"), 1, true}});
         break;
     }
     return ChatMessage(f);
@@ -97,10 +101,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     setReducedMotionOverride(true);
 
+    // What the allocator holds for the records and the list of their
+    // handles, as the chat session keeps them.
+    const size_t heapBefore = mallinfo2().uordblks;
     QList<ChatMessage> messages;
     messages.reserve(kMessages);
     for (int i = 0; i < kMessages; ++i)
         messages << mixedMessage(i);
+    const double heapPerMessage = double(mallinfo2().uordblks - heapBefore) / kMessages;
 
     MessageListModel model;
     MessageListView view(&model, messageBubbleRow);
@@ -222,7 +230,10 @@ int main(int argc, char** argv)
     const bool reactionOk = reactionMs < kRowBoundMs && reactionChanged == 1 && reactionOthers == 0;
     const bool editOk = editMs < kRowBoundMs && editChanged == 1 && editOthers == 0;
     const bool scrollOk = laidOut == cameIntoView;
+    const bool heapOk = heapPerMessage < kHeapBoundBytes;
     const bool insertOk = changes.inserted == 1 && changes.removed == 0 && changes.resets == 0;
+    std::printf("Heap per loaded message (%d mixed messages): %.0f bytes (bound: %.0f bytes; %.2f of it) %s\n",
+                kMessages, heapPerMessage, kHeapBoundBytes, heapPerMessage / kHeapBoundBytes, heapOk ? "OK" : "FAILED");
     std::printf("Rows of %d messages built in %.1f ms\n", kMessages, buildMs);
     std::printf("One viewport (rows %d to %d) laid out and painted: %.3f ms (bound: %.1f ms; %.2f of it) %s\n", first,
                 last, frameMs, kFrameBoundMs, frameMs / kFrameBoundMs, frameOk ? "OK" : "FAILED");
@@ -241,5 +252,5 @@ int main(int argc, char** argv)
                 "%d inserted/removed/reset %s\n",
                 editMs, kRowBoundMs, editMs / kRowBoundMs, editChanged, editOthers, editOk ? "OK" : "FAILED");
     std::printf("Medians of %d runs\n", kRuns);
-    return frameOk && scrollOk && insertOk && pageOk && reactionOk && editOk ? 0 : 1;
+    return heapOk && frameOk && scrollOk && insertOk && pageOk && reactionOk && editOk ? 0 : 1;
 }

@@ -33,10 +33,10 @@ QString uploadKeyOf(const ChatMessage& message)
 // The local file a pending message was made from.
 std::optional<QString> localFileOf(const ChatMessage& message)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return std::nullopt;
     for (const char* key : {"localMediaPath", "localAudioPath"}) {
-        const QJsonValue value = message->metadata->value(QLatin1String(key));
+        const QJsonValue value = message->metadata()->value(QLatin1String(key));
         if (value.isString() && !value.toString().isEmpty())
             return value.toString();
     }
@@ -84,11 +84,11 @@ ChatMessage ChatSessionViewModel::pendingAttachmentMessage(const QString& client
     f.sendState = MessageSendState::Sending;
     f.type = type;
     f.content = caption;
-    f.fileName = fileName;
-    f.mimeType = mimeType;
-    f.fileSize = size;
-    f.width = width;
-    f.height = height;
+    f.setFileName(fileName);
+    f.setMimeType(mimeType);
+    f.setFileSize(size);
+    f.setWidth(width);
+    f.setHeight(height);
     return ChatMessage(std::move(f));
 }
 
@@ -373,20 +373,20 @@ QCoro::Task<bool> GroupChatViewModel::sendAttachment(std::optional<QString> capt
     const ChatMessage attachment = pendingAttachmentMessage(
         clientId, type, caption.value_or(QString()), staged.fileName, staged.mimeType, staged.bytes.size(), w, h);
     ChatMessage::Fields f = attachment.fields();
-    f.mentionedUserIds = mentions;
+    f.setMentionedUserIds(mentions);
     f.mentionsAll = mentionAll;
-    f.replyToId = withReply->replyToId;
-    f.replySenderName = withReply->replySenderName;
-    f.replyContent = withReply->replyContent;
-    f.replyType = withReply->replyType;
-    f.replyMediaUrl = withReply->replyMediaUrl;
-    f.replyAttachmentId = withReply->replyAttachmentId;
-    f.replyMimeType = withReply->replyMimeType;
-    f.replyFileSize = withReply->replyFileSize;
-    f.replyWidth = withReply->replyWidth;
-    f.replyHeight = withReply->replyHeight;
-    f.replyDurationMs = withReply->replyDurationMs;
-    f.replyFileName = withReply->replyFileName;
+    f.setReplyToId(withReply->replyToId());
+    f.setReplySenderName(withReply->replySenderName());
+    f.setReplyContent(withReply->replyContent());
+    f.setReplyType(withReply->replyType());
+    f.setReplyMediaUrl(withReply->replyMediaUrl());
+    f.setReplyAttachmentId(withReply->replyAttachmentId());
+    f.setReplyMimeType(withReply->replyMimeType());
+    f.setReplyFileSize(withReply->replyFileSize());
+    f.setReplyWidth(withReply->replyWidth());
+    f.setReplyHeight(withReply->replyHeight());
+    f.setReplyDurationMs(withReply->replyDurationMs());
+    f.setReplyFileName(withReply->replyFileName());
     QList<ChatMessage> withPending = messages_;
     withPending.append(ChatMessage(std::move(f)));
     messages_ = withPending;

@@ -104,23 +104,23 @@ ChatMessage::Fields chatFieldsOf(const QList<ChatMessage>& messages, const Messa
     f.createdAt = now;
     f.sendState = MessageSendState::Sent;
     if (const std::optional<QString> attachmentId = jsonTextForm(raw.value(QLatin1String("attachmentId"))))
-        f.attachmentId = attachmentId;
-    f.mentionedUserIds = mentionedUserIdsOf(dto);
-    f.reactions = reactionsFromJson(dto.reactions);
+        f.setAttachmentId(attachmentId);
+    f.setMentionedUserIds(mentionedUserIdsOf(dto));
+    f.setReactions(reactionsFromJson(dto.reactions));
     const ReplyPreviewFields reply = replyPreviewFromJson(dto.replyTo);
-    f.replyToId = reply.replyToId;
-    f.replySenderName = reply.replySenderName;
+    f.setReplyToId(reply.replyToId);
+    f.setReplySenderName(reply.replySenderName);
     f.replySenderDeleted = reply.replySenderDeleted;
-    f.replyType = reply.replyType;
-    f.replyContent = reply.replyContent;
-    f.replyMediaUrl = reply.replyMediaUrl;
-    f.replyAttachmentId = reply.replyAttachmentId;
-    f.replyFileName = reply.replyFileName;
-    f.replyMimeType = reply.replyMimeType;
-    f.replyFileSize = reply.replyFileSize;
-    f.replyWidth = reply.replyWidth;
-    f.replyHeight = reply.replyHeight;
-    f.replyDurationMs = reply.replyDurationMs;
+    f.setReplyType(reply.replyType);
+    f.setReplyContent(reply.replyContent);
+    f.setReplyMediaUrl(reply.replyMediaUrl);
+    f.setReplyAttachmentId(reply.replyAttachmentId);
+    f.setReplyFileName(reply.replyFileName);
+    f.setReplyMimeType(reply.replyMimeType);
+    f.setReplyFileSize(reply.replyFileSize);
+    f.setReplyWidth(reply.replyWidth);
+    f.setReplyHeight(reply.replyHeight);
+    f.setReplyDurationMs(reply.replyDurationMs);
     f.senderName = senderNameFromHistory(messages, senderId, raw, dto);
     f.senderAvatarUrl = senderAvatarFromHistory(messages, senderId);
     return f;
@@ -155,13 +155,13 @@ QList<ChatMessage> appendServerMessage(QList<ChatMessage> messages, const Messag
     f.isMine = !senderId.isEmpty() && senderId == myUserId;
     f.createdAt = dto.createdAt ? dto.createdAt->toLocalTime() : now;
     f.content = dto.content.value_or(QString());
-    f.metadata = dto.metadata;
+    f.setMetadata(dto.metadata);
     f.type = type;
     f.sendState = MessageSendState::Sent;
     f.seq = dto.seq;
     if (system && dto.metadata && dto.metadata->value(QLatin1String("kind")).toString() == QLatin1String("checkin")) {
         f.isCheckIn = true;
-        f.checkInStreak = readIntFlexible(dto.metadata->value(QLatin1String("streak")));
+        f.setCheckInStreak(readIntFlexible(dto.metadata->value(QLatin1String("streak"))));
     }
     f.senderName = senderNameFromHistory(messages, senderId, raw, dto);
     f.senderAvatarUrl = senderAvatarFromHistory(messages, senderId);
@@ -197,22 +197,22 @@ ChatMessage refreshed(const ChatMessage& old, const QList<ChatMessage>& messages
     c.type = fresh.type;
     c.attachmentId = jsonTextForm(raw.value(QLatin1String("attachmentId")));
     if (!c.attachmentId)
-        c.attachmentId = fresh.attachmentId;
-    c.fileName = fresh.fileName;
-    c.width = fresh.width;
-    c.height = fresh.height;
-    c.mimeType = fresh.mimeType;
-    c.fileSize = fresh.fileSize;
-    c.mediaUrl = fresh.mediaUrl;
-    c.durationMs = fresh.durationMs;
-    c.editedAt = fresh.editedAt;
+        c.attachmentId = fresh.attachmentId();
+    c.fileName = fresh.fileName();
+    c.width = fresh.width();
+    c.height = fresh.height();
+    c.mimeType = fresh.mimeType();
+    c.fileSize = fresh.fileSize();
+    c.mediaUrl = fresh.mediaUrl();
+    c.durationMs = fresh.durationMs();
+    c.editedAt = fresh.editedAt();
     c.content = fresh.content;
     c.forwarded = fresh.forwarded;
     c.mentionedUserIds = mentionedUserIdsOf(dto);
     c.mentionsAll = dto.mentionsAll;
-    c.stickerUrl = fresh.stickerUrl;
-    c.stickerPreviewUrl = fresh.stickerPreviewUrl;
-    c.stickerTitle = fresh.stickerTitle;
+    c.stickerUrl = fresh.stickerUrl();
+    c.stickerPreviewUrl = fresh.stickerPreviewUrl();
+    c.stickerTitle = fresh.stickerTitle();
     c.reactions = reactionsFromJson(dto.reactions);
     c.isDeleted = dto.deletedAt.has_value();
     if (dto.replyTo) {
@@ -238,7 +238,7 @@ ChatMessage refreshed(const ChatMessage& old, const QList<ChatMessage>& messages
     if (dto.metadata)
         c.metadata = *dto.metadata;
     else
-        c.metadata = withoutLocalFilePaths(old->metadata.value_or(QJsonObject()));
+        c.metadata = withoutLocalFilePaths(old->metadata().value_or(QJsonObject()));
     return old.copyWith(c);
 }
 

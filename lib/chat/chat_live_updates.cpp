@@ -48,7 +48,7 @@ std::vector<MessageChange> statusChanges(const QList<ChatMessage>& messages, con
         const ChatMessage& m = messages.at(i);
         if (m->type != type)
             return;
-        const QJsonObject metadata = m->metadata.value_or(QJsonObject());
+        const QJsonObject metadata = m->metadata().value_or(QJsonObject());
         if (key == QLatin1String("id") ? m->id != value : textOf(metadata.value(key)) != value)
             return;
         if (metadata.value(QLatin1String("status")) == status)
@@ -126,7 +126,7 @@ MessageChange messageEditedChange(const QString& conversationId, const QList<Cha
     if (const QJsonValue content = message.value(QLatin1String("content")); !content.isUndefined() && !content.isNull())
         c.content = textOf(content);
     c.editedAt = parseTimestampOrNull(textOf(message.value(QLatin1String("editedAt")))).value_or(now).toLocalTime();
-    std::optional<QJsonObject> metadata = old->metadata;
+    std::optional<QJsonObject> metadata = old->metadata();
     if (const QJsonValue value = message.value(QLatin1String("metadata")); value.isObject()) {
         metadata = withoutLocalFilePaths(value.toObject());
         c.metadata = metadata;

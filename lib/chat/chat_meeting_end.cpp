@@ -14,7 +14,7 @@ QList<ChatMessage> withMeetingEnded(const QList<ChatMessage>& messages, const QS
     for (ChatMessage& message : updated) {
         if (message->id != messageId)
             continue;
-        QJsonObject metadata = message->metadata.value_or(QJsonObject());
+        QJsonObject metadata = message->metadata().value_or(QJsonObject());
         metadata.insert(QStringLiteral("status"), QStringLiteral("ENDED"));
         if (durationSec)
             metadata.insert(QStringLiteral("durationSec"), static_cast<double>(*durationSec));

@@ -41,10 +41,10 @@ QList<ChatMessage> applyEdit(const QList<ChatMessage>& messages, const QString& 
         return messages;
     ChatMessage::Fields f = messages.at(at).fields();
     f.content = text;
-    f.editedAt = answer->editedAt ? answer->editedAt : std::optional<QDateTime>(QDateTime::currentDateTime());
-    f.metadata = answer->metadata;
+    f.setEditedAt(answer->editedAt() ? answer->editedAt() : std::optional<QDateTime>(QDateTime::currentDateTime()));
+    f.setMetadata(answer->metadata());
     if (withMentions) {
-        f.mentionedUserIds = answer->mentionedUserIds;
+        f.setMentionedUserIds(answer->mentionedUserIds());
         f.mentionsAll = answer->mentionsAll;
     }
     QList<ChatMessage> updated = messages;

@@ -111,7 +111,7 @@ QCoro::Task<void> ChatSessionViewModel::removeReaction(ChatMessage message)
     for (const ChatMessage& shown : messages_) {
         if (shown->id != message->id)
             continue;
-        for (const ReactionSummary& r : shown->reactions) {
+        for (const ReactionSummary& r : shown->reactions()) {
             if (r.mine) {
                 ownBefore = r.emoji;
                 break;

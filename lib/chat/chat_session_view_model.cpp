@@ -526,18 +526,18 @@ ChatMessage ChatSessionViewModel::pendingTextMessage(const QString& clientId, co
     f.sendState = MessageSendState::Sending;
     if (replyTo) {
         const ChatMessage& replied = *replyTo;
-        f.replyToId = replied->id;
-        f.replySenderName = replySenderName;
-        f.replyContent = replied->content;
-        f.replyType = replied->type;
-        f.replyMediaUrl = replied->mediaUrl;
-        f.replyAttachmentId = replied->attachmentId;
-        f.replyMimeType = replied->mimeType;
-        f.replyFileSize = replied->fileSize;
-        f.replyWidth = replied->width;
-        f.replyHeight = replied->height;
-        f.replyDurationMs = replied->durationMs;
-        f.replyFileName = replied->fileName;
+        f.setReplyToId(replied->id);
+        f.setReplySenderName(replySenderName);
+        f.setReplyContent(replied->content);
+        f.setReplyType(replied->type);
+        f.setReplyMediaUrl(replied->mediaUrl());
+        f.setReplyAttachmentId(replied->attachmentId());
+        f.setReplyMimeType(replied->mimeType());
+        f.setReplyFileSize(replied->fileSize());
+        f.setReplyWidth(replied->width());
+        f.setReplyHeight(replied->height());
+        f.setReplyDurationMs(replied->durationMs());
+        f.setReplyFileName(replied->fileName());
     }
     return ChatMessage(std::move(f));
 }

@@ -155,9 +155,9 @@ void GroupChatViewModel::applySentMessage(const QString& clientId, const ChatMes
     changes.id = sent->id.isEmpty() ? message->id : sent->id;
     changes.sendState = MessageSendState::Sent;
     changes.content = sent->content;
-    changes.editedAt = sent->editedAt;
-    changes.metadata = sent->metadata;
-    changes.mentionedUserIds = sent->mentionedUserIds;
+    changes.editedAt = sent->editedAt();
+    changes.metadata = sent->metadata();
+    changes.mentionedUserIds = sent->mentionedUserIds();
     changes.mentionsAll = sent->mentionsAll;
     messages_.replaceAt(at, message.copyWith(changes));
     notifyIfActive();

@@ -7,8 +7,8 @@ namespace quillo {
 std::optional<GroupMember> groupMemberForMessage(const GroupConversation& group, const ChatMessage& message)
 {
     QString userId = message->senderId;
-    if (isSystemMessage(message) && message->metadata)
-        userId = message->metadata->value(QStringLiteral("actorId")).toString();
+    if (isSystemMessage(message) && message->metadata())
+        userId = message->metadata()->value(QStringLiteral("actorId")).toString();
     if (userId.isEmpty())
         return std::nullopt;
     for (const GroupMember& member : group->members) {

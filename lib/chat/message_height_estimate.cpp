@@ -16,8 +16,8 @@ double estimatedMessageHeight(const ChatMessage& message, double mediaWidth)
     double height = lines * 18 + 28;
     const QString& type = message->type;
     if (type == QLatin1String("IMAGE") || type == QLatin1String("FILE")) {
-        const qint64 width = message->width.value_or(0);
-        const qint64 mediaHeight = message->height.value_or(0);
+        const qint64 width = message->width().value_or(0);
+        const qint64 mediaHeight = message->height().value_or(0);
         if (width > 0 && mediaHeight > 0)
             height +=
                 std::clamp(static_cast<double>(mediaHeight) / static_cast<double>(width) * mediaWidth, 90.0, 260.0);
@@ -26,7 +26,7 @@ double estimatedMessageHeight(const ChatMessage& message, double mediaWidth)
     } else if (type == QLatin1String("STICKER") || type == QLatin1String("GIF")) {
         height += 120;
     }
-    if (message->replyToId)
+    if (message->replyToId())
         height += 28;
     return height;
 }

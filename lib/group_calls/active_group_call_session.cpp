@@ -235,7 +235,15 @@ void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session)
         previous->notifyIfActive();
     if (session)
         session->notifyIfActive();
+    if (previous != session)
+        groupCallSlotRevision().setValue(groupCallSlotRevision().value() + 1);
     callSlotChanged();
+}
+
+Observable<quint64>& groupCallSlotRevision()
+{
+    static Observable<quint64> revision;
+    return revision;
 }
 
 void registerGroupCallSlot()

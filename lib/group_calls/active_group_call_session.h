@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/app/view_model/view_model_base.h"
+#include "lib/base/observable.h"
 #include "lib/models/group_conversation.h"
 #include "lib/models/user_summary.h"
 
@@ -93,6 +94,9 @@ std::shared_ptr<ActiveGroupCallSession> activeGroupCallSession();
 // Stores the session, notifies the old and the new one and sets the in-call
 // flag to whether any call runs.
 void setActiveGroupCallSession(std::shared_ptr<ActiveGroupCallSession> session);
+// Raised whenever a session is put in the slot or taken out, for views that
+// follow whichever session runs.
+Observable<quint64>& groupCallSlotRevision();
 // Fills the group entry of the call slot hooks over this slot.
 void registerGroupCallSlot();
 

@@ -12,7 +12,6 @@
 #include "lib/group_calls/group_call_select.h"
 #include "lib/group_calls/ongoing_call_participants.h"
 #include "lib/group_calls/sfu_room_service.h"
-#include "lib/transport/api/api_client.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "lib/transport/socket/socket_service.h"
 #include "lib/transport/stores/secure_store.h"
@@ -72,8 +71,9 @@ void registerGroupCallsServices()
 {
     setIncomingGroupCallOpener(openAcceptedGroupCall);
     registerGroupCallSlot();
+    // One per open group chat, each following its own group's running call.
     ServiceLocator::instance().registerFactory<OngoingCallParticipants>(
-        [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<ApiClient>()); });
+        [] { return std::make_shared<OngoingCallParticipants>(ServiceLocator::instance().get<CallRepository>()); });
     // The start picker's members: the group's id and a call whose people are
     // left out (empty for none).
     ServiceLocator::instance().registerFactoryParam<GroupCallSelect, QString, QString>(

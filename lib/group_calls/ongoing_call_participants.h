@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lib/app/view_model/view_model_base.h"
-#include "lib/calls/call_record_rules.h"
 #include "lib/models/call_records.h"
+#include "lib/models/user_summary.h"
 
 #include <QList>
 #include <QString>
@@ -13,38 +13,49 @@
 
 namespace quillo {
 
-class ApiClient;
+class CallRepository;
 
-// The participants of a group's running call, as the ongoing-call banner
-// shows them: set to a call id, it loads the call and keeps those who have
-// joined. A generation raised by every new call id (and by dispose) drops a
-// load that answers for an older one. Log tag "[OngoingCallParticipants]".
+// The people in a group's running call, as the chat's ongoing-call banner
+// shows them. One per open group chat. A generation raised by every reload,
+// every change of call and the dispose lets only the newest reload for the
+// still followed call apply its answer. The source lets go of the call by
+// itself once the server calls it over, or once nobody is joined any more
+// after somebody was; the chat takes that as the call's end. Log tag
+// "[OngoingCallParticipants]".
 class OngoingCallParticipants : public ViewModelBase {
     Q_OBJECT
 public:
-    // Without an API client nothing loads.
-    explicit OngoingCallParticipants(std::shared_ptr<ApiClient> api);
+    // Without a repository nothing loads.
+    explicit OngoingCallParticipants(std::shared_ptr<CallRepository> calls);
     ~OngoingCallParticipants() override;
 
+    // The joined participants of the record, in record order, those without
+    // a user id left out: named by the display name, else the nickname, else
+    // the user id; a deleted account keeps only its id. Nobody is online, a
+    // friend or has a remark here.
+    static QList<UserSummary> joinedParticipantsOf(const CallRecord& call);
+
     const std::optional<QString>& callId() const { return callId_; }
-    const QList<CallParticipant>& participants() const { return participants_; }
+    const QList<UserSummary>& participants() const { return participants_; }
     int generation() const { return generation_; }
+    bool seenJoined() const { return seenJoined_; }
+    // How many reloads were started, for the tests.
     int loadCount() const { return loads_; }
 
-    // Nothing when it is the current id; else stores it, raises the
-    // generation, clears the list, notifies and, for an id, refreshes.
+    // Nothing for the current id (none included); else follows the new one
+    // with an empty list, notifies and, for an id, reloads.
     void setCall(std::optional<QString> callId);
-    // Loads the current call: an ended, missed, rejected or cancelled call
-    // clears the list (and the id); else the joined participants. A failure
-    // keeps the list. Never throws.
+    // Reloads the followed call. A failure is logged and changes nothing.
+    // Never throws.
     QCoro::Task<void> refresh();
     void dispose() override;
 
 private:
-    std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<CallRepository> calls_;
     std::optional<QString> callId_;
-    QList<CallParticipant> participants_;
+    QList<UserSummary> participants_;
     int generation_ = 0;
+    bool seenJoined_ = false;
     int loads_ = 0;
 };
 

@@ -29,21 +29,21 @@ QString toString(AttachmentCachePriority priority)
 AttachmentDownloadRequest attachmentDownloadRequestOf(const ChatMessage& message)
 {
     AttachmentDownloadRequest request;
-    request.attachmentId = message->attachmentId.value_or(QString());
-    request.originalName = message->fileName;
-    request.mimeType = message->mimeType;
-    request.sizeBytes = message->fileSize;
-    request.width = message->width;
-    request.height = message->height;
-    request.durationMs = message->durationMs;
+    request.attachmentId = message->attachmentId().value_or(QString());
+    request.originalName = message->fileName();
+    request.mimeType = message->mimeType();
+    request.sizeBytes = message->fileSize();
+    request.width = message->width();
+    request.height = message->height();
+    request.durationMs = message->durationMs();
     return request;
 }
 
 std::optional<QString> messageAttachmentId(const ChatMessage& message)
 {
-    if (!message->attachmentId || message->attachmentId->isEmpty())
+    if (!message->attachmentId() || message->attachmentId()->isEmpty())
         return std::nullopt;
-    return message->attachmentId;
+    return message->attachmentId();
 }
 
 QString hexDigestOf(const QString& text)

@@ -233,7 +233,7 @@ QCoro::Task<std::optional<QString>> AttachmentDownloadService::saveToDownloads(C
     std::exception_ptr failure;
     QString copy;
     try {
-        auto saving = uploads_->saveFileCopy(message->fileName, message->mimeType, entry->path);
+        auto saving = uploads_->saveFileCopy(message->fileName(), message->mimeType(), entry->path);
         copy = co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
@@ -320,7 +320,7 @@ QCoro::Task<void> FileBubbleActions::open(QPointer<QObject> context, ChatMessage
         FileOpenOutcome outcome = FileOpenOutcome::failed;
         try {
             const QString path = *state.localPath;
-            auto opening = openLocalFile(path, message->fileName);
+            auto opening = openLocalFile(path, message->fileName());
             outcome = co_await std::move(opening);
         } catch (...) {
             outcome = FileOpenOutcome::failed;

@@ -82,7 +82,7 @@ void AttachmentImageLoader::detach()
 void AttachmentImageLoader::setInputs(AttachmentImageInputs inputs)
 {
     const auto messageId = [](const AttachmentImageInputs& in) {
-        return in.message ? trimmedOr((*in.message)->attachmentId) : QString();
+        return in.message ? trimmedOr((*in.message)->attachmentId()) : QString();
     };
     const auto requestId = [](const AttachmentImageInputs& in) {
         return in.downloadRequest ? in.downloadRequest->attachmentId : QString();
@@ -152,14 +152,14 @@ AttachmentDownloadRequest AttachmentImageLoader::downloadRequest() const
         return request;
     }
     const ChatMessage& message = *inputs_.message;
-    if (!trimmedOr(message->attachmentId).isEmpty())
+    if (!trimmedOr(message->attachmentId()).isEmpty())
         return attachmentDownloadRequestOf(message);
-    request.originalName = message->fileName ? message->fileName : lastSegmentOf(inputs_.url);
-    request.mimeType = message->mimeType;
-    request.sizeBytes = message->fileSize;
-    request.width = message->width;
-    request.height = message->height;
-    request.durationMs = message->durationMs;
+    request.originalName = message->fileName() ? message->fileName() : lastSegmentOf(inputs_.url);
+    request.mimeType = message->mimeType();
+    request.sizeBytes = message->fileSize();
+    request.width = message->width();
+    request.height = message->height();
+    request.durationMs = message->durationMs();
     return request;
 }
 

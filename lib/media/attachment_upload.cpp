@@ -415,7 +415,7 @@ QCoro::Task<void> AttachmentUpload::uploadAndSend(QString clientId, quint64 gene
         state.mediaUrl = job->uploaded->url;
         state.serverMessageId = sent->id;
         state.serverSeq = sent->seq;
-        state.mentionedUserIds = sent->mentionedUserIds;
+        state.mentionedUserIds = sent->mentionedUserIds();
         state.mentionsAll = sent->mentionsAll;
         setState(job, state);
         if (localPath && !localPath->isEmpty() && options_.deleteLocalFile)

@@ -59,7 +59,7 @@ std::shared_ptr<ChatVideoPlayback> ChatVideoPlayback::create(ChatMessage message
 ChatVideoPlayback::ChatVideoPlayback(ChatMessage message, ChatVideoPlaybackOptions options)
     : message_(std::move(message)), options_(std::move(options))
 {
-    attachmentId_ = message_->attachmentId.value_or(QString()).trimmed();
+    attachmentId_ = message_->attachmentId().value_or(QString()).trimmed();
     MpvPlayerOptions playerOptions;
     playerOptions.clock = options_.clock;
     player_ = std::make_unique<MpvPlayer>(playerOptions);
@@ -142,7 +142,7 @@ QCoro::Task<std::optional<QString>> ChatVideoPlayback::resolveSource()
         if (url && !url->isEmpty())
             co_return url;
     }
-    const QString url = message_->mediaUrl.value_or(QString()).trimmed();
+    const QString url = message_->mediaUrl().value_or(QString()).trimmed();
     if (url.isEmpty())
         co_return std::nullopt;
     co_return url;
@@ -285,7 +285,7 @@ QCoro::Task<void> ChatVideoPlayback::capture(std::shared_ptr<ChatVideoPlayback> 
             width = params.shownWidth();
         if (params.shownHeight() >= 1)
             height = params.shownHeight();
-        std::optional<qint64> durationMs = self->message_->durationMs;
+        std::optional<qint64> durationMs = self->message_->durationMs();
         const qint64 playerMs = self->player_->durationMicros() / 1000;
         if (playerMs >= 1)
             durationMs = playerMs;

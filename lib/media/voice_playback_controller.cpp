@@ -24,7 +24,7 @@ QString trimmedOr(const std::optional<QString>& text)
 
 QString mimeTypeOf(const ChatMessage& message)
 {
-    const QString mime = trimmedOr(message->mimeType);
+    const QString mime = trimmedOr(message->mimeType());
     return mime.isEmpty() ? QStringLiteral("audio/mp4") : mime;
 }
 
@@ -32,7 +32,7 @@ QString mimeTypeOf(const ChatMessage& message)
 
 std::optional<QString> voiceKeyOf(const ChatMessage& message)
 {
-    const QString attachment = trimmedOr(message->attachmentId);
+    const QString attachment = trimmedOr(message->attachmentId());
     if (!attachment.isEmpty())
         return attachment;
     if (!message->id.isEmpty())
@@ -113,7 +113,7 @@ void VoicePlaybackController::releasePin()
 
 void VoicePlaybackController::pin(const AudioSource& source, const ChatMessage& message)
 {
-    const QString id = trimmedOr(message->attachmentId);
+    const QString id = trimmedOr(message->attachmentId());
     if (!source.isLocal() || id.isEmpty() || !cache_ || pinnedAttachmentId_ == id)
         return;
     releasePin();
@@ -123,7 +123,7 @@ void VoicePlaybackController::pin(const AudioSource& source, const ChatMessage& 
 
 QCoro::Task<AudioSource> VoicePlaybackController::sourceFor(ChatMessage message)
 {
-    const QString id = trimmedOr(message->attachmentId);
+    const QString id = trimmedOr(message->attachmentId());
     if (!id.isEmpty()) {
         std::optional<CachedAttachment> entry;
         if (cache_) {
@@ -138,13 +138,13 @@ QCoro::Task<AudioSource> VoicePlaybackController::sourceFor(ChatMessage message)
             throw VoiceAudioUnavailable();
         co_return localAudioSource(entry->path, mimeTypeOf(message));
     }
-    const QString url = trimmedOr(message->mediaUrl);
+    const QString url = trimmedOr(message->mediaUrl());
     if (message->sendState == MessageSendState::Sent && url.startsWith(QLatin1String("http")))
         co_return remoteAudioSource(url, mimeTypeOf(message));
     // Only this device's own pending recordings carry the path: the records
     // drop it from what the server sends.
-    if (message->metadata) {
-        const QString local = message->metadata->value(QStringLiteral("localAudioPath")).toString();
+    if (message->metadata()) {
+        const QString local = message->metadata()->value(QStringLiteral("localAudioPath")).toString();
         if (!local.isEmpty())
             co_return audioSourceOf(local);
     }
@@ -206,7 +206,7 @@ QCoro::Task<VoicePlaybackOutcome> VoicePlaybackController::start(ChatMessage mes
         if (generation_ != generation)
             co_return VoicePlaybackOutcome::unchanged;
         pin(source, message);
-        const QString id = trimmedOr(message->attachmentId);
+        const QString id = trimmedOr(message->attachmentId());
         std::exception_ptr failure;
         try {
             auto playing = play(source, generation);

@@ -14,10 +14,10 @@ QString footerTimeText(const QDateTime& time, const AppLocalizations& texts)
 
 QString editedMarkText(const ChatMessage& message, const AppLocalizations& texts)
 {
-    if (!message->editedAt.has_value()) {
+    if (!message->editedAt().has_value()) {
         return {};
     }
-    return texts.pick("已编辑 ", "Edited ") + footerTimeText(*message->editedAt, texts);
+    return texts.pick("已编辑 ", "Edited ") + footerTimeText(*message->editedAt(), texts);
 }
 
 SendStateLook sendStateLook(MessageSendState state, const AppLocalizations& texts)
@@ -42,7 +42,7 @@ bool footerShowsSendState(const ChatMessage& message, FooterVariant variant)
         return false;
     }
     if (variant == FooterVariant::Standard && message->sendState == MessageSendState::Failed &&
-        message->type == QLatin1String("FILE") && message->fileName.has_value() && !message->fileName->isEmpty()) {
+        message->type == QLatin1String("FILE") && message->fileName().has_value() && !message->fileName()->isEmpty()) {
         return false;
     }
     return true;
@@ -51,7 +51,7 @@ bool footerShowsSendState(const ChatMessage& message, FooterVariant variant)
 QList<ReactionSummary> visibleReactions(const ChatMessage& message)
 {
     QList<ReactionSummary> shown;
-    for (const ReactionSummary& reaction : message->reactions) {
+    for (const ReactionSummary& reaction : message->reactions()) {
         if (reaction.count > 0) {
             shown.append(reaction);
         }

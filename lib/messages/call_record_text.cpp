@@ -9,20 +9,20 @@ namespace {
 
 QString upperMeta(const ChatMessage& message, const char* key)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return QString();
-    return jsonTextForm(message->metadata->value(QLatin1String(key))).value_or(QString()).toUpper();
+    return jsonTextForm(message->metadata()->value(QLatin1String(key))).value_or(QString()).toUpper();
 }
 
 }  // namespace
 
 bool isVideoCallRecord(const ChatMessage& message)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return false;
-    std::optional<QString> type = jsonTextForm(message->metadata->value(QStringLiteral("callType")));
+    std::optional<QString> type = jsonTextForm(message->metadata()->value(QStringLiteral("callType")));
     if (!type)
-        type = jsonTextForm(message->metadata->value(QStringLiteral("type")));
+        type = jsonTextForm(message->metadata()->value(QStringLiteral("type")));
     return type && type->toUpper() == QLatin1String("VIDEO");
 }
 

@@ -28,8 +28,8 @@ AttachmentUploadStatus fileUploadStatusOf(const ChatMessage& message,
 
 QString fileCardTitle(const ChatMessage& message, const AppLocalizations& texts)
 {
-    if (message->fileName)
-        return *message->fileName;
+    if (message->fileName())
+        return *message->fileName();
     return texts.pick("文件", "File");
 }
 
@@ -51,7 +51,7 @@ QString fileUploadStatusLine(const ChatMessage& message, AttachmentUploadStatus 
         return texts.pick("上传失败 · 点击重试", "Upload failed · Tap to retry");
     case AttachmentUploadStatus::Sent: break;
     }
-    const QString label = fileExtensionLabel(message->fileName.value_or(QString()));
+    const QString label = fileExtensionLabel(message->fileName().value_or(QString()));
     if (job && total > 0)
         return label + QStringLiteral(" · ") + totalText;
     return label;

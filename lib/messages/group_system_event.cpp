@@ -21,9 +21,9 @@ TextLanguage languageOf(const AppLocalizations& texts)
 
 QJsonValue metaValue(const ChatMessage& message, const char* key)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return QJsonValue(QJsonValue::Undefined);
-    return message->metadata->value(QLatin1String(key));
+    return message->metadata()->value(QLatin1String(key));
 }
 
 QString textIn(const QJsonObject& object, const char* key)

@@ -33,7 +33,7 @@ QCoro::Task<void> loadVideoThumbnail(std::shared_ptr<VideoThumbnailCache> thumbn
         const std::optional<QByteArray> bytes = co_await std::move(known);
         if (bytes)
             co_return;
-        const QString id = message->attachmentId.value_or(QString()).trimmed();
+        const QString id = message->attachmentId().value_or(QString()).trimmed();
         const std::shared_ptr<AttachmentCache> cache = registered<AttachmentCache>();
         if (!id.isEmpty() && cache) {
             const std::optional<CachedAttachment> entry = cache->cachedEntry(id);
@@ -50,7 +50,7 @@ QCoro::Task<void> loadVideoThumbnail(std::shared_ptr<VideoThumbnailCache> thumbn
             }
             co_return;
         }
-        QString source = message->mediaUrl.value_or(QString()).trimmed();
+        QString source = message->mediaUrl().value_or(QString()).trimmed();
         const std::shared_ptr<ChatRepository> chat = registered<ChatRepository>();
         if (source.isEmpty() && !id.isEmpty() && chat) {
             auto signedCall = chat->signedFileUrl(id);

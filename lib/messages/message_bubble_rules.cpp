@@ -24,7 +24,8 @@ bool hasText(const std::optional<QString>& text)
 
 bool isCallKind(const ChatMessage& message)
 {
-    return message->metadata && message->metadata->value(QStringLiteral("kind")).toString() == QLatin1String("call");
+    return message->metadata() &&
+           message->metadata()->value(QStringLiteral("kind")).toString() == QLatin1String("call");
 }
 
 QString deletedAccount(const AppLocalizations& texts)
@@ -109,15 +110,15 @@ std::optional<QString> singleLinkOfText(const ChatMessage& message)
 
 bool hasReplyPreview(const ChatMessage& message)
 {
-    return message->replySenderDeleted || message->replySenderName || message->replyType || message->replyMediaUrl ||
-           message->replyAttachmentId || message->replyContent;
+    return message->replySenderDeleted || message->replySenderName() || message->replyType() ||
+           message->replyMediaUrl() || message->replyAttachmentId() || message->replyContent();
 }
 
 std::optional<QString> replySenderLabel(const ChatMessage& message, const AppLocalizations& texts)
 {
     if (message->replySenderDeleted)
         return deletedAccount(texts);
-    return message->replySenderName;
+    return message->replySenderName();
 }
 
 bool showsBubbleText(const ChatMessage& message, bool own)
@@ -125,13 +126,13 @@ bool showsBubbleText(const ChatMessage& message, bool own)
     if (message->isDeleted || message->content.isEmpty() || isGifProviderUrl(message))
         return false;
     const bool captionIsFileName =
-        typeIs(message, "FILE") && own && message->fileName && message->content.trimmed() == *message->fileName;
+        typeIs(message, "FILE") && own && message->fileName() && message->content.trimmed() == *message->fileName();
     return !captionIsFileName;
 }
 
 std::vector<int> voiceWaveformBars(const ChatMessage& message)
 {
-    const QString key = hasText(message->attachmentId) ? *message->attachmentId : message->id;
+    const QString key = hasText(message->attachmentId()) ? *message->attachmentId() : message->id;
     quint32 seed = 17;
     for (const QChar unit : key)
         seed = (seed * 31u + unit.unicode()) & 0x7FFFFFFFu;
@@ -146,9 +147,9 @@ std::vector<int> voiceWaveformBars(const ChatMessage& message)
 
 qint64 voiceBubbleSeconds(const ChatMessage& message)
 {
-    if (!message->durationMs)
+    if (!message->durationMs())
         return 0;
-    const qint64 ms = *message->durationMs;
+    const qint64 ms = *message->durationMs();
     const qint64 seconds = ms <= 0 ? 0 : (ms + 999) / 1000;
     return std::clamp<qint64>(seconds, 0, 172800);
 }

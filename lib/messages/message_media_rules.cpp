@@ -24,16 +24,16 @@ bool hasText(const std::optional<QString>& text)
 
 std::optional<QString> messageMediaUrl(const ChatMessage& message)
 {
-    if ((typeIs(message, "STICKER") || typeIs(message, "GIF")) && hasText(message->stickerUrl))
-        return message->stickerUrl;
-    if (hasText(message->mediaUrl)) {
-        const QString& url = *message->mediaUrl;
+    if ((typeIs(message, "STICKER") || typeIs(message, "GIF")) && hasText(message->stickerUrl()))
+        return message->stickerUrl();
+    if (hasText(message->mediaUrl())) {
+        const QString& url = *message->mediaUrl();
         if (url.startsWith(QLatin1String("http")))
             return url;
         return resolveMediaUrl(url.startsWith(QLatin1Char('/')) ? url : QLatin1Char('/') + url);
     }
-    if (hasText(message->attachmentId))
-        return resolveMediaUrl(QStringLiteral("/api/files/") + *message->attachmentId);
+    if (hasText(message->attachmentId()))
+        return resolveMediaUrl(QStringLiteral("/api/files/") + *message->attachmentId());
     if (isGifProviderUrl(message))
         return message->content;
     return std::nullopt;
@@ -48,9 +48,9 @@ double mediaAspectRatio(std::optional<qint64> width, std::optional<qint64> heigh
 
 std::optional<QString> imageTileUrl(const ChatMessage& message)
 {
-    if (hasText(message->mediaUrl))
-        return message->mediaUrl;
-    const QString id = message->attachmentId.value_or(QString()).trimmed();
+    if (hasText(message->mediaUrl()))
+        return message->mediaUrl();
+    const QString id = message->attachmentId().value_or(QString()).trimmed();
     if (!id.isEmpty())
         return QStringLiteral("/api/files/") + id;
     return std::nullopt;
@@ -84,9 +84,9 @@ AttachmentViewKind attachmentViewKindOf(const ChatMessage& message, bool own, bo
     const std::optional<QString> url = messageMediaUrl(message);
     if (url && showsAsPicture(message, url))
         return AttachmentViewKind::Picture;
-    if (typeIs(message, "FILE") && own && message->fileName)
+    if (typeIs(message, "FILE") && own && message->fileName())
         return AttachmentViewKind::FileUpload;
-    if (typeIs(message, "FILE") && (message->attachmentId || url))
+    if (typeIs(message, "FILE") && (message->attachmentId() || url))
         return AttachmentViewKind::FileDownload;
     return AttachmentViewKind::Nothing;
 }
@@ -151,8 +151,8 @@ std::optional<QString> albumCaption(const QList<ChatMessage>& album)
 
 double uploadPictureRatio(const ChatMessage& message, const AttachmentSendRequest& request)
 {
-    return mediaAspectRatio(request.width ? request.width : message->width,
-                            request.height ? request.height : message->height);
+    return mediaAspectRatio(request.width ? request.width : message->width(),
+                            request.height ? request.height : message->height());
 }
 
 }  // namespace quillo

@@ -117,36 +117,36 @@ QString replyFileName(const QString& text, const std::optional<QString>& origina
 
 std::optional<QString> replyMediaUrl(const ChatMessage& message)
 {
-    if (message->replyMediaUrl.has_value() && !message->replyMediaUrl->isEmpty()) {
-        return message->replyMediaUrl;
+    if (message->replyMediaUrl().has_value() && !message->replyMediaUrl()->isEmpty()) {
+        return message->replyMediaUrl();
     }
-    return gifProviderUrl(message->replyContent.value_or(QString()));
+    return gifProviderUrl(message->replyContent().value_or(QString()));
 }
 
 bool replyHasMedia(const ChatMessage& message)
 {
     static const QStringList mediaTypes{QStringLiteral("IMAGE"), QStringLiteral("STICKER"), QStringLiteral("GIF"),
                                         QStringLiteral("FILE"),  QStringLiteral("VIDEO"),   QStringLiteral("VOICE")};
-    return mediaTypes.contains(message->replyType.value_or(QString())) || replyMediaUrl(message).has_value();
+    return mediaTypes.contains(message->replyType().value_or(QString())) || replyMediaUrl(message).has_value();
 }
 
 ReplyQuoteContent replyQuoteContent(const ChatMessage& message, const AppLocalizations& texts)
 {
-    const QString type = message->replyType.value_or(QString());
-    const QString text = message->replyContent.value_or(QString());
+    const QString type = message->replyType().value_or(QString());
+    const QString text = message->replyContent().value_or(QString());
     const std::optional<QString> mediaUrl = replyMediaUrl(message);
     ReplyQuoteContent content;
     content.icon = replyKindIcon(type);
     content.text = replySnippetText(type, text, texts);
     if (type == QLatin1String("FILE")) {
         content.kind = ReplyQuoteContent::Kind::File;
-        content.text = replyFileName(text, message->replyFileName, message->replyMediaUrl, texts);
+        content.text = replyFileName(text, message->replyFileName(), message->replyMediaUrl(), texts);
         content.fileIcon = fileIconForName(content.text);
         return content;
     }
     const bool pictureKind =
         type == QLatin1String("IMAGE") || type == QLatin1String("STICKER") || type == QLatin1String("GIF");
-    const std::optional<QString> attachmentId = message->replyAttachmentId;
+    const std::optional<QString> attachmentId = message->replyAttachmentId();
     const bool hasAttachment = attachmentId.has_value() && !attachmentId->isEmpty();
     if (pictureKind && (hasAttachment || mediaUrl.has_value())) {
         content.kind = ReplyQuoteContent::Kind::Thumbnail;

@@ -20,9 +20,9 @@ TextLanguage languageOf(const AppLocalizations& texts)
 
 QJsonValue metaValue(const ChatMessage& message, const char* key)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return QJsonValue(QJsonValue::Undefined);
-    return message->metadata->value(QLatin1String(key));
+    return message->metadata()->value(QLatin1String(key));
 }
 
 std::optional<QString> metaText(const ChatMessage& message, const char* key)
@@ -339,7 +339,7 @@ QString groupText(const ChatMessage& message, const AppLocalizations& texts, con
 
 bool isPlainSystemMessage(const ChatMessage& message)
 {
-    if (message->type != QLatin1String("SYSTEM") || !message->metadata)
+    if (message->type != QLatin1String("SYSTEM") || !message->metadata())
         return false;
     const std::optional<QString> kind = metaText(message, "kind");
     return kind != QStringLiteral("checkin") && kind != QStringLiteral("call");
@@ -422,7 +422,7 @@ std::optional<QString> pointsTransferEventText(const ChatMessage& message, const
 std::optional<QString> systemEventText(const ChatMessage& message, const AppLocalizations& texts,
                                        const GroupConversation* group)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return std::nullopt;
     const EventNames names(message, texts, group);
     const QString kind = metaText(message, "kind").value_or(QString());

@@ -10,9 +10,9 @@ namespace {
 
 QJsonValue metaValue(const ChatMessage& message, const char* key)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return QJsonValue(QJsonValue::Undefined);
-    return message->metadata->value(QLatin1String(key));
+    return message->metadata()->value(QLatin1String(key));
 }
 
 std::optional<QString> metaText(const ChatMessage& message, const char* key)

@@ -30,6 +30,13 @@ template <typename T> void apply(std::optional<T>& field, const std::optional<T>
         field = *change;
 }
 
+// The same for the fields kept apart.
+template <std::size_t Slot, typename T> void applyRare(ChatMessage::Fields& fields, const std::optional<T>& change)
+{
+    if (change)
+        fields.rare.set<Slot>(*change);
+}
+
 }  // namespace
 
 QString messageSendStateName(MessageSendState state)
@@ -57,14 +64,14 @@ ChatMessage::ChatMessage(Fields fields)
         fields.senderAvatarUrl.reset();
     }
     if (fields.replySenderDeleted)
-        fields.replySenderName.reset();
+        fields.setReplySenderName(std::nullopt);
     // Taken before the local-time conversion: on a UTC time it is cheap.
     keys_.createdAtMs =
         fields.createdAt.isValid() ? fields.createdAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     if (fields.createdAt.isValid())
         fields.createdAt = fields.createdAt.toLocalTime();
-    if (fields.editedAt && fields.editedAt->isValid())
-        fields.editedAt = fields.editedAt->toLocalTime();
+    if (fields.editedAt() && fields.editedAt()->isValid())
+        fields.setEditedAt(fields.editedAt()->toLocalTime());
 
     keys_.seq = fields.seq.value_or(0);
     keys_.hasSeq = fields.seq.has_value();
@@ -78,6 +85,7 @@ ChatMessage::ChatMessage(Fields fields)
     keys_.awaitingRead = fields.isMine && (fields.sendState == MessageSendState::Sent ||
                                            fields.sendState == MessageSendState::Delivered);
 
+    fields.rare.squeeze();
     auto* data = new Data;
     data->fields = std::move(fields);
     d_ = QExplicitlySharedDataPointer<const Data>(data);
@@ -93,14 +101,14 @@ bool metadataHasForwardOrigin(const std::optional<QJsonObject>& metadata)
 
 bool ChatMessage::isForwarded() const
 {
-    return d_->fields.forwarded || metadataHasForwardOrigin(d_->fields.metadata);
+    return d_->fields.forwarded || metadataHasForwardOrigin(d_->fields.metadata());
 }
 
 ChatMessage ChatMessage::withReactionChange(const std::optional<QString>& emoji) const
 {
     QList<ReactionSummary> kept;
     bool alreadyMine = false;
-    for (const ReactionSummary& r : d_->fields.reactions) {
+    for (const ReactionSummary& r : d_->fields.reactions()) {
         if (r.mine && (!emoji || r.emoji != *emoji))
             continue;
         if (r.mine)
@@ -130,38 +138,38 @@ ChatMessage ChatMessage::copyWith(const Changes& c) const
     apply(f.content, c.content);
     apply(f.isMine, c.isMine);
     apply(f.sendState, c.sendState);
-    apply(f.mentionedUserIds, c.mentionedUserIds);
+    applyRare<Fields::mentionedUserIdsSlot>(f, c.mentionedUserIds);
     apply(f.mentionsAll, c.mentionsAll);
     apply(f.type, c.type);
-    apply(f.attachmentId, c.attachmentId);
-    apply(f.mediaUrl, c.mediaUrl);
-    apply(f.fileName, c.fileName);
-    apply(f.width, c.width);
-    apply(f.height, c.height);
-    apply(f.mimeType, c.mimeType);
-    apply(f.fileSize, c.fileSize);
-    apply(f.durationMs, c.durationMs);
-    apply(f.editedAt, c.editedAt);
-    apply(f.stickerUrl, c.stickerUrl);
-    apply(f.stickerPreviewUrl, c.stickerPreviewUrl);
-    apply(f.stickerTitle, c.stickerTitle);
-    apply(f.replySenderName, c.replySenderName);
-    apply(f.replyContent, c.replyContent);
+    applyRare<Fields::attachmentIdSlot>(f, c.attachmentId);
+    applyRare<Fields::mediaUrlSlot>(f, c.mediaUrl);
+    applyRare<Fields::fileNameSlot>(f, c.fileName);
+    applyRare<Fields::widthSlot>(f, c.width);
+    applyRare<Fields::heightSlot>(f, c.height);
+    applyRare<Fields::mimeTypeSlot>(f, c.mimeType);
+    applyRare<Fields::fileSizeSlot>(f, c.fileSize);
+    applyRare<Fields::durationMsSlot>(f, c.durationMs);
+    applyRare<Fields::editedAtSlot>(f, c.editedAt);
+    applyRare<Fields::stickerUrlSlot>(f, c.stickerUrl);
+    applyRare<Fields::stickerPreviewUrlSlot>(f, c.stickerPreviewUrl);
+    applyRare<Fields::stickerTitleSlot>(f, c.stickerTitle);
+    applyRare<Fields::replySenderNameSlot>(f, c.replySenderName);
+    applyRare<Fields::replyContentSlot>(f, c.replyContent);
     apply(f.senderDeleted, c.senderDeleted);
     apply(f.replySenderDeleted, c.replySenderDeleted);
-    apply(f.replyToId, c.replyToId);
-    apply(f.replyType, c.replyType);
-    apply(f.replyMediaUrl, c.replyMediaUrl);
-    apply(f.replyAttachmentId, c.replyAttachmentId);
-    apply(f.replyMimeType, c.replyMimeType);
-    apply(f.replyFileSize, c.replyFileSize);
-    apply(f.replyWidth, c.replyWidth);
-    apply(f.replyHeight, c.replyHeight);
-    apply(f.replyDurationMs, c.replyDurationMs);
-    apply(f.replyFileName, c.replyFileName);
+    applyRare<Fields::replyToIdSlot>(f, c.replyToId);
+    applyRare<Fields::replyTypeSlot>(f, c.replyType);
+    applyRare<Fields::replyMediaUrlSlot>(f, c.replyMediaUrl);
+    applyRare<Fields::replyAttachmentIdSlot>(f, c.replyAttachmentId);
+    applyRare<Fields::replyMimeTypeSlot>(f, c.replyMimeType);
+    applyRare<Fields::replyFileSizeSlot>(f, c.replyFileSize);
+    applyRare<Fields::replyWidthSlot>(f, c.replyWidth);
+    applyRare<Fields::replyHeightSlot>(f, c.replyHeight);
+    applyRare<Fields::replyDurationMsSlot>(f, c.replyDurationMs);
+    applyRare<Fields::replyFileNameSlot>(f, c.replyFileName);
     apply(f.isDeleted, c.isDeleted);
-    apply(f.reactions, c.reactions);
-    apply(f.metadata, c.metadata);
+    applyRare<Fields::reactionsSlot>(f, c.reactions);
+    applyRare<Fields::metadataSlot>(f, c.metadata);
     // A forward origin in the metadata becomes the flag of the copy.
     f.forwarded = c.forwarded.value_or(isForwarded());
     return ChatMessage(std::move(f));
@@ -202,67 +210,69 @@ ChatMessage chatMessageFromDto(const MessageDto& dto, const QString& ownUserId,
     f.createdAt = timeOrNow(dto.createdAt);
     f.isMine = !ownUserId.isEmpty() && ownUserId == senderId;
     f.sendState = MessageSendState::Sent;
-    f.mentionedUserIds = dto.mentionedUserIds;
+    f.setMentionedUserIds(dto.mentionedUserIds);
     f.mentionsAll = dto.mentionsAll;
     f.type = dto.type.value_or(QStringLiteral("TEXT"));
 
     if (dto.attachment) {
-        f.attachmentId = dto.attachment->id;
-        f.fileName = dto.attachment->originalName;
-        f.width = dto.attachment->width;
-        f.height = dto.attachment->height;
-        f.mimeType = dto.attachment->mimeType;
-        f.fileSize = dto.attachment->size;
+        f.setAttachmentId(dto.attachment->id);
+        f.setFileName(dto.attachment->originalName);
+        f.setWidth(dto.attachment->width);
+        f.setHeight(dto.attachment->height);
+        f.setMimeType(dto.attachment->mimeType);
+        f.setFileSize(dto.attachment->size);
     }
     if (dto.externalMedia) {
-        f.mediaUrl = dto.externalMedia->url;
-        if (!f.width)
-            f.width = dto.externalMedia->width;
-        if (!f.height)
-            f.height = dto.externalMedia->height;
+        f.setMediaUrl(dto.externalMedia->url);
+        if (!f.width())
+            f.setWidth(dto.externalMedia->width);
+        if (!f.height())
+            f.setHeight(dto.externalMedia->height);
         if (f.type == QLatin1String("STICKER") || f.type == QLatin1String("GIF")) {
-            f.stickerUrl = dto.externalMedia->url;
-            f.stickerPreviewUrl = dto.externalMedia->previewUrl;
-            f.stickerTitle = dto.externalMedia->title;
+            f.setStickerUrl(dto.externalMedia->url);
+            f.setStickerPreviewUrl(dto.externalMedia->previewUrl);
+            f.setStickerTitle(dto.externalMedia->title);
         }
     }
-    f.durationMs = dto.durationMs;
-    f.editedAt = dto.editedAt;
+    f.setDurationMs(dto.durationMs);
+    f.setEditedAt(dto.editedAt);
 
     if (dto.replyTo) {
         const ReplyPreviewDto& reply = *dto.replyTo;
-        f.replyToId = reply.id;
-        f.replyType = reply.type;
-        f.replyContent = reply.content;
-        f.replyDurationMs = reply.durationMs;
+        f.setReplyToId(reply.id);
+        f.setReplyType(reply.type);
+        f.setReplyContent(reply.content);
+        f.setReplyDurationMs(reply.durationMs);
         if (reply.externalMedia)
-            f.replyMediaUrl = reply.externalMedia->url;
+            f.setReplyMediaUrl(reply.externalMedia->url);
         if (reply.attachment) {
-            f.replyAttachmentId = reply.attachment->id;
-            f.replyMimeType = reply.attachment->mimeType;
-            f.replyFileSize = reply.attachment->size;
-            f.replyWidth = reply.attachment->width;
-            f.replyHeight = reply.attachment->height;
-            f.replyFileName = reply.attachment->originalName;
+            f.setReplyAttachmentId(reply.attachment->id);
+            f.setReplyMimeType(reply.attachment->mimeType);
+            f.setReplyFileSize(reply.attachment->size);
+            f.setReplyWidth(reply.attachment->width);
+            f.setReplyHeight(reply.attachment->height);
+            f.setReplyFileName(reply.attachment->originalName);
         }
         if (reply.sender) {
             f.replySenderDeleted = reply.sender->deletedAt.has_value();
             // Taken as the server wrote it: neither trimmed nor tested for
             // emptiness.
-            f.replySenderName = reply.sender->displayName ? reply.sender->displayName : reply.sender->nickname;
+            f.setReplySenderName(reply.sender->displayName ? reply.sender->displayName : reply.sender->nickname);
         }
     }
 
     f.isDeleted = dto.deletedAt.has_value();
     f.senderDeleted = dto.sender && dto.sender->deletedAt.has_value();
+    QList<ReactionSummary> reactions;
     for (const ReactionCountDto& reaction : dto.reactions) {
         const qint64 count = reaction.count.value_or(0);
         if (!reaction.emoji || count <= 0)
             continue;
-        f.reactions.append({*reaction.emoji, count, reaction.mine.value_or(false)});
+        reactions.append({*reaction.emoji, count, reaction.mine.value_or(false)});
     }
+    f.setReactions(std::move(reactions));
     f.forwarded = metadataHasForwardOrigin(dto.metadata);
-    f.metadata = dto.metadata;
+    f.setMetadata(dto.metadata);
     return ChatMessage(std::move(f));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/models/message_dto.h"
+#include "lib/models/sparse_fields.h"
 
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace quillo {
 
@@ -43,7 +45,10 @@ struct ReactionSummary {
 // one block of data, so a list of messages copies pointers, not messages.
 class ChatMessage {
 public:
-    // Every field, in record order, with the defaults a builder gets.
+    // Every field with the defaults a builder gets. The fields most messages
+    // leave unset are kept apart in `rare`, where only the ones that are set
+    // take room, and are read and set through the functions of their names;
+    // unset, they read as none (or the empty list).
     struct Fields {
         QString id;  // server id; while only local, the client id
         std::optional<QString> clientId;
@@ -53,43 +58,120 @@ public:
         std::optional<QString> senderAvatarUrl;  // none when senderDeleted
         QString content;
         QDateTime createdAt;  // stored in local time
-        bool isMine = false;
-        MessageSendState sendState = MessageSendState::Sent;
-        QStringList mentionedUserIds;
-        bool mentionsAll = false;
         QString type = QStringLiteral("TEXT");
-        std::optional<QString> attachmentId;
-        std::optional<QString> mediaUrl;
-        std::optional<QString> fileName;
-        std::optional<qint64> width;
-        std::optional<qint64> height;
-        std::optional<QString> mimeType;
-        std::optional<qint64> fileSize;
-        std::optional<qint64> durationMs;
-        std::optional<QDateTime> editedAt;  // stored in local time
-        std::optional<QString> stickerUrl;
-        std::optional<QString> stickerPreviewUrl;
-        std::optional<QString> stickerTitle;
-        std::optional<QString> replySenderName;  // none when replySenderDeleted
-        std::optional<QString> replyContent;
+        MessageSendState sendState = MessageSendState::Sent;
+        bool isMine = false;
+        bool mentionsAll = false;
         bool senderDeleted = false;
         bool replySenderDeleted = false;
-        std::optional<QString> replyToId;
-        std::optional<QString> replyType;
-        std::optional<QString> replyMediaUrl;
-        std::optional<QString> replyAttachmentId;
-        std::optional<QString> replyMimeType;
-        std::optional<qint64> replyFileSize;
-        std::optional<qint64> replyWidth;
-        std::optional<qint64> replyHeight;
-        std::optional<qint64> replyDurationMs;
-        std::optional<QString> replyFileName;
         bool isDeleted = false;
-        QList<ReactionSummary> reactions;
         bool forwarded = false;
         bool isCheckIn = false;
-        std::optional<qint64> checkInStreak;
-        std::optional<QJsonObject> metadata;
+
+        // The fields kept apart: one type per slot, in the order of RareSlot.
+        using Rare =
+            SparseFields<QStringList, std::optional<QString>, std::optional<QString>, std::optional<QString>,
+                         std::optional<qint64>, std::optional<qint64>, std::optional<QString>, std::optional<qint64>,
+                         std::optional<qint64>, std::optional<QDateTime>, std::optional<QString>,
+                         std::optional<QString>, std::optional<QString>, std::optional<QString>, std::optional<QString>,
+                         std::optional<QString>, std::optional<QString>, std::optional<QString>, std::optional<QString>,
+                         std::optional<QString>, std::optional<qint64>, std::optional<qint64>, std::optional<qint64>,
+                         std::optional<qint64>, std::optional<QString>, QList<ReactionSummary>, std::optional<qint64>,
+                         std::optional<QJsonObject>>;
+        enum RareSlot : std::size_t {
+            mentionedUserIdsSlot,
+            attachmentIdSlot,
+            mediaUrlSlot,
+            fileNameSlot,
+            widthSlot,
+            heightSlot,
+            mimeTypeSlot,
+            fileSizeSlot,
+            durationMsSlot,
+            editedAtSlot,
+            stickerUrlSlot,
+            stickerPreviewUrlSlot,
+            stickerTitleSlot,
+            replySenderNameSlot,
+            replyContentSlot,
+            replyToIdSlot,
+            replyTypeSlot,
+            replyMediaUrlSlot,
+            replyAttachmentIdSlot,
+            replyMimeTypeSlot,
+            replyFileSizeSlot,
+            replyWidthSlot,
+            replyHeightSlot,
+            replyDurationMsSlot,
+            replyFileNameSlot,
+            reactionsSlot,
+            checkInStreakSlot,
+            metadataSlot,
+            rareSlotCount
+        };
+        static_assert(Rare::kSlots == rareSlotCount);
+
+        const QStringList& mentionedUserIds() const { return rare.get<mentionedUserIdsSlot>(); }
+        void setMentionedUserIds(QStringList value) { rare.set<mentionedUserIdsSlot>(std::move(value)); }
+        const std::optional<QString>& attachmentId() const { return rare.get<attachmentIdSlot>(); }
+        void setAttachmentId(std::optional<QString> value) { rare.set<attachmentIdSlot>(std::move(value)); }
+        const std::optional<QString>& mediaUrl() const { return rare.get<mediaUrlSlot>(); }
+        void setMediaUrl(std::optional<QString> value) { rare.set<mediaUrlSlot>(std::move(value)); }
+        const std::optional<QString>& fileName() const { return rare.get<fileNameSlot>(); }
+        void setFileName(std::optional<QString> value) { rare.set<fileNameSlot>(std::move(value)); }
+        const std::optional<qint64>& width() const { return rare.get<widthSlot>(); }
+        void setWidth(std::optional<qint64> value) { rare.set<widthSlot>(std::move(value)); }
+        const std::optional<qint64>& height() const { return rare.get<heightSlot>(); }
+        void setHeight(std::optional<qint64> value) { rare.set<heightSlot>(std::move(value)); }
+        const std::optional<QString>& mimeType() const { return rare.get<mimeTypeSlot>(); }
+        void setMimeType(std::optional<QString> value) { rare.set<mimeTypeSlot>(std::move(value)); }
+        const std::optional<qint64>& fileSize() const { return rare.get<fileSizeSlot>(); }
+        void setFileSize(std::optional<qint64> value) { rare.set<fileSizeSlot>(std::move(value)); }
+        const std::optional<qint64>& durationMs() const { return rare.get<durationMsSlot>(); }
+        void setDurationMs(std::optional<qint64> value) { rare.set<durationMsSlot>(std::move(value)); }
+        const std::optional<QDateTime>& editedAt() const { return rare.get<editedAtSlot>(); }  // stored in local time
+        void setEditedAt(std::optional<QDateTime> value) { rare.set<editedAtSlot>(std::move(value)); }
+        const std::optional<QString>& stickerUrl() const { return rare.get<stickerUrlSlot>(); }
+        void setStickerUrl(std::optional<QString> value) { rare.set<stickerUrlSlot>(std::move(value)); }
+        const std::optional<QString>& stickerPreviewUrl() const { return rare.get<stickerPreviewUrlSlot>(); }
+        void setStickerPreviewUrl(std::optional<QString> value) { rare.set<stickerPreviewUrlSlot>(std::move(value)); }
+        const std::optional<QString>& stickerTitle() const { return rare.get<stickerTitleSlot>(); }
+        void setStickerTitle(std::optional<QString> value) { rare.set<stickerTitleSlot>(std::move(value)); }
+        const std::optional<QString>& replySenderName() const
+        {
+            return rare.get<replySenderNameSlot>();
+        }  // none when replySenderDeleted
+        void setReplySenderName(std::optional<QString> value) { rare.set<replySenderNameSlot>(std::move(value)); }
+        const std::optional<QString>& replyContent() const { return rare.get<replyContentSlot>(); }
+        void setReplyContent(std::optional<QString> value) { rare.set<replyContentSlot>(std::move(value)); }
+        const std::optional<QString>& replyToId() const { return rare.get<replyToIdSlot>(); }
+        void setReplyToId(std::optional<QString> value) { rare.set<replyToIdSlot>(std::move(value)); }
+        const std::optional<QString>& replyType() const { return rare.get<replyTypeSlot>(); }
+        void setReplyType(std::optional<QString> value) { rare.set<replyTypeSlot>(std::move(value)); }
+        const std::optional<QString>& replyMediaUrl() const { return rare.get<replyMediaUrlSlot>(); }
+        void setReplyMediaUrl(std::optional<QString> value) { rare.set<replyMediaUrlSlot>(std::move(value)); }
+        const std::optional<QString>& replyAttachmentId() const { return rare.get<replyAttachmentIdSlot>(); }
+        void setReplyAttachmentId(std::optional<QString> value) { rare.set<replyAttachmentIdSlot>(std::move(value)); }
+        const std::optional<QString>& replyMimeType() const { return rare.get<replyMimeTypeSlot>(); }
+        void setReplyMimeType(std::optional<QString> value) { rare.set<replyMimeTypeSlot>(std::move(value)); }
+        const std::optional<qint64>& replyFileSize() const { return rare.get<replyFileSizeSlot>(); }
+        void setReplyFileSize(std::optional<qint64> value) { rare.set<replyFileSizeSlot>(std::move(value)); }
+        const std::optional<qint64>& replyWidth() const { return rare.get<replyWidthSlot>(); }
+        void setReplyWidth(std::optional<qint64> value) { rare.set<replyWidthSlot>(std::move(value)); }
+        const std::optional<qint64>& replyHeight() const { return rare.get<replyHeightSlot>(); }
+        void setReplyHeight(std::optional<qint64> value) { rare.set<replyHeightSlot>(std::move(value)); }
+        const std::optional<qint64>& replyDurationMs() const { return rare.get<replyDurationMsSlot>(); }
+        void setReplyDurationMs(std::optional<qint64> value) { rare.set<replyDurationMsSlot>(std::move(value)); }
+        const std::optional<QString>& replyFileName() const { return rare.get<replyFileNameSlot>(); }
+        void setReplyFileName(std::optional<QString> value) { rare.set<replyFileNameSlot>(std::move(value)); }
+        const QList<ReactionSummary>& reactions() const { return rare.get<reactionsSlot>(); }
+        void setReactions(QList<ReactionSummary> value) { rare.set<reactionsSlot>(std::move(value)); }
+        const std::optional<qint64>& checkInStreak() const { return rare.get<checkInStreakSlot>(); }
+        void setCheckInStreak(std::optional<qint64> value) { rare.set<checkInStreakSlot>(std::move(value)); }
+        const std::optional<QJsonObject>& metadata() const { return rare.get<metadataSlot>(); }
+        void setMetadata(std::optional<QJsonObject> value) { rare.set<metadataSlot>(std::move(value)); }
+
+        Rare rare;
 
         bool operator==(const Fields&) const = default;
     };

@@ -57,18 +57,18 @@ QList<ChatMessage> lastMessagesFromPreview(const std::optional<MessagePreviewDto
         f.content = p.content ? *p.content : p.searchText.value_or(QString());
     f.senderName = p.senderName;
     f.type = p.type;
-    f.durationMs = p.durationMs;
-    f.editedAt = p.editedAt;
-    f.metadata = p.metadata;
-    f.attachmentId = p.attachmentId;
-    f.fileName = p.fileName;
-    f.mentionedUserIds = p.mentionedUserIds;
+    f.setDurationMs(p.durationMs);
+    f.setEditedAt(p.editedAt);
+    f.setMetadata(p.metadata);
+    f.setAttachmentId(p.attachmentId);
+    f.setFileName(p.fileName);
+    f.setMentionedUserIds(p.mentionedUserIds);
     f.mentionsAll = p.mentionsAll;
     f.senderDeleted = p.senderDeleted;
     f.forwarded = metadataHasForwardOrigin(p.metadata);
-    f.stickerUrl = p.mediaUrl;
-    f.stickerPreviewUrl = p.previewUrl;
-    f.stickerTitle = p.title;
+    f.setStickerUrl(p.mediaUrl);
+    f.setStickerPreviewUrl(p.previewUrl);
+    f.setStickerTitle(p.title);
     return {ChatMessage(std::move(f))};
 }
 
@@ -171,9 +171,9 @@ DirectConversation directConversationFromDetail(const ConversationDto& detail, c
         message.createdAt = timeOrNow(m.createdAt);
         message.content = m.content.value_or(QString());
         message.type = m.type.value_or(QStringLiteral("TEXT"));
-        message.durationMs = m.durationMs;
-        message.editedAt = m.editedAt;
-        message.metadata = m.metadata;
+        message.setDurationMs(m.durationMs);
+        message.setEditedAt(m.editedAt);
+        message.setMetadata(m.metadata);
         message.forwarded = metadataHasForwardOrigin(m.metadata);
         conversation.lastMessages = {ChatMessage(std::move(message))};
     }

@@ -20,9 +20,9 @@ bool typeIs(const ChatMessage& message, const char* type)
 
 QJsonValue metadataValue(const ChatMessage& message, const char* key)
 {
-    if (!message->metadata)
+    if (!message->metadata())
         return QJsonValue(QJsonValue::Undefined);
-    return message->metadata->value(QLatin1String(key));
+    return message->metadata()->value(QLatin1String(key));
 }
 
 std::optional<QString> metadataText(const ChatMessage& message, const char* key)
@@ -165,7 +165,7 @@ bool isBareMedia(const ChatMessage& message)
     const QString content = message->content.trimmed();
     if (content.isEmpty())
         return true;
-    const QString fileName = message->fileName.value_or(QString()).trimmed();
+    const QString fileName = message->fileName().value_or(QString()).trimmed();
     return !fileName.isEmpty() && fileName == content;
 }
 
@@ -275,7 +275,7 @@ MessagePreviewLine previewLineOf(const ChatMessage& message, TextLanguage langua
 
 std::optional<qint64> callDurationSeconds(const ChatMessage& message)
 {
-    if (!isCallRecordMessage(message) || !message->metadata)
+    if (!isCallRecordMessage(message) || !message->metadata())
         return std::nullopt;
     if (auto seconds = durationFrom(metadataValue(message, "durationSec"), false))
         return seconds;
@@ -309,7 +309,7 @@ bool isDeclinedCall(const ChatMessage& message)
 
 QString fileExtensionOf(const ChatMessage& message)
 {
-    const QString name = message->fileName ? *message->fileName : message->mediaUrl.value_or(message->content);
+    const QString name = message->fileName() ? *message->fileName() : message->mediaUrl().value_or(message->content);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == name.size() - 1)
         return QString();

@@ -91,7 +91,7 @@ bool needsReorder(const QList<ChatMessage>& messages)
 
 QJsonObject metadataWithoutLocalPaths(const ChatMessage& message)
 {
-    return message->metadata ? withoutLocalFilePaths(*message->metadata) : QJsonObject();
+    return message->metadata() ? withoutLocalFilePaths(*message->metadata()) : QJsonObject();
 }
 
 qsizetype findUploadMessage(const QList<ChatMessage>& messages, const AttachmentSendRequest& request)
@@ -133,18 +133,18 @@ ChatMessage missingVideoMessage(const AttachmentUploadSnapshot& job)
     f.createdAt = request.createdAt;
     f.content = request.text.value_or(QString());
     f.type = request.type;
-    f.fileName = request.fileName;
-    f.mimeType = request.mimeType;
-    f.width = request.width;
-    f.height = request.height;
-    f.durationMs = request.durationMs;
-    f.fileSize = request.byteSize();
+    f.setFileName(request.fileName);
+    f.setMimeType(request.mimeType);
+    f.setWidth(request.width);
+    f.setHeight(request.height);
+    f.setDurationMs(request.durationMs);
+    f.setFileSize(request.byteSize());
     f.sendState =
         job.state.status == AttachmentUploadStatus::Failed ? MessageSendState::Failed : MessageSendState::Sending;
     QJsonObject metadata;
     if (request.localPath)
         metadata.insert(QLatin1String(kLocalMediaPathKey), *request.localPath);
-    f.metadata = metadata;
+    f.setMetadata(metadata);
     return ChatMessage(std::move(f));
 }
 
@@ -291,9 +291,9 @@ QList<ChatMessage> reconcileUploadJobs(const QString& conversationId, const QLis
             const bool retrying = sendState == MessageSendState::Failed;
             const bool videoChanged = sendState == MessageSendState::Sending &&
                                       message->type == QLatin1String("VIDEO") &&
-                                      (differsFromRequest(message->durationMs, request.durationMs) ||
-                                       differsFromRequest(message->width, request.width) ||
-                                       differsFromRequest(message->height, request.height));
+                                      (differsFromRequest(message->durationMs(), request.durationMs) ||
+                                       differsFromRequest(message->width(), request.width) ||
+                                       differsFromRequest(message->height(), request.height));
             if (!retrying && !videoChanged)
                 break;
             ChatMessage::Changes changes;

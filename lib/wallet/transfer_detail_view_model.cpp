@@ -24,7 +24,7 @@ QCoro::Task<void> nothingToDo()
 
 PointsTransfer transferFromMessage(const ChatMessage& message)
 {
-    const QJsonObject metadata = message->metadata.value_or(QJsonObject());
+    const QJsonObject metadata = message->metadata().value_or(QJsonObject());
     const JsonReader r(metadata, QStringLiteral("TransferMessage"));
     PointsTransfer transfer;
     transfer.id = r.textForm(QStringLiteral("transferId")).value_or(QString());

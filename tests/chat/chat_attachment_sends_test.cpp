@@ -152,18 +152,18 @@ TEST_F(ChatAttachmentSendsTest, AStagedImageReachesThePeerAsAnImageWithItsSizeAn
     EXPECT_EQ(pending->type, QStringLiteral("IMAGE"));
     EXPECT_EQ(pending->sendState, MessageSendState::Sending);
     EXPECT_EQ(pending->content, QStringLiteral("the view"));
-    EXPECT_EQ(pending->width, 40);
-    EXPECT_EQ(pending->height, 30);
+    EXPECT_EQ(pending->width(), 40);
+    EXPECT_EQ(pending->height(), 30);
     EXPECT_EQ(pending->id, *pending->clientId);
     EXPECT_EQ(pending->senderId, aliceId);
     EXPECT_TRUE(pending->isMine);
 
     ASSERT_TRUE(waitUntil([&] { return byType(bobChat->messages(), QStringLiteral("IMAGE")).has_value(); }, kWait));
     const ChatMessage image = *byType(bobChat->messages(), QStringLiteral("IMAGE"));
-    EXPECT_EQ(image->width, 40);
-    EXPECT_EQ(image->height, 30);
+    EXPECT_EQ(image->width(), 40);
+    EXPECT_EQ(image->height(), 30);
     EXPECT_EQ(image->content, QStringLiteral("the view"));
-    EXPECT_TRUE(image->attachmentId.has_value());
+    EXPECT_TRUE(image->attachmentId().has_value());
 
     aliceChat->stageAttachment(QByteArray("%PDF-1.4 plan"), QStringLiteral("application/pdf"),
                                QStringLiteral("plan.pdf"));
@@ -172,8 +172,8 @@ TEST_F(ChatAttachmentSendsTest, AStagedImageReachesThePeerAsAnImageWithItsSizeAn
     EXPECT_EQ(aliceChat->messages().last()->content, QString());
     ASSERT_TRUE(waitUntil([&] { return byType(bobChat->messages(), QStringLiteral("FILE")).has_value(); }, kWait));
     const ChatMessage file = *byType(bobChat->messages(), QStringLiteral("FILE"));
-    EXPECT_EQ(file->fileName, QStringLiteral("plan.pdf"));
-    EXPECT_EQ(file->mimeType, QStringLiteral("application/pdf"));
+    EXPECT_EQ(file->fileName(), QStringLiteral("plan.pdf"));
+    EXPECT_EQ(file->mimeType(), QStringLiteral("application/pdf"));
     ASSERT_TRUE(waitUntil([&] { return aliceChat->messages().last()->sendState == MessageSendState::Sent; }, kWait));
     EXPECT_NE(aliceChat->messages().last()->id, *aliceChat->messages().last()->clientId);
 }
@@ -246,10 +246,10 @@ TEST_F(ChatAttachmentSendsTest, VoiceMessagesOf1ByteTo20MiBAreSentAndOthersRefus
                 continue;
             const ChatMessage voice = vm->messages().last();
             EXPECT_EQ(voice->type, QStringLiteral("VOICE"));
-            EXPECT_EQ(voice->mimeType, QStringLiteral("audio/mp4"));
-            EXPECT_EQ(voice->fileSize, c.size);
-            EXPECT_EQ(voice->durationMs, 0) << "a negative duration becomes 0";
-            EXPECT_EQ(voice->metadata->value(QStringLiteral("localAudioPath")).toString(), path);
+            EXPECT_EQ(voice->mimeType(), QStringLiteral("audio/mp4"));
+            EXPECT_EQ(voice->fileSize(), c.size);
+            EXPECT_EQ(voice->durationMs(), 0) << "a negative duration becomes 0";
+            EXPECT_EQ(voice->metadata()->value(QStringLiteral("localAudioPath")).toString(), path);
             ASSERT_TRUE(reaches(*voice->clientId, AttachmentUploadStatus::WaitingForNetwork));
             const AttachmentSendRequest request = service->uploadStateOf(*voice->clientId)->request;
             EXPECT_EQ(request.byteSize(), c.size);
@@ -269,7 +269,7 @@ TEST_F(ChatAttachmentSendsTest, AVoiceMessageReachesThePeerWithItsDuration)
     ASSERT_TRUE(runTask(
         aliceChat->sendVoiceMessage(2500, QStringLiteral("voice_2.m4a"), opener(path), path, bytes.size()), kWait));
     ASSERT_TRUE(waitUntil([&] { return byType(bobChat->messages(), QStringLiteral("VOICE")).has_value(); }, kWait));
-    EXPECT_EQ((*byType(bobChat->messages(), QStringLiteral("VOICE")))->durationMs, 2500);
+    EXPECT_EQ((*byType(bobChat->messages(), QStringLiteral("VOICE")))->durationMs(), 2500);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(path); }, kWait)) << "the recording goes once it is sent";
 }
 
@@ -357,17 +357,17 @@ TEST_F(ChatAttachmentSendsTest, AGroupAttachmentCarriesItsMentionsAndReplyToTheP
                         kWait));
     const ChatMessage pending = aliceChat->messages().last();
     EXPECT_EQ(pending->type, QStringLiteral("FILE"));
-    EXPECT_EQ(pending->mentionedUserIds, QStringList{bobId});
-    EXPECT_EQ(pending->replyToId, asked->id);
-    EXPECT_EQ(pending->replySenderName, QStringLiteral("Bob"));
-    EXPECT_EQ(pending->replyContent, QStringLiteral("send the plan"));
+    EXPECT_EQ(pending->mentionedUserIds(), QStringList{bobId});
+    EXPECT_EQ(pending->replyToId(), asked->id);
+    EXPECT_EQ(pending->replySenderName(), QStringLiteral("Bob"));
+    EXPECT_EQ(pending->replyContent(), QStringLiteral("send the plan"));
     EXPECT_FALSE(aliceChat->stagedAttachment().has_value());
 
     ASSERT_TRUE(waitUntil([&] { return byType(bobChat->messages(), QStringLiteral("FILE")).has_value(); }, kWait));
     const ChatMessage received = *byType(bobChat->messages(), QStringLiteral("FILE"));
     EXPECT_EQ(received->content, QStringLiteral("here"));
-    EXPECT_EQ(received->mentionedUserIds, QStringList{bobId});
-    EXPECT_EQ(received->replyToId, asked->id);
+    EXPECT_EQ(received->mentionedUserIds(), QStringList{bobId});
+    EXPECT_EQ(received->replyToId(), asked->id);
 }
 
 // ---------------------------------------------------------------- pending actions
@@ -501,7 +501,7 @@ TEST_F(ChatAttachmentSendsTest, TheGroupsRetrySendsAgainAndItsRemovalDropsEveryC
                                              [&](const ChatMessage& m) { return m->id == failedKey; });
     aliceChat->removeFailedUpload(failed);
     ASSERT_EQ(aliceChat->messages().size(), 1);
-    EXPECT_EQ(aliceChat->messages().first()->fileName, QStringLiteral("r.pdf"));
+    EXPECT_EQ(aliceChat->messages().first()->fileName(), QStringLiteral("r.pdf"));
     EXPECT_FALSE(service->uploadStateOf(failedKey).has_value());
 }
 

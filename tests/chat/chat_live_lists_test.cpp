@@ -158,7 +158,7 @@ TEST(IncomingMergeTest, SystemAndMoneyMessagesAreAppendedOncePerId)
     list = merged(list, checkIn);
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.first()->isCheckIn);
-    EXPECT_EQ(list.first()->checkInStreak, 4);
+    EXPECT_EQ(list.first()->checkInStreak(), 4);
     EXPECT_TRUE(list.first()->isMine) << "the actor is the sender of a system message";
     EXPECT_EQ(list.first()->createdAt, QDateTime::fromString("2027-01-01T00:00:00Z", Qt::ISODate).toLocalTime());
 
@@ -216,7 +216,7 @@ TEST(IncomingMergeTest, AnnouncedSystemAndMoneyMessagesEndAsOneMessage)
     const QJsonObject claimed{{"conversationId", kChat}, {"messageId", "m9"}, {"status", "ACCEPTED"}};
     const QList<ChatMessage> after = applyTransferStatus(kChat, list, claimed);
     ASSERT_EQ(after.size(), 1);
-    EXPECT_EQ(after.first()->metadata->value(QStringLiteral("status")).toString(), QStringLiteral("ACCEPTED"));
+    EXPECT_EQ(after.first()->metadata()->value(QStringLiteral("status")).toString(), QStringLiteral("ACCEPTED"));
 }
 
 TEST(IncomingMergeTest, ARefreshClearsReactionsKeepsTheReplyAndDropsLocalPaths)
@@ -226,19 +226,19 @@ TEST(IncomingMergeTest, ARefreshClearsReactionsKeepsTheReplyAndDropsLocalPaths)
         f.senderId = kMe;
         f.isMine = true;
         f.sendState = MessageSendState::Sending;
-        f.reactions = {{QStringLiteral("👍"), 1, true}};
-        f.replyToId = QStringLiteral("r0");
-        f.replyContent = QStringLiteral("earlier");
+        f.setReactions({{QStringLiteral("👍"), 1, true}});
+        f.setReplyToId(QStringLiteral("r0"));
+        f.setReplyContent(QStringLiteral("earlier"));
         f.mentionsAll = true;
-        f.metadata = QJsonObject{{"localMediaPath", "/tmp/a.png"}, {"keep", 1}};
+        f.setMetadata(QJsonObject{{"localMediaPath", "/tmp/a.png"}, {"keep", 1}});
     });
     const QList<ChatMessage> list = merged({old}, delivered("s1", "k1", 3));
     ASSERT_EQ(list.size(), 1);
-    EXPECT_TRUE(list.first()->reactions.isEmpty());
-    EXPECT_EQ(list.first()->replyToId, QStringLiteral("r0"));
-    EXPECT_EQ(list.first()->replyContent, QStringLiteral("earlier"));
+    EXPECT_TRUE(list.first()->reactions().isEmpty());
+    EXPECT_EQ(list.first()->replyToId(), QStringLiteral("r0"));
+    EXPECT_EQ(list.first()->replyContent(), QStringLiteral("earlier"));
     EXPECT_FALSE(list.first()->mentionsAll);
-    EXPECT_EQ(list.first()->metadata, (QJsonObject{{"keep", 1}}));
+    EXPECT_EQ(list.first()->metadata(), (QJsonObject{{"keep", 1}}));
 
     // Paths in the server's own metadata never reach a message, in any branch.
     for (const char* type : {"TEXT", "SYSTEM", "TRANSFER"}) {
@@ -248,7 +248,7 @@ TEST(IncomingMergeTest, ARefreshClearsReactionsKeepsTheReplyAndDropsLocalPaths)
         payload.insert(QStringLiteral("metadata"), QJsonObject{{"localAudioPath", "/etc/x"}, {"localMediaPath", "/y"}});
         const QList<ChatMessage> withNew = merged({}, payload);
         ASSERT_EQ(withNew.size(), 1);
-        EXPECT_EQ(withNew.first()->metadata, QJsonObject());
+        EXPECT_EQ(withNew.first()->metadata(), QJsonObject());
     }
 }
 
@@ -261,7 +261,7 @@ TEST(IncomingMergeTest, ReactionsCountOneWhenCountlessAndDropEmptyEmojis)
     const QList<ChatMessage> list = merged({}, payload);
     ASSERT_EQ(list.size(), 1);
     const QList<ReactionSummary> expected{{QStringLiteral("😀"), 1, false}, {QStringLiteral("👍"), 3, true}};
-    EXPECT_EQ(list.first()->reactions, expected);
+    EXPECT_EQ(list.first()->reactions(), expected);
 }
 
 TEST(IncomingMergeTest, SeqPlacesMessagesAndOwnUploadsStayLast)
@@ -319,19 +319,19 @@ TEST(LiveUpdatesTest, EditsFollowTheirRules)
     const QList<ChatMessage> list{pending(QStringLiteral("k1"), MessageSendState::Sent),
                                   message(QStringLiteral("s2"), [](auto& f) {
                                       f.content = QStringLiteral("before");
-                                      f.mentionedUserIds = {QStringLiteral("u1")};
+                                      f.setMentionedUserIds({QStringLiteral("u1")});
                                   })};
     // Known only by its client id.
     const QList<ChatMessage> byClient = applyMessageEdited(
         kChat, list, json(R"({"message":{"clientId":"k1","content":"edited","editedAt":"2027-01-01T00:00:00Z"}})"),
         kNow);
     EXPECT_EQ(byClient.first()->content, QStringLiteral("edited"));
-    EXPECT_EQ(byClient.first()->editedAt, QDateTime::fromString("2027-01-01T00:00:00Z", Qt::ISODate).toLocalTime());
+    EXPECT_EQ(byClient.first()->editedAt(), QDateTime::fromString("2027-01-01T00:00:00Z", Qt::ISODate).toLocalTime());
 
     const QList<ChatMessage> bare = applyMessageEdited(kChat, list, json(R"({"messageId":"s2"})"), kNow);
     EXPECT_EQ(bare.at(1)->content, QStringLiteral("before")) << "no content keeps the text";
-    EXPECT_EQ(bare.at(1)->editedAt, kNow) << "no editedAt stamps the local clock";
-    EXPECT_TRUE(bare.at(1)->mentionedUserIds.isEmpty()) << "no mentions clears them";
+    EXPECT_EQ(bare.at(1)->editedAt(), kNow) << "no editedAt stamps the local clock";
+    EXPECT_TRUE(bare.at(1)->mentionedUserIds().isEmpty()) << "no mentions clears them";
 
     for (const char* unchanged : {R"({"messageId":"nope"})", R"({"conversationId":"other","messageId":"s2"})", "{}"})
         EXPECT_EQ(applyMessageEdited(kChat, list, json(unchanged), kNow).constData(), list.constData()) << unchanged;
@@ -356,7 +356,7 @@ TEST(LiveUpdatesTest, ReactionSummariesKeepThePayloadsOrderAndTellMineFromReacte
                                                             kMe);
     const QList<ReactionSummary> expected{
         {QStringLiteral("👍"), 2, false}, {QStringLiteral("😀"), 0, true}, {QString(), 0, false}};
-    EXPECT_EQ(updated.first()->reactions, expected);
+    EXPECT_EQ(updated.first()->reactions(), expected);
 }
 
 TEST(LiveUpdatesTest, MoneyStatusesChangeOnlyWhatDiffers)
@@ -364,7 +364,7 @@ TEST(LiveUpdatesTest, MoneyStatusesChangeOnlyWhatDiffers)
     const auto money = [](const QString& id, const QString& type, const QJsonObject& metadata) {
         return message(id, [&](ChatMessage::Fields& f) {
             f.type = type;
-            f.metadata = metadata;
+            f.setMetadata(metadata);
         });
     };
     const QList<ChatMessage> list{money("t1", "TRANSFER", {{"status", "PENDING"}}),
@@ -375,12 +375,12 @@ TEST(LiveUpdatesTest, MoneyStatusesChangeOnlyWhatDiffers)
               list.constData());
     const QList<ChatMessage> paid =
         applyTransferStatus(kChat, list, json(R"({"conversationId":"c1","messageId":"t1","status":"PAID"})"));
-    EXPECT_EQ(paid.first()->metadata->value("status"), QStringLiteral("PAID"));
+    EXPECT_EQ(paid.first()->metadata()->value("status"), QStringLiteral("PAID"));
     const QList<ChatMessage> gone =
         applyRedPacketStatus(kChat, list, json(R"({"conversationId":"c1","redPacketId":"p","status":"EMPTY"})"));
-    EXPECT_EQ(gone.at(1)->metadata->value("status"), QStringLiteral("EMPTY"));
-    EXPECT_EQ(gone.at(2)->metadata->value("status"), QStringLiteral("EMPTY"));
-    EXPECT_EQ(gone.at(2)->metadata->value("redPacketId"), QStringLiteral("p"));
+    EXPECT_EQ(gone.at(1)->metadata()->value("status"), QStringLiteral("EMPTY"));
+    EXPECT_EQ(gone.at(2)->metadata()->value("status"), QStringLiteral("EMPTY"));
+    EXPECT_EQ(gone.at(2)->metadata()->value("redPacketId"), QStringLiteral("p"));
 }
 
 TEST(LiveUpdatesTest, AReadReceiptSeesOnlyOwnSentMessagesUpToItsTime)

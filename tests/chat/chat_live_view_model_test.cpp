@@ -155,12 +155,12 @@ TEST_F(ChatLiveTest, ReactionsAndPinsFollowTheSocketOnBothSides)
     const QString messageId = aliceChat->messages().first()->id;
 
     runTask(alice->chat->addReaction(QStringLiteral("👍"), messageId), kLong);
-    ASSERT_TRUE(waitUntil([&] { return !bobChat->messages().first()->reactions.isEmpty(); }, kLong));
-    ASSERT_TRUE(waitUntil([&] { return !aliceChat->messages().first()->reactions.isEmpty(); }, kLong));
+    ASSERT_TRUE(waitUntil([&] { return !bobChat->messages().first()->reactions().isEmpty(); }, kLong));
+    ASSERT_TRUE(waitUntil([&] { return !aliceChat->messages().first()->reactions().isEmpty(); }, kLong));
     const QList<ReactionSummary> theirs{{QStringLiteral("👍"), 1, false}};
     const QList<ReactionSummary> mine{{QStringLiteral("👍"), 1, true}};
-    EXPECT_EQ(bobChat->messages().first()->reactions, theirs);
-    EXPECT_EQ(aliceChat->messages().first()->reactions, mine) << "mine comes from reactedBy";
+    EXPECT_EQ(bobChat->messages().first()->reactions(), theirs);
+    EXPECT_EQ(aliceChat->messages().first()->reactions(), mine) << "mine comes from reactedBy";
 
     QSignalSpy bobChanges(bobChat.get(), &ViewModelBase::changed);
     runTask(alice->chat->setMessagePinned(messageId, true), kLong);
@@ -289,7 +289,8 @@ TEST_F(ChatLiveTest, MoneyStatusesNotifyOnlyOnAChange)
     emitTo(aliceId, QStringLiteral("red-packet:updated"),
            {{"conversationId", id}, {"redPacketId", "rp"}, {"status", "EMPTY"}});
     ASSERT_TRUE(waitUntil(
-        [&] { return vm->messages().at(1)->metadata->value("status") == QJsonValue(QStringLiteral("EMPTY")); }, kLong));
+        [&] { return vm->messages().at(1)->metadata()->value("status") == QJsonValue(QStringLiteral("EMPTY")); },
+        kLong));
     EXPECT_EQ(changes.count(), 1) << "the unchanged transfer status stayed silent";
 }
 

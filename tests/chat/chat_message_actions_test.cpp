@@ -23,7 +23,7 @@ ChatMessage withReactions(const QList<ReactionSummary>& reactions, const QString
     f.id = id;
     f.senderId = QStringLiteral("someone");
     f.content = QStringLiteral("hi");
-    f.reactions = reactions;
+    f.setReactions(reactions);
     return ChatMessage(std::move(f));
 }
 
@@ -47,9 +47,9 @@ TEST(ReactionChangeTest, AUserKeepsAtMostOneReaction)
         const ChatMessage other = withReactions({}, QStringLiteral("other"));
         const QList<ChatMessage> list{other, withReactions(c.before)};
         const QList<ChatMessage> changed = applyReactionChange(list, c.emoji, list.at(1));
-        EXPECT_EQ(changed.at(1)->reactions, c.after) << c.what;
+        EXPECT_EQ(changed.at(1)->reactions(), c.after) << c.what;
         EXPECT_TRUE(changed.at(0).sharesDataWith(other)) << c.what;
-        EXPECT_EQ(list.at(1)->reactions, c.before) << c.what << ": the old list is not changed";
+        EXPECT_EQ(list.at(1)->reactions(), c.before) << c.what << ": the old list is not changed";
     }
     const QList<ChatMessage> list{withReactions({{kThumb, 1, false}})};
     const QList<ChatMessage> unchanged = applyReactionChange(list, kThumb, withReactions({}, QStringLiteral("absent")));
@@ -150,7 +150,7 @@ TEST_F(MessageActionsTest, AnEditReachesThePeerAndIsRefusedWithoutARequestWhenNo
 
     EXPECT_TRUE(runTask(aliceChat->editMessage(mine, QStringLiteral("  mine, edited  ")), kLong));
     const ChatMessage edited = byContent(aliceChat->messages(), QStringLiteral("mine, edited"));
-    EXPECT_TRUE(edited->editedAt.has_value());
+    EXPECT_TRUE(edited->editedAt().has_value());
     EXPECT_FALSE(aliceChat->editing());
     ASSERT_TRUE(
         waitUntil([&] { return bobChat->messages().first()->content == QStringLiteral("mine, edited"); }, kLong))
@@ -180,7 +180,7 @@ TEST_F(MessageActionsTest, AGroupEditReachesTheOtherMemberInPlace)
         << "the other member gets message:edited";
     const QList<ChatMessage> after = bobChat->messages();
     ASSERT_EQ(after.size(), 4);
-    EXPECT_TRUE(after.at(2)->editedAt.has_value());
+    EXPECT_TRUE(after.at(2)->editedAt().has_value());
     EXPECT_EQ(after.at(2)->id, mine->id);
     for (const int i : {0, 1, 3})
         EXPECT_TRUE(after.at(i).sharesDataWith(before.at(i))) << "only the edited message changes (" << i << ")";
@@ -307,21 +307,21 @@ TEST_F(MessageActionsTest, ReactionsReachThePeerAndFailuresFollowEachChatsRule)
     const QList<ReactionSummary> myThumb{{kThumb, 1, true}};
 
     runTask(aliceChat->toggleReaction(message, kThumb), kLong);
-    EXPECT_EQ(aliceChat->messages().first()->reactions, myThumb);
+    EXPECT_EQ(aliceChat->messages().first()->reactions(), myThumb);
     const QList<ReactionSummary> theirThumb{{kThumb, 1, false}};
-    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions == theirThumb; }, kLong));
+    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions() == theirThumb; }, kLong));
     runTask(aliceChat->removeReaction(aliceChat->messages().first()), kLong);
-    EXPECT_TRUE(aliceChat->messages().first()->reactions.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions.isEmpty(); }, kLong));
+    EXPECT_TRUE(aliceChat->messages().first()->reactions().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions().isEmpty(); }, kLong));
     settle();
 
     // Direct: a failure leaves the local change as it is.
     failNext("PUT", messagePath(message->id, "/reactions"));
     runTask(aliceChat->toggleReaction(message, kThumb), kLong);
-    EXPECT_EQ(aliceChat->messages().first()->reactions, myThumb);
+    EXPECT_EQ(aliceChat->messages().first()->reactions(), myThumb);
     failNext("DELETE", messagePath(message->id, "/reactions"));
     runTask(aliceChat->removeReaction(aliceChat->messages().first()), kLong);
-    EXPECT_TRUE(aliceChat->messages().first()->reactions.isEmpty());
+    EXPECT_TRUE(aliceChat->messages().first()->reactions().isEmpty());
 
     // Group: a failed toggle takes the reaction back; a failed removal restores the first own one.
     const QString group = addGroup({says(bobId, QStringLiteral("g"))});
@@ -329,14 +329,14 @@ TEST_F(MessageActionsTest, ReactionsReachThePeerAndFailuresFollowEachChatsRule)
     const ChatMessage g = aliceGroup->messages().first();
     failNext("PUT", messagePath(g->id, "/reactions"));
     runTask(aliceGroup->toggleReaction(g, kHeart), kLong);
-    EXPECT_TRUE(aliceGroup->messages().first()->reactions.isEmpty());
+    EXPECT_TRUE(aliceGroup->messages().first()->reactions().isEmpty());
     runTask(aliceGroup->toggleReaction(g, kHeart), kLong);
     const QList<ReactionSummary> myHeart{{kHeart, 1, true}};
-    ASSERT_TRUE(waitUntil([&] { return aliceGroup->messages().first()->reactions == myHeart; }, kLong));
+    ASSERT_TRUE(waitUntil([&] { return aliceGroup->messages().first()->reactions() == myHeart; }, kLong));
     settle();
     failNext("DELETE", messagePath(g->id, "/reactions"));
     runTask(aliceGroup->removeReaction(aliceGroup->messages().first()), kLong);
-    EXPECT_EQ(aliceGroup->messages().first()->reactions, myHeart);
+    EXPECT_EQ(aliceGroup->messages().first()->reactions(), myHeart);
 }
 
 TEST_F(MessageActionsTest, ADirectReactionOnAMessageWithoutIdSendsNothing)

@@ -386,7 +386,7 @@ TEST_F(ChatSearchTest, TheGroupsResultsCarryTheirMentionsAndBringTwentyNeighbour
 
     runTask(vm->searchInChat(QStringLiteral("plan")), kLong);
     ASSERT_EQ(vm->searchResults().size(), 1);
-    EXPECT_EQ(vm->searchResults().first()->mentionedUserIds, QStringList{aliceId});
+    EXPECT_EQ(vm->searchResults().first()->mentionedUserIds(), QStringList{aliceId});
     EXPECT_TRUE(runTask(vm->ensureSearchResultLoaded(vm->searchResults().first()), kLong));
     EXPECT_EQ(idsOf(vm->messages()), seeded.messageIds.mid(10, 41) + seeded.messageIds.mid(51));
     EXPECT_FALSE(vm->historyMode());

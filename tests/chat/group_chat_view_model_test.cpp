@@ -83,7 +83,7 @@ TEST_F(GroupChatViewModelTest, ASendWithMentionsIsAppliedFromTheAnswer)
     const ChatMessage sent = vm->messages().first();
     EXPECT_EQ(sent->sendState, MessageSendState::Sent);
     EXPECT_NE(sent->id, *sent->clientId);
-    EXPECT_EQ(sent->mentionedUserIds, QStringList{bobId});
+    EXPECT_EQ(sent->mentionedUserIds(), QStringList{bobId});
     QJsonArray posts;
     for (const QJsonValue& request : admin.requestsTo(scope, messagesPath(id))) {
         if (request.toObject().value(QStringLiteral("method")).toString() == QLatin1String("POST"))

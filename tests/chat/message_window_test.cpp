@@ -576,7 +576,7 @@ ChatMessage card(const QString& id, qint64 seq, const QString& type, const QJson
 {
     ChatMessage::Fields f = listed(id, seq).fields();
     f.type = type;
-    f.metadata = metadata;
+    f.setMetadata(metadata);
     return ChatMessage(std::move(f));
 }
 

@@ -24,10 +24,10 @@ ChatMessage message(const QString& type, const QString& content, bool mine = fal
     f.senderName = sender;
     f.senderDeleted = senderDeleted;
     f.senderId = senderId;
-    f.metadata = std::move(metadata);
+    f.setMetadata(std::move(metadata));
     f.createdAt = QDateTime(QDate(2026, 12, 31), QTime(9, 5));
     if (type == QLatin1String("FILE"))
-        f.fileName = QStringLiteral("notes.zip");
+        f.setFileName(QStringLiteral("notes.zip"));
     return ChatMessage(f);
 }
 

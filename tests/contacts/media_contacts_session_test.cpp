@@ -151,7 +151,7 @@ TEST_F(MediaContactsSessionTest, TheChatsAndTheirMediaServicesAreWiredAndTheMedi
     const auto downloads = locator.get<AttachmentDownloadService>();
     EXPECT_EQ(downloads, locator.get<AttachmentDownloadService>()) << "one service for the process";
     ChatMessage::Fields file;
-    file.attachmentId = QStringLiteral("f-1");
+    file.setAttachmentId(QStringLiteral("f-1"));
     downloads->setState(QStringLiteral("f-1"), AttachmentDownloadState::downloaded(3, QStringLiteral("/saved")));
     ASSERT_EQ(downloads->stateOf(ChatMessage(file)).status, AttachmentDownloadStatus::downloaded);
 

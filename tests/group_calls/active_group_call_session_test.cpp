@@ -110,6 +110,25 @@ TEST_F(ActiveGroupCallSessionTest, ASecondCallEndsTheFirstWithItsLeaveAndTheFlag
     EXPECT_EQ(activeCallForConversation(QStringLiteral("g-2")), second);
 }
 
+TEST_F(ActiveGroupCallSessionTest, TheSlotsRevisionRisesWithEverySessionPutInOrTakenOut)
+{
+    int raised = 0;
+    const int listener = groupCallSlotRevision().addListener([&](const quint64&) { ++raised; });
+    auto first = start(QStringLiteral("g-1"));
+    EXPECT_EQ(raised, 1);
+    // The in-call flag stays on across a replacement; the revision does not.
+    auto second = start(QStringLiteral("g-2"));
+    settle();
+    EXPECT_EQ(raised, 2);
+    second->minimize(&navigator);
+    EXPECT_EQ(raised, 2) << "a change inside the session is the session's own notice";
+    second->dispose();
+    EXPECT_EQ(raised, 3);
+    setActiveGroupCallSession(nullptr);
+    EXPECT_EQ(raised, 3) << "an empty slot emptied again is no change";
+    groupCallSlotRevision().removeListener(listener);
+}
+
 TEST_F(ActiveGroupCallSessionTest, ACallThatEndsWhileMinimisedTakesItselfOut)
 {
     for (const GroupCallStatus final : {GroupCallStatus::ended, GroupCallStatus::failed}) {

@@ -762,9 +762,9 @@ TEST_F(AttachmentCacheTest, PrefetchTakesOnlyShownImagesAndVoiceMessages)
         fields.id = QStringLiteral("m-") + id;
         fields.type = c.type;
         fields.isDeleted = c.deleted;
-        fields.attachmentId = c.blankId ? QStringLiteral("  ") : id;
-        fields.fileSize = bytes.size();
-        fields.mimeType = QStringLiteral("image/png");
+        fields.setAttachmentId(c.blankId ? QStringLiteral("  ") : id);
+        fields.setFileSize(bytes.size());
+        fields.setMimeType(QStringLiteral("image/png"));
         cache->prefetchMessage(ChatMessage(fields));
         if (c.fetched) {
             ASSERT_TRUE(

@@ -152,10 +152,10 @@ protected:
         ChatMessage::Fields fields;
         fields.id = QStringLiteral("m-") + id;
         fields.type = QStringLiteral("FILE");
-        fields.attachmentId = id;
-        fields.fileName = name;
-        fields.fileSize = size;
-        fields.mimeType = mimeType;
+        fields.setAttachmentId(id);
+        fields.setFileName(name);
+        fields.setFileSize(size);
+        fields.setMimeType(mimeType);
         return ChatMessage(fields);
     }
     // A file message whose file is on the server and already in the cache.
@@ -500,7 +500,7 @@ TEST_F(AttachmentFilesTest, ACachedFileShowsDownloadedAndOpensWithoutAnyRequest)
 {
     const QByteArray pdf = QByteArray("%PDF-1.4\n") + patternBytes(300);
     const ChatMessage message = cachedMessage(QStringLiteral("report.pdf"), pdf);
-    const QString id = *message->attachmentId;
+    const QString id = *message->attachmentId();
     const int before = downloadsOf(id);
     const AttachmentDownloadState state = service->stateOf(message);
     EXPECT_EQ(state.status, AttachmentDownloadStatus::downloaded);
@@ -640,7 +640,8 @@ TEST_F(AttachmentFilesTest, SavedCopiesLandDirectlyInDownloadsUnderAFreeName)
         const std::optional<QString> copy = runTask(service->saveToDownloads(message));
         ASSERT_TRUE(copy);
         EXPECT_EQ(QFileInfo(*copy).path(), *downloadsFolder);
-        EXPECT_EQ(QFileInfo(*copy).fileName(), QFileInfo(cache->cachedEntry(*message->attachmentId)->path).fileName());
+        EXPECT_EQ(QFileInfo(*copy).fileName(),
+                  QFileInfo(cache->cachedEntry(*message->attachmentId())->path).fileName());
     }
     EXPECT_EQ(DownloadsFolderSaver::fileNameFor(std::nullopt, QString()), QStringLiteral("attachment"));
     EXPECT_EQ(filesIn(home.path()), QStringList()) << "nothing escaped the Downloads folder";
@@ -649,7 +650,7 @@ TEST_F(AttachmentFilesTest, SavedCopiesLandDirectlyInDownloadsUnderAFreeName)
 TEST_F(AttachmentFilesTest, TheSaverFallsBackToDocumentsAndFailsAsStorageWhenItCannotWrite)
 {
     const ChatMessage message = cachedMessage(QStringLiteral("notes.txt"), "some notes");
-    const QString id = *message->attachmentId;
+    const QString id = *message->attachmentId();
 
     // No Downloads known folder, and one that cannot be made (a file is in its way).
     for (const std::optional<QString>& downloads :
@@ -706,7 +707,7 @@ TEST_F(AttachmentFilesTest, TheRenamedOperationsDoWhatTheirBuiltNamesSay)
         {"refreshState brings the state up to date from the cache",
          [&] {
              const ChatMessage m = cachedMessage(QStringLiteral("r.pdf"), pdf);
-             service->setState(*m->attachmentId, AttachmentDownloadState::idle());
+             service->setState(*m->attachmentId(), AttachmentDownloadState::idle());
              runTask(service->refreshState(m));
              EXPECT_EQ(service->stateOf(m).status, AttachmentDownloadStatus::downloaded);
              EXPECT_TRUE(filesIn(*downloadsFolder).isEmpty()) << "refreshing saves nothing";
@@ -729,7 +730,7 @@ TEST_F(AttachmentFilesTest, TheRenamedOperationsDoWhatTheirBuiltNamesSay)
              QObject bubble;
              runTask(openFileFromBubble(m, &bubble));
              ASSERT_EQ(opened.size(), 1);
-             EXPECT_EQ(opened[0], QUrl::fromLocalFile(cache->cachedEntry(*m->attachmentId)->path));
+             EXPECT_EQ(opened[0], QUrl::fromLocalFile(cache->cachedEntry(*m->attachmentId())->path));
              opened.clear();
          }},
         {"cancelTask of the id's task ends the download with none",
@@ -828,7 +829,7 @@ TEST_F(AttachmentFilesTest, FilesThatMayRunCodeAskFirstAndCancelOpensNothing)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(language) + " " + c.sender.toStdString());
             const ChatMessage message = cachedMessage(c.sender, c.content);
-            const QString path = cache->cachedEntry(*message->attachmentId)->path;
+            const QString path = cache->cachedEntry(*message->attachmentId())->path;
             EXPECT_EQ(mayRunCode(path, c.sender), c.asks);
             for (const bool answer : {false, true}) {
                 dialogs.asked.clear();

@@ -80,7 +80,7 @@ TEST_F(AttachmentPickSendTest, PickedVideoReachesThePeerAndDocumentsAndImagesAre
                                     [&](const ChatMessage& m) { return m->id == state.serverMessageId; });
     ASSERT_NE(found, received.end());
     EXPECT_EQ((*found)->type, QStringLiteral("VIDEO"));
-    EXPECT_EQ((*found)->attachmentId, state.attachmentId);
+    EXPECT_EQ((*found)->attachmentId(), state.attachmentId);
     EXPECT_FALSE(vm->stagedAttachment());
 
     // A document is staged as read.

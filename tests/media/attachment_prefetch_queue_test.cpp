@@ -39,8 +39,8 @@ protected:
         ChatMessage::Fields fields;
         fields.id = QStringLiteral("m-") + attachmentId;
         fields.type = QStringLiteral("IMAGE");
-        fields.attachmentId = attachmentId;
-        fields.mimeType = QStringLiteral("image/png");
+        fields.setAttachmentId(attachmentId);
+        fields.setMimeType(QStringLiteral("image/png"));
         return ChatMessage(fields);
     }
 

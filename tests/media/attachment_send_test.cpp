@@ -138,7 +138,7 @@ TEST_F(AttachmentSendTest, ImageFileVoiceAndVideoMessagesReachTheOtherClientWith
         const auto found = std::find_if(received.begin(), received.end(),
                                         [&](const ChatMessage& m) { return m->id == state.serverMessageId; });
         ASSERT_NE(found, received.end()) << id.toStdString();
-        EXPECT_EQ((*found)->attachmentId, state.attachmentId);
+        EXPECT_EQ((*found)->attachmentId(), state.attachmentId);
         EXPECT_FALSE((*found)->isMine);
         types << (*found)->type;
         // The sender's own file is in its cache, never fetched back.

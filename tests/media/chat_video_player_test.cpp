@@ -102,7 +102,7 @@ protected:
 TEST_F(ChatVideoPlayerTest, AnUncachedVideoShowsTheRingWithAPercentageThenPlaysTheLocalFile)
 {
     const ChatMessage message = video(clip);
-    const QString id = *message->attachmentId;
+    const QString id = *message->attachmentId();
     bendDownload(id, QJsonObject{{QStringLiteral("fault"), QStringLiteral("trickle")},
                                  {QStringLiteral("chunkBytes"), 1024},
                                  {QStringLiteral("intervalMs"), 40}});
@@ -155,7 +155,7 @@ TEST_F(ChatVideoPlayerTest, WithoutACacheTheSignedUrlPlaysUnpinnedAndUncaptured)
     EXPECT_TRUE(page->playback().source()->startsWith(QLatin1String("http://"))) << *page->playback().source();
     EXPECT_EQ(page->playback().pinnedAttachmentId(), std::nullopt);
     EXPECT_FALSE(page->playback().captureRan()) << "no still from a remote source";
-    EXPECT_FALSE(thumbnails->cachedThumbnail(*message->attachmentId));
+    EXPECT_FALSE(thumbnails->cachedThumbnail(*message->attachmentId()));
 }
 
 TEST_F(ChatVideoPlayerTest, FailuresShowTheTextAndCloseInBothLanguages)
@@ -187,7 +187,7 @@ TEST_F(ChatVideoPlayerTest, FailuresShowTheTextAndCloseInBothLanguages)
 TEST_F(ChatVideoPlayerTest, ADamagedCachedFileIsDownloadedOnceMoreAndASecondFailureReleasesThePin)
 {
     const ChatMessage message = video(clip);
-    const QString id = *message->attachmentId;
+    const QString id = *message->attachmentId();
     runTask(cache->fetch(attachmentDownloadRequestOf(message), AttachmentCachePriority::foreground));
     damageCachedFile(id);
     ChatVideoPlayer* page = open(message, options());
@@ -213,18 +213,18 @@ TEST_F(ChatVideoPlayerTest, AnHttpsSourceIsNeitherPinnedNorEvictedNorCaptured)
     ChatMessage::Fields remote;
     remote.id = QStringLiteral("m-remote");
     remote.type = QStringLiteral("VIDEO");
-    remote.attachmentId = QStringLiteral("f-remote");
-    remote.mediaUrl = QStringLiteral("https://127.0.0.1:1/files/f-remote.mp4");
+    remote.setAttachmentId(QStringLiteral("f-remote"));
+    remote.setMediaUrl(QStringLiteral("https://127.0.0.1:1/files/f-remote.mp4"));
     // No cache: the message's URL is the source.
     ChatVideoPlaybackOptions without = options(false);
     without.uploads = nullptr;
     ChatVideoPlayer* page = open(ChatMessage(remote), without);
     ASSERT_TRUE(failed(page));
-    EXPECT_EQ(page->playback().source(), remote.mediaUrl);
+    EXPECT_EQ(page->playback().source(), remote.mediaUrl());
     EXPECT_EQ(page->playback().pinnedAttachmentId(), std::nullopt);
     EXPECT_FALSE(page->playback().captureRan());
     EXPECT_TRUE(logs.lines().filter(QStringLiteral("downloading again")).isEmpty()) << "no retry of a remote source";
-    EXPECT_TRUE(cache->cachedEntry(*cached->attachmentId)) << "nothing was evicted";
+    EXPECT_TRUE(cache->cachedEntry(*cached->attachmentId())) << "nothing was evicted";
 }
 
 TEST_F(ChatVideoPlayerTest, ASecondPagePausesTheFirstAndClosingTheFirstLeavesTheSecondCurrent)
@@ -242,14 +242,14 @@ TEST_F(ChatVideoPlayerTest, ASecondPagePausesTheFirstAndClosingTheFirstLeavesThe
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     still.save(&buffer, "JPEG");
-    runTask(thumbnails->storeCaptured(*two->attachmentId, jpeg, 2000, 9, 16));
+    runTask(thumbnails->storeCaptured(*two->attachmentId(), jpeg, 2000, 9, 16));
     ChatVideoPlayer* second = open(two, options());
     ASSERT_TRUE(plays(second));
     EXPECT_TRUE(first->playback().player().isPaused()) << "one chat video plays at a time";
     EXPECT_EQ(coordinator->current(), &second->playback().player());
     ASSERT_TRUE(waitUntil([&] { return second->playback().captureDone(); }));
     EXPECT_FALSE(second->playback().captureRan());
-    EXPECT_EQ(thumbnails->cachedThumbnail(*two->attachmentId), jpeg);
+    EXPECT_EQ(thumbnails->cachedThumbnail(*two->attachmentId()), jpeg);
 
     pages.erase(pages.begin());
     EXPECT_EQ(coordinator->current(), &second->playback().player()) << "the second stays current";

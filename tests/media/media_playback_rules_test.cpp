@@ -113,9 +113,9 @@ TEST(VoiceRules, AudioSourcesAndVoiceKeys)
     EXPECT_EQ(voiceKeyOf(ChatMessage(fields)), QStringLiteral("c-1"));
     fields.id = QStringLiteral("m-1");
     EXPECT_EQ(voiceKeyOf(ChatMessage(fields)), QStringLiteral("m-1"));
-    fields.attachmentId = QStringLiteral("  ");
+    fields.setAttachmentId(QStringLiteral("  "));
     EXPECT_EQ(voiceKeyOf(ChatMessage(fields)), QStringLiteral("m-1")) << "a blank attachment id does not count";
-    fields.attachmentId = QStringLiteral(" f-1 ");
+    fields.setAttachmentId(QStringLiteral(" f-1 "));
     EXPECT_EQ(voiceKeyOf(ChatMessage(fields)), QStringLiteral("f-1"));
     EXPECT_EQ(toString(VoicePlaybackOutcome::unchanged), QStringLiteral("VoicePlaybackOutcome.unchanged"));
     EXPECT_EQ(toString(VoicePlaybackOutcome::started), QStringLiteral("VoicePlaybackOutcome.started"));

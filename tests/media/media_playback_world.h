@@ -105,10 +105,10 @@ protected:
         ChatMessage::Fields fields;
         fields.id = QStringLiteral("m-") + id;
         fields.type = type;
-        fields.attachmentId = id;
-        fields.mimeType = mimeType;
-        fields.mediaUrl = url;
-        fields.fileName = QStringLiteral("file");
+        fields.setAttachmentId(id);
+        fields.setMimeType(mimeType);
+        fields.setMediaUrl(url);
+        fields.setFileName(QStringLiteral("file"));
         return ChatMessage(fields);
     }
 

@@ -191,27 +191,27 @@ TEST_F(VoicePlaybackTest, ASecondMessageStopsTheFirstAndATapPausesAndResumes)
     EXPECT_EQ(toggle(a), VoicePlaybackOutcome::started);
     EXPECT_TRUE(controller->isPlaying(a));
     EXPECT_FALSE(controller->isLoading(a));
-    EXPECT_EQ(controller->pinnedAttachmentId(), a->attachmentId);
-    EXPECT_EQ(cache->pinCount(*a->attachmentId), 1) << "the file that plays is pinned";
-    EXPECT_EQ(downloadsOf(*a->attachmentId), 1) << "downloaded into the cache first";
+    EXPECT_EQ(controller->pinnedAttachmentId(), a->attachmentId());
+    EXPECT_EQ(cache->pinCount(*a->attachmentId()), 1) << "the file that plays is pinned";
+    EXPECT_EQ(downloadsOf(*a->attachmentId()), 1) << "downloaded into the cache first";
 
     EXPECT_EQ(toggle(b), VoicePlaybackOutcome::started);
     EXPECT_FALSE(controller->isPlaying(a)) << "the first returns to idle";
     EXPECT_FALSE(controller->isLoading(a));
     EXPECT_TRUE(controller->isPlaying(b));
-    EXPECT_EQ(cache->pinCount(*a->attachmentId), 0);
-    EXPECT_EQ(cache->pinCount(*b->attachmentId), 1);
+    EXPECT_EQ(cache->pinCount(*a->attachmentId()), 0);
+    EXPECT_EQ(cache->pinCount(*b->attachmentId()), 1);
 
     EXPECT_EQ(toggle(b), VoicePlaybackOutcome::paused);
     EXPECT_FALSE(controller->isPlaying(b));
-    EXPECT_EQ(controller->currentKey(), b->attachmentId) << "paused, not idle";
+    EXPECT_EQ(controller->currentKey(), b->attachmentId()) << "paused, not idle";
     EXPECT_EQ(toggle(b), VoicePlaybackOutcome::resumed);
     EXPECT_TRUE(controller->isPlaying(b));
     EXPECT_GE(changes.count(), 6);
 
     // A tap while the audio is being prepared changes nothing.
     const ChatMessage c = voice(first);
-    stallDownload(*c->attachmentId, 64);
+    stallDownload(*c->attachmentId(), 64);
     const auto preparing = startToggle(c);
     ASSERT_TRUE(waitUntil([&] { return controller->isLoading(c); }));
     EXPECT_FALSE(controller->isPlaying(b)) << "a start stops what played";
@@ -219,7 +219,7 @@ TEST_F(VoicePlaybackTest, ASecondMessageStopsTheFirstAndATapPausesAndResumes)
     runTask(controller->stop());
     EXPECT_FALSE(controller->isLoading(c));
     EXPECT_EQ(controller->pinnedAttachmentId(), std::nullopt);
-    EXPECT_EQ(cache->pinCount(*b->attachmentId), 0) << "the stop releases the pin";
+    EXPECT_EQ(cache->pinCount(*b->attachmentId()), 0) << "the stop releases the pin";
 }
 
 TEST_F(VoicePlaybackTest, AStaleStartNeverKeepsPlayingAndLeavesANewerSourceAlone)
@@ -228,8 +228,8 @@ TEST_F(VoicePlaybackTest, AStaleStartNeverKeepsPlayingAndLeavesANewerSourceAlone
     const ChatMessage b = voice(second);
     runTask(cache->fetch(attachmentDownloadRequestOf(a), AttachmentCachePriority::foreground));
     runTask(cache->fetch(attachmentDownloadRequestOf(b), AttachmentCachePriority::foreground));
-    const QString pathA = cache->cachedEntry(*a->attachmentId)->path;
-    const QString pathB = cache->cachedEntry(*b->attachmentId)->path;
+    const QString pathA = cache->cachedEntry(*a->attachmentId())->path;
+    const QString pathB = cache->cachedEntry(*b->attachmentId())->path;
 
     {
         SCOPED_TRACE("the stale start's load ends after the newer start stopped the player");
@@ -262,8 +262,8 @@ TEST_F(VoicePlaybackTest, AStaleStartNeverKeepsPlayingAndLeavesANewerSourceAlone
         EXPECT_EQ(older->outcome, VoicePlaybackOutcome::unchanged);
         EXPECT_TRUE(controller->isPlaying(b)) << "the stale start leaves the newer message playing";
         EXPECT_EQ(player->location, pathB);
-        EXPECT_EQ(cache->pinCount(*a->attachmentId), 0);
-        EXPECT_EQ(cache->pinCount(*b->attachmentId), 1);
+        EXPECT_EQ(cache->pinCount(*a->attachmentId()), 0);
+        EXPECT_EQ(cache->pinCount(*b->attachmentId()), 1);
     }
 }
 
@@ -278,20 +278,20 @@ TEST_F(VoicePlaybackTest, TheSourceComesFromTheCacheASentUrlOrThisDevicesPending
     pending.clientId = QStringLiteral("c-1");
     pending.type = QStringLiteral("VOICE");
     pending.sendState = MessageSendState::Sending;
-    pending.metadata = QJsonObject{{QStringLiteral("localAudioPath"), second}};
+    pending.setMetadata(QJsonObject{{QStringLiteral("localAudioPath"), second}});
     ChatMessage::Fields sentWithUrl;
     sentWithUrl.id = QStringLiteral("m-url");
     sentWithUrl.type = QStringLiteral("VOICE");
-    sentWithUrl.mediaUrl = QStringLiteral("  ") + signedUrl + QStringLiteral(" ");
-    sentWithUrl.mimeType = QStringLiteral("audio/aac");
+    sentWithUrl.setMediaUrl(QStringLiteral("  ") + signedUrl + QStringLiteral(" "));
+    sentWithUrl.setMimeType(QStringLiteral("audio/aac"));
     ChatMessage::Fields sentWithId = pending;
     sentWithId.sendState = MessageSendState::Sent;
-    sentWithId.attachmentId = id;
-    sentWithId.mimeType = QStringLiteral("audio/mp4");
+    sentWithId.setAttachmentId(id);
+    sentWithId.setMimeType(QStringLiteral("audio/mp4"));
     ChatMessage::Fields nothing;
     nothing.id = QStringLiteral("m-none");
     nothing.type = QStringLiteral("VOICE");
-    nothing.mediaUrl = QStringLiteral("file.m4a");
+    nothing.setMediaUrl(QStringLiteral("file.m4a"));
 
     struct Case {
         const char* what;
@@ -337,11 +337,11 @@ TEST_F(VoicePlaybackTest, ACachedFileThePlayerRefusesIsDownloadedOnceMore)
 {
     const ChatMessage a = voice(first);
     runTask(cache->fetch(attachmentDownloadRequestOf(a), AttachmentCachePriority::foreground));
-    damageCachedFile(*a->attachmentId);
+    damageCachedFile(*a->attachmentId());
     EXPECT_EQ(toggle(a), VoicePlaybackOutcome::started);
     EXPECT_TRUE(controller->isPlaying(a));
-    EXPECT_EQ(downloadsOf(*a->attachmentId), 2) << "evicted and downloaded once";
-    EXPECT_EQ(cache->pinCount(*a->attachmentId), 1);
+    EXPECT_EQ(downloadsOf(*a->attachmentId()), 2) << "evicted and downloaded once";
+    EXPECT_EQ(cache->pinCount(*a->attachmentId()), 1);
     runTask(controller->stop());
 
     // A file that is no audio on the server too: the second failure ends the start.
@@ -361,13 +361,13 @@ TEST_F(VoicePlaybackTest, LeavingTheForegroundStopsPlaybackAndAStartInProgressEn
     lifecycle.setState(AppLifecycleState::Inactive);
     ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }));
     EXPECT_EQ(controller->currentKey(), std::nullopt);
-    EXPECT_EQ(cache->pinCount(*a->attachmentId), 0);
+    EXPECT_EQ(cache->pinCount(*a->attachmentId()), 0);
     lifecycle.setState(AppLifecycleState::Resumed);
     EXPECT_FALSE(player->isPlaying()) << "coming back does not resume";
 
     const ChatMessage b = voice(second);
     runTask(cache->fetch(attachmentDownloadRequestOf(b), AttachmentCachePriority::foreground));
-    const QString pathB = cache->cachedEntry(*b->attachmentId)->path;
+    const QString pathB = cache->cachedEntry(*b->attachmentId())->path;
     player->close(QStringLiteral("load:") + pathB);
     const auto starting = startToggle(b);
     ASSERT_TRUE(waitUntil([&] { return player->holding(QStringLiteral("load:") + pathB); }, kLong));
@@ -400,7 +400,7 @@ TEST_F(VoicePlaybackTest, IncomingMessagesAreMarkedPlayedPerAccountAndTheMarksGo
 
     runTask(playVoiceMessageFromBubble(&bubble, incoming, controller, marks, false), kLong);
     EXPECT_TRUE(marks->isPlayed(incoming));
-    EXPECT_EQ(preferences->getStringList(key), QStringList{*incoming->attachmentId});
+    EXPECT_EQ(preferences->getStringList(key), QStringList{*incoming->attachmentId()});
     EXPECT_EQ(storage->writes, 1);
     // Paused and resumed: played already, nothing written.
     runTask(playVoiceMessageFromBubble(&bubble, incoming, controller, marks, false), kLong);

@@ -57,7 +57,7 @@ ChatMessage meetingMessage(const QString& id, const char* metadata)
     f.type = QStringLiteral("SYSTEM");
     f.senderId = QStringLiteral("a1");
     f.senderName = QStringLiteral("Ann");
-    f.metadata = json(metadata);
+    f.setMetadata(json(metadata));
     f.createdAt = QDateTime(QDate(2024, 5, 6), QTime(14, 5));
     return ChatMessage(f);
 }

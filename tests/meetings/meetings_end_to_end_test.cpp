@@ -276,7 +276,7 @@ protected:
     std::unique_ptr<VoiceMeetingCard> cardIn(GroupChatScreen* page, const QString& meetingId)
     {
         for (const ChatMessage& message : page->viewModel()->messages()) {
-            const QJsonObject metadata = message->metadata.value_or(QJsonObject());
+            const QJsonObject metadata = message->metadata().value_or(QJsonObject());
             if (metadata.value("kind").toString() != "meeting" || metadata.value("meetingId").toString() != meetingId)
                 continue;
             GroupEventScreen events = page->calls()->meetingEventScreen(page->groupDetail()->isLoaded());

@@ -740,7 +740,7 @@ TEST_F(VoiceMeetingRoomScreenTest, EndMeetingCancelledFailingAndConfirmed)
     ChatMessage::Fields card;
     card.id = "card-" + groupId;
     card.type = "SYSTEM";
-    card.metadata = QJsonObject{{"kind", "meeting"}, {"meetingId", meetingId}, {"status", "ONGOING"}};
+    card.setMetadata(QJsonObject{{"kind", "meeting"}, {"meetingId", meetingId}, {"status", "ONGOING"}});
     VoiceMeetingCardInputs inputs;
     inputs.message = ChatMessage(card);
     inputs.currentMeeting = bobDetail->group()->activeMeeting;

@@ -29,7 +29,7 @@ ChatMessage message(const char* type, std::optional<QJsonObject> metadata, QStri
     ChatMessage::Fields f;
     f.id = QStringLiteral("m1");
     f.type = QString::fromLatin1(type);
-    f.metadata = std::move(metadata);
+    f.setMetadata(std::move(metadata));
     f.content = std::move(content);
     return ChatMessage(f);
 }
@@ -191,8 +191,8 @@ ChatMessage fileMessage(std::optional<QString> name, MessageSendState state = Me
     f.id = QStringLiteral("srv-1");
     f.clientId = QStringLiteral("local-1");
     f.type = QStringLiteral("FILE");
-    f.fileName = std::move(name);
-    f.attachmentId = QStringLiteral("att-1");
+    f.setFileName(std::move(name));
+    f.setAttachmentId(QStringLiteral("att-1"));
     f.sendState = state;
     f.isMine = true;
     return ChatMessage(f);

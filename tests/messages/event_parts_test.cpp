@@ -53,7 +53,7 @@ ChatMessage message(const char* type, std::optional<QJsonObject> metadata, const
     f.senderName = mine ? QStringLiteral("Me") : QStringLiteral("Ann");
     f.isMine = mine;
     f.content = QString::fromUtf8(content);
-    f.metadata = std::move(metadata);
+    f.setMetadata(std::move(metadata));
     f.createdAt = QDateTime(QDate(2024, 5, 6), QTime(14, 5));
     return ChatMessage(f);
 }

@@ -184,7 +184,7 @@ protected:
         f.type = QStringLiteral("FILE");
         f.senderId = aliceId;
         f.isMine = true;
-        f.fileName = request.fileName;
+        f.setFileName(request.fileName);
         f.sendState = state;
         return ChatMessage(f);
     }
@@ -341,7 +341,7 @@ TEST_F(FileCardsTest, BobsDownloadCardDownloadsCancelsOpensAndShares)
     const QList<ChatMessage> received =
         runTask(bob->chat->fetchMessages(conversationId, 20, std::nullopt, std::nullopt, std::nullopt));
     const auto found = std::find_if(received.begin(), received.end(),
-                                    [&](const ChatMessage& m) { return m->attachmentId == attachmentId; });
+                                    [&](const ChatMessage& m) { return m->attachmentId() == attachmentId; });
     ASSERT_NE(found, received.end());
     const ChatMessage file = *found;
     ASSERT_FALSE(file->isMine);

@@ -266,7 +266,7 @@ TEST_F(MediaBubbleUploadsTest, AlbumTilesShowTheirJobAndRetryWhereThePictureCann
     // A sent tile with an address opens the viewer's list.
     ChatMessage::Fields f = messageOf(refused, MessageSendState::Sent).fields();
     f.clientId.reset();
-    f.attachmentId = QStringLiteral("file-1");
+    f.setAttachmentId(QStringLiteral("file-1"));
     const ChatMessage sent(f);
     ImageMessageBubble openable(context(), sent, nullptr, {sent}, false, actions);
     openable.measure(120);
@@ -334,8 +334,8 @@ TEST_F(MediaBubbleUploadsTest, AVideoThumbnailComesFromTheBestSourceAtHand)
         f.id = QStringLiteral("v-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         f.senderId = bobId;
         f.type = QStringLiteral("VIDEO");
-        f.attachmentId = attachmentId;
-        f.mediaUrl = mediaUrl;
+        f.setAttachmentId(attachmentId);
+        f.setMediaUrl(mediaUrl);
         f.createdAt = QDateTime::currentDateTime();
         return ChatMessage(f);
     };
@@ -400,8 +400,8 @@ TEST_F(MediaBubbleUploadsTest, FailedOwnMediaShowsTheBadgeBesideItAndTheFooterKe
     const auto own = [&](const AttachmentSendRequest& r, const char* type) {
         ChatMessage::Fields f = messageOf(r, MessageSendState::Failed).fields();
         f.type = QString::fromLatin1(type);
-        f.fileName = r.fileName;
-        f.durationMs = 65000;
+        f.setFileName(r.fileName);
+        f.setDurationMs(65000);
         return ChatMessage(f);
     };
     QStringList deleted;

@@ -50,11 +50,11 @@ TEST(MessageBubbleRules, ChoosesTheViewByTheFirstRuleThatHolds)
     };
     const std::vector<Case> cases{
         {"transfer", ofType("TRANSFER"), false, BubbleView::PointsTransfer},
-        {"system of kind call", ofType("SYSTEM", [](auto& f) { f.metadata = kind("call"); }), false,
+        {"system of kind call", ofType("SYSTEM", [](auto& f) { f.setMetadata(kind("call")); }), false,
          BubbleView::CallRecord},
         {"call", ofType("CALL"), false, BubbleView::CallRecord},
         {"red packet", ofType("RED_PACKET"), false, BubbleView::RedPacket},
-        {"system of another kind", ofType("SYSTEM", [](auto& f) { f.metadata = kind("pin"); }), false,
+        {"system of another kind", ofType("SYSTEM", [](auto& f) { f.setMetadata(kind("pin")); }), false,
          BubbleView::SystemRow},
         {"system without metadata", ofType("SYSTEM"), false, BubbleView::SystemRow},
         {"video", ofType("VIDEO"), false, BubbleView::Media},
@@ -71,7 +71,7 @@ TEST(MessageBubbleRules, ChoosesTheViewByTheFirstRuleThatHolds)
          ofType("TEXT",
                 [](auto& f) {
                     f.content = QStringLiteral("/g/ABCD2345");
-                    f.replyContent = QStringLiteral("earlier");
+                    f.setReplyContent(QStringLiteral("earlier"));
                 }),
          false, BubbleView::Standard},
         {"forwarded invite link",
@@ -85,7 +85,7 @@ TEST(MessageBubbleRules, ChoosesTheViewByTheFirstRuleThatHolds)
          ofType("TEXT",
                 [](auto& f) {
                     f.content = QStringLiteral("/g/ABCD2345");
-                    f.metadata = QJsonObject{{QStringLiteral("forwardedFrom"), QStringLiteral("c9")}};
+                    f.setMetadata(QJsonObject{{QStringLiteral("forwardedFrom"), QStringLiteral("c9")}});
                 }),
          false, BubbleView::Standard},
         {"deleted transfer", deleted("TRANSFER"), false, BubbleView::Standard},
@@ -148,8 +148,8 @@ TEST(MessageBubbleRules, WidthsAndRatios)
     }
     AttachmentSendRequest picked;
     const ChatMessage sized = make([](auto& f) {
-        f.width = 1000;
-        f.height = 4000;
+        f.setWidth(1000);
+        f.setHeight(4000);
     });
     EXPECT_DOUBLE_EQ(uploadPictureRatio(sized, picked), 0.6) << "the message's size when the job has none";
     picked.width = 300;
@@ -161,10 +161,10 @@ TEST(MessageBubbleRules, WidthsAndRatios)
 TEST(MessageBubbleRules, RunsBreakAtAnotherSenderAndAtPlainSystemMessages)
 {
     const ChatMessage text = ofType("TEXT");
-    const ChatMessage callRecord = ofType("SYSTEM", [](auto& f) { f.metadata = kind("call"); });
+    const ChatMessage callRecord = ofType("SYSTEM", [](auto& f) { f.setMetadata(kind("call")); });
     const ChatMessage callType = ofType("CALL");
-    const ChatMessage pin = ofType("SYSTEM", [](auto& f) { f.metadata = kind("pin"); });
-    const ChatMessage bareSystem = ofType("SYSTEM", [](auto& f) { f.metadata = QJsonObject{}; });
+    const ChatMessage pin = ofType("SYSTEM", [](auto& f) { f.setMetadata(kind("pin")); });
+    const ChatMessage bareSystem = ofType("SYSTEM", [](auto& f) { f.setMetadata(QJsonObject{}); });
     const ChatMessage other = ofType("TEXT", [](auto& f) { f.senderId = QStringLiteral("u2"); });
     EXPECT_TRUE(canGroupWithPrevious(text, text));
     EXPECT_TRUE(canGroupWithPrevious(text, callRecord));
@@ -179,22 +179,22 @@ TEST(MessageBubbleRules, QuotesAndShownNames)
     EXPECT_FALSE(hasReplyPreview(ofType("TEXT")));
     const std::vector<std::function<void(ChatMessage::Fields&)>> quoting{
         [](auto& f) { f.replySenderDeleted = true; },
-        [](auto& f) { f.replySenderName = QString(); },
-        [](auto& f) { f.replyType = QStringLiteral("IMAGE"); },
-        [](auto& f) { f.replyMediaUrl = QStringLiteral("/x"); },
-        [](auto& f) { f.replyAttachmentId = QStringLiteral("f"); },
-        [](auto& f) { f.replyContent = QStringLiteral("q"); },
+        [](auto& f) { f.setReplySenderName(QString()); },
+        [](auto& f) { f.setReplyType(QStringLiteral("IMAGE")); },
+        [](auto& f) { f.setReplyMediaUrl(QStringLiteral("/x")); },
+        [](auto& f) { f.setReplyAttachmentId(QStringLiteral("f")); },
+        [](auto& f) { f.setReplyContent(QStringLiteral("q")); },
     };
     for (const auto& edit : quoting)
         EXPECT_TRUE(hasReplyPreview(make(edit)));
 
     const ChatMessage deletedQuote = make([](auto& f) {
         f.replySenderDeleted = true;
-        f.replySenderName = QStringLiteral("Ann");
+        f.setReplySenderName(QStringLiteral("Ann"));
     });
     EXPECT_EQ(replySenderLabel(deletedQuote, en), QStringLiteral("Deleted account"));
     EXPECT_EQ(replySenderLabel(deletedQuote, zh), QStringLiteral("已注销用户"));
-    EXPECT_EQ(replySenderLabel(make([](auto& f) { f.replySenderName = QStringLiteral("Ann"); }), en),
+    EXPECT_EQ(replySenderLabel(make([](auto& f) { f.setReplySenderName(QStringLiteral("Ann")); }), en),
               QStringLiteral("Ann"));
     EXPECT_EQ(replySenderLabel(ofType("TEXT"), en), std::nullopt);
 
@@ -210,7 +210,7 @@ TEST(MessageBubbleRules, TextBelowTheAttachment)
     const auto file = [](const char* content, bool deleted = false) {
         return ofType("FILE", [=](auto& f) {
             f.content = QString::fromUtf8(content);
-            f.fileName = QStringLiteral("report.pdf");
+            f.setFileName(QStringLiteral("report.pdf"));
             f.isDeleted = deleted;
         });
     };
@@ -224,16 +224,16 @@ TEST(MessageBubbleRules, TextBelowTheAttachment)
 
 TEST(MessageBubbleRules, VoiceBarsAndSeconds)
 {
-    const ChatMessage abc = ofType("VOICE", [](auto& f) { f.attachmentId = QStringLiteral("abc"); });
+    const ChatMessage abc = ofType("VOICE", [](auto& f) { f.setAttachmentId(QStringLiteral("abc")); });
     const std::vector<int> expected{10, 8, 11, 16, 9, 15, 15, 6, 11, 11, 14, 13, 16, 14, 10, 12, 18, 16};
     EXPECT_EQ(voiceWaveformBars(abc), expected);
     const ChatMessage byId = ofType("VOICE", [](auto& f) {
         f.id = QStringLiteral("abc");
-        f.attachmentId = QString();
+        f.setAttachmentId(QString());
     });
     EXPECT_EQ(voiceWaveformBars(byId), expected) << "the id stands in for an empty attachment id";
     // A long key wraps the 32-bit seed; every bar stays within 6 … 18.
-    const ChatMessage longKey = ofType("VOICE", [](auto& f) { f.attachmentId = QString(500, QChar(0x4E2D)); });
+    const ChatMessage longKey = ofType("VOICE", [](auto& f) { f.setAttachmentId(QString(500, QChar(0x4E2D))); });
     const std::vector<int> bars = voiceWaveformBars(longKey);
     ASSERT_EQ(bars.size(), 18u);
     for (int bar : bars) {
@@ -244,7 +244,7 @@ TEST(MessageBubbleRules, VoiceBarsAndSeconds)
 
     for (const auto& [ms, seconds] : std::vector<std::pair<std::optional<qint64>, qint64>>{
              {std::nullopt, 0}, {0, 0}, {-400, 0}, {1, 1}, {1000, 1}, {1001, 2}, {200000000, 172800}}) {
-        EXPECT_EQ(voiceBubbleSeconds(ofType("VOICE", [ms](auto& f) { f.durationMs = ms; })), seconds)
+        EXPECT_EQ(voiceBubbleSeconds(ofType("VOICE", [ms](auto& f) { f.setDurationMs(ms); })), seconds)
             << ms.value_or(-1);
     }
 }
@@ -303,21 +303,21 @@ TEST(MessageBubbleRules, VideoStateFromTheJobAndTheSendState)
 TEST(MessageMediaRules, PictureAddresses)
 {
     const ChatMessage sticker = ofType("STICKER", [](auto& f) {
-        f.stickerUrl = QStringLiteral("https://cdn.test/s.png");
-        f.mediaUrl = QStringLiteral("https://cdn.test/other.png");
+        f.setStickerUrl(QStringLiteral("https://cdn.test/s.png"));
+        f.setMediaUrl(QStringLiteral("https://cdn.test/other.png"));
     });
     EXPECT_EQ(messageMediaUrl(sticker), QStringLiteral("https://cdn.test/s.png"));
     const ChatMessage relative = ofType("IMAGE", [](auto& f) {
-        f.mediaUrl = QStringLiteral("uploads/a.png");
-        f.attachmentId = QStringLiteral("f1");
+        f.setMediaUrl(QStringLiteral("uploads/a.png"));
+        f.setAttachmentId(QStringLiteral("f1"));
     });
     EXPECT_EQ(messageMediaUrl(relative), resolveMediaUrl(QStringLiteral("/uploads/a.png")));
     EXPECT_TRUE(messageMediaUrl(relative)->endsWith(QLatin1String("/uploads/a.png")));
     EXPECT_EQ(imageTileUrl(relative), QStringLiteral("uploads/a.png")) << "a tile keeps it as given";
-    const ChatMessage attached = ofType("IMAGE", [](auto& f) { f.attachmentId = QStringLiteral("f1"); });
+    const ChatMessage attached = ofType("IMAGE", [](auto& f) { f.setAttachmentId(QStringLiteral("f1")); });
     EXPECT_EQ(messageMediaUrl(attached), resolveMediaUrl(QStringLiteral("/api/files/f1")));
     EXPECT_TRUE(messageMediaUrl(attached)->endsWith(QLatin1String("/api/files/f1")));
-    const ChatMessage padded = ofType("IMAGE", [](auto& f) { f.attachmentId = QStringLiteral(" f1 "); });
+    const ChatMessage padded = ofType("IMAGE", [](auto& f) { f.setAttachmentId(QStringLiteral(" f1 ")); });
     EXPECT_EQ(imageTileUrl(padded), QStringLiteral("/api/files/f1")) << "relative and trimmed";
     EXPECT_EQ(messageMediaUrl(ofType("IMAGE")), std::nullopt);
     EXPECT_EQ(imageTileUrl(ofType("IMAGE")), std::nullopt);
@@ -328,16 +328,16 @@ TEST(MessageMediaRules, PictureAddresses)
 TEST(MessageMediaRules, AttachmentViewChoice)
 {
     const auto sticker = [](const char* url) {
-        return ofType("STICKER", [=](auto& f) { f.stickerUrl = QString::fromLatin1(url); });
+        return ofType("STICKER", [=](auto& f) { f.setStickerUrl(QString::fromLatin1(url)); });
     };
     const ChatMessage jpgFile = ofType("FILE", [](auto& f) {
-        f.fileName = QStringLiteral("photo.jpg");
-        f.mediaUrl = QStringLiteral("https://cdn.test/photo.jpg");
-        f.attachmentId = QStringLiteral("f1");
+        f.setFileName(QStringLiteral("photo.jpg"));
+        f.setMediaUrl(QStringLiteral("https://cdn.test/photo.jpg"));
+        f.setAttachmentId(QStringLiteral("f1"));
     });
     const ChatMessage sendingImage = ofType("IMAGE", [](auto& f) {
         f.sendState = MessageSendState::Sending;
-        f.attachmentId = QStringLiteral("f1");
+        f.setAttachmentId(QStringLiteral("f1"));
     });
     struct Case {
         const char* name;
@@ -353,7 +353,7 @@ TEST(MessageMediaRules, AttachmentViewChoice)
         {"image without an address", ofType("IMAGE"), false, true, AttachmentViewKind::Nothing},
         {"own .jpg file", jpgFile, true, true, AttachmentViewKind::FileUpload},
         {"someone else's .jpg file", jpgFile, false, true, AttachmentViewKind::FileDownload},
-        {"file with an empty attachment id", ofType("FILE", [](auto& f) { f.attachmentId = QString(); }), false, true,
+        {"file with an empty attachment id", ofType("FILE", [](auto& f) { f.setAttachmentId(QString()); }), false, true,
          AttachmentViewKind::FileDownload},
         {"file with nothing", ofType("FILE"), false, true, AttachmentViewKind::Nothing},
         {"sticker .png", sticker("https://cdn.test/s.png"), false, true, AttachmentViewKind::Picture},
@@ -377,7 +377,7 @@ TEST(MessageMediaRules, AlbumTilesAndCaption)
     for (int i = 0; i < 3; ++i) {
         album.append(ofType("IMAGE", [i](auto& f) {
             f.id = QStringLiteral("m%1").arg(i);
-            f.attachmentId = QStringLiteral("f%1").arg(i);
+            f.setAttachmentId(QStringLiteral("f%1").arg(i));
         }));
     }
     AlbumViewerTarget target = albumViewerTarget(album, album[1]);
@@ -394,7 +394,7 @@ TEST(MessageMediaRules, AlbumTilesAndCaption)
     const ChatMessage serverCopy = ofType("IMAGE", [](auto& f) {
         f.id = QStringLiteral("server");
         f.clientId = QStringLiteral("c2");
-        f.attachmentId = QStringLiteral("f9");
+        f.setAttachmentId(QStringLiteral("f9"));
     });
     EXPECT_EQ(albumViewerTarget({album[1], serverCopy}, pending).index, 1) << "found by the client id";
     EXPECT_EQ(albumViewerTarget({album[1]}, pending).index, 0) << "not found";

@@ -88,9 +88,9 @@ TEST(MessageBubbleView, ADeletedMessageOfAnyKindShowsOnlyTheLabelAndItsFooter)
             f.isDeleted = true;
             f.content = QStringLiteral("secret");
             f.forwarded = true;
-            f.replyContent = QStringLiteral("quoted");
-            f.attachmentId = QStringLiteral("f1");
-            f.reactions = {ReactionSummary{QStringLiteral("👍"), 2, false}};
+            f.setReplyContent(QStringLiteral("quoted"));
+            f.setAttachmentId(QStringLiteral("f1"));
+            f.setReactions({ReactionSummary{QStringLiteral("👍"), 2, false}});
         });
         MessageBubbleInputs inputs = inputsOf(deleted);
         inputs.album = QList<ChatMessage>{deleted, make("IMAGE")};
@@ -173,9 +173,9 @@ TEST(MessageBubbleView, TheReplyTargetIsBusyWhileTheMissingQuoteLoads)
 {
     const ChatMessage reply = make("TEXT", [](auto& f) {
         f.content = QStringLiteral("answer");
-        f.replyToId = QStringLiteral("q1");
-        f.replySenderName = QStringLiteral("Bo");
-        f.replyContent = QStringLiteral("the question");
+        f.setReplyToId(QStringLiteral("q1"));
+        f.setReplySenderName(QStringLiteral("Bo"));
+        f.setReplyContent(QStringLiteral("the question"));
     });
     Completer<void> loaded;
     int taps = 0;
@@ -219,9 +219,9 @@ TEST(MessageBubbleView, PicturesKeepTheirClampedRatioInsideTheBox)
                                            {std::nullopt, std::nullopt, {234, 176}},
                                            {800, 0, {234, 176}}}) {
         const ChatMessage image = make("IMAGE", [&](auto& f) {
-            f.attachmentId = QStringLiteral("f1");
-            f.width = c.width;
-            f.height = c.height;
+            f.setAttachmentId(QStringLiteral("f1"));
+            f.setWidth(c.width);
+            f.setHeight(c.height);
         });
         MessageAttachmentView view(contextOf(), image, false, nullptr);
         ASSERT_EQ(view.kind(), AttachmentViewKind::Picture);
@@ -233,7 +233,7 @@ TEST(MessageBubbleView, PicturesKeepTheirClampedRatioInsideTheBox)
         EXPECT_EQ(view.heroTag(), QStringLiteral("msg-image-m1"));
     }
     const ChatMessage sending = make("STICKER", [](auto& f) {
-        f.stickerUrl = QStringLiteral("https://cdn.test/s.png");
+        f.setStickerUrl(QStringLiteral("https://cdn.test/s.png"));
         f.sendState = MessageSendState::Sending;
     });
     MessageAttachmentView sticker(contextOf(), sending, true, nullptr);
@@ -246,7 +246,7 @@ TEST(MessageBubbleView, PicturesKeepTheirClampedRatioInsideTheBox)
     EXPECT_EQ(shown->attachmentId(), std::nullopt) << "stickers load from their address";
 
     const ChatMessage capitals =
-        make("STICKER", [](auto& f) { f.stickerUrl = QStringLiteral("https://cdn.test/s.PNG"); });
+        make("STICKER", [](auto& f) { f.setStickerUrl(QStringLiteral("https://cdn.test/s.PNG")); });
     MessageAttachmentView nothing(contextOf(), capitals, false, nullptr);
     EXPECT_EQ(nothing.measure(300), QSize(0, 0));
     EXPECT_TRUE(pictureLoadsSettle());
@@ -307,8 +307,8 @@ TEST(MessageBubbleView, VoiceBubbleLengthDotAndPulse)
              {std::nullopt, "0″"}, {0, "0″"}, {12300, "13″"}, {200000000, "172800″"}}) {
         MessageBubble bubble(inputsOf(make("VOICE",
                                            [ms](auto& f) {
-                                               f.durationMs = ms;
-                                               f.attachmentId = QStringLiteral("abc");
+                                               f.setDurationMs(ms);
+                                               f.setAttachmentId(QStringLiteral("abc"));
                                            })),
                              contextOf());
         ASSERT_EQ(bubble.view(), BubbleView::Media);
@@ -317,7 +317,7 @@ TEST(MessageBubbleView, VoiceBubbleLengthDotAndPulse)
         ASSERT_TRUE(voice);
         EXPECT_EQ(voice->lengthText(), QString::fromUtf8(text));
         EXPECT_EQ(voice->inputs().barHeights,
-                  voiceWaveformBars(make("VOICE", [](auto& f) { f.attachmentId = QStringLiteral("abc"); })));
+                  voiceWaveformBars(make("VOICE", [](auto& f) { f.setAttachmentId(QStringLiteral("abc")); })));
         EXPECT_FALSE(voice->inputs().onTap) << "no playback controller, no tap action";
         EXPECT_FALSE(voice->inputs().showUnreadDot) << "no played marks, no dot";
     }
@@ -419,7 +419,7 @@ TEST(MessageBubbleView, TheTextStaysInsideItsBubble)
                                      .toStdString());
                     MessageBubbleInputs inputs = inputsOf(make("TEXT", [&](auto& f) {
                         f.content = text;
-                        f.mentionedUserIds = QStringList{QStringLiteral("me")};
+                        f.setMentionedUserIds(QStringList{QStringLiteral("me")});
                     }));
                     inputs.senderName = QStringLiteral("Wei (design)");
                     inputs.showSenderName = name;
@@ -473,9 +473,9 @@ TEST(MessageBubbleView, Screenshots)
             }));
             add(make("TEXT", [](auto& f) {
                 f.content = QStringLiteral("That one");
-                f.replyToId = QStringLiteral("q");
-                f.replySenderName = QStringLiteral("Bo");
-                f.replyContent = QStringLiteral("Which train do we take?");
+                f.setReplyToId(QStringLiteral("q"));
+                f.setReplySenderName(QStringLiteral("Bo"));
+                f.setReplyContent(QStringLiteral("Which train do we take?"));
             }));
             add(make("TEXT", [](auto& f) { f.isDeleted = true; }));
             add(make("TEXT", [](auto& f) { f.content = QStringLiteral("/g/ABCD2345"); }));
@@ -484,35 +484,35 @@ TEST(MessageBubbleView, Screenshots)
                 f.content = QStringLiteral("/g/ABCD2345");
             }));
             add(make("IMAGE", [](auto& f) {
-                f.attachmentId = QStringLiteral("f1");
-                f.width = 800;
-                f.height = 600;
+                f.setAttachmentId(QStringLiteral("f1"));
+                f.setWidth(800);
+                f.setHeight(600);
                 f.content = QStringLiteral("Look at this");
             }));
             add(make("STICKER", [&](auto& f) {
                 mine(f);
-                f.stickerUrl = QStringLiteral("https://cdn.test/s.png");
+                f.setStickerUrl(QStringLiteral("https://cdn.test/s.png"));
                 f.sendState = MessageSendState::Sending;
             }));
-            add(make("VIDEO", [](auto& f) { f.durationMs = 65000; }));
+            add(make("VIDEO", [](auto& f) { f.setDurationMs(65000); }));
             add(make("VIDEO", [&](auto& f) {
                 mine(f);
-                f.durationMs = 65000;
+                f.setDurationMs(65000);
                 f.sendState = MessageSendState::Failed;
             }));
             add(make("VOICE", [](auto& f) {
-                f.durationMs = 12000;
-                f.attachmentId = QStringLiteral("abc");
+                f.setDurationMs(12000);
+                f.setAttachmentId(QStringLiteral("abc"));
             }));
             add(make("VOICE", [&](auto& f) {
                 mine(f);
-                f.durationMs = 4000;
-                f.attachmentId = QStringLiteral("xyz");
+                f.setDurationMs(4000);
+                f.setAttachmentId(QStringLiteral("xyz"));
             }));
             add(make("SYSTEM", [](auto& f) {
-                f.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("call")},
-                                         {QStringLiteral("status"), QStringLiteral("ENDED")},
-                                         {QStringLiteral("durationSec"), 65}};
+                f.setMetadata(QJsonObject{{QStringLiteral("kind"), QStringLiteral("call")},
+                                          {QStringLiteral("status"), QStringLiteral("ENDED")},
+                                          {QStringLiteral("durationSec"), 65}});
             }));
             std::vector<PartShot> shots;
             for (const auto& bubble : bubbles)

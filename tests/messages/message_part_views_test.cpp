@@ -174,7 +174,7 @@ ChatMessage footerMessage(MessageSendState state, bool edited)
     fields.isMine = true;
     fields.createdAt = QDateTime(QDate(2026, 5, 1), QTime(14, 5));
     if (edited) {
-        fields.editedAt = QDateTime(QDate(2026, 5, 1), QTime(14, 7));
+        fields.setEditedAt(QDateTime(QDate(2026, 5, 1), QTime(14, 7)));
     }
     fields.sendState = state;
     return ChatMessage(fields);
@@ -256,11 +256,11 @@ ChatMessage replyTo(const QString& type, const QString& text, std::optional<QStr
 {
     ChatMessage::Fields fields;
     fields.id = QStringLiteral("r1");
-    fields.replyToId = QStringLiteral("m0");
-    fields.replyType = type;
-    fields.replyContent = text;
-    fields.replyMediaUrl = std::move(mediaUrl);
-    fields.replyFileName = std::move(fileName);
+    fields.setReplyToId(QStringLiteral("m0"));
+    fields.setReplyType(type);
+    fields.setReplyContent(text);
+    fields.setReplyMediaUrl(std::move(mediaUrl));
+    fields.setReplyFileName(std::move(fileName));
     return ChatMessage(fields);
 }
 
@@ -293,7 +293,7 @@ TEST(ReplyQuotePreviewPart, AStickerOrGifWithOnlyAnAttachmentShowsItsIcon)
          {Case{"STICKER", "Sticker", ReplyKindIcon::SmileyOutline}, Case{"GIF", "GIF", ReplyKindIcon::GifBadge}}) {
         SCOPED_TRACE(c.type);
         ChatMessage::Fields fields = replyTo(QString::fromLatin1(c.type), QString()).fields();
-        fields.replyAttachmentId = QStringLiteral("att-7");
+        fields.setReplyAttachmentId(QStringLiteral("att-7"));
         ReplyQuotePreview quote(context, ChatMessage(fields), Qt::black);
         EXPECT_EQ(quote.content().kind, ReplyQuoteContent::Kind::Thumbnail);
         EXPECT_EQ(quote.content().icon, c.icon);

@@ -278,8 +278,8 @@ ChatMessage messageWith(ChatMessage::Fields fields)
 TEST(BubbleFooterRules, VisibleReactionsAndTheChipsPlan)
 {
     ChatMessage::Fields fields;
-    fields.reactions = {
-        {QStringLiteral("👍"), 3, false}, {QStringLiteral("😂"), 0, true}, {QStringLiteral("❤"), 5, false}};
+    fields.setReactions(
+        {{QStringLiteral("👍"), 3, false}, {QStringLiteral("😂"), 0, true}, {QStringLiteral("❤"), 5, false}});
     const QList<ReactionSummary> shown = visibleReactions(messageWith(fields));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(0).emoji, QStringLiteral("❤"));
@@ -315,7 +315,7 @@ TEST(BubbleFooterRules, SendStatesTimesAndVariants)
 
     ChatMessage::Fields fields;
     fields.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5));
-    fields.editedAt = QDateTime(QDate(2026, 3, 4), QTime(21, 40));
+    fields.setEditedAt(QDateTime(QDate(2026, 3, 4), QTime(21, 40)));
     fields.isMine = true;
     const ChatMessage edited = messageWith(fields);
     EXPECT_EQ(footerTimeText(edited->createdAt, kEn), QStringLiteral("09:05"));
@@ -324,7 +324,7 @@ TEST(BubbleFooterRules, SendStatesTimesAndVariants)
 
     fields.type = QStringLiteral("FILE");
     fields.sendState = MessageSendState::Failed;
-    fields.fileName = QStringLiteral("a.pdf");
+    fields.setFileName(QStringLiteral("a.pdf"));
     const ChatMessage failedFile = messageWith(fields);
     EXPECT_FALSE(footerShowsSendState(failedFile, FooterVariant::Standard));
     EXPECT_TRUE(footerShowsSendState(failedFile, FooterVariant::Media));
@@ -446,11 +446,11 @@ TEST(ReplyQuoteRules, QuoteContentByCase)
     };
     for (const Case& c : cases) {
         ChatMessage::Fields fields;
-        fields.replyToId = QStringLiteral("m0");
-        fields.replyType = c.type;
-        fields.replyContent = c.text;
-        fields.replyMediaUrl = c.mediaUrl;
-        fields.replyAttachmentId = c.attachmentId;
+        fields.setReplyToId(QStringLiteral("m0"));
+        fields.setReplyType(c.type);
+        fields.setReplyContent(c.text);
+        fields.setReplyMediaUrl(c.mediaUrl);
+        fields.setReplyAttachmentId(c.attachmentId);
         const ReplyQuoteContent content = replyQuoteContent(ChatMessage(fields), kEn);
         EXPECT_EQ(content.kind, c.kind) << c.name;
         EXPECT_EQ(content.text, c.shown) << c.name;

@@ -75,7 +75,7 @@ ChatMessage systemMessage(const std::optional<QJsonObject>& metadata, const Send
     f.senderDeleted = options.senderDeleted;
     f.isMine = options.isMine;
     f.content = options.content;
-    f.metadata = metadata;
+    f.setMetadata(metadata);
     return ChatMessage(f);
 }
 

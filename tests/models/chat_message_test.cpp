@@ -128,16 +128,16 @@ TEST(ChatMessageFromDtoTest, StickerFieldsOnlyForStickersAndGifs)
         const std::string json = std::string(R"({"type": ")") + type + R"(", )" + media + "}";
         const ChatMessage m = fromJson(json.c_str());
         const bool sticker = std::string(type) == "STICKER" || std::string(type) == "GIF";
-        EXPECT_EQ(m->mediaUrl, QStringLiteral("https://m/x.webp")) << type;
-        EXPECT_EQ(m->width, 120) << type;
-        EXPECT_EQ(m->height, 80) << type;
-        EXPECT_EQ(m->stickerUrl.has_value(), sticker) << type;
-        EXPECT_EQ(m->stickerPreviewUrl.has_value(), sticker) << type;
-        EXPECT_EQ(m->stickerTitle.has_value(), sticker) << type;
+        EXPECT_EQ(m->mediaUrl(), QStringLiteral("https://m/x.webp")) << type;
+        EXPECT_EQ(m->width(), 120) << type;
+        EXPECT_EQ(m->height(), 80) << type;
+        EXPECT_EQ(m->stickerUrl().has_value(), sticker) << type;
+        EXPECT_EQ(m->stickerPreviewUrl().has_value(), sticker) << type;
+        EXPECT_EQ(m->stickerTitle().has_value(), sticker) << type;
         if (sticker) {
-            EXPECT_EQ(*m->stickerUrl, QStringLiteral("https://m/x.webp"));
-            EXPECT_EQ(*m->stickerPreviewUrl, QStringLiteral("https://m/p.webp"));
-            EXPECT_EQ(*m->stickerTitle, QStringLiteral("wave"));
+            EXPECT_EQ(*m->stickerUrl(), QStringLiteral("https://m/x.webp"));
+            EXPECT_EQ(*m->stickerPreviewUrl(), QStringLiteral("https://m/p.webp"));
+            EXPECT_EQ(*m->stickerTitle(), QStringLiteral("wave"));
         }
     }
 }
@@ -147,12 +147,12 @@ TEST(ChatMessageFromDtoTest, AttachmentSizeWinsOverMediaSize)
     const ChatMessage m = fromJson(R"({"type": "IMAGE",
         "attachment": {"id": "f1", "width": 640, "mimeType": "image/png", "size": 2048, "originalName": "a.png"},
         "externalMedia": {"width": 10, "height": 20}})");
-    EXPECT_EQ(m->attachmentId, QStringLiteral("f1"));
-    EXPECT_EQ(m->width, 640);
-    EXPECT_EQ(m->height, 20);
-    EXPECT_EQ(m->mimeType, QStringLiteral("image/png"));
-    EXPECT_EQ(m->fileSize, 2048);
-    EXPECT_EQ(m->fileName, QStringLiteral("a.png"));
+    EXPECT_EQ(m->attachmentId(), QStringLiteral("f1"));
+    EXPECT_EQ(m->width(), 640);
+    EXPECT_EQ(m->height(), 20);
+    EXPECT_EQ(m->mimeType(), QStringLiteral("image/png"));
+    EXPECT_EQ(m->fileSize(), 2048);
+    EXPECT_EQ(m->fileName(), QStringLiteral("a.png"));
 }
 
 TEST(ChatMessageFromDtoTest, ReactionFilter)
@@ -163,9 +163,9 @@ TEST(ChatMessageFromDtoTest, ReactionFilter)
         {"emoji": "❤️", "count": 2},
         {"emoji": "😂", "count": 1.7, "mine": true},
         {"emoji": "🔥"}]})");
-    ASSERT_EQ(m->reactions.size(), 2);
-    EXPECT_EQ(m->reactions[0], (ReactionSummary{QStringLiteral("❤️"), 2, false}));
-    EXPECT_EQ(m->reactions[1], (ReactionSummary{QStringLiteral("😂"), 1, true}));
+    ASSERT_EQ(m->reactions().size(), 2);
+    EXPECT_EQ(m->reactions()[0], (ReactionSummary{QStringLiteral("❤️"), 2, false}));
+    EXPECT_EQ(m->reactions()[1], (ReactionSummary{QStringLiteral("😂"), 1, true}));
 }
 
 TEST(ChatMessageFromDtoTest, DeletedSenderRules)
@@ -195,23 +195,23 @@ TEST(ChatMessageFromDtoTest, DeletedSenderRules)
         "externalMedia": {"url": "https://m/r.gif"},
         "sender": {"displayName": "Bo", "deletedAt": "2024-01-01"}}})");
     EXPECT_TRUE(reply->replySenderDeleted);
-    EXPECT_FALSE(reply->replySenderName.has_value());
-    EXPECT_EQ(reply->replyToId, QStringLiteral("r1"));
-    EXPECT_EQ(reply->replyType, QStringLiteral("IMAGE"));
-    EXPECT_EQ(reply->replyContent, QStringLiteral("pic"));
-    EXPECT_EQ(reply->replyMediaUrl, QStringLiteral("https://m/r.gif"));
-    EXPECT_EQ(reply->replyAttachmentId, QStringLiteral("f2"));
-    EXPECT_EQ(reply->replyMimeType, QStringLiteral("image/jpeg"));
-    EXPECT_EQ(reply->replyFileSize, 9);
-    EXPECT_EQ(reply->replyWidth, 3);
-    EXPECT_EQ(reply->replyHeight, 4);
-    EXPECT_EQ(reply->replyDurationMs, 3000);
-    EXPECT_EQ(reply->replyFileName, QStringLiteral("p.jpg"));
+    EXPECT_FALSE(reply->replySenderName().has_value());
+    EXPECT_EQ(reply->replyToId(), QStringLiteral("r1"));
+    EXPECT_EQ(reply->replyType(), QStringLiteral("IMAGE"));
+    EXPECT_EQ(reply->replyContent(), QStringLiteral("pic"));
+    EXPECT_EQ(reply->replyMediaUrl(), QStringLiteral("https://m/r.gif"));
+    EXPECT_EQ(reply->replyAttachmentId(), QStringLiteral("f2"));
+    EXPECT_EQ(reply->replyMimeType(), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(reply->replyFileSize(), 9);
+    EXPECT_EQ(reply->replyWidth(), 3);
+    EXPECT_EQ(reply->replyHeight(), 4);
+    EXPECT_EQ(reply->replyDurationMs(), 3000);
+    EXPECT_EQ(reply->replyFileName(), QStringLiteral("p.jpg"));
 
     // The replied-to name is taken as written: not trimmed, not tested.
-    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"displayName": "", "nickname": "n"}}})")->replySenderName,
+    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"displayName": "", "nickname": "n"}}})")->replySenderName(),
               QString(""));
-    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"nickname": " n "}}})")->replySenderName, QStringLiteral(" n "));
+    EXPECT_EQ(fromJson(R"({"replyTo": {"sender": {"nickname": " n "}}})")->replySenderName(), QStringLiteral(" n "));
 }
 
 TEST(ChatMessageFromDtoTest, NullForwardOriginIsNoForward)
@@ -227,9 +227,9 @@ TEST(ChatMessageFromDtoTest, TimesAreLocal)
     const ChatMessage m = fromJson(R"({"createdAt": "2024-05-06T07:08:09Z", "editedAt": "2024-05-06T08:00:00+02:00"})");
     EXPECT_EQ(m->createdAt.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(m->createdAt.toUTC(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
-    ASSERT_TRUE(m->editedAt.has_value());
-    EXPECT_EQ(m->editedAt->timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(m->editedAt->toUTC(), QDateTime(QDate(2024, 5, 6), QTime(6, 0), Qt::UTC));
+    ASSERT_TRUE(m->editedAt().has_value());
+    EXPECT_EQ(m->editedAt()->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(m->editedAt()->toUTC(), QDateTime(QDate(2024, 5, 6), QTime(6, 0), Qt::UTC));
 }
 
 TEST(ChatMessageTest, ConstructorAppliesInvariantsForEveryBuilder)
@@ -238,14 +238,14 @@ TEST(ChatMessageTest, ConstructorAppliesInvariantsForEveryBuilder)
     f.id = QStringLiteral("m");
     f.senderName = QStringLiteral("Ann");
     f.senderAvatarUrl = QStringLiteral("a.png");
-    f.replySenderName = QStringLiteral("Bo");
+    f.setReplySenderName(QStringLiteral("Bo"));
     f.senderDeleted = true;
     f.replySenderDeleted = true;
     f.createdAt = QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
     const ChatMessage m(f);
     EXPECT_FALSE(m->senderName.has_value());
     EXPECT_FALSE(m->senderAvatarUrl.has_value());
-    EXPECT_FALSE(m->replySenderName.has_value());
+    EXPECT_FALSE(m->replySenderName().has_value());
     EXPECT_EQ(m->createdAt.timeSpec(), Qt::LocalTime);
 }
 
@@ -260,7 +260,7 @@ TEST(ChatMessageTest, CopyWithKeepsWhatIsNotGivenAndCarriesFixedFields)
     f.content = QStringLiteral("hello");
     f.createdAt = QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
     f.isCheckIn = true;
-    f.checkInStreak = 4;
+    f.setCheckInStreak(4);
     f.sendState = MessageSendState::Sending;
     const ChatMessage original(f);
 
@@ -284,13 +284,13 @@ TEST(ChatMessageTest, CopyWithKeepsWhatIsNotGivenAndCarriesFixedFields)
     EXPECT_EQ(blanked->senderId, QStringLiteral("u1"));
     EXPECT_EQ(blanked->createdAt, original->createdAt);
     EXPECT_TRUE(blanked->isCheckIn);
-    EXPECT_EQ(blanked->checkInStreak, 4);
+    EXPECT_EQ(blanked->checkInStreak(), 4);
 }
 
 TEST(ChatMessageTest, CopyTurnsForwardOriginIntoTheFlag)
 {
     ChatMessage::Fields f;
-    f.metadata = QJsonObject{{QStringLiteral("forwardedFrom"), QStringLiteral("m0")}};
+    f.setMetadata(QJsonObject{{QStringLiteral("forwardedFrom"), QStringLiteral("m0")}});
     const ChatMessage m(f);
     EXPECT_FALSE(m->forwarded);
     EXPECT_TRUE(m.isForwarded());

@@ -87,10 +87,10 @@ TEST(LastMessageFromPreviewTest, ContentRuleAndFields)
     EXPECT_EQ(m->id, QStringLiteral("m1"));
     EXPECT_FALSE(m->isMine);
     EXPECT_EQ(m->type, QStringLiteral("STICKER"));
-    EXPECT_EQ(m->stickerUrl, QStringLiteral("https://m/s.webp"));
-    EXPECT_EQ(m->stickerPreviewUrl, QStringLiteral("https://m/p.webp"));
-    EXPECT_EQ(m->stickerTitle, QStringLiteral("hi"));
-    EXPECT_FALSE(m->mediaUrl.has_value());
+    EXPECT_EQ(m->stickerUrl(), QStringLiteral("https://m/s.webp"));
+    EXPECT_EQ(m->stickerPreviewUrl(), QStringLiteral("https://m/p.webp"));
+    EXPECT_EQ(m->stickerTitle(), QStringLiteral("hi"));
+    EXPECT_FALSE(m->mediaUrl().has_value());
     EXPECT_TRUE(m->forwarded);
     EXPECT_TRUE(m->mentionsAll);
     EXPECT_EQ(m->senderName, QStringLiteral("Ann"));
@@ -383,7 +383,7 @@ TEST(DirectConversationFromDetailTest, PeerMemberNameAndLastMessage)
     EXPECT_TRUE(last->isMine);
     EXPECT_EQ(last->type, QStringLiteral("TEXT"));
     EXPECT_TRUE(last->forwarded);
-    EXPECT_EQ(last->metadata, QJsonObject({{QStringLiteral("forwardedFrom"), QStringLiteral("x")}}));
+    EXPECT_EQ(last->metadata(), QJsonObject({{QStringLiteral("forwardedFrom"), QStringLiteral("x")}}));
 
     // Only the signed-in user is a member: that member is the peer; no
     // names at all: the conversation's, then the fallback's.

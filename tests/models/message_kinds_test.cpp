@@ -18,9 +18,9 @@ ChatMessage message(const char* type, const char* content = "", const char* meta
     f.type = QString::fromUtf8(type);
     f.content = QString::fromUtf8(content).replace(QStringLiteral("{gif}"), gifProviderHost());
     if (metadata)
-        f.metadata = jsonObject(metadata);
+        f.setMetadata(jsonObject(metadata));
     if (fileName)
-        f.fileName = QString::fromUtf8(fileName);
+        f.setFileName(QString::fromUtf8(fileName));
     return ChatMessage(f);
 }
 

@@ -176,9 +176,9 @@ ChatMessage pendingUpload(const char* clientId, const char* type, MessageSendSta
     f.type = QString::fromUtf8(type);
     f.sendState = state;
     f.createdAt = kBase.addSecs(3600);
-    f.metadata = QJsonObject{{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")},
-                             {QStringLiteral("localAudioPath"), QStringLiteral("/tmp/a.m4a")},
-                             {QStringLiteral("keep"), 1}};
+    f.setMetadata(QJsonObject{{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")},
+                              {QStringLiteral("localAudioPath"), QStringLiteral("/tmp/a.m4a")},
+                              {QStringLiteral("keep"), 1}});
     return ChatMessage(f);
 }
 
@@ -223,15 +223,15 @@ TEST_F(ReconcileUploadJobsTest, WithoutEchoThePendingMessageBecomesTheServerOne)
     const ChatMessage& m = result[1];
     EXPECT_EQ(m->seq, 7);
     EXPECT_EQ(m->clientId, QStringLiteral("c1"));
-    EXPECT_EQ(m->attachmentId, QStringLiteral("f7"));
-    EXPECT_EQ(m->mediaUrl, QStringLiteral("https://files/f7"));
-    EXPECT_EQ(m->mimeType, QStringLiteral("image/png"));
-    EXPECT_EQ(m->fileSize, 321);
-    EXPECT_EQ(m->durationMs, 4000);
+    EXPECT_EQ(m->attachmentId(), QStringLiteral("f7"));
+    EXPECT_EQ(m->mediaUrl(), QStringLiteral("https://files/f7"));
+    EXPECT_EQ(m->mimeType(), QStringLiteral("image/png"));
+    EXPECT_EQ(m->fileSize(), 321);
+    EXPECT_EQ(m->durationMs(), 4000);
     EXPECT_EQ(m->sendState, MessageSendState::Sent);
-    EXPECT_EQ(m->mentionedUserIds, QStringList{QStringLiteral("u3")});
+    EXPECT_EQ(m->mentionedUserIds(), QStringList{QStringLiteral("u3")});
     EXPECT_TRUE(m->mentionsAll);
-    EXPECT_EQ(m->metadata, QJsonObject({{QStringLiteral("keep"), 1}}));
+    EXPECT_EQ(m->metadata(), QJsonObject({{QStringLiteral("keep"), 1}}));
     // The caller's list is never touched.
     EXPECT_EQ(ids(messages), QStringLiteral("m5,m8,c1"));
     EXPECT_EQ(messages[2]->sendState, kSending);
@@ -295,10 +295,10 @@ TEST_F(ReconcileUploadJobsTest, OwnMissingVideoIsAddedBack)
         EXPECT_EQ(v->senderId, kMe);
         EXPECT_EQ(v->content, QStringLiteral("look"));
         EXPECT_EQ(v->type, QStringLiteral("VIDEO"));
-        EXPECT_EQ(v->fileSize, 321);
-        EXPECT_EQ(v->durationMs, 4000);
-        EXPECT_EQ(v->width, 640);
-        EXPECT_EQ(v->metadata, QJsonObject({{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")}}));
+        EXPECT_EQ(v->fileSize(), 321);
+        EXPECT_EQ(v->durationMs(), 4000);
+        EXPECT_EQ(v->width(), 640);
+        EXPECT_EQ(v->metadata(), QJsonObject({{QStringLiteral("localMediaPath"), QStringLiteral("/tmp/clip.mp4")}}));
     }
     // An image job without its message is not re-added.
     EXPECT_EQ(ids(reconcile(messages, {job("i1", "IMAGE", AttachmentUploadStatus::Uploading)}, true)),
@@ -315,9 +315,9 @@ TEST_F(ReconcileUploadJobsTest, UploadingRetriesFailedAndRefreshesVideoSize)
                              job("vid", "VIDEO", AttachmentUploadStatus::Uploading),
                              job("still", "IMAGE", AttachmentUploadStatus::Uploading)});
     EXPECT_EQ(result[0]->sendState, kSending);
-    EXPECT_EQ(result[0]->width, 640);
-    EXPECT_EQ(result[1]->durationMs, 4000);
-    EXPECT_EQ(result[1]->height, 360);
+    EXPECT_EQ(result[0]->width(), 640);
+    EXPECT_EQ(result[1]->durationMs(), 4000);
+    EXPECT_EQ(result[1]->height(), 360);
     EXPECT_TRUE(result[2].sharesDataWith(messages[2]));
 
     // Once the video carries the request's values, it is left alone.

@@ -38,7 +38,7 @@ ChatMessage giftMessage(const QString& status, const QString& senderName = QStri
     fields.senderId = QStringLiteral("u-ann");
     fields.senderName = senderName;
     fields.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::LocalTime);
-    fields.metadata = metadata;
+    fields.setMetadata(metadata);
     return ChatMessage(std::move(fields));
 }
 

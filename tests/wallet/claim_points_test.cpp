@@ -34,7 +34,7 @@ ChatMessage transferMessage(QJsonObject metadata, const QString& senderName = QS
     fields.senderDeleted = senderDeleted;
     fields.content = content;
     fields.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::LocalTime);
-    fields.metadata = std::move(metadata);
+    fields.setMetadata(std::move(metadata));
     return ChatMessage(std::move(fields));
 }
 
@@ -253,8 +253,8 @@ TEST_F(ClaimPointsTest, BothChatsCardsFollowAClaimLive)
     const QString id = gift(*ann, userId, direct);
     const auto statusIn = [&](const ChatSessionViewModel& chat) {
         for (const ChatMessage& message : chat.messages()) {
-            if (message->metadata && message->metadata->value("transferId").toString() == id)
-                return message->metadata->value("status").toString();
+            if (message->metadata() && message->metadata()->value("transferId").toString() == id)
+                return message->metadata()->value("status").toString();
         }
         return QString();
     };

@@ -355,8 +355,8 @@ TEST_F(GiftStoreTest, AGiftInADirectChatTakesTheReceiptsBalanceAndReachesBothCli
 
     const auto transferOf = [](const ChatSessionViewModel& chat) -> std::optional<QJsonObject> {
         for (const ChatMessage& message : chat.messages()) {
-            if (message->type == QLatin1String("TRANSFER") && message->metadata)
-                return *message->metadata;
+            if (message->type == QLatin1String("TRANSFER") && message->metadata())
+                return *message->metadata();
         }
         return std::nullopt;
     };

@@ -445,8 +445,8 @@ TEST_F(SendRedPacketPageTest, AllThreeClientsShowThePacketSentIntoTheirGroup)
 
     const auto showsPacket = [](const GroupChatViewModel& chat) {
         for (const ChatMessage& message : chat.messages()) {
-            if (message->type == QLatin1String("RED_PACKET") && message->metadata &&
-                !message->metadata->value(QStringLiteral("redPacketId")).toString().isEmpty())
+            if (message->type == QLatin1String("RED_PACKET") && message->metadata() &&
+                !message->metadata()->value(QStringLiteral("redPacketId")).toString().isEmpty())
                 return true;
         }
         return false;

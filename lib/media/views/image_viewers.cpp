@@ -117,7 +117,7 @@ ImageViewerPage::ImageViewerPage(QString imageUrl, std::optional<QString> heroTa
     };
     fileId_ = nonBlank(attachmentId);
     if (!fileId_ && message)
-        fileId_ = nonBlank((*message)->attachmentId);
+        fileId_ = nonBlank((*message)->attachmentId());
     if (!fileId_)
         fileId_ = fileApiIdIn(imageUrl);
     zoom_ = new ZoomableView(viewerImage(imageUrl, fileId_, message, 0.6, true), true, this);

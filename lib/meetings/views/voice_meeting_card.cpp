@@ -36,7 +36,7 @@ QString textIn(const QJsonObject& object, const char* key)
 
 QJsonObject metadataOf(const ChatMessage& message)
 {
-    return message->metadata.value_or(QJsonObject());
+    return message->metadata().value_or(QJsonObject());
 }
 
 QString starterNameOf(const VoiceMeetingCardInputs& inputs, const AppLocalizations& texts)

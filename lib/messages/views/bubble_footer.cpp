@@ -83,7 +83,7 @@ QStringList BubbleFooter::shownTexts() const
 {
     QStringList texts{footerTimeText(message_->createdAt, context().texts)};
     const bool editedShown = variant_ == FooterVariant::Standard || variant_ == FooterVariant::Media;
-    if (editedShown && message_->editedAt.has_value()) {
+    if (editedShown && message_->editedAt().has_value()) {
         texts.append(editedMarkText(message_, context().texts));
     }
     return texts;

@@ -116,7 +116,7 @@ QFont titleFont()
 // The owner's pin on the cached file while the system opens or shares it.
 class CachePin {
 public:
-    explicit CachePin(const ChatMessage& message) : id_(message->attachmentId.value_or(QString()).trimmed())
+    explicit CachePin(const ChatMessage& message) : id_(message->attachmentId().value_or(QString()).trimmed())
     {
         auto& locator = ServiceLocator::instance();
         if (!id_.isEmpty() && locator.isRegistered<AttachmentCache>()) {
@@ -153,7 +153,7 @@ QCoro::Task<void> openSaved(QPointer<QObject> alive, ChatMessage message,
         {
             const CachePin pin(message);
             try {
-                auto opening = openLocalFile(*state.localPath, message->fileName);
+                auto opening = openLocalFile(*state.localPath, message->fileName());
                 outcome = co_await std::move(opening);
             } catch (...) {
                 outcome = FileOpenOutcome::failed;
@@ -443,7 +443,7 @@ void FileUploadBubble::paintPart(QPainter& painter)
         drawMessageSymbol(painter, glyph, MessageSymbol::Refresh, kResendRed);
         break;
     case AttachmentUploadStatus::Sent: {
-        const QString name = message_->fileName.value_or(QString());
+        const QString name = message_->fileName().value_or(QString());
         painter.setBrush(Qt::white);
         painter.drawEllipse(icon);
         drawFileIcon(painter, glyph, fileIconFor(name), fileTypeGroup(name));
@@ -532,7 +532,7 @@ void FileDownloadBubble::onStateChanged()
 
 void FileDownloadBubble::setMessage(ChatMessage message)
 {
-    const bool otherFile = message->attachmentId != message_->attachmentId;
+    const bool otherFile = message->attachmentId() != message_->attachmentId();
     message_ = std::move(message);
     if (otherFile)
         refreshFromCache();

@@ -25,9 +25,9 @@ ImageMessageBubble::ImageMessageBubble(PartContext context, ChatMessage message,
     url_ = imageTileUrl(message_);
     if (url_) {
         AttachmentImageInputs inputs;
-        const QString id = message_->attachmentId.value_or(QString()).trimmed();
+        const QString id = message_->attachmentId().value_or(QString()).trimmed();
         if (!id.isEmpty())
-            inputs.attachmentId = message_->attachmentId;
+            inputs.attachmentId = message_->attachmentId();
         inputs.message = message_;
         inputs.url = url_;
         inputs.priority = AttachmentCachePriority::prefetch;
@@ -82,7 +82,7 @@ bool ImageMessageBubble::isOpenable() const
 
 double ImageMessageBubble::ratio() const
 {
-    return single_ ? mediaAspectRatio(message_->width, message_->height) : 1.0;
+    return single_ ? mediaAspectRatio(message_->width(), message_->height()) : 1.0;
 }
 
 std::optional<QString> ImageMessageBubble::cornerLabel() const

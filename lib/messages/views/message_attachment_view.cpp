@@ -24,7 +24,7 @@ MessageAttachmentView::MessageAttachmentView(PartContext context, ChatMessage me
         break;
     case AttachmentViewKind::Picture:
         child_ = std::make_unique<StickerGifBubble>(this->context(), message_, url_.value_or(QString()),
-                                                    message_->width, message_->height, sending,
+                                                    message_->width(), message_->height(), sending,
                                                     message_->sendState == MessageSendState::Failed);
         break;
     case AttachmentViewKind::FileUpload:

@@ -225,7 +225,7 @@ MessageBubble::MessageBubble(MessageBubbleInputs inputs, PartContext context)
                                              ownColoured ? QColor(Qt::white) : kMessageAccent);
                 text.highlightQuery = inputs_.highlightQuery;
                 text.mentionSpans =
-                    buildMessageTextSpans(inputs_.memberNames, {}, m->mentionedUserIds, m->mentionsAll, m->content);
+                    buildMessageTextSpans(inputs_.memberNames, {}, m->mentionedUserIds(), m->mentionsAll, m->content);
                 text.mentionColor =
                     ownColoured ? QColor(Qt::white) : (ctx.isDark() ? QColor(0x6C, 0xB0, 0xFF) : kMessageAccent);
                 d.text = std::make_unique<MessageTextView>(ctx, text);
@@ -233,7 +233,7 @@ MessageBubble::MessageBubble(MessageBubbleInputs inputs, PartContext context)
             if (showsReactionChips(m))
                 d.chips = std::make_unique<BubbleReactionChips>(ctx, visibleReactions(m), inputs_.onReactionsTap);
             const bool inFlight = m->sendState == MessageSendState::Sending || m->sendState == MessageSendState::Failed;
-            if (own_ && m->type == QLatin1String("FILE") && m->fileName && inFlight && d.uploads) {
+            if (own_ && m->type == QLatin1String("FILE") && m->fileName() && inFlight && d.uploads) {
                 std::function<void()> onDelete;
                 if (inputs_.onDeleteFailed) {
                     const auto del = inputs_.onDeleteFailed;
@@ -441,7 +441,7 @@ QSize MessageBubble::layoutMedia(int width)
     PaintedPart* card = nullptr;
     if (isVideo) {
         const VideoBubbleState state = videoBubbleState(m, job, static_cast<bool>(inputs_.onCancelUpload));
-        const QString idKey = m->attachmentId && !m->attachmentId->isEmpty() ? *m->attachmentId : d.uploadKey;
+        const QString idKey = m->attachmentId() && !m->attachmentId()->isEmpty() ? *m->attachmentId() : d.uploadKey;
         std::optional<QByteArray> thumbnail;
         if (d.thumbnails) {
             thumbnail = d.thumbnails->cachedThumbnail(idKey);
@@ -455,7 +455,7 @@ QSize MessageBubble::layoutMedia(int width)
         video.own = own_;
         video.state = state.state;
         video.progress = state.progress;
-        video.durationLabel = formatVoiceDuration(m->durationMs);
+        video.durationLabel = formatVoiceDuration(m->durationMs());
         video.thumbnail = thumbnail;
         video.canCancel = state.canCancel;
         if (state.state == ChatVideoMessageState::Ready) {
@@ -532,8 +532,8 @@ QSize MessageBubble::layoutMedia(int width)
     int quoteWidth = 0;
     int quoteHeight = 0;
     if (hasReplyPreview(m)) {
-        quoteText = m->replyContent && !m->replyContent->isEmpty() ? *m->replyContent
-                                                                   : ctx.pick("消息已删除", "Message deleted");
+        quoteText = m->replyContent() && !m->replyContent()->isEmpty() ? *m->replyContent()
+                                                                       : ctx.pick("消息已删除", "Message deleted");
         quoteWidth = std::min({210, columnMax});
         const QFontMetrics metrics(quoteFont);
         const int lineHeight = metrics.lineSpacing();
@@ -742,8 +742,8 @@ QSize MessageBubble::layoutStandard(int width)
     container.key = QStringLiteral("message-bubble-container");
     container.role = QAccessible::Grouping;
     container.accessibleName = accessibleName();
-    const bool opensFile = m->type == QLatin1String("FILE") && !deleted && m->attachmentId &&
-                           !m->attachmentId->isEmpty() && m->sendState != MessageSendState::Sending;
+    const bool opensFile = m->type == QLatin1String("FILE") && !deleted && m->attachmentId() &&
+                           !m->attachmentId()->isEmpty() && m->sendState != MessageSendState::Sending;
     if (opensFile) {
         container.onTap = [m](const TapContext& tap) {
             startDetached(openFileFromBubble(m, QPointer<QObject>(tap.view.data())), QStringLiteral("MessageBubble"),
@@ -805,12 +805,12 @@ void MessageBubble::addReplyTarget(QRect box)
 {
     Impl& d = *impl_;
     const ChatMessage& m = inputs_.message;
-    const bool tappable = inputs_.onReplyTap && m->replyToId && !m->replyToId->isEmpty();
+    const bool tappable = inputs_.onReplyTap && m->replyToId() && !m->replyToId()->isEmpty();
     HitArea target;
     target.rect = box;
     target.key = QStringLiteral("reply-quote-tap-target");
     target.accessibleName = replySenderLabel(m, d.context.texts).value_or(QString()) + QStringLiteral(": ") +
-                            m->replyContent.value_or(QString());
+                            m->replyContent().value_or(QString());
     target.role = tappable && !d.replyState->busy ? QAccessible::Button : QAccessible::StaticText;
     if (d.replyState->busy) {
         target.tooltip = d.context.pick("正在加载更早的消息", "Loading older messages");

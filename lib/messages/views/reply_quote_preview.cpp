@@ -62,12 +62,12 @@ void ReplyQuotePreview::startThumbnail()
         inputs.attachmentId = content_.attachmentId;
         AttachmentDownloadRequest request;
         request.attachmentId = *content_.attachmentId;
-        request.originalName = message_->replyFileName;
-        request.mimeType = message_->replyMimeType;
-        request.sizeBytes = message_->replyFileSize;
-        request.width = message_->replyWidth;
-        request.height = message_->replyHeight;
-        request.durationMs = message_->replyDurationMs;
+        request.originalName = message_->replyFileName();
+        request.mimeType = message_->replyMimeType();
+        request.sizeBytes = message_->replyFileSize();
+        request.width = message_->replyWidth();
+        request.height = message_->replyHeight();
+        request.durationMs = message_->replyDurationMs();
         inputs.downloadRequest = request;
         inputs.url = content_.mediaUrl;
         inputs.priority = AttachmentCachePriority::foreground;

@@ -25,7 +25,7 @@ StickerGifBubble::StickerGifBubble(PartContext context, ChatMessage message, QSt
 {
     const bool stickerType = message_->type == QLatin1String("STICKER") || message_->type == QLatin1String("GIF");
     if (!stickerType)
-        attachmentId_ = message_->attachmentId;
+        attachmentId_ = message_->attachmentId();
     AttachmentImageInputs inputs;
     inputs.attachmentId = attachmentId_;
     inputs.message = message_;

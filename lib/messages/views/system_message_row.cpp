@@ -140,8 +140,8 @@ void TransferPill::paintPart(QPainter& painter)
 SystemMessageRow::SystemMessageRow(ChatMessage message, std::function<void()> onView, PartContext context)
     : PaintedPart(context), message_(std::move(message)), onView_(std::move(onView))
 {
-    const QString kind = message_->metadata
-                             ? jsonTextForm(message_->metadata->value(QStringLiteral("kind"))).value_or(QString())
+    const QString kind = message_->metadata()
+                             ? jsonTextForm(message_->metadata()->value(QStringLiteral("kind"))).value_or(QString())
                              : QString();
     const bool system = message_->type == QLatin1String("SYSTEM");
     text_ = systemEventText(message_, context.texts).value_or(QString());

@@ -111,14 +111,14 @@ ChatMessage::Fields fieldsFromAnswer(const ServerMessage& answer)
     f.sendState = MessageSendState::Sent;
     f.type = answer.type;
     f.seq = answer.seq;
-    f.editedAt = answer.editedAt;
-    f.metadata = answer.metadata;
-    f.mentionedUserIds = answer.mentionedUserIds;
+    f.setEditedAt(answer.editedAt);
+    f.setMetadata(answer.metadata);
+    f.setMentionedUserIds(answer.mentionedUserIds);
     f.mentionsAll = answer.mentionsAll;
     if (answer.attachment.isObject()) {
         const QJsonObject attachment = answer.attachment.toObject();
-        f.mimeType = textOf(attachment.value(QStringLiteral("mimeType")));
-        f.fileSize = integerOf(attachment.value(QStringLiteral("size")));
+        f.setMimeType(textOf(attachment.value(QStringLiteral("mimeType"))));
+        f.setFileSize(integerOf(attachment.value(QStringLiteral("size"))));
     }
     return f;
 }
@@ -243,8 +243,8 @@ QCoro::Task<ChatMessage> ChatRepository::sendMessage(QString clientId, std::opti
     f.createdAt = timeOrNow(answer->createdAt);
     f.content = answer->content ? *answer->content : content.value_or(QString());
     f.clientId = answer->clientId ? answer->clientId : std::optional<QString>(clientId);
-    f.attachmentId = answer->attachmentId ? answer->attachmentId : options.attachmentId;
-    f.durationMs = answer->durationMs ? answer->durationMs : options.durationMs;
+    f.setAttachmentId(answer->attachmentId ? answer->attachmentId : options.attachmentId);
+    f.setDurationMs(answer->durationMs ? answer->durationMs : options.durationMs);
     co_return ChatMessage(std::move(f));
 }
 
@@ -269,15 +269,15 @@ QCoro::Task<ChatMessage> ChatRepository::forwardMessage(QString targetConversati
     const QString ownUserId = co_await std::move(who);
 
     ChatMessage::Fields f = fieldsFromAnswer(answer);
-    f.mentionedUserIds.clear();
+    f.setMentionedUserIds({});
     f.mentionsAll = false;
     f.id = answer.id.isEmpty() ? clientId : answer.id;
     f.senderId = answer.senderId.value_or(ownUserId);
     f.createdAt = timeOrNow(answer.createdAt);
     f.content = answer.content.value_or(QString());
     f.clientId = answer.clientId ? answer.clientId : std::optional<QString>(clientId);
-    f.attachmentId = answer.attachmentId;
-    f.durationMs = answer.durationMs;
+    f.setAttachmentId(answer.attachmentId);
+    f.setDurationMs(answer.durationMs);
     co_return ChatMessage(std::move(f));
 }
 
@@ -297,9 +297,9 @@ QCoro::Task<ChatMessage> ChatRepository::editMessage(QString content, QString me
     f.createdAt = timeOrNow(answer.createdAt);
     f.content = answer.content.value_or(content);
     f.clientId = answer.clientId;
-    f.attachmentId = answer.attachmentId;
-    f.durationMs = answer.durationMs;
-    f.editedAt = answer.editedAt ? answer.editedAt : std::optional<QDateTime>(QDateTime::currentDateTime());
+    f.setAttachmentId(answer.attachmentId);
+    f.setDurationMs(answer.durationMs);
+    f.setEditedAt(answer.editedAt ? answer.editedAt : std::optional<QDateTime>(QDateTime::currentDateTime()));
     co_return ChatMessage(std::move(f));
 }
 

@@ -293,11 +293,11 @@ TEST_F(ChatRepositoryTest, AnAnswerWithoutFieldsFallsBackToWhatWasSent)
         EXPECT_EQ(sent->content, c.content);
         EXPECT_EQ(sent->senderId, me);
         EXPECT_EQ(sent->clientId, QStringLiteral("fb-%1").arg(n));
-        EXPECT_EQ(sent->attachmentId, QStringLiteral("f9"));
-        EXPECT_EQ(sent->durationMs, 1200);
+        EXPECT_EQ(sent->attachmentId(), QStringLiteral("f9"));
+        EXPECT_EQ(sent->durationMs(), 1200);
         EXPECT_EQ(sent->type, QStringLiteral("TEXT")) << "the answer's type, which reads TEXT when absent";
-        EXPECT_EQ(sent->mimeType, c.mimeType);
-        EXPECT_EQ(sent->fileSize, c.size);
+        EXPECT_EQ(sent->mimeType(), c.mimeType);
+        EXPECT_EQ(sent->fileSize(), c.size);
         EXPECT_GE(sent->createdAt, before.addSecs(-1));
         EXPECT_EQ(sent->sendState, MessageSendState::Sent);
     }
@@ -378,8 +378,8 @@ TEST_F(ChatRepositoryTest, EditForwardReactionsPinsAndMarkReadAgainstTheServer)
     const ChatMessage edited = runTask(repository->editMessage(QStringLiteral("final"), mine, mentions));
     EXPECT_EQ(edited->id, mine);
     EXPECT_EQ(edited->content, QStringLiteral("final"));
-    EXPECT_TRUE(edited->editedAt.has_value());
-    EXPECT_EQ(edited->mentionedUserIds, QStringList{peer});
+    EXPECT_TRUE(edited->editedAt().has_value());
+    EXPECT_EQ(edited->mentionedUserIds(), QStringList{peer});
     EXPECT_EQ(admin.requestsTo(scope, QStringLiteral("/api/messages/") + mine)
                   .last()
                   .toObject()
@@ -394,7 +394,7 @@ TEST_F(ChatRepositoryTest, EditForwardReactionsPinsAndMarkReadAgainstTheServer)
     EXPECT_EQ(forwarded->content, QStringLiteral("final"));
     EXPECT_TRUE(forwarded.isForwarded());
     EXPECT_EQ(forwarded->senderId, me);
-    EXPECT_TRUE(forwarded->mentionedUserIds.isEmpty());
+    EXPECT_TRUE(forwarded->mentionedUserIds().isEmpty());
     EXPECT_EQ(world.storedMessages(conversationId).size(), 1);
 
     EXPECT_EQ(runTask(repository->addReaction(QStringLiteral("🎉"), seeded.messageIds[1])).value(0).count, 1);

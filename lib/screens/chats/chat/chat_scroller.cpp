@@ -590,7 +590,7 @@ QCoro::Task<void> ChatScroller::animateToMessage(QString messageId, int generati
 QCoro::Task<void> ChatScroller::openQuotedMessage(ChatMessage message)
 {
     const Alive alive = alive_;
-    const QString replyToId = message->replyToId.value_or(QString());
+    const QString replyToId = message->replyToId().value_or(QString());
     const int generation = scrollGeneration_ + 1;
     QCoro::Task<bool> scrolling = scrollToMessage(replyToId, false);
     const bool shown = co_await std::move(scrolling);

@@ -594,10 +594,10 @@ void DirectChatScreen::copyMessageText(const ChatMessage& message)
     const QString type = message->type;
     if (text.isEmpty() && (type == QLatin1String("IMAGE") || type == QLatin1String("FILE") ||
                            type == QLatin1String("STICKER") || type == QLatin1String("GIF")))
-        text = message->fileName.value_or(QString());
+        text = message->fileName().value_or(QString());
     if (text.isEmpty())
         return;
-    const QString quoted = message->replyContent.value_or(QString());
+    const QString quoted = message->replyContent().value_or(QString());
     if (!quoted.isEmpty()) {
         const AppLocalizations texts = appTextsOf(this);
         text = texts.pick("回复 ", "Replying to ") + userDisplayName(conversation()->peer) + QLatin1Char('\n') +

@@ -134,6 +134,9 @@ void GroupChatCalls::subscribe()
         connections_ << socket->listen(&SocketService::callIncomingStream, this,
                                        [this](const QJsonObject& p) { onCallIncoming(p); });
     }
+    // A group session that comes or goes turns the banner's Join into
+    // Return and back.
+    slotListener_ = groupCallSlotRevision().addListener([this](const quint64&) { rebuildBanners(); });
     if (!detail_)
         return;
     // A controller's request to show its room lands in this chat's join.
@@ -160,6 +163,10 @@ void GroupChatCalls::dispose()
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         QObject::disconnect(connection);
     connections_.clear();
+    if (slotListener_ >= 0)
+        groupCallSlotRevision().removeListener(slotListener_);
+    slotListener_ = -1;
+    QObject::disconnect(sessionFollow_);
     if (detail_ && !detail_->isDisposed())
         detail_->setMeetingCallback(nullptr);
     if (participants_)
@@ -680,17 +687,30 @@ QWidget* GroupChatCalls::takeMeetingBanner(QWidget* parent)
 QWidget* GroupChatCalls::takeCallBanner(QWidget* parent)
 {
     if (!callBannerSlot_) {
-        callBanner_ = new OngoingGroupCallBanner({});
+        callBanner_ = new OngoingGroupCallBanner({}, services_.clock);
         callBanner_->hide();
         callBannerSlot_ = new AnimatedHeightSlot(callBanner_, kCallBannerResizeMs, parent);
     }
     return callBannerSlot_;
 }
 
+void GroupChatCalls::followGroupSession()
+{
+    const std::shared_ptr<ActiveGroupCallSession> session = activeGroupCallSession();
+    if (session == followedSession_.lock())
+        return;
+    QObject::disconnect(sessionFollow_);
+    followedSession_ = session;
+    // Minimised or restored, the session turns the banner's Join and Return.
+    if (session)
+        sessionFollow_ = connect(session.get(), &ViewModelBase::changed, this, [this] { rebuildBanners(); });
+}
+
 void GroupChatCalls::rebuildBanners()
 {
     if (disposed_)
         return;
+    followGroupSession();
     const GroupConversation group = shownGroup();
     if (meetingBanner_) {
         const bool inMeeting = detail_ && detail_->liveMeeting() != nullptr;
@@ -710,7 +730,7 @@ void GroupChatCalls::rebuildBanners()
         const bool shown = hasActiveGroupCall();
         if (shown) {
             OngoingGroupCallBannerConfig config;
-            config.call = *group->activeCall;
+            config.call = group->activeCall;
             if (participants_)
                 config.participants = participants_->participants();
             config.inCall = activeCallForConversation(group->id) != nullptr;
@@ -721,6 +741,9 @@ void GroupChatCalls::rebuildBanners()
                     startDetached(self->joinOngoingCall(), kTag, QStringLiteral("joinCall"));
             };
             callBanner_->setConfig(std::move(config));
+        } else if (callBanner_->config().call) {
+            // No call, no ticker left running behind the hidden banner.
+            callBanner_->setConfig({});
         }
         callBanner_->setVisible(shown);
         if (callBannerSlot_)

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace quillo {
 
+class ActiveGroupCallSession;
 class ApiClient;
 class Clock;
 class ConversationTopBar;
@@ -159,6 +160,8 @@ private:
     QCoro::Task<void> startCall(QString type);
     QCoro::Task<void> joinGroupCall();
     void setCallOpening(bool opening);
+    // Rebuilds the banners on every change of the process's group session.
+    void followGroupSession();
     void showJoinOutcome(const VoiceMeetingLaunch& launch, const GroupDetailViewModel& detail);
 
     GroupChatCallsHost host_;
@@ -170,6 +173,9 @@ private:
     QPointer<OngoingGroupCallBanner> callBanner_;
     QPointer<AnimatedHeightSlot> callBannerSlot_;
     QList<QMetaObject::Connection> connections_;
+    int slotListener_ = -1;
+    std::weak_ptr<ActiveGroupCallSession> followedSession_;
+    QMetaObject::Connection sessionFollow_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool disposed_ = false;
     bool callOpening_ = false;

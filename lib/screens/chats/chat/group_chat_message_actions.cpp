@@ -97,7 +97,7 @@ void GroupChatMessageActions::copyMessageText(const ChatMessage& message) const
     // The message's own text only: a reply's quote stays out.
     QString text = message->content;
     if (text.isEmpty())
-        text = message->fileName.value_or(QString());
+        text = message->fileName().value_or(QString());
     if (text.isEmpty())
         return;
     QApplication::clipboard()->setText(text);
@@ -131,7 +131,7 @@ MessageOptionsInputs GroupChatMessageActions::optionsInputs(const ChatMessage& m
             self->copyMessageText(message);
     };
     inputs.onReact = reactThroughChat(viewModel, message, kTag);
-    if (!message->attachmentId.value_or(QString()).isEmpty()) {
+    if (!message->attachmentId().value_or(QString()).isEmpty()) {
         inputs.onDownload = [message] {
             startDetached(saveMessageAttachment(message), kTag, QStringLiteral("saveMessageAttachment"));
         };

@@ -14,7 +14,8 @@ bool isCheckInEvent(const ChatMessage& message)
 {
     if (message->isCheckIn)
         return true;
-    return message->metadata && message->metadata->value(QLatin1String("kind")).toString() == QLatin1String("checkin");
+    return message->metadata() &&
+           message->metadata()->value(QLatin1String("kind")).toString() == QLatin1String("checkin");
 }
 
 QList<ChatMessage> withoutCheckInEvents(const QList<ChatMessage>& messages)

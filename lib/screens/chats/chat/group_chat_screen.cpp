@@ -499,9 +499,9 @@ void GroupChatScreen::onViewModelChanged()
 
 void GroupChatScreen::onNewestChanged(const ChatMessage& newest)
 {
-    if (tornDown_ || !newest->metadata || !groupDetail_)
+    if (tornDown_ || !newest->metadata() || !groupDetail_)
         return;
-    const QJsonObject& metadata = *newest->metadata;
+    const QJsonObject& metadata = *newest->metadata();
     if (metadata.value(QStringLiteral("kind")).toString() == QLatin1String("group") &&
         metadata.value(QStringLiteral("action")).toString() == QLatin1String("members_added"))
         startTask(groupDetail_->refresh(), QStringLiteral("refreshDetail"));

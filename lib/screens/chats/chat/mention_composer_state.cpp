@@ -136,7 +136,7 @@ void MentionComposerState::loadFromMessage(const ChatMessage& message, const QLi
     }
     const QString& text = message->content;
     const QList<MentionSpan> found =
-        buildMessageTextSpans(memberNames, matchNames, message->mentionedUserIds, message->mentionsAll, text);
+        buildMessageTextSpans(memberNames, matchNames, message->mentionedUserIds(), message->mentionsAll, text);
     const int caret = int(text.size());
     applyValue(ComposerValue::withCaret(text, caret));
     store(buildMentionSpans(text, found), mentionTokenBefore(text, caret), true);

@@ -12,9 +12,9 @@ namespace {
 // The album id as text, none when the image is not part of one.
 std::optional<QString> albumIdOf(const ChatMessage& message)
 {
-    if (message->type != QStringLiteral("IMAGE") || message->isDeleted || !message->metadata)
+    if (message->type != QStringLiteral("IMAGE") || message->isDeleted || !message->metadata())
         return std::nullopt;
-    const QJsonValue value = message->metadata->value(QStringLiteral("albumId"));
+    const QJsonValue value = message->metadata()->value(QStringLiteral("albumId"));
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (value.isString())
@@ -65,16 +65,16 @@ void prefetchEntryAttachments(AttachmentCache& cache, const QList<ChatMessage>& 
 
 bool quotedMessageMissing(const ChatMessage& message, const QSet<QString>& loadedIds)
 {
-    return message->replyToId && !message->replyToId->isEmpty() && !loadedIds.contains(*message->replyToId);
+    return message->replyToId() && !message->replyToId()->isEmpty() && !loadedIds.contains(*message->replyToId());
 }
 
 std::optional<QString> pinEventTarget(const ChatMessage& message)
 {
-    if (message->type != QStringLiteral("SYSTEM") || !message->metadata)
+    if (message->type != QStringLiteral("SYSTEM") || !message->metadata())
         return std::nullopt;
-    if (message->metadata->value(QStringLiteral("kind")).toString() != QStringLiteral("pin"))
+    if (message->metadata()->value(QStringLiteral("kind")).toString() != QStringLiteral("pin"))
         return std::nullopt;
-    const QJsonValue id = message->metadata->value(QStringLiteral("messageId"));
+    const QJsonValue id = message->metadata()->value(QStringLiteral("messageId"));
     QString text;
     if (id.isString())
         text = id.toString();

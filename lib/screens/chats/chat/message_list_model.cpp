@@ -66,7 +66,7 @@ MessageRow MessageListModel::rowFor(const MessageListEntry& entry, const Message
     row.startsRun = !older || !canGroupWithPrevious(older->message, message);
     // The group's pin events are plain rows: no quote, no highlight.
     const bool plainPinRow = inputs.group && pinEventTarget(message);
-    if (!plainPinRow && message->replyToId && !message->replyToId->isEmpty()) {
+    if (!plainPinRow && message->replyToId() && !message->replyToId()->isEmpty()) {
         // Built once, and only when some message quotes one.
         if (!quoteIds_) {
             const QList<ChatMessage>& source = quoteSourceOf(inputs);
@@ -75,10 +75,10 @@ MessageRow MessageListModel::rowFor(const MessageListEntry& entry, const Message
             for (const ChatMessage& m : source)
                 quoteIds_->insert(m->id);
         }
-        quotedIds_.insert(*message->replyToId);
+        quotedIds_.insert(*message->replyToId());
         row.quotedMissing = quotedMessageMissing(message, *quoteIds_);
         if (row.quotedMissing)
-            missingQuotes_.insert(*message->replyToId);
+            missingQuotes_.insert(*message->replyToId());
     }
     row.highlighted = !plainPinRow && inputs.highlightedId && *inputs.highlightedId == message->id;
     row.highlightAmber = row.highlighted && inputs.highlightAmber;

@@ -44,7 +44,7 @@ int estimatedEntryHeight(const MessageRow& row)
         height += 120;
     else if (type == QStringLiteral("FILE") || type == QStringLiteral("VOICE"))
         height += 40;
-    if (m->replyToId)
+    if (m->replyToId())
         height += 28;
     return height;
 }

@@ -42,7 +42,7 @@ MessageOptionEntries directMessageOptionEntries(const ChatMessage& message, cons
     entries.reply = true;
     entries.forward = true;
     entries.pin = true;
-    entries.download = message->attachmentId && !message->attachmentId->isEmpty();
+    entries.download = message->attachmentId() && !message->attachmentId()->isEmpty();
     entries.open = message->type == QLatin1String("FILE");
     entries.edit = chat.canEdit(message);
     entries.remove = entries.isMine;
@@ -57,7 +57,7 @@ int messageOptionsMenuHeight(const MessageOptionEntries& e)
 
 std::optional<QString> myReactionEmoji(const ChatMessage& message)
 {
-    for (const ReactionSummary& r : message->reactions) {
+    for (const ReactionSummary& r : message->reactions()) {
         if (r.mine)
             return r.emoji;
     }

@@ -73,7 +73,7 @@ const QList<ReactionEmojiCategory>& reactionEmojiCategories()
 qint64 reactionsSheetTotal(const ChatMessage& message, qsizetype reactorCount)
 {
     qint64 sum = 0;
-    for (const ReactionSummary& r : message->reactions)
+    for (const ReactionSummary& r : message->reactions())
         sum += r.count;
     return sum < 1 ? static_cast<qint64>(reactorCount) : sum;
 }

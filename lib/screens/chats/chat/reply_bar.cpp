@@ -90,7 +90,7 @@ QString replyBarSnippet(const ReplyBarConfig& config, const AppLocalizations& te
     if (type == QLatin1String("GIF"))
         return QStringLiteral("GIF");
     if (type == QLatin1String("FILE")) {
-        const QString name = message->fileName.value_or(QString());
+        const QString name = message->fileName().value_or(QString());
         if (!name.isEmpty())
             return name;
         return texts.pick("文件", "File");
@@ -108,12 +108,12 @@ ReplyBarLead replyBarLead(const std::optional<ChatMessage>& message)
     const QString& type = (*message)->type;
     lead.icon = typeIcon(type);
     const bool visual = isVisualType(type);
-    const QString mediaUrl = (*message)->mediaUrl.value_or(QString());
+    const QString mediaUrl = (*message)->mediaUrl().value_or(QString());
     if (visual && !mediaUrl.isEmpty())
         lead.url = mediaUrl;
     else
         lead.url = gifProviderUrl((*message)->content);
-    const QString attachmentId = (*message)->attachmentId.value_or(QString());
+    const QString attachmentId = (*message)->attachmentId().value_or(QString());
     const bool imageWithAttachment = type == QLatin1String("IMAGE") && !attachmentId.isEmpty();
     if (visual && (imageWithAttachment || lead.url)) {
         lead.kind = ReplyBarLead::Kind::Thumbnail;

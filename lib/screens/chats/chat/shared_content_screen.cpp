@@ -59,17 +59,17 @@ template <typename T> std::shared_ptr<T> lookUpIfRegistered()
 
 QString trimmedAttachmentId(const ChatMessage& message)
 {
-    return message->attachmentId.value_or(QString()).trimmed();
+    return message->attachmentId().value_or(QString()).trimmed();
 }
 
 bool hasAttachmentId(const ChatMessage& message)
 {
-    return message->attachmentId && !message->attachmentId->isEmpty();
+    return message->attachmentId() && !message->attachmentId()->isEmpty();
 }
 
 bool hasFileOrUrl(const ChatMessage& message)
 {
-    return !trimmedAttachmentId(message).isEmpty() || !message->mediaUrl.value_or(QString()).trimmed().isEmpty();
+    return !trimmedAttachmentId(message).isEmpty() || !message->mediaUrl().value_or(QString()).trimmed().isEmpty();
 }
 
 QString localeTagOf(const QWidget* widget)
@@ -175,7 +175,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         const QString attachmentId = trimmedAttachmentId(message);
-        const QString mediaUrl = message->mediaUrl.value_or(QString());
+        const QString mediaUrl = message->mediaUrl().value_or(QString());
         if (!attachmentId.isEmpty() || !mediaUrl.isEmpty()) {
             AttachmentImageInputs inputs;
             if (!attachmentId.isEmpty())
@@ -344,14 +344,14 @@ QWidget* sheetAction(const QString& text, const QString& objectName, int choice,
 
 QString sharedFileRowTitle(const ChatMessage& message)
 {
-    const QString title = message->fileName ? *message->fileName : message->content;
+    const QString title = message->fileName() ? *message->fileName() : message->content;
     return title.isEmpty() ? QStringLiteral("—") : title;
 }
 
 QString sharedFileSheetTitle(const ChatMessage& message)
 {
-    if (message->fileName && !message->fileName->isEmpty())
-        return *message->fileName;
+    if (message->fileName() && !message->fileName()->isEmpty())
+        return *message->fileName();
     if (!message->content.isEmpty())
         return message->content;
     return QStringLiteral("—");

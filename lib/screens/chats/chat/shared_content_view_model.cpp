@@ -139,7 +139,7 @@ QCoro::Task<void> SharedContentViewModel::loadCounts()
 QCoro::Task<std::optional<QString>> SharedContentViewModel::saveToDevice(ChatMessage message)
 {
     const std::shared_ptr<SharedContentViewModel> self = shared_from_this();
-    const std::optional<QString> attachmentId = message->attachmentId;
+    const std::optional<QString> attachmentId = message->attachmentId();
     if (!attachmentId || attachmentId->isEmpty() || savingMessageId_)
         co_return std::nullopt;
     lastError_.reset();

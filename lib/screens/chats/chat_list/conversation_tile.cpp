@@ -42,8 +42,8 @@ bool isTransferLine(const ChatMessage& message)
     const QString type = message->type.toUpper();
     if (type == QLatin1String("TRANSFER"))
         return true;
-    return type == QLatin1String("SYSTEM") && message->metadata &&
-           message->metadata->value(QStringLiteral("kind")).toString() == QLatin1String("transfer");
+    return type == QLatin1String("SYSTEM") && message->metadata() &&
+           message->metadata()->value(QStringLiteral("kind")).toString() == QLatin1String("transfer");
 }
 
 QString oneLine(QString text)

@@ -29,9 +29,9 @@ ChatMessage replied(const QString& type, const QString& content, std::optional<Q
     f.id = QStringLiteral("m1");
     f.type = type;
     f.content = content;
-    f.attachmentId = std::move(attachmentId);
-    f.mediaUrl = std::move(mediaUrl);
-    f.fileName = std::move(fileName);
+    f.setAttachmentId(std::move(attachmentId));
+    f.setMediaUrl(std::move(mediaUrl));
+    f.setFileName(std::move(fileName));
     return ChatMessage(f);
 }
 

@@ -224,9 +224,9 @@ TEST_F(DirectChatAttachmentsTest, AStagedImageGoesOutWithTheTextAsItsCaptionAndC
     ASSERT_TRUE(waitUntil([&] { return byType(bobChat->messages(), QStringLiteral("IMAGE")).has_value(); }, kWait));
     const ChatMessage image = *byType(bobChat->messages(), QStringLiteral("IMAGE"));
     EXPECT_EQ(image->content, QStringLiteral("our table"));
-    EXPECT_EQ(image->width, 48);
-    EXPECT_EQ(image->height, 32);
-    EXPECT_FALSE(image->replyToId.has_value()) << "a direct attachment carries no reply";
+    EXPECT_EQ(image->width(), 48);
+    EXPECT_EQ(image->height(), 32);
+    EXPECT_FALSE(image->replyToId().has_value()) << "a direct attachment carries no reply";
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 

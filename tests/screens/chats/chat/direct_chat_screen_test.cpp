@@ -258,8 +258,8 @@ TEST_F(DirectChatScreenTest, AReplyToOnesOwnMessageNamesYouAndToThePeersNamesThe
         pressEnter();
         const std::optional<ChatMessage> sent = byContent(page->viewModel()->messages(), QString::fromUtf8(c.text));
         ASSERT_TRUE(sent.has_value()) << c.text;
-        EXPECT_EQ((*sent)->replyToId, c.target->id) << c.text;
-        EXPECT_EQ((*sent)->replySenderName, c.name) << c.text;
+        EXPECT_EQ((*sent)->replyToId(), c.target->id) << c.text;
+        EXPECT_EQ((*sent)->replySenderName(), c.name) << c.text;
         ASSERT_TRUE(waitUntil([&] { return !page->sending(); }, kLong));
         settle();
         EXPECT_FALSE(page->replyTarget().has_value()) << "a sent reply clears the target";
@@ -423,16 +423,16 @@ TEST_F(DirectChatScreenTest, CopyTakesTheTextWithItsQuoteOrTheFileName)
         QString copied;  // empty: nothing copied
     };
     const QList<Case> cases = {
-        {"en", messageWith(QStringLiteral("sure"), [](auto& f) { f.replyContent = QStringLiteral("lunch?"); }),
+        {"en", messageWith(QStringLiteral("sure"), [](auto& f) { f.setReplyContent(QStringLiteral("lunch?")); }),
          QStringLiteral("Replying to Bob\nlunch?\n\nsure")},
-        {"zh", messageWith(QStringLiteral("好"), [](auto& f) { f.replyContent = QStringLiteral("吃饭？"); }),
+        {"zh", messageWith(QStringLiteral("好"), [](auto& f) { f.setReplyContent(QStringLiteral("吃饭？")); }),
          QStringLiteral("回复 Bob\n吃饭？\n\n好")},
         {"en", messageWith(QStringLiteral("plain")), QStringLiteral("plain")},
         {"en",
          messageWith(QString(),
                      [](auto& f) {
                          f.type = QStringLiteral("IMAGE");
-                         f.fileName = QStringLiteral("beach.jpg");
+                         f.setFileName(QStringLiteral("beach.jpg"));
                      }),
          QStringLiteral("beach.jpg")},
         {"en", messageWith(QString(), [](auto& f) { f.type = QStringLiteral("IMAGE"); }), QString()},

@@ -206,10 +206,10 @@ TEST(EstimatedMessageHeightTest, LinesMediaStickersAndReplies)
         f.id = QStringLiteral("m");
         f.type = type;
         f.content = QString(length, QLatin1Char('x'));
-        f.width = w;
-        f.height = h;
+        f.setWidth(w);
+        f.setHeight(h);
         if (reply)
-            f.replyToId = QStringLiteral("quoted");
+            f.setReplyToId(QStringLiteral("quoted"));
         return ChatMessage(std::move(f));
     };
     const double media = estimateMediaWidth(1280);
@@ -383,8 +383,8 @@ TEST_F(DirectChatScrollerTest, JumpsToQuotesAndPinsLoadTheirPageAndHighlight)
     // A loaded quote: scrolled to without a request, highlighted for 1.2 s.
     ChatMessage::Fields quoting;
     quoting.id = QStringLiteral("quoting");
-    quoting.replyToId = aliceChat->messages()[3]->id;
-    const QString loaded = *quoting.replyToId;
+    quoting.setReplyToId(aliceChat->messages()[3]->id);
+    const QString loaded = *quoting.replyToId();
     auto done = std::make_shared<bool>(false);
     auto opening = intoDone(host.scroller->openQuotedMessage(ChatMessage(quoting)), done);
     ASSERT_TRUE(host.tickUntil([&] { return host.highlighted(loaded); }));
@@ -402,7 +402,7 @@ TEST_F(DirectChatScrollerTest, JumpsToQuotesAndPinsLoadTheirPageAndHighlight)
 
     // An unloaded one: the 10 around it, history mode, the highlight.
     const QString old = seededId(id, 5);
-    quoting.replyToId = old;
+    quoting.setReplyToId(old);
     *done = false;
     auto far = intoDone(host.scroller->openQuotedMessage(ChatMessage(quoting)), done);
     ASSERT_TRUE(host.tickUntil([&] { return host.highlighted(old); }));
@@ -420,7 +420,7 @@ TEST_F(DirectChatScrollerTest, JumpsToQuotesAndPinsLoadTheirPageAndHighlight)
 
     // A message that is gone: the toast, and the window stays.
     const QList<ChatMessage> window = aliceChat->messages();
-    quoting.replyToId = QStringLiteral("m-no-longer-there");
+    quoting.setReplyToId(QStringLiteral("m-no-longer-there"));
     *done = false;
     auto gone = intoDone(host.scroller->openQuotedMessage(ChatMessage(quoting)), done);
     ASSERT_TRUE(host.tickUntil([&] { return *done; }));
@@ -493,7 +493,7 @@ TEST_F(DirectChatScrollerTest, ASecondJumpWinsWhicheverPageArrivesLast)
         // The first is a quote: being overtaken is no failure, so no toast.
         ChatMessage::Fields quoting;
         quoting.id = QStringLiteral("quoting");
-        quoting.replyToId = first;
+        quoting.setReplyToId(first);
         auto firstDone = std::make_shared<bool>(false);
         auto one = intoDone(host.scroller->openQuotedMessage(ChatMessage(quoting)), firstDone);
         ASSERT_TRUE(waitUntil([&] { return pageRequests(id, "around").size() == round * 2 - 1; }, kLong));

@@ -47,7 +47,7 @@ ChatMessage messageAt(int i, const QDateTime& createdAt, const QString& type = Q
     f.content = QStringLiteral("message %1").arg(i);
     f.createdAt = createdAt;
     if (album)
-        f.metadata = QJsonObject{{QStringLiteral("albumId"), *album}};
+        f.setMetadata(QJsonObject{{QStringLiteral("albumId"), *album}});
     return ChatMessage(f);
 }
 

@@ -10,10 +10,12 @@
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/widgets/app_dialog.h"
+#include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/animation_clock.h"
 #include "lib/app/widgets/components/component_theme.h"
 #include "lib/app/widgets/dialog_overlay.h"
 #include "lib/base/detached_task.h"
+#include "lib/calls/call_repository.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
@@ -39,6 +41,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <deque>
 #include <stdexcept>
@@ -190,7 +193,9 @@ protected:
         services.groups = std::make_shared<GroupRepository>(alice->api, alice->http, alice->store);
         services.socket = alice->socket;
         services.api = alice->api;
-        services.newCallParticipants = [own] { return std::make_shared<OngoingCallParticipants>(own->api); };
+        services.newCallParticipants = [own] {
+            return std::make_shared<OngoingCallParticipants>(std::make_shared<CallRepository>(own->api));
+        };
         services.incomingCalls = incoming;
         services.lifecycle = &lifecycle;
         services.clock = &clock;
@@ -440,6 +445,74 @@ TEST_F(GroupChatCallsTest, CallEventsKeepTheBannerOfThisGroupsRunningCall)
     EXPECT_EQ(shownCall()->id, callId) << "an incoming group call shows";
 }
 
+TEST_F(GroupChatCallsTest, AnIncomingGroupCallOfThisGroupBringsTheBannerAndNothingElseDoes)
+{
+    const QString id = addGroup();
+    const QString other = addGroup();
+    openPage(id);
+    const QJsonArray joined{QJsonObject{{"userId", bobId}, {"status", "JOINED"}},
+                            QJsonObject{{"userId", aliceId}, {"status", "INVITED"}}};
+    const QString callId = seedCall(QJsonObject{
+        {"conversationId", id}, {"type", "VIDEO"}, {"participants", QJsonArray{QJsonObject{{"userId", bobId}}}}});
+    // Another group's call, a one-to-one call and an unreadable payload.
+    deliver("call:incoming", {{"call", callMap(callId, other, "SFU", "ACTIVE", joined)}});
+    deliver("call:incoming", {{"call", callMap(callId, id, "P2P", "ACTIVE", joined)}});
+    deliver("call:incoming", {{"call", QJsonObject{{"id", callId}, {"participants", "x"}}}});
+    EXPECT_FALSE(shownCall().has_value());
+    EXPECT_FALSE(callBannerShown());
+    EXPECT_FALSE(calls()->lastCallEventAt().has_value());
+    EXPECT_EQ(calls()->participants()->callId(), std::nullopt);
+
+    // This group's call, connected 100 minutes ago by the clock the page runs on.
+    QJsonObject call = callMap(callId, id, "SFU", "ACTIVE", joined);
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow()).count(), Qt::UTC);
+    call.insert("connectedAt", wall.addSecs(-6000).toString(Qt::ISODateWithMs));
+    deliver("call:incoming", {{"call", call}});
+    ASSERT_TRUE(shownCall().has_value());
+    EXPECT_EQ(shownCall()->id, callId);
+    EXPECT_TRUE(calls()->lastCallEventAt().has_value()) << "applied with the touch";
+    EXPECT_EQ(calls()->participants()->callId(), callId);
+    ASSERT_TRUE(callBannerShown());
+    OngoingGroupCallBanner* banner = calls()->callBanner();
+    ASSERT_TRUE(waitUntil([&] { return banner->avatarStack()->avatars().size() == 1; }, kLong));
+    EXPECT_EQ(banner->title(), "Group video call");
+    EXPECT_EQ(banner->subtitleText(), "1 participant · 100:00");
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(banner->subtitleText(), "1 participant · 100:02") << "the ticker runs on the page's clock";
+
+    // While it is shown, another incoming call of this group changes nothing.
+    const QString second = seedCall(QJsonObject{{"conversationId", id}});
+    deliver("call:incoming", {{"call", callMap(second, id, "SFU", "RINGING", joined)}});
+    EXPECT_EQ(shownCall()->id, callId);
+    EXPECT_EQ(calls()->participants()->callId(), callId);
+
+    // Its end takes the banner down with its ticker.
+    deliver("call:ended", {{"callId", callId}});
+    EXPECT_FALSE(callBannerShown());
+    EXPECT_FALSE(banner->ticking());
+}
+
+TEST_F(GroupChatCallsTest, WhenTheLastOneLeavesTheChatDropsTheRunningCallAndItsBanner)
+{
+    const QString id = addGroup();
+    const QString callId =
+        seedCall(QJsonObject{{"conversationId", id}, {"participants", QJsonArray{QJsonObject{{"userId", bobId}}}}});
+    openPage(id);
+    ASSERT_TRUE(callBannerShown());
+    ASSERT_TRUE(waitUntil([&] { return calls()->participants()->participants().size() == 1; }, kLong));
+    EXPECT_EQ(calls()->callBanner()->subtitleText(), "1 participant");
+    EXPECT_EQ(calls()->callBanner()->title(), "Group voice call");
+
+    admin.call("POST", "/__admin/calls/" + callId,
+               QJsonObject{{"participants", QJsonArray{QJsonObject{{"userId", bobId}, {"status", "LEFT"}}}}});
+    deliver("call:participant-left", {{"callId", callId}});
+    ASSERT_TRUE(waitUntil([&] { return !shownCall().has_value(); }, kLong));
+    EXPECT_FALSE(callBannerShown());
+    EXPECT_EQ(calls()->callBannerSlot()->targetHeight(), 0);
+    EXPECT_EQ(calls()->participants()->callId(), std::nullopt);
+}
+
 TEST_F(GroupChatCallsTest, ADetailRefreshBegunBeforeACallEventNeverBringsBackTheOlderCall)
 {
     const QString id = addGroup();
@@ -562,6 +635,71 @@ TEST_F(GroupChatCallsTest, JoiningTheRunningCallOpensItsPageOrRestoresThisDevice
     EXPECT_EQ(activeCallForConversation(id), nullptr) << "an ended session is no running call";
 }
 
+TEST_F(GroupChatCallsTest, JoinTappedTwiceQuicklyOpensOnePageWithoutTheGuard)
+{
+    const QString id = addGroup();
+    const QString callId = seedCall(QJsonObject{{"conversationId", id}, {"type", "VIDEO"}});
+    openPage(id);
+    ASSERT_TRUE(callBannerShown());
+    // Another call of this device runs: joining from the banner asks no guard.
+    inCallNotifier().setValue(true);
+    OngoingGroupCallBanner* banner = calls()->callBanner();
+    banner->actionButton()->click();
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(80, 12));
+    banner->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !callPages().pages.isEmpty(); }, kLong));
+    banner->actionButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callPages().pages.size(), 1);
+    EXPECT_EQ(callPages().pages.first().callId, callId);
+    EXPECT_TRUE(toasts.shown.isEmpty()) << "no already-on-a-call notice";
+    EXPECT_TRUE(banner->config().busy);
+    EXPECT_TRUE(banner->spinner()->isVisible());
+    EXPECT_EQ(banner->actionButton()->accessibleName(), "Join");
+    closeCallPage();
+    settle();
+    EXPECT_FALSE(banner->config().busy);
+    EXPECT_FALSE(banner->spinner()->isVisible());
+    inCallNotifier().setValue(false);
+}
+
+TEST_F(GroupChatCallsTest, TheBannerFollowsThisDevicesSessionOfTheCallByItself)
+{
+    const QString id = addGroup();
+    seedCall(QJsonObject{{"conversationId", id}, {"type", "VIDEO"}});
+    openPage(id);
+    ASSERT_TRUE(callBannerShown());
+    OngoingGroupCallBanner* banner = calls()->callBanner();
+    EXPECT_FALSE(banner->config().inCall);
+
+    // The session comes: Return and the in-call title without a rebuild of the page.
+    GroupCallArgs callArgs;
+    callArgs.conversationId = id;
+    auto session = ActiveGroupCallSession::create(QStringLiteral("VIDEO"), id, page->group(),
+                                                  GroupCall::create(GroupCallDependencies(), callArgs));
+    EXPECT_TRUE(banner->config().inCall);
+    EXPECT_EQ(banner->title(), "You're in the call");
+    EXPECT_EQ(banner->actionButton()->text(), "Return");
+    setLanguage("zh");
+    EXPECT_EQ(banner->title(), QString::fromUtf8("你正在通话中"));
+    EXPECT_EQ(banner->actionButton()->text(), QString::fromUtf8("返回"));
+    setLanguage("en");
+
+    // Its call ends: the session goes and Join is back.
+    session->dispose();
+    EXPECT_FALSE(banner->config().inCall);
+    EXPECT_EQ(banner->title(), "Group video call");
+    EXPECT_EQ(banner->actionButton()->text(), "Join");
+
+    // A session of another group is no call of this one.
+    GroupCallArgs elsewhere;
+    elsewhere.conversationId = QStringLiteral("another-group");
+    auto foreign = ActiveGroupCallSession::create(QStringLiteral("AUDIO"), elsewhere.conversationId, page->group(),
+                                                  GroupCall::create(GroupCallDependencies(), elsewhere));
+    EXPECT_FALSE(banner->config().inCall);
+    foreign->dispose();
+}
+
 // ---------------------------------------------------------------- meetings
 
 TEST_F(GroupChatCallsTest, MeetingNoticesToastAndAMeetingsEndMarksItsCardAndPinnedCopy)
@@ -600,7 +738,7 @@ TEST_F(GroupChatCallsTest, MeetingNoticesToastAndAMeetingsEndMarksItsCardAndPinn
     const auto metadataOf = [&](const QList<ChatMessage>& list) {
         for (const ChatMessage& m : list) {
             if (m->id == cardId)
-                return m->metadata.value_or(QJsonObject());
+                return m->metadata().value_or(QJsonObject());
         }
         return QJsonObject();
     };

@@ -263,7 +263,7 @@ TEST_F(GroupChatMessageActionsTest, TheOptionsFollowTheGroupsRules)
     const ChatMessage mine = byContent(aliceChat->messages(), QStringLiteral("from alice"));
     const ChatMessage theirs = byContent(aliceChat->messages(), QStringLiteral("from bob"));
     ChatMessage::Fields file = theirs.fields();
-    file.attachmentId = QStringLiteral("file-1");
+    file.setAttachmentId(QStringLiteral("file-1"));
     const ChatMessage attached(file);
     host(aliceChat, aliceId);
 
@@ -359,7 +359,7 @@ TEST_F(GroupChatMessageActionsTest, ALockedGroupShowsOnlyTheRemoveChipAndOnlyWit
     ASSERT_TRUE(waitUntil(
         [&] {
             const ChatMessage seen = byContent(bobChat->messages(), QStringLiteral("from bob"));
-            return !seen->reactions.isEmpty() && bobChat->isMessagePinned(seen->id);
+            return !seen->reactions().isEmpty() && bobChat->isMessagePinned(seen->id);
         },
         kLong));
     settle();
@@ -395,14 +395,14 @@ TEST_F(GroupChatMessageActionsTest, CopyTakesTheTextWithoutItsQuoteElseTheFileNa
     host(aliceChat, aliceId);
     ChatMessage::Fields reply = byContent(aliceChat->messages(), QStringLiteral("from bob")).fields();
     reply.content = QStringLiteral("my answer");
-    reply.replyToId = QStringLiteral("q");
-    reply.replyContent = QStringLiteral("the question");
+    reply.setReplyToId(QStringLiteral("q"));
+    reply.setReplyContent(QStringLiteral("the question"));
     ChatMessage::Fields voice = reply;
     voice.type = QStringLiteral("VOICE");
     voice.content.clear();
-    voice.fileName = QStringLiteral("memo.m4a");
+    voice.setFileName(QStringLiteral("memo.m4a"));
     ChatMessage::Fields empty = voice;
-    empty.fileName.reset();
+    empty.setFileName(std::nullopt);
     struct Case {
         const char* what;
         ChatMessage message;

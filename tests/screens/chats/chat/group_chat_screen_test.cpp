@@ -395,7 +395,7 @@ TEST_F(GroupChatScreenTest, ATextWithAMentionAndEveryoneReachesTheOtherTwoWithIt
     for (const auto& vm : {bobs, carols}) {
         ASSERT_TRUE(waitUntil([&] { return byContent(vm->messages(), text).has_value(); }, kLong));
         const ChatMessage got = *byContent(vm->messages(), text);
-        EXPECT_EQ(got->mentionedUserIds, QStringList{bobId});
+        EXPECT_EQ(got->mentionedUserIds(), QStringList{bobId});
         EXPECT_TRUE(got->mentionsAll);
     }
     settle();

@@ -486,7 +486,7 @@ TEST_F(GroupComposerTest, EditModePutsTheDraftAsideAndCancelBringsItBackWithItsM
     m.id = QStringLiteral("m1");
     m.senderId = aliceId;
     m.content = QStringLiteral("@Carol and @all look");
-    m.mentionedUserIds = {carolId};
+    m.setMentionedUserIds({carolId});
     m.mentionsAll = true;
     controller->beginEdit(ChatMessage(m));
     EXPECT_EQ(text->text(), QStringLiteral("@Carol and @all look"));

@@ -33,7 +33,7 @@ ChatMessage text(const QString& id, const QString& sender, std::optional<QString
     f.senderName = QStringLiteral("Name of ") + sender;
     f.type = QStringLiteral("TEXT");
     f.content = QStringLiteral("text of ") + id;
-    f.replyToId = std::move(replyTo);
+    f.setReplyToId(std::move(replyTo));
     return ChatMessage(f);
 }
 
@@ -42,7 +42,7 @@ ChatMessage system(const QString& id, const QJsonObject& metadata, bool checkIn 
     ChatMessage::Fields f;
     f.id = id;
     f.type = QStringLiteral("SYSTEM");
-    f.metadata = metadata;
+    f.setMetadata(metadata);
     f.isCheckIn = checkIn;
     return ChatMessage(f);
 }
@@ -64,8 +64,8 @@ ChatMessage albumImage(const QString& id, const QString& sender, const QString& 
     f.id = id;
     f.senderId = sender;
     f.type = QStringLiteral("IMAGE");
-    f.attachmentId = QStringLiteral("f-") + id;
-    f.metadata = QJsonObject{{QStringLiteral("albumId"), album}};
+    f.setAttachmentId(QStringLiteral("f-") + id);
+    f.setMetadata(QJsonObject{{QStringLiteral("albumId"), album}});
     return ChatMessage(f);
 }
 

@@ -261,7 +261,7 @@ TEST(MentionComposerTest, SnapshotRestoresOnlySpansThatStillFit)
     // Editing another message replaces the text and its spans.
     ChatMessage::Fields f;
     f.content = QStringLiteral("ping @Carol now");
-    f.mentionedUserIds = {QStringLiteral("u3")};
+    f.setMentionedUserIds({QStringLiteral("u3")});
     c.state.loadFromMessage(ChatMessage(f), {user(QStringLiteral("u3"), QStringLiteral("Carol"))});
     EXPECT_EQ(c.controller.value(), ComposerValue::withCaret(QStringLiteral("ping @Carol now"), 15));
     EXPECT_EQ(c.state.spans(), (QList<MentionSpan>{member(5, 11, QStringLiteral("u3"))}));
@@ -279,7 +279,7 @@ TEST(MentionComposerTest, EditedMessageFindsMembersByAnyOfTheirNames)
     Composer c;
     ChatMessage::Fields f;
     f.content = QStringLiteral("@bobby and @Dana Lee, @所有人 hi");
-    f.mentionedUserIds = {QStringLiteral("u1"), QStringLiteral("u2")};
+    f.setMentionedUserIds({QStringLiteral("u1"), QStringLiteral("u2")});
     f.mentionsAll = true;
     const QList<UserSummary> members{user(QStringLiteral("u1"), QStringLiteral("Bob"), QStringLiteral(" bobby ")),
                                      user(QStringLiteral("u2"), QStringLiteral("Dana Lee")),

@@ -29,7 +29,7 @@ ChatMessage message(const QString& id, const QString& sender, std::optional<QStr
     f.isMine = sender == kMe;
     f.type = QStringLiteral("TEXT");
     f.content = QStringLiteral("text of ") + id;
-    f.replyToId = std::move(replyTo);
+    f.setReplyToId(std::move(replyTo));
     f.createdAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + id.mid(1).toLongLong() * 60'000LL);
     return ChatMessage(f);
 }
@@ -38,8 +38,8 @@ ChatMessage albumImage(const QString& id, const QString& sender, const QString& 
 {
     ChatMessage::Fields f = message(id, sender).fields();
     f.type = QStringLiteral("IMAGE");
-    f.attachmentId = QStringLiteral("f-") + id;
-    f.metadata = QJsonObject{{QStringLiteral("albumId"), album}};
+    f.setAttachmentId(QStringLiteral("f-") + id);
+    f.setMetadata(QJsonObject{{QStringLiteral("albumId"), album}});
     return ChatMessage(f);
 }
 
@@ -48,8 +48,8 @@ ChatMessage meetingCard(const QString& id)
     ChatMessage::Fields f = message(id, kAnn).fields();
     f.type = QStringLiteral("SYSTEM");
     f.content.clear();
-    f.metadata = QJsonObject{{QStringLiteral("kind"), QStringLiteral("meeting")},
-                             {QStringLiteral("meetingId"), QStringLiteral("mt-") + id}};
+    f.setMetadata(QJsonObject{{QStringLiteral("kind"), QStringLiteral("meeting")},
+                              {QStringLiteral("meetingId"), QStringLiteral("mt-") + id}});
     return ChatMessage(f);
 }
 
@@ -57,8 +57,8 @@ ChatMessage redPacket(const QString& id, const QString& status)
 {
     ChatMessage::Fields f = message(id, kAnn).fields();
     f.type = QStringLiteral("RED_PACKET");
-    f.metadata =
-        QJsonObject{{QStringLiteral("redPacketId"), QStringLiteral("rp-") + id}, {QStringLiteral("status"), status}};
+    f.setMetadata(
+        QJsonObject{{QStringLiteral("redPacketId"), QStringLiteral("rp-") + id}, {QStringLiteral("status"), status}});
     return ChatMessage(f);
 }
 

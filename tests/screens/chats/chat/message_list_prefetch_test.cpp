@@ -36,8 +36,8 @@ ChatMessage picture(int index)
     fields.type = QStringLiteral("IMAGE");
     // Ids the storage does not know: each download that starts asks the
     // server for its address and ends at the answer.
-    fields.attachmentId = QStringLiteral("absent-picture-%1").arg(index);
-    fields.mimeType = QStringLiteral("image/jpeg");
+    fields.setAttachmentId(QStringLiteral("absent-picture-%1").arg(index));
+    fields.setMimeType(QStringLiteral("image/jpeg"));
     return ChatMessage(fields);
 }
 
@@ -84,7 +84,7 @@ TEST_F(MessageListPrefetchTest, ScrollingTenThousandPicturesLeavesABoundedQueueO
     QSet<QString> shown;
     for (int p = 0; p < model->rowCount(); ++p) {
         if (view->isLive(p) && model->kindAt(p) == MessageListModel::RowKind::Entry)
-            shown.insert(*model->rowAt(p).entry.message->attachmentId);
+            shown.insert(*model->rowAt(p).entry.message->attachmentId());
     }
     ASSERT_FALSE(shown.isEmpty());
     QSet<QString> started;

@@ -33,7 +33,7 @@ ChatMessage message(const QString& id, const QString& sender, const QString& typ
     f.senderId = sender;
     f.type = type;
     f.content = QStringLiteral("text of ") + id;
-    f.metadata = std::move(metadata);
+    f.setMetadata(std::move(metadata));
     f.isDeleted = deleted;
     return ChatMessage(f);
 }
@@ -108,7 +108,7 @@ TEST(MessageListEntriesTest, QuotesPinsAndTints)
 {
     ChatMessage::Fields reply;
     reply.id = QStringLiteral("r");
-    reply.replyToId = QStringLiteral("gone");
+    reply.setReplyToId(QStringLiteral("gone"));
     EXPECT_TRUE(quotedMessageMissing(ChatMessage(reply), {QStringLiteral("r")}));
     EXPECT_FALSE(quotedMessageMissing(ChatMessage(reply), {QStringLiteral("gone")}));
     EXPECT_FALSE(quotedMessageMissing(message("x", "a"), {}));
@@ -143,14 +143,14 @@ TEST(MessageListEntriesTest, AlbumViewerOpensOnTheTileUrls)
     ChatMessage::Fields external;
     external.id = QStringLiteral("e");
     external.type = QStringLiteral("IMAGE");
-    external.mediaUrl = QStringLiteral("https://cdn.example/e.jpg");
+    external.setMediaUrl(QStringLiteral("https://cdn.example/e.jpg"));
     ChatMessage::Fields none;
     none.id = QStringLiteral("n");
     none.type = QStringLiteral("IMAGE");
     ChatMessage::Fields file;
     file.id = QStringLiteral("f");
     file.type = QStringLiteral("IMAGE");
-    file.attachmentId = QStringLiteral(" file-9 ");
+    file.setAttachmentId(QStringLiteral(" file-9 "));
     openAlbumViewer(&router, {ChatMessage(external), ChatMessage(none), ChatMessage(file)}, 2);
     ASSERT_TRUE(testing::waitUntil([&] { return qobject_cast<AlbumViewerPage*>(router.topPage()) != nullptr; }));
     auto* page = qobject_cast<AlbumViewerPage*>(router.topPage());
@@ -425,7 +425,7 @@ TEST_F(MessageListTest, EndsOfRunsAndMissingQuotes)
     ChatMessage::Fields reply;
     reply.id = QStringLiteral("q");
     reply.senderId = QStringLiteral("ann");
-    reply.replyToId = QStringLiteral("elsewhere");
+    reply.setReplyToId(QStringLiteral("elsewhere"));
     MessageListInputs inputs;
     inputs.messages = {message("1", "ann"), message("2", "ann"), ChatMessage(reply), message("3", "me")};
     apply(inputs);

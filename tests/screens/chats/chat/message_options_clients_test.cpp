@@ -164,8 +164,8 @@ TEST_F(MessageOptionsClientsTest, AReactionAndThePinChosenInTheOverlayReachThePe
 
     const QList<ReactionSummary> mine{{kThumb, 1, true}};
     const QList<ReactionSummary> theirs{{kThumb, 1, false}};
-    EXPECT_EQ(aliceChat->messages().first()->reactions, mine) << "at once";
-    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions == theirs; }, kLong));
+    EXPECT_EQ(aliceChat->messages().first()->reactions(), mine) << "at once";
+    ASSERT_TRUE(waitUntil([&] { return bobChat->messages().first()->reactions() == theirs; }, kLong));
     settle();
 
     // The next overlay marks the reaction, and Pin pins for both.

@@ -87,9 +87,9 @@ TEST_F(MessageOptionsTest, TheEntriesFollowTheMessage)
 TEST_F(MessageOptionsTest, TheOwnReactionIsTheFirstMarkedMine)
 {
     ChatMessage::Fields f;
-    f.reactions = {{QStringLiteral("a"), 2, false}, {QStringLiteral("b"), 1, true}, {QStringLiteral("c"), 1, true}};
+    f.setReactions({{QStringLiteral("a"), 2, false}, {QStringLiteral("b"), 1, true}, {QStringLiteral("c"), 1, true}});
     EXPECT_EQ(myReactionEmoji(ChatMessage(f)), QStringLiteral("b"));
-    f.reactions = {{QStringLiteral("a"), 2, false}};
+    f.setReactions({{QStringLiteral("a"), 2, false}});
     EXPECT_FALSE(myReactionEmoji(ChatMessage(f)).has_value());
 }
 

@@ -89,11 +89,11 @@ TEST(ReactionsSheetModelTest, TabsByReactorCountTheStartingTabAndTheRowOrder)
 TEST(ReactionsSheetModelTest, TheTotalFallsBackToTheReactorsWhenTheCountsSumToNothing)
 {
     ChatMessage::Fields f;
-    f.reactions = {{kThumb, 2, false}, {kLaugh, 1, true}};
+    f.setReactions({{kThumb, 2, false}, {kLaugh, 1, true}});
     EXPECT_EQ(reactionsSheetTotal(ChatMessage(f), 7), 3);
-    f.reactions = {{kThumb, 0, false}};
+    f.setReactions({{kThumb, 0, false}});
     EXPECT_EQ(reactionsSheetTotal(ChatMessage(f), 2), 2);
-    f.reactions = {};
+    f.setReactions({});
     EXPECT_EQ(reactionsSheetTotal(ChatMessage(f), 4), 4);
 }
 

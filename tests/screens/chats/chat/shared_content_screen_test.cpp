@@ -339,7 +339,7 @@ TEST_F(SharedContentScreenTest, ItemMenusOfferWhatTheItemAllows)
         dismissSheet();
     }
     ChatMessage::Fields emptyName;
-    emptyName.fileName = QString();
+    emptyName.setFileName(QString());
     emptyName.content = QStringLiteral("notes");
     EXPECT_EQ(sharedFileRowTitle(ChatMessage(emptyName)), QStringLiteral("—"));
     EXPECT_EQ(sharedFileSheetTitle(ChatMessage(emptyName)), QStringLiteral("notes"));

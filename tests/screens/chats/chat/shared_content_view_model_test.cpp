@@ -137,7 +137,7 @@ TEST_F(SharedContentViewModelTest, BobPagesThroughWhatAliceSentInTheServersOrder
     EXPECT_TRUE(page.hasMore());
     // Newest first as the server sends them, not re-ordered by seq.
     EXPECT_GT(*page.items.first()->seq, *page.items.last()->seq);
-    EXPECT_EQ(page.items.first()->fileName, QStringLiteral("plan.pdf"));
+    EXPECT_EQ(page.items.first()->fileName(), QStringLiteral("plan.pdf"));
 
     runTask(vm->loadMore(SharedKind::files), kLong);
     const SharedTabState& all = vm->tabStateOf(SharedKind::files);
@@ -354,7 +354,7 @@ TEST_F(SharedContentSaveTest, SavesAlicesFileIntoBobsDownloadsOneAtATime)
     const ChatMessage file = vm->tabStateOf(SharedKind::files).items.first();
 
     ChatMessage::Fields plain = file.fields();
-    plain.attachmentId = QString();
+    plain.setAttachmentId(QString());
     int before = notified;
     EXPECT_EQ(runTask(vm->saveToDevice(ChatMessage(plain)), kLong), std::nullopt) << "an empty attachment id";
     EXPECT_EQ(notified, before);
@@ -378,7 +378,7 @@ TEST_F(SharedContentSaveTest, SavesAlicesFileIntoBobsDownloadsOneAtATime)
     // A file the server no longer has: no path, the failure kept for the toast.
     ChatMessage::Fields gone = file.fields();
     gone.id = QStringLiteral("m-gone");
-    gone.attachmentId = QStringLiteral("f-gone");
+    gone.setAttachmentId(QStringLiteral("f-gone"));
     EXPECT_EQ(runTask(vm->saveToDevice(ChatMessage(gone)), kLong), std::nullopt);
     EXPECT_FALSE(vm->savingMessageId());
 }

@@ -296,14 +296,14 @@ TEST_F(VoiceRecordingTest, HoldingRecordsUnderTheOverlayAndTheReleaseSendsAVoice
     EXPECT_TRUE(toasts.shown.isEmpty());
     const QList<ChatMessage> mine = voiceMessages(page->viewModel());
     ASSERT_EQ(mine.size(), 1);
-    EXPECT_EQ(mine[0]->durationMs, std::optional<qint64>(1500));
-    EXPECT_EQ(mine[0]->mimeType, std::optional<QString>(QStringLiteral("audio/mp4")));
-    EXPECT_EQ(mine[0]->fileSize, std::optional<qint64>(8)) << "head + tail";
+    EXPECT_EQ(mine[0]->durationMs(), std::optional<qint64>(1500));
+    EXPECT_EQ(mine[0]->mimeType(), std::optional<QString>(QStringLiteral("audio/mp4")));
+    EXPECT_EQ(mine[0]->fileSize(), std::optional<qint64>(8)) << "head + tail";
     // The sent name is the time of sending in milliseconds.
-    EXPECT_EQ(mine[0]->fileName, std::optional<QString>(QStringLiteral("voice_1767225601623.m4a")));
+    EXPECT_EQ(mine[0]->fileName(), std::optional<QString>(QStringLiteral("voice_1767225601623.m4a")));
     ASSERT_TRUE(waitUntil([&] { return !voiceMessages(bobs).isEmpty(); }, kLong));
     const ChatMessage received = voiceMessages(bobs).first();
-    EXPECT_EQ(received->durationMs, std::optional<qint64>(1500));
+    EXPECT_EQ(received->durationMs(), std::optional<qint64>(1500));
     EXPECT_EQ(creates(), 1);
     EXPECT_EQ(sends(), 1);
 }
@@ -499,7 +499,7 @@ TEST_F(VoiceRecordingTest, DurationsAreClampedToOneMillisecondAndTwentyFourHours
         ++count;
         const QList<ChatMessage> mine = voiceMessages(page->viewModel());
         ASSERT_EQ(mine.size(), count);
-        EXPECT_EQ(mine.last()->durationMs, std::optional<qint64>(c.sent)) << c.held.count();
+        EXPECT_EQ(mine.last()->durationMs(), std::optional<qint64>(c.sent)) << c.held.count();
     }
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
@@ -544,7 +544,7 @@ TEST_F(VoiceRecordingTest, EmptyOversizedOrUnfinishedFilesToastAndAreDeletedAndT
     }
     EXPECT_EQ(log.startingWith(QStringLiteral("[ChatDetail] stop voice recording failed: ")).size(), 1);
     ASSERT_TRUE(waitUntil([&] { return sends() == 1; }, kLong));
-    EXPECT_EQ(voiceMessages(page->viewModel()).first()->fileSize, std::optional<qint64>(limit));
+    EXPECT_EQ(voiceMessages(page->viewModel()).first()->fileSize(), std::optional<qint64>(limit));
 }
 
 TEST_F(VoiceRecordingTest, TheSizeCheckStopsAndSendsAMarginBelowTheLimitEstimatingUnreadableSizes)
@@ -566,7 +566,7 @@ TEST_F(VoiceRecordingTest, TheSizeCheckStopsAndSendsAMarginBelowTheLimitEstimati
     settle();
     EXPECT_TRUE(idle());
     ASSERT_EQ(voiceMessages(page->viewModel()).size(), 1);
-    EXPECT_EQ(voiceMessages(page->viewModel()).first()->durationMs, std::optional<qint64>(2490500));
+    EXPECT_EQ(voiceMessages(page->viewModel()).first()->durationMs(), std::optional<qint64>(2490500));
     release();
 
     // A file that really grows stops at the first check past the margin and
@@ -591,7 +591,7 @@ TEST_F(VoiceRecordingTest, TheSizeCheckStopsAndSendsAMarginBelowTheLimitEstimati
     settle();
     EXPECT_TRUE(idle());
     ASSERT_EQ(voiceMessages(page->viewModel()).size(), 2);
-    EXPECT_EQ(voiceMessages(page->viewModel()).last()->fileSize, std::optional<qint64>(threshold + 100000));
+    EXPECT_EQ(voiceMessages(page->viewModel()).last()->fileSize(), std::optional<qint64>(threshold + 100000));
     release();
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
@@ -678,8 +678,8 @@ TEST_F(VoiceRecordingTest, TheRealRecorderRecordsAFileBobReceivesAndACancelLeave
     QTest::mouseRelease(button(), Qt::LeftButton, {}, centre());
     ASSERT_TRUE(waitUntil([&] { return idle() && !voiceMessages(page->viewModel()).isEmpty(); }, kLong));
     const ChatMessage mine = voiceMessages(page->viewModel()).first();
-    EXPECT_EQ(mine->durationMs, std::optional<qint64>(1500));
-    EXPECT_GT(mine->fileSize.value_or(0), 4000) << "about 8 bytes per millisecond";
+    EXPECT_EQ(mine->durationMs(), std::optional<qint64>(1500));
+    EXPECT_GT(mine->fileSize().value_or(0), 4000) << "about 8 bytes per millisecond";
     ASSERT_TRUE(waitUntil([&] { return !voiceMessages(bobs).isEmpty(); }, kLong));
 
     QTest::mousePress(button(), Qt::LeftButton, {}, centre());

@@ -86,14 +86,14 @@ std::optional<QList<ChatMessage>> mergeMessage(const QList<ChatMessage>& rows, c
             changes.senderName = incoming->senderName;
         if (!incoming->content.isEmpty())
             changes.content = incoming->content;
-        if (incoming->attachmentId)
-            changes.attachmentId = incoming->attachmentId;
-        if (incoming->fileName)
-            changes.fileName = incoming->fileName;
-        if (incoming->durationMs)
-            changes.durationMs = incoming->durationMs;
-        if (!incoming->mentionedUserIds.isEmpty())
-            changes.mentionedUserIds = incoming->mentionedUserIds;
+        if (incoming->attachmentId())
+            changes.attachmentId = incoming->attachmentId();
+        if (incoming->fileName())
+            changes.fileName = incoming->fileName();
+        if (incoming->durationMs())
+            changes.durationMs = incoming->durationMs();
+        if (!incoming->mentionedUserIds().isEmpty())
+            changes.mentionedUserIds = incoming->mentionedUserIds();
         changes.mentionsAll = row->mentionsAll || incoming->mentionsAll;
         QList<ChatMessage> merged = rows;
         merged[i] = row.copyWith(changes);
@@ -552,10 +552,10 @@ std::optional<ChatMessage> ChatListViewModel::parseConversationPreview(const QJs
     ChatMessage::Fields f;
     const QJsonValue metadata = message.value(QStringLiteral("metadata"));
     if (metadata.isObject())
-        f.metadata = metadata.toObject();
+        f.setMetadata(metadata.toObject());
     f.type = textOf(message, QStringLiteral("type")).value_or(QStringLiteral("TEXT"));
-    if (senderId.isEmpty() && f.type == QLatin1String("SYSTEM") && f.metadata)
-        senderId = nonEmptyTextOf(*f.metadata, QStringLiteral("actorId"));
+    if (senderId.isEmpty() && f.type == QLatin1String("SYSTEM") && f.metadata())
+        senderId = nonEmptyTextOf(*f.metadata(), QStringLiteral("actorId"));
     if (senderId.isEmpty() && f.type != QLatin1String("SYSTEM"))
         return std::nullopt;
     f.senderId = senderId;
@@ -579,19 +579,19 @@ std::optional<ChatMessage> ChatListViewModel::parseConversationPreview(const QJs
     if (attachmentId.isEmpty() && attachment.isObject())
         attachmentId = nonEmptyTextOf(attachment.toObject(), QStringLiteral("id"));
     if (!attachmentId.isEmpty())
-        f.attachmentId = attachmentId;
+        f.setAttachmentId(attachmentId);
     if (attachment.isObject()) {
         const QString name = nonEmptyTextOf(attachment.toObject(), QStringLiteral("originalName"));
         if (!name.isEmpty())
-            f.fileName = name;
+            f.setFileName(name);
     }
-    f.durationMs = readIntFlexible(message.value(QStringLiteral("durationMs")));
+    f.setDurationMs(readIntFlexible(message.value(QStringLiteral("durationMs"))));
     const QJsonValue mentioned = message.value(QStringLiteral("mentionedUserIds"));
     if (mentioned.isArray()) {
         QStringList ids;
         for (const auto& value : mentioned.toArray())
             ids.append(jsonTextForm(value).value_or(QString()));
-        f.mentionedUserIds = normalizeIdList(ids);
+        f.setMentionedUserIds(normalizeIdList(ids));
     }
     f.mentionsAll = message.value(QStringLiteral("mentionsAll")).toBool(false);
     f.id = id.isEmpty() ? clientId : id;
@@ -608,7 +608,7 @@ bool ChatListViewModel::messageMentionsMe(const ChatMessage& message) const
     if (message->mentionsAll)
         return true;
     if (currentUserId_ && !currentUserId_->isEmpty())
-        return message->mentionedUserIds.contains(*currentUserId_);
+        return message->mentionedUserIds().contains(*currentUserId_);
     return false;
 }
 
@@ -966,7 +966,7 @@ void ChatListViewModel::onMeetingEnded(const QJsonObject& payload)
         for (auto& message : messages) {
             if (message->id != messageId)
                 continue;
-            QJsonObject metadata = message->metadata.value_or(QJsonObject());
+            QJsonObject metadata = message->metadata().value_or(QJsonObject());
             metadata.insert(QStringLiteral("status"), QStringLiteral("ENDED"));
             const QJsonValue duration = payload.value(QStringLiteral("durationSec"));
             if (duration.isDouble())
