@@ -217,7 +217,9 @@ protected:
         services.groups = groupsOf(client);
         services.socket = client.socket;
         services.api = client.api;
-        services.newCallParticipants = [own] { return std::make_shared<OngoingCallParticipants>(own->api); };
+        services.newCallParticipants = [own] {
+            return std::make_shared<OngoingCallParticipants>(std::make_shared<CallRepository>(own->api));
+        };
         services.incomingCalls = incoming;
         services.lifecycle = &lifecycle;
         services.clock = &clock;
