@@ -2,12 +2,16 @@
 // their own (session, socket and SFU client) against the reference server
 // and the test SFU, inside the test network namespace: owner Alice, admin
 // Carol and member Bob each in their group chat page, whose card and top bar
-// are the meeting views, and member Dave at his conversation list with the
-// invitation banner. Timers run on the manual clock.
+// are the meeting views, Alice starting from the group's info page through
+// the start page, and member Dave at his conversation list with the
+// invitation banner; and a group call Alice joins from her chat's banner
+// while her meeting is put away, on its real call page. Timers run on the
+// manual clock.
 #include "lib/app/app_lifecycle.h"
 #include "lib/app/app_localizations.h"
 #include "lib/app/permissions/permission_service.h"
 #include "lib/app/toast_controller.h"
+#include "lib/app/ui_hooks.h"
 #include "lib/app/widgets/app_router.h"
 #include "lib/app/widgets/components/activity_spinner.h"
 #include "lib/app/widgets/components/authenticated_image.h"
@@ -15,15 +19,24 @@
 #include "lib/base/app_state.h"
 #include "lib/base/service_locator.h"
 #include "lib/calls/call_repository.h"
+#include "lib/calls/call_slot_hooks.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/incoming_call_handler.h"
 #include "lib/chat/group_chat_view_model.h"
+#include "lib/contacts/views/info_views.h"
+#include "lib/group_calls/active_group_call_session.h"
+#include "lib/group_calls/group_call.h"
 #include "lib/group_calls/ongoing_call_participants.h"
+#include "lib/group_calls/sfu_room_service.h"
+#include "lib/group_calls/views/group_call_screen.h"
+#include "lib/group_calls/views/ongoing_group_call_banner.h"
+#include "lib/groups/views/group_info_screen.h"
 #include "lib/meetings/views/meeting_count_badge.h"
 #include "lib/meetings/views/meeting_in_progress_banner.h"
 #include "lib/meetings/views/meeting_invitation_banner.h"
 #include "lib/meetings/views/voice_meeting_card.h"
 #include "lib/meetings/views/voice_meeting_screen.h"
+#include "lib/meetings/views/voice_meeting_start_sheet.h"
 #include "lib/screens/chats/chat/group_chat_calls.h"
 #include "lib/screens/chats/chat/group_chat_screen.h"
 #include "lib/screens/chats/chat_list/chat_list_screen.h"
@@ -32,12 +45,15 @@
 #include "lib/settings/wallpapers/chat_wallpaper_cache.h"
 #include "lib/transport/repositories/contact_repositories.h"
 #include "lib/transport/repositories/direct_conversation_cache.h"
+#include "lib/transport/stores/secure_store.h"
 #include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/screen_support.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -70,6 +86,29 @@ QCoro::Task<std::optional<VoiceMeetingScreenExit>> pushRoomScreen(std::shared_pt
     co_return answer;
 }
 
+// The group call pages of one client, pushed on its router.
+struct CallPages {
+    QPointer<AppRouter> router;
+    GroupCallDependencies deps;
+    QList<QPointer<GroupCallScreen>> opened;
+};
+
+CallPages& callPages()
+{
+    static CallPages pages;
+    return pages;
+}
+
+QCoro::Task<void> pushCallPage(GroupCallStartArgs args)
+{
+    if (!callPages().router)
+        co_return;
+    auto* page = new GroupCallScreen(std::move(args), callPages().deps);
+    callPages().opened << page;
+    QCoro::Task<QVariant> closed = callPages().router->pushPage(page);
+    co_await std::move(closed);
+}
+
 class MeetingsEndToEndTest : public LiveMeetingTest {
 protected:
     void SetUp() override
@@ -92,6 +131,18 @@ protected:
     }
     void TearDown() override
     {
+        // A group call goes before its pages and clients.
+        if (const std::shared_ptr<ActiveGroupCallSession> session = activeGroupCallSession())
+            session->dispose();
+        for (const auto& call : groupCalls)
+            call->dispose();
+        groupCalls.clear();
+        setGroupCallPageOpener({});
+        callPages() = {};
+        callSlotHooks().group = CallSlotEntry();
+        while (router.canPop())
+            router.pop();
+        setRouterHooks(nullptr);
         while (!roomScreens().open.empty()) {
             auto first = roomScreens().open.front();
             roomScreens().open.pop_front();
@@ -105,6 +156,7 @@ protected:
             delete page.data();
         pages.clear();
         settle();
+        infoPushes.clear();
         window.reset();
         auto& locator = ServiceLocator::instance();
         locator.unregister<ChatListViewModel>();
@@ -286,6 +338,45 @@ protected:
         }
         return std::nullopt;
     }
+    // The client's group call dependencies, its room a tone like the
+    // meetings'.
+    GroupCallDependencies groupCallDeps(ChatClient& client)
+    {
+        GroupCallDependencies deps;
+        deps.sfu = std::make_shared<SfuRoomService>(
+            [] {
+                SfuRoomOptions options;
+                options.sources.useDevices = false;
+                options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
+                options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
+                return makeSfuRoomConnection(std::move(options));
+            },
+            audio);
+        deps.socket = client.socket;
+        deps.calls = std::make_shared<CallRepository>(client.api);
+        deps.permissions = permissions;
+        const std::shared_ptr<SecureStore> store = client.store;
+        deps.currentUserId = [store] { return readCurrentUserId(*store); };
+        deps.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
+        deps.audio = audio;
+        return deps;
+    }
+    // The group's info page of the chat, on the app's router, its detail
+    // the chat's.
+    GroupInfoScreen* openGroupInfo(GroupChatScreen* page)
+    {
+        router.setRedirect([](const QUrl&) { return std::optional<QString>(); });
+        router.go(QStringLiteral("/chats"));
+        router.resize(1280, 720);
+        router.show();
+        setRouterHooks(&router);
+        GroupChatInfoArgs args;
+        args.detail = page->groupDetail();
+        auto* info = new GroupInfoScreen(std::move(args));
+        infoPushes.push_back(router.pushPage(info));
+        EXPECT_TRUE(waitUntil([&] { return router.topPage() == info && info->firstLoadDone(); }, kLong));
+        return info;
+    }
     void save(QWidget* widget, const QString& name)
     {
         QCoreApplication::processEvents();
@@ -304,6 +395,8 @@ protected:
     QList<QPointer<GroupChatScreen>> pages;
     std::unique_ptr<ChatListScreen> list;
     QList<std::shared_ptr<VoiceMeeting>> rooms;
+    std::vector<std::shared_ptr<GroupCall>> groupCalls;
+    std::vector<QCoro::Task<QVariant>> infoPushes;
 };
 
 TEST_F(MeetingsEndToEndTest, AnApprovalMeetingFromStartToEndBetweenOwnerAdminAndMember)
@@ -313,12 +406,24 @@ TEST_F(MeetingsEndToEndTest, AnApprovalMeetingFromStartToEndBetweenOwnerAdminAnd
     GroupChatScreen* bobPage = openChat(*bob, groupId);
     GroupChatScreen* carolPage = openChat(*carol, groupId);
 
-    // Alice starts a meeting where members ask to come in and to speak.
-    const VoiceMeetingLaunch started =
-        runTask(alicePage->groupDetail()->startMeeting(MeetingJoinMode::approval, MeetingSpeakMode::request), kLong);
-    ASSERT_EQ(started.status, VoiceMeetingLaunchStatus::roomReady);
-    const std::shared_ptr<VoiceMeeting> owner = started.meeting;
-    ASSERT_NE(owner, nullptr);
+    // Alice starts a meeting where members ask to come in and to speak, from
+    // the group's info page through the start page.
+    GroupInfoScreen* info = openGroupInfo(alicePage);
+    ASSERT_NE(info->voiceMeetingTile(), nullptr);
+    QTest::mouseClick(info->voiceMeetingTile(), Qt::LeftButton);
+    VoiceMeetingStartSheet* sheet = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (sheet = qobject_cast<VoiceMeetingStartSheet*>(router.topPage())) != nullptr; }, kLong));
+    sheet->requestToSpeakRow()->click();
+    sheet->approvalRow()->click();
+    EXPECT_EQ(sheet->startButton()->text(), "Start meeting");
+    sheet->startButton()->click();
+    ASSERT_TRUE(advanceUntil([&] { return roomOfUser(aliceId) != nullptr; })) << toasts.shown.join(" | ").toStdString();
+    const std::shared_ptr<VoiceMeeting> owner = roomOfUser(aliceId);
+    EXPECT_EQ(owner, alicePage->groupDetail()->liveMeeting());
+    EXPECT_EQ(owner->meeting().joinMode, MeetingJoinMode::approval);
+    EXPECT_EQ(owner->meeting().speakMode, MeetingSpeakMode::request);
+    EXPECT_EQ(router.topPage(), info) << "the start page closed with the meeting";
     const QString meetingId = owner->meetingId();
     ASSERT_TRUE(advanceUntil([&] { return owner->mediaConnected(); }));
     // The card and the top bar reach the others' chats.
@@ -524,6 +629,82 @@ TEST_F(MeetingsEndToEndTest, AnInvitationReachesDavesListHisJoinOpensTheRoomAndI
     ASSERT_TRUE(runTask(owner->endMeeting(), kLong));
     ASSERT_TRUE(advanceUntil([&] { return guest->closed(); }));
     EXPECT_FALSE(inCallNotifier().value());
+}
+
+TEST_F(MeetingsEndToEndTest, AGroupCallJoinedFromTheBannerBesideAMinimisedMeetingKeepsTheInCallFlagUntilItEnds)
+{
+    registerGroupCallSlot();
+    const QString groupId = addGroup();
+    GroupChatScreen* alicePage = openChat(*alice, groupId);
+    auto* callRouter = new AppRouter(window.get());
+    callRouter->setRedirect([](const QUrl&) { return std::optional<QString>(); });
+    callRouter->go(QStringLiteral("/chats"));
+    layout->addWidget(callRouter);
+    callPages().router = callRouter;
+    callPages().deps = groupCallDeps(*alice);
+    setGroupCallPageOpener(&pushCallPage);
+
+    // Alice's meeting runs with its room put away.
+    const VoiceMeetingLaunch started =
+        runTask(alicePage->groupDetail()->startMeeting(MeetingJoinMode::free, MeetingSpeakMode::free), kLong);
+    ASSERT_EQ(started.status, VoiceMeetingLaunchStatus::roomReady);
+    const std::shared_ptr<VoiceMeeting> owner = started.meeting;
+    ASSERT_TRUE(advanceUntil([&] { return owner->mediaConnected(); }));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return bannerShown(alicePage) && bannerOf(alicePage)->actionButton()->text() == "Return to meeting"; }));
+    EXPECT_TRUE(inCallNotifier().value());
+
+    // Bob rings the group: Alice's chat shows the call's banner.
+    GroupCallArgs callArgs;
+    callArgs.conversationId = groupId;
+    callArgs.title = QStringLiteral("Book club");
+    callArgs.inviteeIds = QStringList{aliceId};
+    const std::shared_ptr<GroupCall> bobsCall = GroupCall::create(groupCallDeps(*bob), callArgs);
+    groupCalls.push_back(bobsCall);
+    runTask(bobsCall->start(true), kLong);
+    ASSERT_EQ(bobsCall->status(), GroupCallStatus::ringing);
+    const QString callId = bobsCall->callId().value_or(QString());
+    OngoingGroupCallBanner* callBanner = alicePage->calls()->callBanner();
+    ASSERT_NE(callBanner, nullptr);
+    ASSERT_TRUE(advanceUntil([&] {
+        return callBanner->isVisible() && alicePage->calls()->shownCall() &&
+               alicePage->calls()->shownCall()->id == callId;
+    }));
+    EXPECT_EQ(callBanner->actionButton()->text(), "Join");
+
+    // Her Join opens the group call page, which joins Bob's call.
+    callBanner->actionButton()->click();
+    ASSERT_TRUE(advanceUntil([&] { return !callPages().opened.isEmpty(); }));
+    const QPointer<GroupCallScreen> callPage = callPages().opened.first();
+    ASSERT_TRUE(callPage && callPage->call());
+    EXPECT_EQ(callPage->args().callId, callId);
+    ASSERT_TRUE(advanceUntil([&] {
+        return callPage->call()->status() == GroupCallStatus::ongoing && callPage->call()->participants().size() == 2;
+    })) << toString(callPage->call()->status()).toStdString()
+        << " " << callPage->call()->participants().size() << " " << bobsCall->participants().size() << " "
+        << toString(bobsCall->status()).toStdString();
+    const std::shared_ptr<ActiveGroupCallSession> session = activeGroupCallSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->call(), callPage->call());
+    EXPECT_FALSE(owner->closed()) << "the meeting goes on beside the call";
+
+    // Alice ends her meeting: she is still in the call.
+    ASSERT_TRUE(runTask(owner->endMeeting(), kLong));
+    ASSERT_TRUE(advanceUntil([&] { return owner->closed() && !bannerShown(alicePage); }));
+    EXPECT_TRUE(inCallNotifier().value()) << "the group call still runs";
+    for (int step = 0; step < 10; ++step) {
+        clock.advance(200ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(inCallNotifier().value());
+    EXPECT_EQ(callPage->call()->status(), GroupCallStatus::ongoing);
+
+    // Her hang-up ends the call: nobody is in a call any more.
+    callPage->endCall();
+    ASSERT_TRUE(advanceUntil([&] { return session->disposed(); }));
+    EXPECT_EQ(activeGroupCallSession(), nullptr);
+    EXPECT_FALSE(inCallNotifier().value());
+    bobsCall->leave();
 }
 
 }  // namespace
