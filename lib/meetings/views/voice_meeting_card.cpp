@@ -217,6 +217,11 @@ VoiceMeetingCard::VoiceMeetingCard(VoiceMeetingCardInputs inputs, PartContext co
     adoptChild(body_);
 }
 
+VoiceMeetingCard::~VoiceMeetingCard()
+{
+    QObject::disconnect(awaitingPicture_);
+}
+
 QString VoiceMeetingCard::accessibleName() const
 {
     return state_.line + QStringLiteral(", ") + state_.statusLine;
@@ -248,9 +253,18 @@ void VoiceMeetingCard::paintPart(QPainter& painter)
             avatar.avatarUrl = (*inputs_.starter)->avatarUrl;
         avatar.deleted = (*inputs_.starter)->deleted;
     }
+    RowAvatarPainter& avatars = RowAvatarPainter::instance();
     painter.save();
-    RowAvatarPainter::instance().paint(painter, QRectF(avatar_), avatar, nullptr, QModelIndex());
+    avatars.paint(painter, QRectF(avatar_), avatar, nullptr, QModelIndex());
     painter.restore();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (avatar.avatarUrl && !avatar.deleted && !avatars.hasPicture(avatar, kAvatar, ratio) && !awaitingPicture_) {
+        awaitingPicture_ = QObject::connect(&avatars, &RowAvatarPainter::pictureArrived, &avatars, [this] {
+            QObject::disconnect(awaitingPicture_);
+            awaitingPicture_ = {};
+            requestRepaint();
+        });
+    }
     painter.setPen(systemTextColor(context()));
     paintLines(painter, name_, nameFont(), state_.starterName, 2);
     body_.paint(painter, bodyAt_, body_.laidOutWidth());

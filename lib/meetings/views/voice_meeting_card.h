@@ -4,6 +4,7 @@
 #include "lib/messages/views/painted_part.h"
 #include "lib/messages/views/system_message_row.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -77,6 +78,7 @@ public:
     static constexpr int kAvatar = 28;
 
     VoiceMeetingCard(VoiceMeetingCardInputs inputs, PartContext context);
+    ~VoiceMeetingCard() override;
 
     const VoiceMeetingCardState& state() const { return state_; }
     const HighlightedNoticeLine& noticeLine() const { return line_; }
@@ -96,6 +98,9 @@ private:
     QRect avatar_;
     QRect name_;
     QPoint bodyAt_;
+    // While the starter's picture is on its way: the card paints again
+    // when it arrives (a card is no row of a view the painter could update).
+    QMetaObject::Connection awaitingPicture_;
 };
 
 // Installs the card behind groupSystemEventItem.

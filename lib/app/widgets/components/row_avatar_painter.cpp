@@ -230,6 +230,7 @@ void RowAvatarPainter::arrived(quint64 generation, const QString& pendingKey, co
         if (waiter.view && waiter.index.isValid())
             waiter.view->update(waiter.index);
     }
+    emit pictureArrived();
 }
 
 void RowAvatarPainter::paintPlaceholder(QPainter& painter, const QRectF& box, const RowAvatar& avatar, bool dark)

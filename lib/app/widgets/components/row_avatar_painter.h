@@ -72,6 +72,11 @@ public:
     // the deleted mark.
     static void paintPlaceholder(QPainter& painter, const QRectF& box, const RowAvatar& avatar, bool dark);
 
+signals:
+    // A picture asked for has arrived and is ready to paint; for painters
+    // that are not rows of a view.
+    void pictureArrived();
+
 private:
     struct Waiter {
         QPointer<QAbstractItemView> view;
