@@ -7,6 +7,7 @@
 // their own, with rooms whose media is a tone
 // and a silent sink. The timers of the meetings run on the manual clock.
 
+#include "lib/calls/call_slot_hooks.h"
 #include "lib/calls/in_call_notifier.h"
 #include "lib/calls/native_call_bridges.h"
 #include "lib/calls/sfu/sfu_room.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,47 @@ inline std::unique_ptr<SfuRoom> meetingTestRoom()
     options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
     options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
     return std::make_unique<SfuRoom>(std::move(options));
+}
+
+// Media whose rooms are the tone rooms above, its timers on the clock.
+inline std::shared_ptr<MeetingMedia> meetingTestMedia(Clock& clock, std::shared_ptr<CallAudio> audio)
+{
+    MeetingMediaOptions options;
+    options.makeRoom = &meetingTestRoom;
+    options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
+    options.audio = std::move(audio);
+    return std::make_shared<MeetingMedia>(std::move(options));
+}
+
+// The group "Book club" as the user sees it, owned by `ownerId`.
+inline GroupConversation meetingGroup(const QString& ownerId, const QString& userId, const QString& groupId)
+{
+    GroupConversation::Fields f;
+    f.id = groupId;
+    f.name = "Book club";
+    f.ownerId = ownerId;
+    f.myUserId = userId;
+    return GroupConversation(f);
+}
+
+// The client's group detail on a connected socket, not loaded yet, with the
+// media factory (none: no media) and call service given.
+inline std::shared_ptr<GroupDetailViewModel>
+meetingGroupDetail(ChatClient& client, const QString& groupId, Clock& clock,
+                   std::function<std::shared_ptr<MeetingMedia>()> meetingMedia,
+                   std::shared_ptr<CallService> service = {})
+{
+    runTask(client.chat->ensureSocketConnected(), std::chrono::seconds(20));
+    GroupConversation::Fields f;
+    f.id = groupId;
+    GroupDetailServices services;
+    services.groups = std::make_shared<GroupRepository>(client.api, client.http, client.store);
+    services.meetings = std::make_shared<MeetingRepository>(client.api);
+    services.socket = client.socket;
+    services.clock = &clock;
+    services.meetingMedia = std::move(meetingMedia);
+    services.callService = std::move(service);
+    return std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
 }
 
 class LiveMeetingTest : public TwoClientChatTest {
@@ -60,6 +103,7 @@ protected:
         for (const auto& controller : controllers)
             runTask(controller->close(), kLong);
         controllers.clear();
+        callSlotHooks().group = CallSlotEntry();
         settle();
         extraClients.clear();
         dave.reset();
@@ -68,8 +112,9 @@ protected:
         TwoClientChatTest::TearDown();
     }
 
-    // Alice owns it, Carol is its admin; `others` join the members.
-    QString addGroup(const QStringList& others = {})
+    // Alice owns it, Carol is its admin unless told otherwise; `others`
+    // join the members.
+    QString addGroup(const QStringList& others = {}, bool carolIsAdmin = true)
     {
         QJsonArray members{aliceId, bobId, carolId};
         for (const QString& id : others)
@@ -78,7 +123,7 @@ protected:
             .addConversation(QJsonObject{{"type", "GROUP"},
                                          {"name", "Book club"},
                                          {"members", members},
-                                         {"admins", QJsonArray{carolId}},
+                                         {"admins", carolIsAdmin ? QJsonArray{carolId} : QJsonArray()},
                                          {"owner", aliceId}})
             .id;
     }
@@ -92,27 +137,27 @@ protected:
                 .toObject();
         return answer.value("meetings").toArray().first().toString();
     }
-    std::shared_ptr<MeetingMedia> newMedia()
+    std::shared_ptr<MeetingMedia> newMedia() { return meetingTestMedia(clock, audio); }
+    GroupConversation groupFor(const QString& userId, const QString& groupId) const
     {
-        MeetingMediaOptions options;
-        options.makeRoom = &meetingTestRoom;
-        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
-        options.audio = audio;
-        return std::make_shared<MeetingMedia>(std::move(options));
+        return meetingGroup(aliceId, userId, groupId);
+    }
+    MeetingJoinResponse joinAs(ChatClient& client, const QString& meetingId)
+    {
+        return runTask(MeetingRepository(client.api).join(meetingId), kLong);
     }
     // The client's group detail, loaded, with live meeting rooms.
     std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
     {
-        runTask(client.chat->ensureSocketConnected(), kLong);
-        GroupConversation::Fields f;
-        f.id = groupId;
-        GroupDetailServices services;
-        services.groups = std::make_shared<GroupRepository>(client.api, client.http, client.store);
-        services.meetings = std::make_shared<MeetingRepository>(client.api);
-        services.socket = client.socket;
-        services.clock = &clock;
-        services.meetingMedia = [this] { return newMedia(); };
-        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
+        return detailOf(
+            client, groupId, [this] { return newMedia(); }, nullptr);
+    }
+    // The same with the media factory (none: no media) and call service given.
+    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId,
+                                                   std::function<std::shared_ptr<MeetingMedia>()> meetingMedia,
+                                                   std::shared_ptr<CallService> service)
+    {
+        auto detail = meetingGroupDetail(client, groupId, clock, std::move(meetingMedia), std::move(service));
         details.push_back(detail);
         runTask(detail->ensureLoaded(), kLong);
         return detail;
@@ -132,6 +177,21 @@ protected:
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return launch.meeting->mediaConnected(); }, kLong));
         return launch.meeting;
+    }
+    // Moves the manual clock in steps of the participants timer until the
+    // condition holds (the room's events arrive meanwhile).
+    bool advanceUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kLong)
+    {
+        return waitUntil(
+            [&] {
+                clock.advance(std::chrono::milliseconds(200));
+                return condition();
+            },
+            limit);
+    }
+    bool connected(const std::shared_ptr<VoiceMeeting>& controller)
+    {
+        return waitUntil([&] { return controller->mediaConnected(); }, kLong);
     }
     // Another signed-in client of the same user.
     ChatClient& secondClientOf(const QString& userId)

@@ -35,6 +35,7 @@
 #include "lib/transport/repositories/direct_conversation_cache.h"
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/chat/chat_clients.h"
+#include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
@@ -214,12 +215,7 @@ protected:
     }
     GroupConversation groupFor(const QString& userId, const QString& groupId) const
     {
-        GroupConversation::Fields f;
-        f.id = groupId;
-        f.name = "Book club";
-        f.ownerId = aliceId;
-        f.myUserId = userId;
-        return GroupConversation(f);
+        return meetingGroup(aliceId, userId, groupId);
     }
     // A joined controller without media: the invite goes over REST alone.
     std::shared_ptr<VoiceMeeting> joined(ChatClient& client, const QString& groupId, const QString& meetingId)
@@ -707,15 +703,6 @@ TEST_F(MeetingInviteScreenTest, APageClosedWhileThingsRunTakesNoAnswer)
 
 // ------------------------------------------------------------ live
 
-std::unique_ptr<SfuRoom> testRoom()
-{
-    SfuRoomOptions options;
-    options.sources.useDevices = false;
-    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
-    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
-    return std::make_unique<SfuRoom>(std::move(options));
-}
-
 // Alice in a meeting that runs in the test SFU's room (inside the test
 // network namespace), Bob at his conversation list.
 class MeetingInviteLiveTest : public MeetingInviteScreenTest {
@@ -777,26 +764,9 @@ protected:
         services.clock = &clock;
         return std::make_shared<ChatListViewModel>(std::move(services));
     }
-    std::shared_ptr<MeetingMedia> newMedia()
-    {
-        MeetingMediaOptions options;
-        options.makeRoom = &testRoom;
-        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
-        options.audio = audio;
-        return std::make_shared<MeetingMedia>(std::move(options));
-    }
     std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
     {
-        runTask(client.chat->ensureSocketConnected(), kLong);
-        GroupConversation::Fields f;
-        f.id = groupId;
-        GroupDetailServices services;
-        services.groups = groupsOf(client);
-        services.meetings = std::make_shared<MeetingRepository>(client.api);
-        services.socket = client.socket;
-        services.clock = &clock;
-        services.meetingMedia = [this] { return newMedia(); };
-        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
+        auto detail = meetingGroupDetail(client, groupId, clock, [this] { return meetingTestMedia(clock, audio); });
         details.push_back(detail);
         runTask(detail->ensureLoaded(), kLong);
         return detail;

@@ -148,15 +148,6 @@ protected:
                               {"owner", aliceId}})
             .id;
     }
-    GroupConversation groupFor(const QString& userId, const QString& groupId) const
-    {
-        GroupConversation::Fields f;
-        f.id = groupId;
-        f.name = "Book club";
-        f.ownerId = aliceId;
-        f.myUserId = userId;
-        return GroupConversation(f);
-    }
     // Without media: the lists come from the server alone.
     std::shared_ptr<VoiceMeeting> controllerFor(ChatClient& client, const QString& groupId, const QString& meetingId,
                                                 std::shared_ptr<MeetingMedia> media = {})

@@ -19,6 +19,7 @@
 #include "tests/app/permissions/scripted_permission_backend.h"
 #include "tests/calls/sfu/support/sfu_participants.h"
 #include "tests/chat/chat_clients.h"
+#include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
@@ -35,15 +36,6 @@ using namespace std::chrono_literals;
 constexpr auto kLong = 20s;
 // Heard audio above this is a tone; silence and comfort noise stay below.
 constexpr double kAudibleDb = -50.0;
-
-std::unique_ptr<SfuRoom> testRoom()
-{
-    SfuRoomOptions options;
-    options.sources.useDevices = false;
-    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
-    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
-    return std::make_unique<SfuRoom>(std::move(options));
-}
 
 // The native side of the audio route: answers every call, or refuses the
 // speakerphone switch.
@@ -84,73 +76,17 @@ struct EndedCall {
     bool closedThen = false;
 };
 
-class VoiceMeetingActionsTest : public TwoClientChatTest {
+class VoiceMeetingActionsTest : public LiveMeetingTest {
 protected:
     void SetUp() override
     {
-        const QString problem = testNetworkNamespaceProblem();
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-        TwoClientChatTest::SetUp();
-        registerMeetingCallSlot();
-        const QStringList more = world.addUsers({"Carol", "Dave"});
-        carolId = more.value(0);
-        daveId = more.value(1);
+        LiveMeetingTest::SetUp();
         platform->setStatus(Permission::Microphone, PermissionStatus::Granted);
         members.failed = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
     }
-    void TearDown() override
-    {
-        for (const auto& detail : details)
-            detail->dispose();
-        details.clear();
-        for (const auto& controller : controllers)
-            runTask(controller->close(), kLong);
-        controllers.clear();
-        settle();
-        inCallNotifier().setValue(false);
-        TwoClientChatTest::TearDown();
-    }
 
-    QString addGroup()
-    {
-        return world
-            .addConversation({{"type", "GROUP"},
-                              {"name", "Book club"},
-                              {"members", QJsonArray{aliceId, bobId, carolId, daveId}},
-                              {"owner", aliceId}})
-            .id;
-    }
-    QString addMeeting(const QString& groupId, QJsonObject extra = {})
-    {
-        QJsonObject meeting{{"conversationId", groupId}, {"joinMode", "FREE"}, {"messageId", "card-" + groupId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            meeting.insert(it.key(), it.value());
-        const QJsonObject answer =
-            admin.call("POST", "/__admin/calls-meetings/seed", QJsonObject{{"meetings", QJsonArray{meeting}}})
-                .toObject();
-        return answer.value("meetings").toArray().first().toString();
-    }
-    GroupConversation groupFor(const QString& userId, const QString& groupId) const
-    {
-        GroupConversation::Fields f;
-        f.id = groupId;
-        f.name = "Book club";
-        f.ownerId = aliceId;
-        f.myUserId = userId;
-        return GroupConversation(f);
-    }
-    std::shared_ptr<MeetingMedia> newMedia()
-    {
-        MeetingMediaOptions options;
-        options.makeRoom = &testRoom;
-        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
-        options.audio = audio;
-        return std::make_shared<MeetingMedia>(std::move(options));
-    }
-    MeetingJoinResponse joinAs(ChatClient& client, const QString& meetingId)
-    {
-        return runTask(MeetingRepository(client.api).join(meetingId), kLong);
-    }
+    // Dave is a member too, and Carol a plain one.
+    QString addGroup() { return LiveMeetingTest::addGroup({daveId}, false); }
     // Without media the controller never dials (for the actions that need
     // no room).
     std::shared_ptr<VoiceMeeting> controllerFor(ChatClient& client, const QString& groupId, MeetingJoinResponse answer,
@@ -170,37 +106,7 @@ protected:
         controllers.push_back(controller);
         return controller;
     }
-    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId)
-    {
-        runTask(client.chat->ensureSocketConnected(), kLong);
-        GroupConversation::Fields f;
-        f.id = groupId;
-        GroupDetailServices services;
-        services.groups = std::make_shared<GroupRepository>(client.api, client.http, client.store);
-        services.meetings = std::make_shared<MeetingRepository>(client.api);
-        services.socket = client.socket;
-        services.clock = &clock;
-        services.meetingMedia = [this] { return newMedia(); };
-        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
-        details.push_back(detail);
-        runTask(detail->ensureLoaded(), kLong);
-        return detail;
-    }
-    QString roomOf(const QString& meetingId) const { return "meeting-" + meetingId; }
-    QString path(const QString& meetingId, const QString& rest) const { return "/api/meetings/" + meetingId + rest; }
-    bool advanceUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kLong)
-    {
-        return waitUntil(
-            [&] {
-                clock.advance(200ms);
-                return condition();
-            },
-            limit);
-    }
-    bool connected(const std::shared_ptr<VoiceMeeting>& controller)
-    {
-        return waitUntil([&] { return controller->mediaConnected(); }, kLong);
-    }
+    QString path(const QString& meetingId, const QString& rest) const { return meetingPath(meetingId, rest); }
     // The owner's copy of the meeting with my canSpeak as given.
     static Meeting withCanSpeak(const Meeting& meeting, bool canSpeak)
     {
@@ -233,14 +139,9 @@ protected:
         return {};
     }
 
-    QString carolId;
-    QString daveId;
     Participants members{QStringLiteral(QUILLO_NODE), QStringLiteral(QUILLO_PARTICIPANTS_JS)};
     std::shared_ptr<ScriptedPermissionBackend> platform = std::make_shared<ScriptedPermissionBackend>();
     std::shared_ptr<PermissionService> permissions = std::make_shared<PermissionService>(platform);
-    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
-    std::vector<std::shared_ptr<GroupDetailViewModel>> details;
-    std::vector<std::shared_ptr<VoiceMeeting>> controllers;
     std::vector<EndedCall> ended;
 };
 

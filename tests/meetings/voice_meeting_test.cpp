@@ -19,6 +19,7 @@
 #include "lib/transport/repositories/group_repository.h"
 #include "tests/calls/sfu/support/sfu_participants.h"
 #include "tests/chat/chat_clients.h"
+#include "tests/meetings/live_meeting_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/netns/test_network_namespace.h"
 #include "tests/support/run_task.h"
@@ -47,15 +48,6 @@ public:
         call({{"op", "join"}, {"identity", identity}, {"name", name}, {"room", room}, {"attributes", attributes}});
     }
 };
-
-std::unique_ptr<SfuRoom> testRoom()
-{
-    SfuRoomOptions options;
-    options.sources.useDevices = false;
-    options.sources.audioLaunch = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.3");
-    options.sources.audioSinkLaunch = QStringLiteral("fakesink sync=false");
-    return std::make_unique<SfuRoom>(std::move(options));
-}
 
 // The native side of the call service: it answers every invocation.
 struct FakeCallServiceNative {
@@ -92,73 +84,10 @@ QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::shared_ptr<std::option
     *into = result;
 }
 
-class VoiceMeetingTest : public TwoClientChatTest {
+class VoiceMeetingTest : public LiveMeetingTest {
 protected:
-    void SetUp() override
-    {
-        const QString problem = testNetworkNamespaceProblem();
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-        TwoClientChatTest::SetUp();
-        // The meeting slot as the calls' in-call flag reads it.
-        registerMeetingCallSlot();
-        carolId = world.addUsers({"Carol"}).value(0);
-        carol = std::make_unique<ChatClient>(admin, scope, carolId, &clock);
-    }
-    void TearDown() override
-    {
-        for (const auto& detail : details)
-            detail->dispose();
-        details.clear();
-        for (const auto& controller : controllers)
-            runTask(controller->close(), kLong);
-        controllers.clear();
-        callSlotHooks().group = CallSlotEntry();
-        settle();
-        carol.reset();
-        inCallNotifier().setValue(false);
-        TwoClientChatTest::TearDown();
-    }
-
-    QString addGroup()
-    {
-        return world
-            .addConversation({{"type", "GROUP"},
-                              {"name", "Book club"},
-                              {"members", QJsonArray{aliceId, bobId, carolId}},
-                              {"owner", aliceId}})
-            .id;
-    }
-    QString addMeeting(const QString& groupId, QJsonObject extra = {})
-    {
-        QJsonObject meeting{{"conversationId", groupId}, {"joinMode", "FREE"}, {"messageId", "card-" + groupId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            meeting.insert(it.key(), it.value());
-        const QJsonObject answer =
-            admin.call("POST", "/__admin/calls-meetings/seed", QJsonObject{{"meetings", QJsonArray{meeting}}})
-                .toObject();
-        return answer.value("meetings").toArray().first().toString();
-    }
-    GroupConversation groupFor(const QString& userId, const QString& groupId) const
-    {
-        GroupConversation::Fields f;
-        f.id = groupId;
-        f.name = "Book club";
-        f.ownerId = aliceId;
-        f.myUserId = userId;
-        return GroupConversation(f);
-    }
-    std::shared_ptr<MeetingMedia> newMedia()
-    {
-        MeetingMediaOptions options;
-        options.makeRoom = &testRoom;
-        options.clock = std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock);
-        options.audio = audio;
-        return std::make_shared<MeetingMedia>(std::move(options));
-    }
-    MeetingJoinResponse joinAs(ChatClient& client, const QString& meetingId)
-    {
-        return runTask(MeetingRepository(client.api).join(meetingId), kLong);
-    }
+    // Carol is a plain member here.
+    QString addGroup() { return LiveMeetingTest::addGroup({}, false); }
     std::shared_ptr<VoiceMeeting> controllerFor(ChatClient& client, const QString& groupId, MeetingJoinResponse answer,
                                                 std::shared_ptr<MeetingMedia> media,
                                                 std::shared_ptr<CallService> service = {})
@@ -172,27 +101,7 @@ protected:
         controllers.push_back(controller);
         return controller;
     }
-    std::shared_ptr<GroupDetailViewModel> detailOf(ChatClient& client, const QString& groupId,
-                                                   std::function<std::shared_ptr<MeetingMedia>()> meetingMedia,
-                                                   std::shared_ptr<CallService> service)
-    {
-        runTask(client.chat->ensureSocketConnected(), kLong);
-        GroupConversation::Fields f;
-        f.id = groupId;
-        GroupDetailServices services;
-        services.groups = std::make_shared<GroupRepository>(client.api, client.http, client.store);
-        services.meetings = std::make_shared<MeetingRepository>(client.api);
-        services.socket = client.socket;
-        services.clock = &clock;
-        services.meetingMedia = std::move(meetingMedia);
-        services.callService = std::move(service);
-        auto detail = std::make_shared<GroupDetailViewModel>(GroupConversation(f), std::move(services));
-        details.push_back(detail);
-        runTask(detail->ensureLoaded(), kLong);
-        return detail;
-    }
-    QString roomOf(const QString& meetingId) const { return "meeting-" + meetingId; }
-    QString participantsPath(const QString& meetingId) const { return "/api/meetings/" + meetingId + "/participants"; }
+    QString participantsPath(const QString& meetingId) const { return meetingPath(meetingId, "/participants"); }
     // The participants requests of one list ("JOINED", "HANDS", "REQUESTS").
     int listRequests(const QString& meetingId, const QString& list)
     {
@@ -203,27 +112,7 @@ protected:
         }
         return count;
     }
-    // Moves the manual clock in steps of the participants timer until the
-    // condition holds (the room's events arrive meanwhile).
-    bool advanceUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kLong)
-    {
-        return waitUntil(
-            [&] {
-                clock.advance(200ms);
-                return condition();
-            },
-            limit);
-    }
-    bool connected(const std::shared_ptr<VoiceMeeting>& controller)
-    {
-        return waitUntil([&] { return controller->mediaConnected(); }, kLong);
-    }
 
-    QString carolId;
-    std::unique_ptr<ChatClient> carol;
-    std::shared_ptr<CallAudio> audio = std::make_shared<CallAudio>();
-    std::vector<std::shared_ptr<GroupDetailViewModel>> details;
-    std::vector<std::shared_ptr<VoiceMeeting>> controllers;
     QList<Meeting> changedRecords;
     QStringList endedIds;
 };
@@ -418,7 +307,7 @@ TEST_F(VoiceMeetingTest, ShortReconnectsShowNoErrorAndASecondDeviceTakesTheRoom)
     EXPECT_FALSE(controller->connectFailed()) << "cleared on the reconnect";
 
     // The same user from a second device: the SFU drops the first.
-    MeetingMedia second(MeetingMediaOptions{&testRoom, nullptr, nullptr});
+    MeetingMedia second(MeetingMediaOptions{&meetingTestRoom, nullptr, nullptr});
     const MeetingJoinResponse again = joinAs(*alice, meetingId);
     runTask(second.connect(again.connection->url, again.connection->token), kLong);
     ASSERT_TRUE(waitUntil([&] { return controller->openedElsewhere(); }, kLong));
