@@ -226,6 +226,10 @@ TEST_F(GroupCallAppsTest, AVideoCallFromAlicesChatRingsBothAppsRunsOnThreePagesS
         return floating.value("shown").toBool() &&
                matches(QStringLiteral("^3 participants · \\d\\d:\\d\\d$"), floating.value("status").toString());
     })) << app(aliceId).lastAnswerText();
+    // Its running time moves on Alice's clock.
+    const QString shownBefore = app(aliceId).lastAnswer().value("status").toString();
+    run(aliceId, "advance 2000");
+    EXPECT_NE(run(aliceId, "floating").value("status").toString(), shownBefore) << app(aliceId).lastAnswerText();
     EXPECT_TRUE(waitFor(aliceId, "floating",
                         [](const QJsonObject& floating) {
                             const QString title = floating.value("title").toString();
