@@ -97,6 +97,10 @@ function(quillo_add_test name)
     if(QUILLO_TEST_LINKER)
         target_link_options(${name} PRIVATE -fuse-ld=${QUILLO_TEST_LINKER})
     endif()
+    # A test's moc unit is all but empty (its QObjects live in its sources):
+    # loading the precompiled header would cost it a second for nothing.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(QUILLO_SANITIZE)
         # A position-independent sanitizer test carries millions of relative
         # relocations for the sanitizers' per-check data, a third of its size;
