@@ -48,8 +48,8 @@ endfunction()
 # The kind follows the folder: tests/ gets the tests' header (the widgets'
 # one for a library without GoogleTest); in lib/, views (views/, widgets/,
 # screens/, startup/) the widgets' one and logic the core one; benchmarks the
-# widgets' one. The modules opened at run time stay
-# without: they are built against the media libraries, not Qt.
+# widgets' one. The modules opened at run time stay without: they are built
+# against the media libraries, not Qt.
 function(quillo_target_pch target)
     get_target_property(type ${target} TYPE)
     if(NOT QUILLO_PCH OR target MATCHES "^quillo_pch_" OR type STREQUAL "MODULE_LIBRARY")
