@@ -19,6 +19,7 @@
 #include "lib/models/attachment_upload_job.h"
 #include "lib/session/tenant_endpoint_store.h"
 #include "tests/media/media_files.h"
+#include "tests/support/held_thread_pool.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screen_support.h"
 #include "tests/support/test_server.h"
@@ -33,6 +34,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillo;
 using namespace quillo::testing;
@@ -333,8 +336,15 @@ TEST_F(AttachmentFilesTest, AnAdoptedStreamIsWrittenOffTheUiThreadAndNeverDraine
         request.mimeType = QStringLiteral("audio/mp4");
         request.size = bytes.size();
         request.openStream = [device] { return device; };
+        // A file is copied on the pool, which could finish before the caller
+        // awaits it (the caller preempted by its own worker): held, the copy
+        // waits, and a copy in the caller's turn would still end it.
+        std::optional<HeldThreadPool> pool;
+        if (fromFile)
+            pool.emplace();
         auto adopting = cache->adoptUpload(request, UploadedAttachment{id, {}, {}, {}});
         EXPECT_FALSE(adopting.isReady()) << "the caller's turn goes on while the stream is written";
+        pool.reset();
         if (!fromFile) {
             EXPECT_LE(device->pos(), 64 * 1024) << "at most one chunk read in the caller's turn";
         }
